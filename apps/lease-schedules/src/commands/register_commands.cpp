@@ -130,7 +130,7 @@ std::string rolled_back_text(const std::string& workspace_error, std::string_vie
 }
 
 Result<std::string> save_existing_lease(const SaveLeaseRequest& request, const CompanyProfile& company,
-                                        const LeaseInput& input) {
+                                        const LeaseInput& input, const std::optional<std::string>& read_revision) {
   const std::string& id = *request.id;
   LEDVIK_TRY(SealedLease sealed, seal_lease_result(id, input, lease_calculation_context(company)));
   const std::string updated_at = now_rfc3339();
@@ -139,6 +139,7 @@ Result<std::string> save_existing_lease(const SaveLeaseRequest& request, const C
     auto looked = look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
       LEDVIK_TRY_VOID(check_unique_lease_number(portfolio, company.id, request.id, input.contract.lease_number));
       LEDVIK_TRY(const LeaseRecord* found, find_entity_lease(portfolio, id, company.id));
+      LEDVIK_TRY_VOID(check_lease_revision(*found, read_revision));
       record.id = id;
       record.company_id = company.id;
       take_sealed(record, sealed);
@@ -334,11 +335,17 @@ Result<std::string> get_leases(CompanyState& state) {
   return lease_register_view_reply(portfolio, company);
 }
 
-Result<std::string> save_lease(CompanyState& state, const SaveLeaseRequest& request) {
+Result<void> check_lease_revision(const LeaseRecord& lease, const std::optional<std::string>& read_revision) {
+  if (read_revision && lease.updated_at != *read_revision) return fail(std::string(lease_saved_elsewhere_text));
+  return ok();
+}
+
+Result<std::string> save_lease(CompanyState& state, const SaveLeaseRequest& request,
+                               const std::optional<std::string>& read_revision) {
   LEDVIK_TRY(CompanyProfile company,
              copy_named_active_company(state, request.active_company_id, active_company_changed_on_save_text));
   LEDVIK_TRY(LeaseInput input, normalise_lease_input(request.input));
-  if (request.id) return save_existing_lease(request, company, input);
+  if (request.id) return save_existing_lease(request, company, input, read_revision);
   if (request.follow_entity_prime.value_or(false)) {
     LEDVIK_TRY_VOID(set_follower_start_rate(input, company, request.prime_spread_percent.value_or(0)));
   }

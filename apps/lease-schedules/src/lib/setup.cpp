@@ -27,6 +27,9 @@ Result<void> lease_app_setup(CompanyState& state, std::chrono::system_clock::tim
     LEDVIK_TRY_VOID(save_workspace_state(workspace));
   }
   auto held = state.with([&](WorkspaceState& held_workspace) { held_workspace = std::move(workspace); });
+  // From now on the workspace in memory follows its file: another window's
+  // saves are seen by the next command.
+  state.follow_file(follow_workspace_file);
   if (!held) return fail(std::move(held).error());
   return ok();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "storage/workspace.hpp"
 
@@ -388,8 +389,20 @@ void remove_company_leases(LeasePortfolio& portfolio, std::string_view company_i
 
 Result<void> with_register_lock(const std::function<Result<void>()>& body) {
   static std::mutex register_mutex;
+  // Held by this thread already: the body runs inside that holding.
+  thread_local bool held = false;
+  if (held) return body();
   const std::lock_guard hold(register_mutex);
-  return body();
+  // And across every copy of the program on the data folder: a read, change
+  // and write of the register is never interleaved with another window's.
+  LEDVIK_TRY(fs::path path, lease_register_path());
+  // A folder where the lock file cannot be made takes no register either:
+  // the write's own refusal says why.
+  auto lock = platform::wait_for_exclusive_lock(path.parent_path() / register_lock_file_name);
+  held = true;
+  auto outcome = body();
+  held = false;
+  return outcome;
 }
 
 Result<LeasePortfolio> update_lease_register(const std::function<Result<void>(LeasePortfolio&)>& change) {

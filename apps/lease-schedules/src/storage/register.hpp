@@ -26,6 +26,8 @@ namespace ledvik::lease {
 // is "Lease portfolio contains invalid JSON: {e}", or not_a_register_text
 // for a document that reads but is not a register (its leases under another
 // name, a member it never holds, another program's file).
+inline constexpr std::string_view register_lock_file_name = ".lease_register.lock";
+
 inline constexpr std::string_view not_a_register_text =
     "The file reads, but what it holds is not a lease register: its leases are missing or stand under another "
     "name, or it is another program's file.";
@@ -89,8 +91,10 @@ struct RegisterFileMark {
 // byte for byte) out of the register, the rest keeping their order.
 void remove_company_leases(LeasePortfolio& portfolio, std::string_view company_id);
 
-// The register lock: one per process, serialising every read-modify-write of
-// the register by the commands so that two overlapping changes both stay.
+// The register lock: one per process, and the lock file beside the register
+// across every copy of the program on the data folder, serialising every
+// read-modify-write of the register by the commands so that two overlapping
+// changes both stay (a thread that holds it already just runs `body`).
 // `body` runs while it is held. Take it before the company state lock, never
 // while holding that lock, and never hold it over a dialog.
 [[nodiscard]] Result<void> with_register_lock(const std::function<Result<void>()>& body);

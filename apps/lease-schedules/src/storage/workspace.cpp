@@ -1,14 +1,18 @@
 #include "storage/workspace.hpp"
 
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <mutex>
 #include <system_error>
 #include <utility>
 
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 
@@ -60,6 +64,122 @@ void mark_unreadable(std::optional<UnreadableWorkspace> mark) {
 std::string sentence(std::string text) {
   if (!text.ends_with('.')) text += '.';
   return text;
+}
+
+// ---- One workspace file, several windows ----------------------------------------
+// Each copy of the program holds the workspace in memory; the file is the
+// one every copy saves to. The workspace as this process last read or wrote
+// it is its revision: a save finds the file at that revision, or at a later
+// one another copy wrote. Then the save's changes (measured from the
+// revision it started from) are put onto the file as it now stands: events
+// appended, entities added, changed or removed, the active entity chosen;
+// an entity both changed is refused. The saves of all copies are one after
+// the other under the workspace lock file beside it.
+
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modified_ns = 0, changed_ns = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+std::optional<FileIdentity> identity_of(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const auto ns = [](const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(t.tv_nsec);
+  };
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+struct KnownWorkspace {
+  fs::path path;
+  std::string digest;                   // of the file's bytes
+  std::optional<FileIdentity> identity;  // as it stood then
+  WorkspaceState workspace;
+  std::uint64_t generation = 0;         // counts every read and write
+};
+std::mutex known_mutex;
+std::optional<KnownWorkspace> known;
+std::uint64_t generations = 0;
+
+std::optional<KnownWorkspace> known_at(const fs::path& path) {
+  const std::lock_guard hold(known_mutex);
+  if (known && known->path == path) return known;
+  return std::nullopt;
+}
+
+void know(const fs::path& path, std::string_view bytes, WorkspaceState workspace) {
+  auto digest = core::source_sha256_hex(bytes);
+  const std::lock_guard hold(known_mutex);
+  if (!digest) {
+    known.reset();
+    return;
+  }
+  known = KnownWorkspace{path, std::move(*digest), identity_of(path), std::move(workspace), ++generations};
+}
+
+const CompanyProfile* company_in(const std::vector<CompanyProfile>& companies, std::string_view id) {
+  for (const CompanyProfile& company : companies) {
+    if (company.id == id) return &company;
+  }
+  return nullptr;
+}
+
+std::string changed_elsewhere_text(std::string_view name) {
+  return "Another window changed the entity " + std::string(name) +
+         " after this window read it, so this change was not saved. Reload to see that window's change; your "
+         "changes are kept here.";
+}
+
+// `mine`'s changes since `base` put onto `theirs`, the file as it now stands.
+Result<WorkspaceState> merged_workspace(const WorkspaceState& base, const WorkspaceState& mine,
+                                        const WorkspaceState& theirs) {
+  WorkspaceState out = theirs;
+  out.schema_version = std::max(mine.schema_version, theirs.schema_version);
+  for (const CompanyProfile& before : base.companies) {
+    if (company_in(mine.companies, before.id) != nullptr) continue;
+    // Removed here: removed there too, unless that window changed it.
+    const CompanyProfile* there = company_in(theirs.companies, before.id);
+    if (there == nullptr) continue;
+    if (!(*there == before)) return fail(changed_elsewhere_text(there->name));
+    std::erase_if(out.companies, [&](const CompanyProfile& company) { return company.id == before.id; });
+  }
+  for (const CompanyProfile& now : mine.companies) {
+    const CompanyProfile* before = company_in(base.companies, now.id);
+    if (before != nullptr && *before == now) continue;  // not changed here
+    auto there = std::find_if(out.companies.begin(), out.companies.end(),
+                              [&](const CompanyProfile& company) { return company.id == now.id; });
+    if (there == out.companies.end()) {
+      if (before != nullptr) return fail(changed_elsewhere_text(now.name));  // removed there, changed here
+      out.companies.push_back(now);
+      continue;
+    }
+    if (*there == now) continue;
+    if (before == nullptr || !(*there == *before)) return fail(changed_elsewhere_text(now.name));
+    *there = now;
+  }
+  if (mine.active_company_id != base.active_company_id) out.active_company_id = mine.active_company_id;
+  if (company_in(out.companies, out.active_company_id) == nullptr) {
+    out.active_company_id = out.companies.empty() ? std::string() : out.companies.front().id;
+  }
+  // The log only grows: the events added here since `base`, after theirs.
+  const std::size_t common = std::min(base.audit_log.size(), mine.audit_log.size());
+  for (std::size_t i = common; i < mine.audit_log.size(); ++i) {
+    const AuditEvent& event = mine.audit_log[i];
+    const bool there = std::find(out.audit_log.begin() + static_cast<std::ptrdiff_t>(std::min(common, out.audit_log.size())),
+                                 out.audit_log.end(), event) != out.audit_log.end();
+    if (!there) out.audit_log.push_back(event);
+  }
+  return out;
+}
+
+// The workspace lock, waited for. A folder where the lock file cannot be
+// made takes no file at all: the save goes on to the writer, whose refusal
+// says why.
+platform::FileLock lock_workspace_file(const fs::path& path) {
+  auto lock = platform::wait_for_exclusive_lock(path.parent_path() / workspace_lock_file_name);
+  return lock ? std::move(*lock) : platform::FileLock();
 }
 
 Result<fs::path> data_file(std::string_view name) {
@@ -131,7 +251,60 @@ Result<void> save_workspace_state(const WorkspaceState& workspace) {
                 " could not be read when the program started, and the program writes nothing over it. "
                 "Close the program and deal with that file first, as the notice at start says.");
   }
-  return files::write_file_atomic(path, *text);
+  const platform::FileLock lock = lock_workspace_file(path);
+  WorkspaceState written = workspace;
+  const std::optional<KnownWorkspace> base = known_at(path);
+  if (base) {
+    auto bytes = platform::read_regular_file(path, stored_file_limit);
+    if (bytes) {
+      auto digest = core::source_sha256_hex(*bytes);
+      if (!digest || *digest != base->digest) {
+        // Saved since by another window: this save's changes go onto that file.
+        auto theirs = text::is_valid_utf8(*bytes) ? read_workspace_state(*bytes)
+                                                  : Result<WorkspaceState>(fail(std::string("not UTF-8 text")));
+        if (!theirs) {
+          return fail("Nothing was saved: the workspace file " + path.string() +
+                      " was changed outside this window and can no longer be read (" + theirs.error() +
+                      "). It is kept as it is.");
+        }
+        LEDVIK_TRY(written, merged_workspace(base->workspace, workspace, *theirs));
+        LEDVIK_TRY(*text, workspace_state_text(written));
+      }
+    } else if (bytes.error().kind != platform::ReadFailure::NotFound) {
+      return fail("Nothing was saved: the workspace file " + path.string() + " cannot be read: " + bytes.error().message);
+    }
+  }
+  LEDVIK_TRY_VOID(files::write_file_atomic(path, *text));
+  know(path, *text, std::move(written));
+  return ok();
+}
+
+void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation) {
+  if (unreadable_now()) return;
+  auto path = workspace_file_path();
+  if (!path) return;
+  std::optional<KnownWorkspace> base = known_at(*path);
+  if (!base) return;
+  if (base->identity != identity_of(*path)) {
+    // Written since: by this process's own save, or another window's.
+    auto bytes = platform::read_regular_file(*path, stored_file_limit);
+    if (!bytes || !text::is_valid_utf8(*bytes)) return;
+    auto digest = core::source_sha256_hex(*bytes);
+    if (digest && *digest == base->digest) {
+      const std::lock_guard hold(known_mutex);
+      if (known && known->path == *path) known->identity = identity_of(*path);
+    } else {
+      auto theirs = read_workspace_state(*bytes);
+      if (!theirs) return;  // kept in memory; the next save says why it cannot
+      know(*path, *bytes, std::move(*theirs));
+    }
+    base = known_at(*path);
+    if (!base) return;
+  }
+  if (generation != base->generation) {
+    memory = std::move(base->workspace);
+    generation = base->generation;
+  }
 }
 
 std::optional<std::string> unreadable_workspace_notice() {
@@ -147,7 +320,9 @@ std::optional<std::string> unreadable_workspace_notice() {
          "is not touched either way.";
 }
 
-Result<std::optional<WorkspaceState>> read_workspace_file(const fs::path& path) {
+namespace {
+// The file read, and when `remember`, known as this process's revision of it.
+Result<std::optional<WorkspaceState>> read_workspace_file_as(const fs::path& path, bool remember) {
   auto bytes = platform::read_regular_file(path, stored_file_limit);
   if (!bytes) {
     // Only a file that is not there is a missing workspace: one that cannot
@@ -158,7 +333,14 @@ Result<std::optional<WorkspaceState>> read_workspace_file(const fs::path& path) 
   if (!text::is_valid_utf8(*bytes)) return fail(std::string("Cannot read company profiles: stream did not contain valid UTF-8"));
   auto workspace = read_workspace_state(*bytes);
   if (!workspace) return fail("Company profiles contain invalid JSON: " + workspace.error());
+  if (remember) know(path, *bytes, *workspace);
   return std::optional<WorkspaceState>(std::move(*workspace));
+}
+
+}  // namespace
+
+Result<std::optional<WorkspaceState>> read_workspace_file(const fs::path& path) {
+  return read_workspace_file_as(path, false);
 }
 
 Result<WorkspaceState> load_workspace_at_startup() {
@@ -172,13 +354,13 @@ Result<WorkspaceState> load_workspace_at_startup() {
     none.schema_version = 1;
     return none;
   };
-  auto read = read_workspace_file(path);
+  auto read = read_workspace_file_as(path, true);
   if (!read) return damaged(path, std::move(read).error());
   std::optional<WorkspaceState> current = std::move(*read);
   bool save = false;
   if (!current) {
     LEDVIK_TRY(fs::path folder, resolve_app_data_dir());
-    auto legacy = read_workspace_file(folder / legacy_workspace_file_name);
+    auto legacy = read_workspace_file_as(folder / legacy_workspace_file_name, true);
     if (!legacy) return damaged(folder / legacy_workspace_file_name, std::move(legacy).error());
     current = std::move(*legacy);
     if (!current) {
@@ -333,6 +515,10 @@ Result<void> change_workspace_and_save(CompanyState& state,
       return;
     }
     workspace = std::move(copy);
+    // With another window's saves put in as well.
+    if (auto path = workspace_file_path()) {
+      if (auto written = known_at(*path)) workspace = std::move(written->workspace);
+    }
   });
   if (!held) return fail(std::move(held).error());
   return outcome;

@@ -70,9 +70,26 @@ inline constexpr std::uint64_t stored_file_limit = std::uint64_t{64} << 20;
 // `activeCompanyId`, `companies`, `auditLog` in that order.
 [[nodiscard]] Result<std::string> workspace_state_text(const WorkspaceState& workspace);
 
+// The lock file beside the workspace that one save at a time holds, across
+// every copy of the program on the data folder.
+inline constexpr std::string_view workspace_lock_file_name = ".ledvik_workspace.lock";
+
 // Writes the workspace to its file. "Serialisation error: {e}" or the
 // atomic writer's texts; the file keeps its previous content on failure.
+// When another copy of the program saved the file since this process last
+// read or wrote it, the changes of `workspace` since then are put onto the
+// file as it stands (events appended, entities added, changed or removed,
+// the active entity set), and that is written; an entity changed in both is
+// refused ("Another window changed the entity {name} after this window read
+// it, ..."), as is a file that no longer reads. One save at a time, under
+// workspace_lock_file_name.
 [[nodiscard]] Result<void> save_workspace_state(const WorkspaceState& workspace);
+
+// Brings `memory` up to the workspace file: when the file was written since
+// (by this process or another window) `memory` becomes what it holds.
+// `generation` is the caller's count of what `memory` was last made from.
+// Nothing changes while the workspace could not be read at start.
+void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation);
 
 // A workspace file read whole: nothing when there is no file at `path`;
 // "Cannot read company profiles: {e}", "Company profiles contain invalid

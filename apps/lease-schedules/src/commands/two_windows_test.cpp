@@ -1,0 +1,240 @@
+// Two copies of the program on one data folder, as two windows of the tool
+// opened from the launcher: both start and read the files, then each saves,
+// in both orders. Nothing either saved is lost, and a change made to a lease
+// the other window saved since is refused in words.
+//
+// The second window is a child process forked once both have read the
+// files; it runs its change when this one lets it, and answers by its exit
+// status.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/company_commands.hpp"
+#include "commands/modify_commands.hpp"
+#include "commands/register_commands.hpp"
+#include "lib/setup.hpp"
+#include "storage/register.hpp"
+#include "storage/storage_test_home.hpp"
+#include "storage/workspace.hpp"
+#include "testing/lease_fixtures.hpp"
+
+namespace ledvik::lease {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+namespace fs = std::filesystem;
+
+WorkspaceState acme_workspace() {
+  WorkspaceState workspace;
+  workspace.active_company_id = "c1";
+  CompanyProfile acme;
+  acme.id = "c1";
+  acme.name = "Acme";
+  give_default_entity_prime(acme);
+  workspace.companies = {acme};
+  return workspace;
+}
+
+SaveLeaseRequest lease_request(const std::string& number, const char* payment = "1000.00") {
+  SaveLeaseRequest request;
+  request.active_company_id = "c1";
+  request.input = testing::lease_a();
+  request.input.contract.lease_number = number;
+  request.input.contract.start_date = "2026-01-01";
+  request.input.contract.contract_end_date = "2026-12-31";
+  request.input.financial.payment_amount = testing::dec(payment);
+  request.input.financial.borrowing_rate_percent = 12;
+  return request;
+}
+
+// The child's answer: 0 when its change was taken, 1 when refused in the
+// words `refused_with` (when given), 2 otherwise.
+constexpr int taken = 0, refused = 1, other = 2;
+
+// What `change` answers, as an exit status.
+int status_of(const Result<std::string>& answer, std::string_view refused_with) {
+  if (answer) return taken;
+  return refused_with.empty() || answer.error() == refused_with ? refused : other;
+}
+
+struct Outcome {
+  int here = other;   // this window's answer, as status_of gives it
+  int there = other;  // the other window's
+};
+
+// Both windows have read the files (`state` here; the fork copies it there).
+// `first_here`: this window saves first, then the other; else the other way.
+Outcome save_in_both(bool first_here, CompanyState& state,
+                     const std::function<Result<std::string>(CompanyState&)>& here,
+                     const std::function<Result<std::string>(CompanyState&)>& there,
+                     std::string_view refused_with = {}) {
+  int go[2];
+  EXPECT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  EXPECT_GE(child, 0);
+  if (child == 0) {
+    ::close(go[1]);
+    char byte = 0;
+    if (first_here && ::read(go[0], &byte, 1) != 1) ::_exit(other);
+    ::_exit(status_of(there(state), refused_with));
+  }
+  ::close(go[0]);
+  Outcome out;
+  int status = 0;
+  if (first_here) {
+    out.here = status_of(here(state), refused_with);
+    const char byte = 1;
+    EXPECT_EQ(::write(go[1], &byte, 1), 1);
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+  } else {
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    out.here = status_of(here(state), refused_with);
+  }
+  ::close(go[1]);
+  out.there = WIFEXITED(status) ? WEXITSTATUS(status) : other;
+  return out;
+}
+
+// The workspace as a third window opening now sees it.
+WorkspaceState fresh_window() {
+  CompanyState third;
+  auto started = lease_app_setup(third);
+  EXPECT_TRUE(started) << started.error();
+  auto copy = third.copy();
+  return copy ? *copy : WorkspaceState{};
+}
+
+std::vector<std::string> names_of(const WorkspaceState& workspace) {
+  std::vector<std::string> out;
+  for (const CompanyProfile& company : workspace.companies) out.push_back(company.name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::size_t events(const WorkspaceState& workspace, AuditActionType type) {
+  return static_cast<std::size_t>(std::count_if(workspace.audit_log.begin(), workspace.audit_log.end(),
+                                                [&](const AuditEvent& event) { return event.action_type == type; }));
+}
+
+std::vector<std::string> lease_numbers() {
+  std::vector<std::string> out;
+  auto portfolio = load_lease_register();
+  EXPECT_TRUE(portfolio) << portfolio.error();
+  if (portfolio) {
+    for (const LeaseRecord& lease : portfolio->leases) out.push_back(lease.input.contract.lease_number);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(TwoWindows, EntitiesMadeInBothAreKeptAndALaterLeaseSaveKeepsThem) {
+  for (const bool first_here : {true, false}) {
+    SCOPED_TRACE(first_here ? "this window first" : "the other window first");
+    testing::StorageHome home;
+    ASSERT_TRUE(save_workspace_state(acme_workspace()));
+    CompanyState state;
+    ASSERT_TRUE(lease_app_setup(state));
+    const Outcome made = save_in_both(
+        first_here, state, [](CompanyState& s) { return create_company(s, "Alpha", "fullIfrs", 2); },
+        [](CompanyState& s) { return create_company(s, "Beta", "fullIfrs", 2); });
+    EXPECT_EQ(made.here, taken);
+    EXPECT_EQ(made.there, taken);
+    EXPECT_EQ(names_of(fresh_window()), (std::vector<std::string>{"Acme", "Alpha", "Beta"}));
+
+    // This window, which never saw Beta made, saves a lease: Beta stays.
+    ASSERT_TRUE(set_active_company(state, "c1"));
+    auto saved = save_lease(state, lease_request("L-A"));
+    ASSERT_TRUE(saved) << saved.error();
+    const WorkspaceState seen = fresh_window();
+    EXPECT_EQ(names_of(seen), (std::vector<std::string>{"Acme", "Alpha", "Beta"}));
+    EXPECT_EQ(events(seen, AuditActionType::CreateEntity), 2u);
+    EXPECT_EQ(events(seen, AuditActionType::CreateLease), 1u);
+    // And this window lists what the other made.
+    auto copy = state.copy();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(names_of(*copy), (std::vector<std::string>{"Acme", "Alpha", "Beta"}));
+  }
+}
+
+TEST(TwoWindows, NewLeasesSavedInBothAreKeptEachWithItsEvent) {
+  for (const bool first_here : {true, false}) {
+    SCOPED_TRACE(first_here ? "this window first" : "the other window first");
+    testing::StorageHome home;
+    ASSERT_TRUE(save_workspace_state(acme_workspace()));
+    CompanyState state;
+    ASSERT_TRUE(lease_app_setup(state));
+    const Outcome saved = save_in_both(
+        first_here, state, [](CompanyState& s) { return save_lease(s, lease_request("L-A")); },
+        [](CompanyState& s) { return save_lease(s, lease_request("L-B")); });
+    EXPECT_EQ(saved.here, taken);
+    EXPECT_EQ(saved.there, taken);
+    EXPECT_EQ(lease_numbers(), (std::vector<std::string>{"L-A", "L-B"}));
+    EXPECT_EQ(events(fresh_window(), AuditActionType::CreateLease), 2u);
+  }
+}
+
+TEST(TwoWindows, OneLeaseChangedInBothTheStaleChangeIsRefusedInWords) {
+  struct Case {
+    const char* name;
+    std::function<Result<std::string>(CompanyState&, const std::string& id, const std::string& read_at,
+                                      const char* payment)>
+        change;
+  };
+  const Case cases[] = {
+      {"saved with a new payment",
+       [](CompanyState& s, const std::string& id, const std::string& read_at, const char* payment) {
+         SaveLeaseRequest request = lease_request("L-A", payment);
+         request.id = id;
+         return save_lease(s, request, read_at);
+       }},
+      {"modified with a new payment",
+       [](CompanyState& s, const std::string& id, const std::string& read_at, const char* payment) {
+         ModifyLeaseRequest request;
+         request.lease_id = id;
+         request.active_company_id = "c1";
+         request.modification.modification_type = ModificationType::FloatingRateChange;
+         request.modification.effective_date = "2026-06-01";
+         request.modification.new_payment_amount = testing::dec(payment);
+         request.modification.new_borrowing_rate_percent = 12.5;
+         return modify_lease(s, request, read_at);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool first_here : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (first_here ? ", this window first" : ", the other window first"));
+      testing::StorageHome home;
+      ASSERT_TRUE(save_workspace_state(acme_workspace()));
+      CompanyState state;
+      ASSERT_TRUE(lease_app_setup(state));
+      ASSERT_TRUE(save_lease(state, lease_request("L-A")));
+      const LeaseRecord read = load_lease_register()->leases.front();
+      const Outcome outcome = save_in_both(
+          first_here, state, [&](CompanyState& s) { return c.change(s, read.id, read.updated_at, "11111.00"); },
+          [&](CompanyState& s) { return c.change(s, read.id, read.updated_at, "22222.00"); },
+          lease_saved_elsewhere_text);
+      // The first change is taken, the second refused with the words.
+      EXPECT_EQ(outcome.here, first_here ? taken : refused);
+      EXPECT_EQ(outcome.there, first_here ? refused : taken);
+      const LeaseRecord stored = load_lease_register()->leases.front();
+      const std::string kept = first_here ? "11111.00" : "22222.00";
+      const Decimal payment = stored.input.modifications.empty() ? stored.input.financial.payment_amount
+                                                                 : stored.input.modifications.back().new_payment_amount;
+      EXPECT_EQ(payment, testing::dec(kept.c_str()));
+      EXPECT_LE(stored.input.modifications.size(), 1u);
+    }
+  }
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::lease
