@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "ledvik/core/files/atomic_write.hpp"
-#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
@@ -94,7 +93,7 @@ std::optional<FileIdentity> identity_of(const fs::path& path) {
 
 struct KnownWorkspace {
   fs::path path;
-  std::string digest;                   // of the file's bytes
+  std::string bytes;                    // the file's, as read or written
   std::optional<FileIdentity> identity;  // as it stood then
   WorkspaceState workspace;
   std::uint64_t generation = 0;         // counts every read and write
@@ -109,14 +108,10 @@ std::optional<KnownWorkspace> known_at(const fs::path& path) {
   return std::nullopt;
 }
 
-void know(const fs::path& path, std::string_view bytes, WorkspaceState workspace) {
-  auto digest = core::source_sha256_hex(bytes);
+void know(const fs::path& path, std::string bytes, WorkspaceState workspace) {
+  std::optional<FileIdentity> identity = identity_of(path);
   const std::lock_guard hold(known_mutex);
-  if (!digest) {
-    known.reset();
-    return;
-  }
-  known = KnownWorkspace{path, std::move(*digest), identity_of(path), std::move(workspace), ++generations};
+  known = KnownWorkspace{path, std::move(bytes), identity, std::move(workspace), ++generations};
 }
 
 const CompanyProfile* company_in(const std::vector<CompanyProfile>& companies, std::string_view id) {
@@ -254,11 +249,12 @@ Result<void> save_workspace_state(const WorkspaceState& workspace) {
   const platform::FileLock lock = lock_workspace_file(path);
   WorkspaceState written = workspace;
   const std::optional<KnownWorkspace> base = known_at(path);
-  if (base) {
+  // The same file as last read or written (every write makes a new one) is
+  // the same revision: only another file is read and compared.
+  if (base && base->identity != identity_of(path)) {
     auto bytes = platform::read_regular_file(path, stored_file_limit);
     if (bytes) {
-      auto digest = core::source_sha256_hex(*bytes);
-      if (!digest || *digest != base->digest) {
+      if (*bytes != base->bytes) {
         // Saved since by another window: this save's changes go onto that file.
         auto theirs = text::is_valid_utf8(*bytes) ? read_workspace_state(*bytes)
                                                   : Result<WorkspaceState>(fail(std::string("not UTF-8 text")));
@@ -275,7 +271,7 @@ Result<void> save_workspace_state(const WorkspaceState& workspace) {
     }
   }
   LEDVIK_TRY_VOID(files::write_file_atomic(path, *text));
-  know(path, *text, std::move(written));
+  know(path, std::move(*text), std::move(written));
   return ok();
 }
 
@@ -289,14 +285,13 @@ void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation) {
     // Written since: by this process's own save, or another window's.
     auto bytes = platform::read_regular_file(*path, stored_file_limit);
     if (!bytes || !text::is_valid_utf8(*bytes)) return;
-    auto digest = core::source_sha256_hex(*bytes);
-    if (digest && *digest == base->digest) {
+    if (*bytes == base->bytes) {
       const std::lock_guard hold(known_mutex);
       if (known && known->path == *path) known->identity = identity_of(*path);
     } else {
       auto theirs = read_workspace_state(*bytes);
       if (!theirs) return;  // kept in memory; the next save says why it cannot
-      know(*path, *bytes, std::move(*theirs));
+      know(*path, std::move(*bytes), std::move(*theirs));
     }
     base = known_at(*path);
     if (!base) return;
