@@ -115,7 +115,7 @@ describe('lease entity prime panel', () => {
     await page.getByRole('heading', { name: 'Lease register' }).waitFor();
     await openPanel(page);
     await panel.getByText('Acme · Interest rates').waitFor();
-    await panel.getByText('Currently saved: 11.25% from 2026-09-01. Identical saved dates stay visible but unticked.').waitFor();
+    await panel.getByText('Currently saved: 11.25% from 01/09/2026. Identical saved dates stay visible but unticked.').waitFor();
 
     await routeCommands(page, (route, name) =>
       name === 'fetch_published_prime'

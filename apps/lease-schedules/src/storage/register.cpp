@@ -61,9 +61,10 @@ bool is_empty_object(std::string_view text) {
 // of the same size, last modified and changed at the same instants. Any
 // other writer (a second copy of the program, an editor) changes at least
 // the inode or the change time, which no program can set, and the register
-// is then read and parsed afresh. Only a register of up to
-// `remembered_register_limit` bytes is kept.
-constexpr std::uint64_t remembered_register_limit = stored_file_limit;
+// is then read and parsed afresh. Every register the program reads is kept:
+// at thousands of leases a reading costs seconds, and each command would
+// pay it again.
+constexpr std::uint64_t remembered_register_limit = lease_register_file_limit;
 
 using FileIdentity = RegisterFileMark;
 

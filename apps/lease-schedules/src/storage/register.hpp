@@ -1,6 +1,7 @@
 #pragma once
-// The lease register on disk, `lease_register.json` in the data folder, read
-// afresh by every command and kept nowhere between calls.
+// The lease register on disk, `lease_register.json` in the data folder, kept
+// parsed between commands and read again only when the file changed (another
+// window, another program).
 //
 //   auto saved = update_lease_register([&](LeasePortfolio& register_) -> Result<void> {
 //     register_.leases.push_back(lease);

@@ -8,6 +8,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { LeaseCommands } from '../leaseCall';
 import { formatMoney } from '../model/amounts';
 import { failureText } from '../failure';
+import { displayDate } from '../results/readiness';
 import type { CompanyProfile } from '../records';
 import {
   openAbsaPrimePage,
@@ -246,7 +247,7 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
               <h3>Dated prime history</h3>
               <p>
                 {saved !== undefined
-                  ? `Currently saved: ${percentText(saved)}%${company?.entityPrimeAsAt ? ` from ${company.entityPrimeAsAt}` : ''}. Identical saved dates stay visible but unticked.`
+                  ? `Currently saved: ${percentText(saved)}%${company?.entityPrimeAsAt ? ` from ${displayDate(company.entityPrimeAsAt)}` : ''}. Identical saved dates stay visible but unticked.`
                   : 'No entity prime has been saved yet. Tick the dates that should remesure followers.'}
               </p>
               {rows.length === 0 ? <p>No dated rows yet. Fetch the FNB table, paste history, or add a row.</p> : null}
