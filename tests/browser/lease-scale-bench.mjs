@@ -267,10 +267,17 @@ const registerAt2000 = (scratch, build, programFolder) =>
     // The bytes the program's answers carried to the page, counted as the
     // bridge's responses finish.
     let answered = 0;
-    page.on('requestfinished', async (request) => {
-      if (request.method() !== 'POST') return;
-      const sizes = await request.sizes().catch(() => null);
-      if (sizes) answered += sizes.responseBodySize;
+    const counting = new Set();
+    page.on('response', (response) => {
+      if (response.request().method() !== 'POST') return;
+      const counted = response.body().then(
+        (body) => {
+          answered += body.length;
+        },
+        () => undefined,
+      );
+      counting.add(counted);
+      counted.finally(() => counting.delete(counted));
     });
     const step = async (label, run) => {
       let freezeMs = 0;
@@ -281,6 +288,7 @@ const registerAt2000 = (scratch, build, programFolder) =>
         return {};
       });
       const cpu = programCpuSeconds(app.pid) - cpuBefore;
+      await Promise.all([...counting]);
       steps.push({ label, freezeMs, programMiB: m.programMiB, browserMiB: m.browserMiB, seconds: m.seconds, cpu: Number(cpu.toFixed(2)), bytes: answered - bytesBefore });
     };
     await step('import of 2,000 leases', () => importFrom(app, file, company, true));
@@ -301,7 +309,8 @@ const registerAt2000 = (scratch, build, programFolder) =>
       await page.getByText(/^Excel saved to /).or(page.getByRole('alert')).first().waitFor({ timeout: 120000 });
     });
     const nodes = await page.evaluate(() => document.getElementsByTagName('*').length);
-    return { build, steps, nodes };
+    const registerBytes = statSync(join(app.isolation.env.LOCALAPPDATA, 'com.ledvik.leaseschedules', 'lease_register.json')).size;
+    return { build, steps, nodes, registerBytes };
   }, programFolder);
 
 cases['register-2000'] = async (scratch) => {
@@ -315,6 +324,7 @@ cases['register-2000'] = async (scratch) => {
       console.log(`| ${run.build} | ${s.label} | ${s.cpu} | ${s.seconds} | ${s.bytes.toLocaleString('en-ZA')} | ${s.freezeMs} | ${s.programMiB + s.browserMiB} (${s.programMiB} + ${s.browserMiB}) |`);
     }
     console.log(`| ${run.build} | page elements at the end | | | | ${run.nodes} | |`);
+    console.log(`| ${run.build} | register file bytes | | | ${run.registerBytes.toLocaleString('en-ZA')} | | |`);
   }
   return [];
 };

@@ -235,6 +235,35 @@ TEST(TwoWindows, OneLeaseChangedInBothTheStaleChangeIsRefusedInWords) {
   }
 }
 
+// A lease's saved result changed on disk by something else, its `updatedAt`
+// left as it was: the listing judges it afresh and no longer calls it current.
+TEST(TwoWindows, ALeaseChangedOnDiskElsewhereIsJudgedAfresh) {
+  testing::StorageHome home;
+  ASSERT_TRUE(save_workspace_state(acme_workspace()));
+  CompanyState state;
+  ASSERT_TRUE(lease_app_setup(state));
+  ASSERT_TRUE(save_lease(state, lease_request("L-A")));
+  auto listed = get_leases(state);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_NE(listed->find("\"code\":\"verifiedCurrent\""), std::string::npos);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto portfolio = load_lease_register();
+    if (!portfolio || portfolio->leases.empty() || !portfolio->leases.front().result || portfolio->leases.front().result->amortization.empty()) ::_exit(other);
+    LeaseRecord& lease = portfolio->leases.front();
+    lease.result->amortization.front().interest_expense = testing::dec("12345.67");
+    ::_exit(save_lease_register(*portfolio) ? taken : other);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == taken);
+  listed = get_leases(state);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(listed->find("\"code\":\"verifiedCurrent\""), std::string::npos) << listed->substr(0, 400);
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

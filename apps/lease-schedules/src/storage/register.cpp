@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -91,6 +92,7 @@ struct RememberedRegister {
 
 std::mutex remembered_mutex;
 std::optional<RememberedRegister> remembered;
+std::atomic<std::uint64_t> readings{0};
 
 // Under remembered_mutex: the register as it stands now, read and parsed
 // afresh when the file is not the one remembered. A missing file is the
@@ -99,6 +101,7 @@ Result<const LeasePortfolio*> current_register(const fs::path& path, LeasePortfo
   const std::optional<FileIdentity> before = identity_of(path);
   if (remembered && before && remembered->file == *before) return &remembered->portfolio;
   remembered.reset();
+  readings.fetch_add(1);
   auto bytes = platform::read_regular_file(path, lease_register_file_limit);
   if (!bytes) {
     // Only a register that is not there is a new one: a register that cannot
@@ -248,6 +251,8 @@ Result<LeasePortfolio> read_lease_register_text(std::string_view text) {
   return fail(std::string(not_a_register_text));
 }
 
+std::uint64_t lease_register_reading() { return readings.load(); }
+
 std::string register_too_large_text(std::uint64_t limit) {
   return "Serialisation error: the lease register would be larger than " +
          std::to_string(limit >> 20) +
@@ -276,6 +281,7 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t 
   const std::lock_guard hold(remembered_mutex);
   std::optional<RememberedRegister> before = std::move(remembered);
   remembered.reset();
+  readings.fetch_add(1);
   RememberedRegister next;
   std::size_t size = 0;
   bool keep = true;

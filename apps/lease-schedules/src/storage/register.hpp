@@ -38,6 +38,10 @@ inline constexpr std::string_view not_a_register_text =
 // contains invalid JSON: {e}" (or the data folder's error). A file this
 // process read or wrote last and nothing has changed since is not read again.
 [[nodiscard]] Result<LeasePortfolio> load_lease_register();
+// A count that moves whenever the register is read afresh from its file or
+// replaced whole: while it stands, a lease with the same id and `updatedAt`
+// is the same lease (one saved alone always gets a new `updatedAt`).
+[[nodiscard]] std::uint64_t lease_register_reading();
 // The same register lent to `look`, not copied; `look` must not read or
 // write the register itself.
 [[nodiscard]] Result<void> look_at_lease_register(const std::function<Result<void>(const LeasePortfolio&)>& look);
