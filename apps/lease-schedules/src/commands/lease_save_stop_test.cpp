@@ -39,16 +39,7 @@ namespace fs = std::filesystem;
 
 constexpr int kills_per_step = 50;
 
-WorkspaceState acme_workspace() {
-  WorkspaceState workspace;
-  workspace.active_company_id = "c1";
-  CompanyProfile acme;
-  acme.id = "c1";
-  acme.name = "Acme";
-  give_default_entity_prime(acme);
-  workspace.companies = {acme};
-  return workspace;
-}
+using testing::acme_workspace;
 
 SaveLeaseRequest new_lease(const std::string& number) {
   SaveLeaseRequest request;

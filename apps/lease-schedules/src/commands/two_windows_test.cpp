@@ -34,16 +34,7 @@ namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
-WorkspaceState acme_workspace() {
-  WorkspaceState workspace;
-  workspace.active_company_id = "c1";
-  CompanyProfile acme;
-  acme.id = "c1";
-  acme.name = "Acme";
-  give_default_entity_prime(acme);
-  workspace.companies = {acme};
-  return workspace;
-}
+using testing::acme_workspace;
 
 SaveLeaseRequest lease_request(const std::string& number, const char* payment = "1000.00") {
   SaveLeaseRequest request;

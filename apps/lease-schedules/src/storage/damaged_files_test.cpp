@@ -35,16 +35,7 @@ using Clock = std::chrono::system_clock;
 
 const Clock::time_point first_start = Clock::from_time_t(1780042530);
 
-WorkspaceState acme_workspace() {
-  WorkspaceState workspace;
-  workspace.active_company_id = "c1";
-  CompanyProfile acme;
-  acme.id = "c1";
-  acme.name = "Acme";
-  give_default_entity_prime(acme);
-  workspace.companies = {acme};
-  return workspace;
-}
+using testing::acme_workspace;
 
 LeasePortfolio one_lease_register() {
   LeasePortfolio portfolio;

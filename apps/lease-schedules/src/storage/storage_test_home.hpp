@@ -54,4 +54,16 @@ class StorageHome {
   test_support::ScratchHome scratch_{"lease-storage"};
 };
 
+// A workspace of one entity, "Acme" (id "c1", the built-in prime), active.
+inline WorkspaceState acme_workspace() {
+  WorkspaceState workspace;
+  workspace.active_company_id = "c1";
+  CompanyProfile acme;
+  acme.id = "c1";
+  acme.name = "Acme";
+  give_default_entity_prime(acme);
+  workspace.companies = {acme};
+  return workspace;
+}
+
 }  // namespace ledvik::lease::testing

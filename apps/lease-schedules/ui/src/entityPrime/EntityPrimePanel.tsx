@@ -8,7 +8,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { LeaseCommands } from '../leaseCall';
 import { formatMoney } from '../model/amounts';
 import { failureText } from '../failure';
-import { displayDate } from '../results/readiness';
+import { displayDate } from '@ledvik/ui-shared/display';
 import type { CompanyProfile } from '../records';
 import {
   openAbsaPrimePage,
