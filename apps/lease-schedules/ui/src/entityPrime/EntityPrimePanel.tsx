@@ -218,18 +218,20 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
             <p>Confirm the dated prime history, then review each follower. Each in-force change is applied in date order.</p>
             <section aria-label="Published prime">
               <h3>{quote?.bank === 'absa' ? 'Absa current prime' : 'FNB published prime'}</h3>
-              <button type="button" disabled={busy} onClick={() => void readBank('fnb')}>
-                {reading === 'fnb' ? 'Reading published prime…' : historyRead ? 'Refresh history' : 'Get published prime'}
-              </button>
-              <button type="button" disabled={busy} onClick={() => void readBank('absa')}>
-                {reading === 'absa' ? 'Reading Absa quote…' : 'Get Absa current quote'}
-              </button>
-              <button type="button" onClick={() => openBank('fnb')}>
-                Open bank prime page
-              </button>
-              <button type="button" onClick={() => openBank('absa')}>
-                Open Absa prime page
-              </button>
+              <div className="lease-prime-actions">
+                <button type="button" disabled={busy} onClick={() => void readBank('fnb')}>
+                  {reading === 'fnb' ? 'Reading published prime…' : historyRead ? 'Refresh history' : 'Get published prime'}
+                </button>
+                <button type="button" disabled={busy} onClick={() => void readBank('absa')}>
+                  {reading === 'absa' ? 'Reading Absa quote…' : 'Get Absa current quote'}
+                </button>
+                <button type="button" onClick={() => openBank('fnb')}>
+                  Open bank prime page
+                </button>
+                <button type="button" onClick={() => openBank('absa')}>
+                  Open Absa prime page
+                </button>
+              </div>
               {quote ? (
                 <p>
                   <strong>{percentText(quote.percent)}%</strong> current quote{' '}
