@@ -195,6 +195,42 @@ TEST(DamagedLeaseFiles, ADamagedWorkspaceOpensTheWindowNamedKeptAndNeverSavedOve
   }
 }
 
+TEST(DamagedLeaseFiles, DamagedSettingsAreNamedKeptAndNeverSavedOver) {
+  const Damage damages[] = {
+      {"member renamed", [](const std::string& good) { return replaced(good, "\"theme\":", "\"colourScheme\":"); }},
+      {"object for text", [](const std::string& good) { return replaced(good, "\"theme\": \"dark\"", "\"theme\": {\"name\": \"dark\"}"); }},
+      {"array for object", [](const std::string& good) { return "[" + good + "]"; }},
+      {"null", [](const std::string&) { return std::string("null"); }},
+      {"[]", [](const std::string&) { return std::string("[]"); }},
+      {"another program's file", [](const std::string&) { return loan_book_file; }},
+      {"a member of the wrong type", [](const std::string& good) { return replaced(good, "\"eulaAccepted\": true", "\"eulaAccepted\": \"yes\""); }},
+      {"cut", [](const std::string& good) { return good.substr(0, 20); }},
+      {"1 GB", {}, true},
+  };
+  const AppConfig dark{"dark", std::string("ZAR"), true, std::string("2")};
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    testing::StorageHome home;
+    ASSERT_TRUE(save_workspace_state(acme_workspace()));
+    ASSERT_TRUE(save_app_config(dark));
+    const fs::path file = home.data() / "app_config.json";
+    damage(file, d, *read_text(file));
+    const FileMark before = mark_of(file);
+
+    CompanyState state;
+    ASSERT_TRUE(lease_app_setup(state, first_start));
+    const std::optional<std::string> notice = unreadable_app_config_notice();
+    ASSERT_TRUE(notice);
+    EXPECT_NE(notice->find("The settings file " + file.string() + " could not be read"), std::string::npos) << *notice;
+    EXPECT_NE(notice->find("It is kept exactly as it is"), std::string::npos) << *notice;
+    EXPECT_FALSE(get_app_config());
+    auto saved = save_app_config({"light", std::string("ZAR"), true, std::string("2")});
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().starts_with("Nothing was saved: the settings file " + file.string())) << saved.error();
+    EXPECT_EQ(mark_of(file), before);
+  }
+}
+
 // A register damaged for 31 starts running: the readable backups made
 // before stay, and the notice names the newest of them every time.
 TEST(DamagedLeaseFiles, ThirtyOneStartsOnACutRegisterKeepTheReadableBackups) {
