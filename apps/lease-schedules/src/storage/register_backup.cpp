@@ -96,7 +96,8 @@ Result<std::optional<std::string>> create_automatic_register_backup(std::chrono:
 }
 
 std::optional<std::string> unreadable_register_notice() {
-  auto read = load_lease_register();
+  // Lent, not copied: a register that reads is not held twice to say so.
+  auto read = look_at_lease_register([](const LeasePortfolio&) -> Result<void> { return ok(); });
   if (read) return std::nullopt;
   auto register_path = lease_register_path();
   if (!register_path) return std::nullopt;
