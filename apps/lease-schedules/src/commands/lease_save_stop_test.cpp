@@ -41,17 +41,7 @@ constexpr int kills_per_step = 50;
 
 using testing::acme_workspace;
 
-SaveLeaseRequest new_lease(const std::string& number) {
-  SaveLeaseRequest request;
-  request.active_company_id = "c1";
-  request.input = testing::lease_a();
-  request.input.contract.lease_number = number;
-  request.input.contract.start_date = "2026-01-01";
-  request.input.contract.contract_end_date = "2026-12-31";
-  request.input.financial.payment_amount = testing::dec("1000.00");
-  request.input.financial.borrowing_rate_percent = 12;
-  return request;
-}
+SaveLeaseRequest new_lease(const std::string& number) { return testing::acme_lease_request(number); }
 
 struct OnDisk {
   std::vector<std::string> lease_ids;       // sorted

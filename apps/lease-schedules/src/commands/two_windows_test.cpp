@@ -36,17 +36,7 @@ namespace fs = std::filesystem;
 
 using testing::acme_workspace;
 
-SaveLeaseRequest lease_request(const std::string& number, const char* payment = "1000.00") {
-  SaveLeaseRequest request;
-  request.active_company_id = "c1";
-  request.input = testing::lease_a();
-  request.input.contract.lease_number = number;
-  request.input.contract.start_date = "2026-01-01";
-  request.input.contract.contract_end_date = "2026-12-31";
-  request.input.financial.payment_amount = testing::dec(payment);
-  request.input.financial.borrowing_rate_percent = 12;
-  return request;
-}
+using testing::acme_lease_request;
 
 // The child's answer: 0 when its change was taken, 1 when refused in the
 // words `refused_with` (when given), 2 otherwise.
@@ -144,7 +134,7 @@ TEST(TwoWindows, EntitiesMadeInBothAreKeptAndALaterLeaseSaveKeepsThem) {
 
     // This window, which never saw Beta made, saves a lease: Beta stays.
     ASSERT_TRUE(set_active_company(state, "c1"));
-    auto saved = save_lease(state, lease_request("L-A"));
+    auto saved = save_lease(state, acme_lease_request("L-A"));
     ASSERT_TRUE(saved) << saved.error();
     const WorkspaceState seen = fresh_window();
     EXPECT_EQ(names_of(seen), (std::vector<std::string>{"Acme", "Alpha", "Beta"}));
@@ -165,8 +155,8 @@ TEST(TwoWindows, NewLeasesSavedInBothAreKeptEachWithItsEvent) {
     CompanyState state;
     ASSERT_TRUE(lease_app_setup(state));
     const Outcome saved = save_in_both(
-        first_here, state, [](CompanyState& s) { return save_lease(s, lease_request("L-A")); },
-        [](CompanyState& s) { return save_lease(s, lease_request("L-B")); });
+        first_here, state, [](CompanyState& s) { return save_lease(s, acme_lease_request("L-A")); },
+        [](CompanyState& s) { return save_lease(s, acme_lease_request("L-B")); });
     EXPECT_EQ(saved.here, taken);
     EXPECT_EQ(saved.there, taken);
     EXPECT_EQ(lease_numbers(), (std::vector<std::string>{"L-A", "L-B"}));
@@ -184,7 +174,7 @@ TEST(TwoWindows, OneLeaseChangedInBothTheStaleChangeIsRefusedInWords) {
   const Case cases[] = {
       {"saved with a new payment",
        [](CompanyState& s, const std::string& id, const std::string& read_at, const char* payment) {
-         SaveLeaseRequest request = lease_request("L-A", payment);
+         SaveLeaseRequest request = acme_lease_request("L-A", payment);
          request.id = id;
          return save_lease(s, request, read_at);
        }},
@@ -207,7 +197,7 @@ TEST(TwoWindows, OneLeaseChangedInBothTheStaleChangeIsRefusedInWords) {
       ASSERT_TRUE(save_workspace_state(acme_workspace()));
       CompanyState state;
       ASSERT_TRUE(lease_app_setup(state));
-      ASSERT_TRUE(save_lease(state, lease_request("L-A")));
+      ASSERT_TRUE(save_lease(state, acme_lease_request("L-A")));
       const LeaseRecord read = load_lease_register()->leases.front();
       const Outcome outcome = save_in_both(
           first_here, state, [&](CompanyState& s) { return c.change(s, read.id, read.updated_at, "11111.00"); },
@@ -233,7 +223,7 @@ TEST(TwoWindows, ALeaseChangedOnDiskElsewhereIsJudgedAfresh) {
   ASSERT_TRUE(save_workspace_state(acme_workspace()));
   CompanyState state;
   ASSERT_TRUE(lease_app_setup(state));
-  ASSERT_TRUE(save_lease(state, lease_request("L-A")));
+  ASSERT_TRUE(save_lease(state, acme_lease_request("L-A")));
   auto listed = get_leases(state);
   ASSERT_TRUE(listed) << listed.error();
   EXPECT_NE(listed->find("\"code\":\"verifiedCurrent\""), std::string::npos);
