@@ -216,6 +216,77 @@ TEST(TwoWindows, OneLeaseChangedInBothTheStaleChangeIsRefusedInWords) {
   }
 }
 
+// A workspace saved from a copy read before another window saved: its
+// changes go onto that window's file, and an entity both changed is refused
+// in words, the file keeping the other window's change. A command sees the
+// other window's save first (the workspace follows its file), so only saves
+// that overlap meet the refusal.
+TEST(TwoWindows, AWorkspaceSavedFromAnOlderReadingKeepsTheOtherWindowsWork) {
+  struct Case {
+    const char* name;
+    std::function<void(WorkspaceState&)> here;  // on the older reading
+    std::optional<std::string> refusal;
+    std::vector<std::string> names;
+    std::size_t modify_events;
+  };
+  const Case cases[] = {
+      {"an event appended",
+       [](WorkspaceState& w) { append_audit_event(w, AuditActionType::ModifyLease, "lease-1", "Applied a change"); },
+       std::nullopt, {"Acme There", "Beta"}, 1},
+      {"an entity added", [](WorkspaceState& w) {
+         CompanyProfile gamma;
+         gamma.id = "c3";
+         gamma.name = "Gamma";
+         w.companies.push_back(gamma);
+       },
+       std::nullopt, {"Acme There", "Beta", "Gamma"}, 0},
+      {"the entity the other window changed, changed as well",
+       [](WorkspaceState& w) { w.companies.front().name = "Acme Here"; },
+       "Another window changed the entity Acme There after this window read it, so this change was not saved. Reload "
+       "to see that window's change; your changes are kept here.",
+       {"Acme There", "Beta"}, 0},
+      {"the entity the other window changed, removed",
+       [](WorkspaceState& w) { w.companies.clear(); },
+       "Another window changed the entity Acme There after this window read it, so this change was not saved. Reload "
+       "to see that window's change; your changes are kept here.",
+       {"Acme There", "Beta"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::StorageHome home;
+    ASSERT_TRUE(save_workspace_state(acme_workspace()));
+    CompanyState state;
+    ASSERT_TRUE(lease_app_setup(state));
+    WorkspaceState mine = *state.copy();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool made = create_company(state, "Beta", "fullIfrs", 2).has_value();
+      const bool renamed = change_workspace_and_save(state, [](WorkspaceState& workspace) -> Result<void> {
+                             workspace.companies.front().name = "Acme There";
+                             return ok();
+                           }).has_value();
+      ::_exit(made && renamed ? taken : other);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == taken);
+
+    c.here(mine);
+    auto saved = save_workspace_state(mine);
+    if (c.refusal) {
+      ASSERT_FALSE(saved);
+      EXPECT_EQ(saved.error(), *c.refusal);
+    } else {
+      EXPECT_TRUE(saved) << saved.error();
+    }
+    const WorkspaceState seen = fresh_window();
+    EXPECT_EQ(names_of(seen), c.names);
+    EXPECT_EQ(events(seen, AuditActionType::CreateEntity), 1u);
+    EXPECT_EQ(events(seen, AuditActionType::ModifyLease), c.modify_events);
+  }
+}
+
 // A lease's saved result changed on disk by something else, its `updatedAt`
 // left as it was: the listing judges it afresh and no longer calls it current.
 TEST(TwoWindows, ALeaseChangedOnDiskElsewhereIsJudgedAfresh) {

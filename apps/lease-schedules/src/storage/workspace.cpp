@@ -151,7 +151,7 @@ Result<WorkspaceState> merged_workspace(const WorkspaceState& base, const Worksp
       continue;
     }
     if (*there == now) continue;
-    if (before == nullptr || !(*there == *before)) return fail(changed_elsewhere_text(now.name));
+    if (before == nullptr || !(*there == *before)) return fail(changed_elsewhere_text(there->name));
     *there = now;
   }
   if (mine.active_company_id != base.active_company_id) out.active_company_id = mine.active_company_id;
