@@ -1,7 +1,7 @@
 // The replacer: one compiled pattern per spelling of every approved value,
 // longest spelling first, each match replaced by the entry's placeholder.
 
-import { normalize_value, type EntityType } from '../detect';
+import { KeywordAutomaton, normalize_value, type EntityType } from '../detect';
 import type { ReplacementRule } from '../project';
 
 export interface Replacer {
@@ -58,7 +58,7 @@ function patternSource(variant: string, type: EntityType): string | null {
   return wordsPattern(variant, type);
 }
 
-interface CompiledRule {
+export interface CompiledRule {
   pattern: RegExp | null;
   placeholder: string;
   numberType: boolean;
@@ -119,19 +119,71 @@ function matches(pattern: RegExp | null, text: string): boolean {
   return pattern.test(text);
 }
 
-/** The search forms of one text, each made when first needed. */
-class SearchForms {
-  private lower: string | null = null;
-  private digits: string | null = null;
-  constructor(private readonly text: string) {}
-  mayMatch(anchor: Anchor | null): boolean {
-    if (anchor === null) return true;
-    if (anchor.digits) return (this.digits ??= digitsOf(this.text)).includes(anchor.text);
-    return (this.lower ??= searchForm(this.text)).includes(anchor.text);
+/**
+ * Which rules may match a text, found in one sweep over each of its search
+ * forms: a rule may match when its anchor occurs in the text (or when it has
+ * none), exactly the rules a test of each anchor in turn would leave.
+ */
+class RuleIndex {
+  private readonly letters: KeywordAutomaton;
+  private readonly digits: KeywordAutomaton;
+  private readonly byLetters: number[][] = [];
+  private readonly byDigits: number[][] = [];
+  private readonly always: number[] = [];
+  private readonly stamp: Uint32Array;
+  private generation = 0;
+
+  constructor(compiled: readonly CompiledRule[]) {
+    const letterIds = new Map<string, number>();
+    const digitIds = new Map<string, number>();
+    compiled.forEach((rule, index) => {
+      if (!rule.pattern) return;
+      if (rule.anchor === null) {
+        this.always.push(index);
+        return;
+      }
+      const [ids, lists] = rule.anchor.digits ? [digitIds, this.byDigits] : [letterIds, this.byLetters];
+      let id = ids.get(rule.anchor.text);
+      if (id === undefined) {
+        id = lists.length;
+        ids.set(rule.anchor.text, id);
+        lists.push([]);
+      }
+      lists[id]!.push(index);
+    });
+    this.letters = new KeywordAutomaton([...letterIds.keys()]);
+    this.digits = new KeywordAutomaton([...digitIds.keys()]);
+    this.stamp = new Uint32Array(compiled.length);
+  }
+
+  /** The rules after `after` (an index in the sorted list) that may match the text, in list order. */
+  candidates(text: string, after = -1): number[] {
+    this.generation += 1;
+    if (this.generation === 0xffffffff) {
+      this.stamp.fill(0);
+      this.generation = 1;
+    }
+    const generation = this.generation;
+    const out: number[] = [];
+    const take = (rules: readonly number[]) => {
+      for (const index of rules) {
+        if (index <= after || this.stamp[index] === generation) continue;
+        this.stamp[index] = generation;
+        out.push(index);
+      }
+    };
+    take(this.always);
+    if (this.byLetters.length > 0) this.letters.scan(searchForm(text), (id) => take(this.byLetters[id]!));
+    if (this.byDigits.length > 0) {
+      const digits = digitsOf(text);
+      if (digits !== '') this.digits.scan(digits, (id) => take(this.byDigits[id]!));
+    }
+    return out.length > 1 ? out.sort((a, b) => a - b) : out;
   }
 }
 
-export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
+/** Every spelling of every rule compiled, in the order they run: longest spelling first. */
+export function compiled_rules(rules: readonly ReplacementRule[]): CompiledRule[] {
   const compiled: CompiledRule[] = [];
   for (const rule of rules) {
     for (const raw of rule.variants) {
@@ -148,34 +200,43 @@ export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
       });
     }
   }
-  compiled.sort((a, b) => b.length - a.length);
+  return compiled.sort((a, b) => b.length - a.length);
+}
+
+export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
+  const compiled = compiled_rules(rules);
+  const index = new RuleIndex(compiled);
   return {
     ruleCount: rules.length,
     apply(text) {
       if (!text) return { text: '', count: 0 };
       let out = text;
       let count = 0;
-      let forms = new SearchForms(out);
-      for (const rule of compiled) {
-        if (!rule.pattern || !forms.mayMatch(rule.anchor)) continue;
+      // Rules run longest first; a replacement changes the text, so the
+      // rules still to run are looked for again in what it left.
+      let candidates = index.candidates(out);
+      for (let k = 0; k < candidates.length; k += 1) {
+        const at = candidates[k]!;
+        const rule = compiled[at]!;
         const before = count;
-        out = out.replace(rule.pattern, () => {
+        out = out.replace(rule.pattern!, () => {
           count += 1;
           return rule.placeholder;
         });
-        if (count !== before) forms = new SearchForms(out);
+        if (count !== before) {
+          candidates = index.candidates(out, at);
+          k = -1;
+        }
       }
       return { text: out, count };
     },
     containsSensitive(text) {
       if (!text) return false;
-      const forms = new SearchForms(text);
-      return compiled.some((rule) => forms.mayMatch(rule.anchor) && matches(rule.pattern, text));
+      return index.candidates(text).some((at) => matches(compiled[at]!.pattern, text));
     },
     matchesNumberType(text) {
       if (!text) return false;
-      const forms = new SearchForms(text);
-      return compiled.some((rule) => rule.numberType && forms.mayMatch(rule.anchor) && matches(rule.pattern, text));
+      return index.candidates(text).some((at) => compiled[at]!.numberType && matches(compiled[at]!.pattern, text));
     },
   };
 }

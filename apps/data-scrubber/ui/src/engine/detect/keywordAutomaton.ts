@@ -1,0 +1,80 @@
+// Many keywords found in one sweep over a text (an Aho–Corasick automaton):
+// every occurrence of every keyword is reported with where it ends, whatever
+// the number of keywords. Keywords are compared unit by unit (UTF-16 code
+// units), exactly as written: callers bring keywords and texts to one form.
+
+export class KeywordAutomaton {
+  private readonly next: Map<number, number>[] = [new Map()];
+  private readonly fail: number[] = [0];
+  /** The keywords ending at each node, its own and those of its failure chain. */
+  private readonly hits: number[][] = [[]];
+  readonly count: number;
+
+  constructor(keywords: readonly string[]) {
+    this.count = keywords.length;
+    keywords.forEach((keyword, id) => {
+      if (keyword === '') return;
+      let node = 0;
+      for (let i = 0; i < keyword.length; i += 1) {
+        const code = keyword.charCodeAt(i);
+        let child = this.next[node]!.get(code);
+        if (child === undefined) {
+          child = this.next.length;
+          this.next.push(new Map());
+          this.fail.push(0);
+          this.hits.push([]);
+          this.next[node]!.set(code, child);
+        }
+        node = child;
+      }
+      this.hits[node]!.push(id);
+    });
+    const queue: number[] = [...this.next[0]!.values()];
+    for (let head = 0; head < queue.length; head += 1) {
+      const node = queue[head]!;
+      for (const [code, child] of this.next[node]!) {
+        let back = this.fail[node]!;
+        while (back !== 0 && !this.next[back]!.has(code)) back = this.fail[back]!;
+        const target = this.next[back]!.get(code);
+        this.fail[child] = target !== undefined && target !== child ? target : 0;
+        const inherited = this.hits[this.fail[child]!]!;
+        if (inherited.length > 0) this.hits[child]!.push(...inherited);
+        queue.push(child);
+      }
+    }
+  }
+
+  private step(node: number, code: number): number {
+    let at = node;
+    for (;;) {
+      const to = this.next[at]!.get(code);
+      if (to !== undefined) return to;
+      if (at === 0) return 0;
+      at = this.fail[at]!;
+    }
+  }
+
+  /**
+   * Reports each occurrence as `hit(keyword index, end)`, `end` being the
+   * index just past its last unit, in order of `end`. A hit that answers
+   * true stops the sweep.
+   */
+  scan(text: string, hit: (id: number, end: number) => boolean | void): void {
+    let node = 0;
+    for (let i = 0; i < text.length; i += 1) {
+      node = this.step(node, text.charCodeAt(i));
+      const found = this.hits[node]!;
+      for (let k = 0; k < found.length; k += 1) if (hit(found[k]!, i + 1) === true) return;
+    }
+  }
+
+  /** The same sweep over the first `length` units of an array of UTF-16 code units. */
+  scanUnits(units: Uint16Array, length: number, hit: (id: number, end: number) => boolean | void): void {
+    let node = 0;
+    for (let i = 0; i < length; i += 1) {
+      node = this.step(node, units[i]!);
+      const found = this.hits[node]!;
+      for (let k = 0; k < found.length; k += 1) if (hit(found[k]!, i + 1) === true) return;
+    }
+  }
+}
