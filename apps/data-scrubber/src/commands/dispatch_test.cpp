@@ -340,12 +340,22 @@ TEST(ScrubberFiles, AMissingOrDamagedProjectFileComesBackFromItsBackup) {
   EXPECT_EQ(plain.json, "{\"contents\":null,\"recoveredFromBackup\":false,\"notice\":null}");
   EXPECT_EQ(plain.bytes, "{\"name\":\"Acme\"}");
 
-  // Damaged, with a valid backup: restored, and the damaged text not kept.
+  // Damaged, with a valid backup: restored, the damaged text kept beside it
+  // byte for byte, a second damage under the next free name.
   write_text(file, "{\"name\":");
   recovered = call("read_text_file_recoverable", path_args(file));
   ASSERT_TRUE(recovered.ok);
+  EXPECT_NE(recovered.json.find(" The damaged file was kept as project.json.corrupt."), std::string::npos) << recovered.json;
   EXPECT_EQ(read_text(file), "{\"name\":\"Acme\"}");
   EXPECT_EQ(read_text(project / "project.json.bak"), "{\"name\":\"Acme\"}");
+  EXPECT_EQ(read_text(project / "project.json.corrupt"), "{\"name\":");
+  write_text(file, "{\"name\"");
+  recovered = call("read_text_file_recoverable", path_args(file));
+  ASSERT_TRUE(recovered.ok);
+  EXPECT_EQ(read_text(project / "project.json.corrupt"), "{\"name\":");
+  EXPECT_EQ(read_text(project / "project.json.corrupt.2"), "{\"name\"");
+  fs::remove(project / "project.json.corrupt");
+  fs::remove(project / "project.json.corrupt.2");
 
   // Both invalid: both stay byte for byte.
   write_text(file, "{\"name\":");
@@ -384,9 +394,39 @@ TEST(ScrubberFiles, RestoringFromTheBackupSaysWhy) {
   const Answer restored = call("restore_text_file_from_backup", path_args(file));
   EXPECT_EQ(restored.json,
             "{\"contents\":null,\"recoveredFromBackup\":true,\"notice\":\"Recovered "
-            "vault.enc.json from its last valid backup after content validation failed.\"}");
+            "vault.enc.json from its last valid backup after content validation failed. The damaged file was kept "
+            "as vault.enc.json.corrupt.\"}");
   EXPECT_EQ(restored.bytes, "{\"checked\":true}");
   EXPECT_EQ(read_text(file), "{\"checked\":true}");
+  EXPECT_EQ(read_text(project / "vault.enc.json.corrupt"), "{\"checked\":false}");
+}
+
+// A vault that reads as JSON but is no sealed vault (a member renamed, the
+// sealed vault wrapped in a list, null, [], another file of the project, or
+// cut) is kept aside byte for byte before its backup takes its place.
+TEST(ScrubberFiles, AWrongShapedVaultIsKeptAsideBeforeItsBackupIsRestored) {
+  const std::string sealed =
+      "{\n  \"format\": \"ledvik-vault\",\n  \"version\": 1,\n  \"ciphertext_b64\": \"AAAAAAAAAAAAAAAAAAAAAA==\"\n}";
+  const std::vector<std::pair<std::string, std::string>> damages = {
+      {"a member renamed", "{\n  \"format\": \"ledvik-vault\",\n  \"version\": 1,\n  \"ciphertext\": \"AAAA\"\n}"},
+      {"wrapped in a list", "[" + sealed + "]"},
+      {"null", "null"},
+      {"an empty list", "[]"},
+      {"another file", "{\"projectId\":\"p\",\"projectName\":\"Acme\",\"sourceFiles\":[]}"},
+      {"cut", sealed.substr(0, 20)},
+  };
+  for (const auto& [damage, text] : damages) {
+    TempFolder temp;
+    const fs::path project = temp.path() / ".ledvik-scrubber";
+    const fs::path file = project / "vault.enc.json";
+    write_text(file, text);
+    write_text(project / "vault.enc.json.bak", sealed);
+    const Answer restored = call("restore_text_file_from_backup", path_args(file));
+    ASSERT_TRUE(restored.ok) << damage << ": " << restored.json;
+    EXPECT_EQ(read_text(file), sealed) << damage;
+    EXPECT_EQ(read_text(project / "vault.enc.json.bak"), sealed) << damage;
+    EXPECT_EQ(read_text(project / "vault.enc.json.corrupt"), text) << damage;
+  }
 }
 
 // ---- Reads and folders ----------------------------------------------------------------

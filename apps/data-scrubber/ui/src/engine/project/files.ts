@@ -141,7 +141,9 @@ const filled = (value: unknown) => typeof value === 'string' && value !== '';
 export function read_meta(text: string): ScrubProjectMeta {
   const record = strictObject(text, INVALID_PROJECT_FILE);
   if (!filled(record.projectId) || !filled(record.projectName)) throw new Error(INVALID_PROJECT_FILE);
-  if (!Array.isArray(record.sourceFiles)) record.sourceFiles = [];
+  // An older file may have no list of workbooks; one of another kind is no project file.
+  if (record.sourceFiles === undefined) record.sourceFiles = [];
+  else if (!Array.isArray(record.sourceFiles)) throw new Error(INVALID_PROJECT_FILE);
   return record as ScrubProjectMeta;
 }
 

@@ -3,7 +3,7 @@ import { fakeProgram, WRONG_PASSPHRASE } from '../fakeProgram.test-support';
 import { vault_json } from './files';
 import { project_paths } from './paths';
 import { add_manual_value } from './vault';
-import { add_workbooks, create_project, open_project, remove_workbook, RELINK_MESSAGE, save_project } from './session';
+import { add_workbooks, create_project, DamagedProjectFile, open_project, remove_workbook, RELINK_MESSAGE, restore_project_backup, save_project } from './session';
 
 const ROOT = '/clients/acme';
 const PASS = 'correct horse';
@@ -85,10 +85,73 @@ describe('open_project', () => {
     const vaultFile = `${ROOT}/.ledvik-scrubber/vault.enc.json`;
     program.files.set(vaultFile, JSON.stringify({ sealedWith: PASS, body: 7 }));
     const session = await open_project(program.client, ROOT, PASS);
-    expect(session.recoveryNotices).toEqual(['Recovered vault.enc.json from its last valid backup after content validation failed.']);
+    expect(session.recoveryNotices).toEqual([
+      'Recovered vault.enc.json from its last valid backup after content validation failed. The damaged file was kept as vault.enc.json.corrupt.',
+    ]);
     expect(program.files.get(vaultFile)).toBe(program.files.get(`${vaultFile}.bak`));
+    expect(program.files.get(`${vaultFile}.corrupt`)).toBe(JSON.stringify({ sealedWith: PASS, body: 7 }));
     expect(session.vault.vaultVersion).toBe(1);
   });
+
+  // Each damage of each file of the project that reads as JSON: the file is
+  // named and kept; a readable backup is offered (project file) or restored
+  // with the damaged file kept beside it (vault).
+  const sealedVault = (program: ReturnType<typeof fakeProgram>) => program.files.get(`${ROOT}/.ledvik-scrubber/vault.enc.json`) as string;
+  const damages: Array<[name: string, damage: (text: string) => string]> = [
+    ['a member renamed', (text) => text.replace(/"(projectId|sealedWith)"/u, '"$1Old"')],
+    ['an object for a list', (text) => text.replace(/"sourceFiles": \[\]/u, '"sourceFiles": {}').replace(/"body":/u, '"body":{"x":1},"b":')],
+    ['a list for an object', (text) => `[${text}]`],
+    ['null', () => 'null'],
+    ['an empty list', () => '[]'],
+    ["another program's file", () => '{"format":"ledvik-lease-register","leases":[]}'],
+  ];
+
+  it.each(damages)('names a project file with %s, offers its readable backup and restores it keeping the damaged file', async (_name, damage) => {
+    const { program } = await savedTwice();
+    const metaFile = `${ROOT}/.ledvik-scrubber/project.json`;
+    const damaged = damage(program.files.get(metaFile) as string);
+    program.files.set(metaFile, damaged);
+    const before = new Map(program.files);
+    const failure = await open_project(program.client, ROOT, PASS).catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(DamagedProjectFile);
+    expect((failure as DamagedProjectFile).backupReadable).toBe(true);
+    expect((failure as Error).message).toBe(
+      `The project file ${metaFile} could not be read as a scrubber project. It was left as it is. Its backup ${metaFile}.bak reads: restore the backup to open the project (the damaged file is kept beside it as project.json.corrupt).`,
+    );
+    expect(program.files).toEqual(before);
+    const notice = await restore_project_backup(program.client, ROOT);
+    expect(notice).toBe('Recovered project.json from its last valid backup after content validation failed. The damaged file was kept as project.json.corrupt.');
+    expect(program.files.get(`${metaFile}.corrupt`)).toBe(damaged);
+    expect((await open_project(program.client, ROOT, PASS)).meta.projectName).toBe('Acme');
+  });
+
+  it.each(damages)('names a project file with %s and says what to do when no backup reads', async (_name, damage) => {
+    const program = fakeProgram();
+    await create_project(program.client, ROOT, 'Acme', PASS);
+    const metaFile = `${ROOT}/.ledvik-scrubber/project.json`;
+    program.files.set(metaFile, damage(program.files.get(metaFile) as string));
+    const before = new Map(program.files);
+    await expect(open_project(program.client, ROOT, PASS)).rejects.toThrow(
+      `The project file ${metaFile} could not be read as a scrubber project. It was left as it is. No readable backup of it was found: put back a copy of the file from a backup of this folder, or create a new project in another folder.`,
+    );
+    expect(program.files).toEqual(before);
+    await expect(restore_project_backup(program.client, ROOT)).rejects.toThrow();
+    expect(program.files).toEqual(before);
+  });
+
+  it.each([...damages, ['cut', (text: string) => text.slice(0, 20)] as [string, (text: string) => string]])(
+    'restores a vault with %s from its backup, keeping the damaged file beside it',
+    async (_name, damage) => {
+      const { program } = await savedTwice();
+      const vaultFile = `${ROOT}/.ledvik-scrubber/vault.enc.json`;
+      const damaged = damage(sealedVault(program));
+      program.files.set(vaultFile, damaged);
+      const session = await open_project(program.client, ROOT, PASS);
+      expect(session.vault.updatedAt).toBe(JSON.parse(JSON.parse(program.files.get(`${vaultFile}.bak`) as string).body).updatedAt);
+      expect(program.files.get(`${vaultFile}.corrupt`)).toBe(damaged);
+      expect(session.recoveryNotices.join(' ')).toContain('The damaged file was kept as vault.enc.json.corrupt.');
+    },
+  );
 
   it('refuses a folder without a project', async () => {
     await expect(open_project(fakeProgram().client, ROOT, PASS)).rejects.toThrow(
@@ -97,8 +160,8 @@ describe('open_project', () => {
   });
 
   it.each([
-    ['a project.json without its name', { meta: '{"projectId":"p","projectName":""}' }, 'Invalid project file.'],
-    ['a project.json with a repeated member', { meta: '{"projectId":"p","projectName":"A","projectName":"B"}' }, 'Invalid project file.'],
+    ['a project.json without its name', { meta: '{"projectId":"p","projectName":""}' }, `The project file ${ROOT}/.ledvik-scrubber/project.json could not be read as a scrubber project.`],
+    ['a project.json with a repeated member', { meta: '{"projectId":"p","projectName":"A","projectName":"B"}' }, `The project file ${ROOT}/.ledvik-scrubber/project.json could not be read as a scrubber project.`],
     ['a vault of another version', { vault: '{"vaultVersion":2,"entries":[]}' }, 'Unsupported vault format.'],
     ['a vault without entries', { vault: '{"vaultVersion":1}' }, 'Unsupported vault format.'],
     ['a vault with a repeated member', { vault: '{"vaultVersion":1,"entries":[],"entries":[]}' }, 'Unsupported vault format.'],

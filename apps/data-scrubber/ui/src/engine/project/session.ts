@@ -65,6 +65,47 @@ async function openSealedVault(
   }
 }
 
+/**
+ * A project file that reads but is no scrubber project (a member missing or
+ * of the wrong kind, null, a list, another program's file). It is left as
+ * it is; when its backup reads as a project, the backup is offered.
+ */
+export class DamagedProjectFile extends Error {
+  constructor(
+    readonly path: string,
+    readonly backupReadable: boolean,
+  ) {
+    super(
+      `The project file ${path} could not be read as a scrubber project. It was left as it is. ` +
+        (backupReadable
+          ? `Its backup ${path}.bak reads: restore the backup to open the project (the damaged file is kept beside it as project.json.corrupt).`
+          : 'No readable backup of it was found: put back a copy of the file from a backup of this folder, or create a new project in another folder.'),
+    );
+  }
+}
+
+async function readProjectMeta(client: ProjectClient, path: string, text: string): Promise<ScrubProjectMeta> {
+  try {
+    return read_meta(text);
+  } catch {
+    let backupReadable = false;
+    try {
+      read_meta(await client.readTextFile(`${path}.bak`));
+      backupReadable = true;
+    } catch {
+      // No backup, or one no better than the file.
+    }
+    throw new DamagedProjectFile(path, backupReadable);
+  }
+}
+
+/** Puts the project file's readable backup in its place, the damaged file kept beside it; gives the restore's notice. */
+export async function restore_project_backup(client: ProjectClient, root: string): Promise<string | null> {
+  const paths = project_paths(root);
+  read_meta(await client.readTextFile(`${paths.metaFile}.bak`));
+  return (await client.restoreTextFileFromBackup(paths.metaFile)).notice ?? null;
+}
+
 /** Opens the project; `onEntries` hears how many of the vault's entries are read so far. */
 export async function open_project(client: ProjectClient, root: string, passphrase: string, onEntries?: (read: number) => void): Promise<ScrubSession> {
   const paths = project_paths(root);
@@ -73,7 +114,7 @@ export async function open_project(client: ProjectClient, root: string, passphra
   }
   const metaRead = await client.readTextFileRecoverable(paths.metaFile);
   const vaultRead = await client.readTextFileRecoverable(paths.vaultFile);
-  const meta = read_meta(new TextDecoder().decode(metaRead.contents));
+  const meta = await readProjectMeta(client, paths.metaFile, new TextDecoder().decode(metaRead.contents));
   const read = { sealed: vaultRead.contents, notice: vaultRead.notice };
   vaultRead.contents = new Uint8Array(0);
   const opened = await openSealedVault(client, paths.vaultFile, passphrase, read);
