@@ -115,6 +115,7 @@ describe('export_project', () => {
       'vault_seal',
       'write_file_b64',
       'vault_seal',
+      'read_text_file',
       'write_file_b64',
       'write_text_file',
     ]);

@@ -3,7 +3,7 @@ import { fakeProgram, WRONG_PASSPHRASE } from '../fakeProgram.test-support';
 import { vault_json } from './files';
 import { project_paths } from './paths';
 import { add_manual_value } from './vault';
-import { add_workbooks, create_project, DamagedProjectFile, open_project, remove_workbook, RELINK_MESSAGE, restore_project_backup, save_project } from './session';
+import { add_workbooks, create_project, DamagedProjectFile, open_project, remove_workbook, RELINK_MESSAGE, restore_project_backup, save_project, STALE_SAVE } from './session';
 
 const ROOT = '/clients/acme';
 const PASS = 'correct horse';
@@ -182,7 +182,7 @@ describe('open_project', () => {
     session.vault.extra = ['kept'];
     await save_project(program.client, session);
     const meta = JSON.parse(program.files.get(metaFile) as string) as Record<string, unknown>;
-    expect(Object.keys(meta)).toEqual(['projectId', 'projectName', 'updatedAt', 'sourceFiles', 'zeta', 'alpha']);
+    expect(Object.keys(meta)).toEqual(['projectId', 'projectName', 'updatedAt', 'sourceFiles', 'revision', 'zeta', 'alpha']);
     expect(meta.alpha).toEqual({ b: 2 });
     const vault = JSON.parse(JSON.parse(program.files.get(`${ROOT}/.ledvik-scrubber/vault.enc.json`) as string).body);
     expect(Object.keys(vault).at(-1)).toBe('extra');
@@ -193,7 +193,7 @@ describe('open_project', () => {
     const session = await create_project(program.client, ROOT, 'Acme', PASS);
     add_workbooks(session, ['/clients/acme/TB 2026.xlsx', '/clients/acme/Debtors.xlsx']);
     await save_project(program.client, session);
-    expect(program.calls.slice(-3)).toEqual(['vault_seal', 'write_file_b64', 'write_text_file']);
+    expect(program.calls.slice(-4)).toEqual(['vault_seal', 'read_text_file', 'write_file_b64', 'write_text_file']);
     const reopened = await open_project(program.client, ROOT, PASS);
     expect(reopened.files.map((f) => [f.path, f.status, f.error])).toEqual([
       ['TB 2026.xlsx', 'error', RELINK_MESSAGE],
@@ -222,6 +222,41 @@ describe('add_workbooks and remove_workbook', () => {
     const session = await create_project(fakeProgram().client, ROOT, 'Acme', PASS);
     add_workbooks(session, ['/c/report.xls']);
     expect(session.dirty).toBe(false);
+  });
+});
+
+describe('two windows on one project', () => {
+  // Both windows open the project, each adds its own value; whichever saves
+  // second is refused in words, writes nothing and keeps its work unsaved,
+  // and the first window's save stays whole on disk.
+  it.each([
+    ['the first window saves first', 0],
+    ['the second window saves first', 1],
+  ])('%s: the other save is refused and nothing the first saved is lost', async (_name, firstToSave) => {
+    const program = fakeProgram();
+    await create_project(program.client, ROOT, 'Acme', PASS);
+    const windows = [await open_project(program.client, ROOT, PASS), await open_project(program.client, ROOT, PASS)];
+    add_manual_value(windows[0]!.vault, 'Karoo Traders', 'Client');
+    add_manual_value(windows[1]!.vault, 'Berg Vervoer', 'Supplier');
+    windows.forEach((session) => (session.dirty = true));
+    const [first, second] = firstToSave === 0 ? [windows[0]!, windows[1]!] : [windows[1]!, windows[0]!];
+    await save_project(program.client, first);
+    const saved = new Map(program.files);
+    await expect(save_project(program.client, second)).rejects.toThrow(STALE_SAVE);
+    expect(program.files).toEqual(saved);
+    expect(second.dirty).toBe(true);
+    expect(second.vault.entries.map((entry) => entry.originalValue)).toHaveLength(1);
+    const fresh = await open_project(program.client, ROOT, PASS);
+    expect(fresh.vault.entries.map((entry) => entry.originalValue)).toEqual(first.vault.entries.map((entry) => entry.originalValue));
+    // The first window saves on from the revision it wrote.
+    add_manual_value(first.vault, 'Orchard Farms', 'Client');
+    await save_project(program.client, first);
+    expect((await open_project(program.client, ROOT, PASS)).vault.entries).toHaveLength(2);
+    // The refused window, opened again, saves its value on top of the other's.
+    const reopened = await open_project(program.client, ROOT, PASS);
+    add_manual_value(reopened.vault, second.vault.entries[0]!.originalValue, second.vault.entries[0]!.entityType);
+    await save_project(program.client, reopened);
+    expect((await open_project(program.client, ROOT, PASS)).vault.entries).toHaveLength(3);
   });
 });
 

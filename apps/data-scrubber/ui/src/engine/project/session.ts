@@ -177,13 +177,34 @@ async function vault_text_of(session: ScrubSession, options: SaveOptions): Promi
  */
 export async function save_project(client: ProjectClient, session: ScrubSession, options: SaveOptions = {}): Promise<void> {
   const { plaintext, changes } = await vault_text_of(session, options);
-  session.meta.updatedAt = now_stamp();
-  session.meta.sourceFiles = session.files.map((file) => file.fileName);
-  const metaText = meta_json(session.meta);
+  const revision = session.meta.revision ?? 0;
+  const meta: ScrubProjectMeta = { ...session.meta, updatedAt: now_stamp(), sourceFiles: session.files.map((file) => file.fileName), revision: revision + 1 };
+  const metaText = meta_json(meta);
   const sealed = await client.vaultSeal(session.passphrase, plaintext);
+  await refuse_stale_save(client, session.paths.metaFile, revision);
   await client.writeFileBytes(session.paths.vaultFile, sealed, true);
   await client.writeTextFile(session.paths.metaFile, metaText, true);
+  session.meta = meta;
   if (changes_of(session) === changes) session.dirty = false;
+}
+
+export const STALE_SAVE =
+  'Another window saved this project after this window opened it, so this save was refused and nothing was written. ' +
+  "Your changes are kept in this window; the other window's work is in the project's files. Open the project again to see it.";
+
+/**
+ * Refuses a save made from the revision `revision` when the project file
+ * on disk has moved on: another window (or program) saved since. A file
+ * that cannot be read now is left to the write to report.
+ */
+async function refuse_stale_save(client: ProjectClient, metaFile: string, revision: number): Promise<void> {
+  let onDisk: ScrubProjectMeta;
+  try {
+    onDisk = read_meta(await client.readTextFile(metaFile));
+  } catch {
+    return;
+  }
+  if ((onDisk.revision ?? 0) !== revision) throw new Error(STALE_SAVE);
 }
 
 export function workbooks_from_meta(meta: ScrubProjectMeta): WorkbookEntry[] {
