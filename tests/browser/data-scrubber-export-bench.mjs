@@ -112,7 +112,24 @@ async function run(ledger, build) {
       quiet = longest < 100 ? quiet + 1 : 0;
     }
     console.log(`  longest freeze while the previews finished: ${seconds(longestWhilePreviewing)}`);
+    // The run's steps as the busy label tells them, with when each began.
+    await page.evaluate(() => {
+      const told = [];
+      globalThis.__exportSteps = told;
+      new MutationObserver(() => {
+        const text = document.querySelector('.ledvik-busy-detail')?.textContent;
+        const step = text?.replace(/[\d,]+ of [\d,]+/gu, 'n of m');
+        if (step && told.at(-1)?.step !== step) told.push({ step, at: performance.now() });
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    const clicked = await page.evaluate(() => performance.now());
     if (!(await stage('"Create and verify safe copies"', () => create.click(), page.getByRole('heading', { name: 'Your safe copies are ready' })))) return null;
+    const steps = await page.evaluate(() => [...globalThis.__exportSteps, { step: 'done', at: performance.now() }]);
+    let previous = { step: 'before the first step', at: clicked };
+    for (const step of steps) {
+      console.log(`    ${seconds(step.at - previous.at)}  ${previous.step}`);
+      previous = step;
+    }
     const outputs = join(folder, 'sanitized-output', 'xlsx');
     const [name] = readdirSync(outputs);
     const bytes = readFileSync(join(outputs, name));

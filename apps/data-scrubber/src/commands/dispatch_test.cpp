@@ -35,6 +35,8 @@ using platform::testing::TempFolder;
 using platform::testing::write_text;
 using test_support::Answer;
 using test_support::call;
+using test_support::call_with_bytes;
+using test_support::opened_text;
 using test_support::quoted;
 using test_support::refusal;
 using test_support::reply_text;
@@ -43,7 +45,7 @@ using test_support::text_of;
 const std::vector<std::string> all_names = {
     "read_file_b64",  "write_file_b64", "read_text_file", "read_text_file_recoverable", "restore_text_file_from_backup",
     "write_text_file", "path_exists",   "create_dir_all", "list_dir",                   "vault_seal",
-    "vault_open",     "show_in_folder", "app_version"};
+    "vault_seal_to_file", "vault_open",     "show_in_folder", "app_version"};
 
 std::string write_text_args(const fs::path& path, const std::string& contents, bool overwrite) {
   return "{\"path\":" + quoted(path.string()) + ",\"contents\":" + quoted(contents) +
@@ -85,9 +87,9 @@ TEST(ScrubberCommandTable, PageCommandTypesMatchTheTable) {
                                                    page_command_table());
 }
 
-// The thirteen names: the table, the manifest, the window's gate and the
+// The fourteen names: the table, the manifest, the window's gate and the
 // page's types agree; only app_version answers on the window's thread.
-TEST(ScrubberCommandTable, ThirteenNamesEverywhere) {
+TEST(ScrubberCommandTable, FourteenNamesEverywhere) {
   std::vector<std::string> table;
   for (const program_kit::CommandEntry& e : scrubber_commands()) {
     table.emplace_back(e.name);
@@ -427,6 +429,42 @@ TEST(ScrubberFiles, AWrongShapedVaultIsKeptAsideBeforeItsBackupIsRestored) {
     EXPECT_EQ(read_text(project / "vault.enc.json.bak"), sealed) << damage;
     EXPECT_EQ(read_text(project / "vault.enc.json.corrupt"), text) << damage;
   }
+}
+
+// Sealing into a file: the text crosses once, the sealed file lands where
+// write_file_b64 would put it (confined, the previous valid file kept as its
+// backup, an existing file kept without overwrite) and opens to the text.
+TEST(ScrubberFiles, ASealIsWrittenStraightIntoItsFile) {
+  TempFolder temp;
+  const fs::path project = temp.path() / ".ledvik-scrubber";
+  const fs::path file = project / "vault.enc.json";
+  const auto seal_to = [](const fs::path& path, bool overwrite, std::string plaintext) {
+    return call_with_bytes("vault_seal_to_file",
+                           "{\"passphrase\":\"pass phrase\",\"path\":" + quoted(path.string()) +
+                               ",\"overwrite\":" + (overwrite ? "true" : "false") + "}",
+                           "plaintext", std::move(plaintext));
+  };
+  Answer written = seal_to(file, false, "{\"entries\":[1]}");
+  ASSERT_TRUE(written.ok) << written.json;
+  EXPECT_EQ(written.json, "null");
+  EXPECT_EQ(opened_text("pass phrase", read_text(file)), "{\"entries\":[1]}");
+  const std::string first = read_text(file);
+
+  EXPECT_EQ(refusal("vault_seal_to_file", "{\"passphrase\":\"pass phrase\",\"path\":" + quoted(file.string()) +
+                                              ",\"overwrite\":false,\"plaintext\":[120]}"),
+            "Could not write file: File already exists: " + file.string());
+  EXPECT_EQ(read_text(file), first);
+
+  written = seal_to(file, true, "{\"entries\":[2]}");
+  ASSERT_TRUE(written.ok) << written.json;
+  EXPECT_EQ(opened_text("pass phrase", read_text(file)), "{\"entries\":[2]}");
+  EXPECT_EQ(read_text(project / "vault.enc.json.bak"), first);
+
+  const fs::path outside = temp.path() / "vault.enc.json";
+  const Answer refused = seal_to(outside, true, "{}");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(text_of(refused), "Refusing to write a file outside the project/sanitized-output folders.");
+  EXPECT_FALSE(fs::exists(outside));
 }
 
 // ---- Reads and folders ----------------------------------------------------------------

@@ -98,6 +98,12 @@ export function fakeProgram(version: string | null = '1.2.3'): FakeProgram {
       return { contents: encoded(backup), recoveredFromBackup: true, notice: `Recovered ${baseName(p)} from its last valid backup after content validation failed.${kept}` };
     },
     vault_seal: (args) => new TextEncoder().encode(JSON.stringify({ sealedWith: args.passphrase, body: utf8(rawBytes(args, 'plaintext')) })),
+    vault_seal_to_file: (args) => {
+      const p = args.path as string;
+      if (!p.includes('.ledvik-scrubber') && !p.includes('sanitized-output')) throw 'Refusing to write a file outside the project/sanitized-output folders.';
+      write(p, JSON.stringify({ sealedWith: args.passphrase, body: utf8(rawBytes(args, 'plaintext')) }), args.overwrite === true);
+      return null;
+    },
     vault_open: (args) => {
       const vaultJson = utf8(rawBytes(args, 'vaultJson'));
       try {

@@ -112,11 +112,9 @@ describe('export_project', () => {
       'read_file_b64',
       ...['write_file_b64', 'write_text_file', 'write_file_b64', 'write_text_file', 'write_text_file'],
       ...['read_file_b64', 'read_text_file', 'read_file_b64', 'read_text_file', 'read_text_file'],
-      'vault_seal',
-      'write_file_b64',
-      'vault_seal',
+      'vault_seal_to_file',
       'read_text_file',
-      'write_file_b64',
+      'vault_seal_to_file',
       'write_text_file',
     ]);
   });
@@ -221,7 +219,7 @@ describe('export_project', () => {
 
   it('keeps the outputs when sealing the detailed report fails and passes that failure on, though the save fails too', async () => {
     const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
-    project.program.failing.set('vault_seal', 'Key derivation failed: out of memory');
+    project.program.failing.set('vault_seal_to_file', 'Key derivation failed: out of memory');
     await expect(export_project(project.program.client, project.session, options(), SETTINGS)).rejects.toThrow(
       new Error('Key derivation failed: out of memory'),
     );

@@ -29,7 +29,7 @@ describe('create_project', () => {
     expect(session.meta.projectId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(session.meta.createdAt).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     expect(session.meta.appVersion).toBe('1.2.3');
-    expect(program.calls).toEqual(['path_exists', 'app_version', 'create_dir_all', 'create_dir_all', 'write_text_file', 'vault_seal', 'write_file_b64']);
+    expect(program.calls).toEqual(['path_exists', 'app_version', 'create_dir_all', 'create_dir_all', 'write_text_file', 'vault_seal_to_file']);
     const meta = program.files.get(`${ROOT}/.ledvik-scrubber/project.json`) as string;
     expect(Object.keys(JSON.parse(meta))).toEqual(['projectId', 'projectName', 'createdAt', 'updatedAt', 'appVersion', 'sourceFiles']);
     expect(meta).toContain('\n  "projectName": "Untitled project"');
@@ -193,7 +193,7 @@ describe('open_project', () => {
     const session = await create_project(program.client, ROOT, 'Acme', PASS);
     add_workbooks(session, ['/clients/acme/TB 2026.xlsx', '/clients/acme/Debtors.xlsx']);
     await save_project(program.client, session);
-    expect(program.calls.slice(-4)).toEqual(['vault_seal', 'read_text_file', 'write_file_b64', 'write_text_file']);
+    expect(program.calls.slice(-3)).toEqual(['read_text_file', 'vault_seal_to_file', 'write_text_file']);
     const reopened = await open_project(program.client, ROOT, PASS);
     expect(reopened.files.map((f) => [f.path, f.status, f.error])).toEqual([
       ['TB 2026.xlsx', 'error', RELINK_MESSAGE],
@@ -261,7 +261,7 @@ describe('two windows on one project', () => {
 });
 
 describe('save_project', () => {
-  it.each(['vault_seal', 'write_file_b64', 'write_text_file'])('stays unsaved when %s fails and passes the failure on', async (failing) => {
+  it.each(['vault_seal_to_file', 'write_text_file'])('stays unsaved when %s fails and passes the failure on', async (failing) => {
     const program = fakeProgram();
     const session = await create_project(program.client, ROOT, 'Acme', PASS);
     add_workbooks(session, ['/c/A.xlsx']);
@@ -274,10 +274,10 @@ describe('save_project', () => {
     const program = fakeProgram();
     const session = await create_project(program.client, ROOT, 'Acme', PASS);
     const sealed: Uint8Array[][] = [];
-    const seal = program.client.vaultSeal;
-    program.client.vaultSeal = (passphrase, plaintext) => {
+    const seal = program.client.vaultSealToFile;
+    program.client.vaultSealToFile = (passphrase, plaintext, path, overwrite) => {
       sealed.push([...(plaintext as Uint8Array[])]);
-      return seal(passphrase, plaintext);
+      return seal(passphrase, plaintext, path, overwrite);
     };
     for (let i = 0; i < 3_000; i += 1) {
       const entry = add_manual_value(session.vault, `Ms Nomsa Dlamini ${i} \u2014 caf\u00e9 \u{1F600}`, 'Person');

@@ -11,7 +11,7 @@ import { new_vault } from './vault';
 /** The commands a project operation uses. */
 export type ProjectClient = Pick<
   ScrubberClient,
-  'pathExists' | 'createDirAll' | 'writeTextFile' | 'writeFileBytes' | 'readTextFile' | 'readTextFileRecoverable' | 'restoreTextFileFromBackup' | 'vaultSeal' | 'vaultOpenBytes' | 'appVersion'
+  'pathExists' | 'createDirAll' | 'writeTextFile' | 'writeFileBytes' | 'readTextFile' | 'readTextFileRecoverable' | 'restoreTextFileFromBackup' | 'vaultSealToFile' | 'vaultOpenBytes' | 'appVersion'
 >;
 
 export const MIN_PASSPHRASE = 8;
@@ -35,8 +35,7 @@ export async function create_project(client: ProjectClient, root: string, name: 
   await client.createDirAll(paths.projectDir);
   await client.createDirAll(paths.runsDir);
   await client.writeTextFile(paths.metaFile, meta_json(meta), true);
-  const sealed = await client.vaultSeal(passphrase, vault_bytes(vault));
-  await client.writeFileBytes(paths.vaultFile, sealed, true);
+  await client.vaultSealToFile(passphrase, vault_bytes(vault), paths.vaultFile, true);
   return { root, paths, meta, vault, passphrase, appVersion, files: [], dirty: false, recoveryNotices: [] };
 }
 
@@ -180,9 +179,8 @@ export async function save_project(client: ProjectClient, session: ScrubSession,
   const revision = session.meta.revision ?? 0;
   const meta: ScrubProjectMeta = { ...session.meta, updatedAt: now_stamp(), sourceFiles: session.files.map((file) => file.fileName), revision: revision + 1 };
   const metaText = meta_json(meta);
-  const sealed = await client.vaultSeal(session.passphrase, plaintext);
   await refuse_stale_save(client, session.paths.metaFile, revision);
-  await client.writeFileBytes(session.paths.vaultFile, sealed, true);
+  await client.vaultSealToFile(session.passphrase, plaintext, session.paths.vaultFile, true);
   await client.writeTextFile(session.paths.metaFile, metaText, true);
   session.meta = meta;
   if (changes_of(session) === changes) session.dirty = false;

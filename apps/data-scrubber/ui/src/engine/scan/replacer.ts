@@ -63,18 +63,19 @@ export interface CompiledRule {
   placeholder: string;
   numberType: boolean;
   length: number;
-  /** Text every match must leave in the text's search form, or null when none is known. */
+  /** Texts every match must leave in the text's search form, or null when none is known. */
   anchor: Anchor | null;
 }
 
 // A cheap test before each pattern: a match is only possible when the text,
-// lower-cased without soft hyphens (or reduced to its digits), holds the
-// rule's anchor. Anchors are plain ASCII so that lower-casing agrees with the
-// patterns' case-insensitive matching; the two characters outside ASCII that
-// fold onto ASCII letters are mapped in the search form.
+// lower-cased without soft hyphens (or reduced to its digits), holds every
+// one of the rule's anchors (the words of its spelling, or its digits).
+// Anchors are plain ASCII so that lower-casing agrees with the patterns'
+// case-insensitive matching; the two characters outside ASCII that fold
+// onto ASCII letters are mapped in the search form.
 interface Anchor {
   digits: boolean;
-  text: string;
+  texts: string[];
 }
 
 const ASCII_ANCHOR = /^[a-z0-9@._%+'&-]+$/u;
@@ -89,18 +90,16 @@ function anchorOf(variant: string, type: EntityType): Anchor | null {
   if (type === 'Phone') {
     const normalised = normalize_value('Phone', variant);
     const digits = !normalised.startsWith('0') || normalised.length < 9 ? digitsOf(variant) : normalised.slice(1);
-    return digits === '' ? null : { digits: true, text: digits };
+    return digits === '' ? null : { digits: true, texts: [digits] };
   }
   if (NUMBER_TYPES.has(type)) {
     const digits = digitsOf(variant);
-    return digits === '' ? null : { digits: true, text: digits };
+    return digits === '' ? null : { digits: true, texts: [digits] };
   }
-  const candidates = (type === 'Email' ? [variant] : variant.replace(/\u00A0/gu, ' ').split(/\s+/u))
+  const words = (type === 'Email' ? [variant] : variant.replace(/\u00A0/gu, ' ').split(/\s+/u))
     .map((word) => word.toLowerCase().replace(/\u00AD/gu, '').replace(/[,;:]+$/u, ''))
     .filter((word) => word !== '' && !/^\(?pty\)?\.?$/u.test(word) && !/^(?:ltd|inc)\.?$/u.test(word) && ASCII_ANCHOR.test(word));
-  if (candidates.length === 0) return null;
-  const longest = candidates.reduce((a, b) => (b.length > a.length ? b : a));
-  return { digits: false, text: longest };
+  return words.length === 0 ? null : { digits: false, texts: [...new Set(words)] };
 }
 
 function compile(variant: string, type: EntityType): RegExp | null {
@@ -121,62 +120,84 @@ function matches(pattern: RegExp | null, text: string): boolean {
 
 /**
  * Which rules may match a text, found in one sweep over each of its search
- * forms: a rule may match when its anchor occurs in the text (or when it has
- * none), exactly the rules a test of each anchor in turn would leave.
+ * forms: a rule may match when all its anchors occur in the text (or when
+ * it has none). A rule whose anchors are not all there cannot match.
  */
 class RuleIndex {
   private readonly letters: KeywordAutomaton;
   private readonly digits: KeywordAutomaton;
-  private readonly byLetters: number[][] = [];
-  private readonly byDigits: number[][] = [];
+  /** The rules of each anchor, letters' anchors first, then digits'. */
+  private readonly rulesOf: number[][] = [];
+  private readonly letterCount: number;
+  /** How many distinct anchors each rule needs. */
+  private readonly needed: Uint16Array;
   private readonly always: number[] = [];
-  private readonly stamp: Uint32Array;
+  private readonly seenAnchor: Uint32Array;
+  private readonly counted: Uint32Array;
+  private readonly count: Uint16Array;
   private generation = 0;
 
   constructor(compiled: readonly CompiledRule[]) {
     const letterIds = new Map<string, number>();
     const digitIds = new Map<string, number>();
+    const letterRules: number[][] = [];
+    const digitRules: number[][] = [];
+    this.needed = new Uint16Array(compiled.length);
     compiled.forEach((rule, index) => {
       if (!rule.pattern) return;
       if (rule.anchor === null) {
         this.always.push(index);
         return;
       }
-      const [ids, lists] = rule.anchor.digits ? [digitIds, this.byDigits] : [letterIds, this.byLetters];
-      let id = ids.get(rule.anchor.text);
-      if (id === undefined) {
-        id = lists.length;
-        ids.set(rule.anchor.text, id);
-        lists.push([]);
+      const [ids, lists] = rule.anchor.digits ? [digitIds, digitRules] : [letterIds, letterRules];
+      for (const text of rule.anchor.texts) {
+        let id = ids.get(text);
+        if (id === undefined) {
+          id = lists.length;
+          ids.set(text, id);
+          lists.push([]);
+        }
+        lists[id]!.push(index);
       }
-      lists[id]!.push(index);
+      this.needed[index] = rule.anchor.texts.length;
     });
     this.letters = new KeywordAutomaton([...letterIds.keys()]);
     this.digits = new KeywordAutomaton([...digitIds.keys()]);
-    this.stamp = new Uint32Array(compiled.length);
+    this.letterCount = letterRules.length;
+    this.rulesOf = [...letterRules, ...digitRules];
+    this.seenAnchor = new Uint32Array(this.rulesOf.length);
+    this.counted = new Uint32Array(compiled.length);
+    this.count = new Uint16Array(compiled.length);
   }
 
   /** The rules after `after` (an index in the sorted list) that may match the text, in list order. */
   candidates(text: string, after = -1): number[] {
     this.generation += 1;
     if (this.generation === 0xffffffff) {
-      this.stamp.fill(0);
+      this.seenAnchor.fill(0);
+      this.counted.fill(0);
       this.generation = 1;
     }
     const generation = this.generation;
     const out: number[] = [];
-    const take = (rules: readonly number[]) => {
-      for (const index of rules) {
-        if (index <= after || this.stamp[index] === generation) continue;
-        this.stamp[index] = generation;
-        out.push(index);
+    for (const index of this.always) if (index > after) out.push(index);
+    const found = (anchor: number) => {
+      if (this.seenAnchor[anchor] === generation) return;
+      this.seenAnchor[anchor] = generation;
+      for (const index of this.rulesOf[anchor]!) {
+        if (index <= after) continue;
+        if (this.counted[index] !== generation) {
+          this.counted[index] = generation;
+          this.count[index] = 0;
+        }
+        this.count[index] += 1;
+        if (this.count[index] === this.needed[index]) out.push(index);
       }
     };
-    take(this.always);
-    if (this.byLetters.length > 0) this.letters.scan(searchForm(text), (id) => take(this.byLetters[id]!));
-    if (this.byDigits.length > 0) {
+    if (this.letterCount > 0) this.letters.scan(searchForm(text), (id) => found(id));
+    if (this.rulesOf.length > this.letterCount) {
       const digits = digitsOf(text);
-      if (digits !== '') this.digits.scan(digits, (id) => take(this.byDigits[id]!));
+      if (digits !== '') this.digits.scan(digits, (id) => found(this.letterCount + id));
     }
     return out.length > 1 ? out.sort((a, b) => a - b) : out;
   }
