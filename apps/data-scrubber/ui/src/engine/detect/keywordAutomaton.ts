@@ -8,6 +8,8 @@ export class KeywordAutomaton {
   private readonly fail: number[] = [0];
   /** The keywords ending at each node, its own and those of its failure chain. */
   private readonly hits: number[][] = [[]];
+  /** The next node of every node for each ASCII unit, failure links followed already: one look-up a unit. */
+  private readonly ascii: Int32Array;
   readonly count: number;
 
   constructor(keywords: readonly string[]) {
@@ -42,9 +44,18 @@ export class KeywordAutomaton {
         queue.push(child);
       }
     }
+    // Nodes in order of depth: a node's failure link is filled before it.
+    this.ascii = new Int32Array(this.next.length * 128);
+    for (const [code, child] of this.next[0]!) if (code < 128) this.ascii[code] = child;
+    for (const node of queue) {
+      const fallback = this.fail[node]! * 128;
+      const own = this.next[node]!;
+      for (let code = 0; code < 128; code += 1) this.ascii[node * 128 + code] = own.get(code) ?? this.ascii[fallback + code]!;
+    }
   }
 
   private step(node: number, code: number): number {
+    if (code < 128) return this.ascii[node * 128 + code]!;
     let at = node;
     for (;;) {
       const to = this.next[at]!.get(code);
@@ -65,6 +76,25 @@ export class KeywordAutomaton {
       node = this.step(node, text.charCodeAt(i));
       const found = this.hits[node]!;
       for (let k = 0; k < found.length; k += 1) if (hit(found[k]!, i + 1) === true) return;
+    }
+  }
+
+  /**
+   * Appends to `out` each keyword found in the text, once: `seen` (one slot
+   * a keyword) marks those found already with `generation`, a number the
+   * caller changes for every text.
+   */
+  distinct(text: string, seen: Uint32Array, generation: number, out: number[]): void {
+    let node = 0;
+    for (let i = 0; i < text.length; i += 1) {
+      node = this.step(node, text.charCodeAt(i));
+      const found = this.hits[node]!;
+      for (let k = 0; k < found.length; k += 1) {
+        const id = found[k]!;
+        if (seen[id] === generation) continue;
+        seen[id] = generation;
+        out.push(id);
+      }
     }
   }
 

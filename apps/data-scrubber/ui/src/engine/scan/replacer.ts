@@ -80,11 +80,25 @@ interface Anchor {
 
 const ASCII_ANCHOR = /^[a-z0-9@._%+'&-]+$/u;
 
+const SEARCH_MARKS = /[\u00AD\u212A\u017F]/u;
+
 function searchForm(text: string): string {
-  return text.toLowerCase().replace(/\u00AD/gu, '').replace(/\u212A/gu, 'k').replace(/\u017F/gu, 's');
+  const lower = text.toLowerCase();
+  // Most texts hold none of the three marks: they are looked for once.
+  return SEARCH_MARKS.test(lower) ? lower.replace(/\u00AD/gu, '').replace(/\u212A/gu, 'k').replace(/\u017F/gu, 's') : lower;
 }
 
 const digitsOf = (text: string) => text.replace(/[^0-9]/gu, '');
+
+/** How many digits the text holds. */
+function digitCount(text: string): number {
+  let count = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (code >= 48 && code <= 57) count += 1;
+  }
+  return count;
+}
 
 function anchorOf(variant: string, type: EntityType): Anchor | null {
   if (type === 'Phone') {
@@ -121,83 +135,105 @@ function matches(pattern: RegExp | null, text: string): boolean {
 /**
  * Which rules may match a text, found in one sweep over each of its search
  * forms: a rule may match when all its anchors occur in the text (or when
- * it has none). A rule whose anchors are not all there cannot match.
+ * it has none). A rule whose anchors are not all there cannot match. Each
+ * rule waits on its rarest anchor; once that is found, its others are
+ * looked for in the same search form.
  */
 class RuleIndex {
   private readonly letters: KeywordAutomaton;
   private readonly digits: KeywordAutomaton;
-  /** The rules of each anchor, letters' anchors first, then digits'. */
-  private readonly rulesOf: number[][] = [];
+  /** The rules each anchor is the rarest anchor of, letters' anchors then digits'. */
+  private readonly waiting: number[][];
   private readonly letterCount: number;
-  /** How many distinct anchors each rule needs. */
-  private readonly needed: Uint16Array;
+  /** Each rule's other anchors. */
+  private readonly others: string[][];
   private readonly always: number[] = [];
-  private readonly seenAnchor: Uint32Array;
-  private readonly counted: Uint32Array;
-  private readonly count: Uint16Array;
+  private readonly seenLetters: Uint32Array;
+  private readonly seenDigits: Uint32Array;
+  private readonly found: number[] = [];
+  /** The fewest digits a digits' anchor has: a text with fewer holds none. */
+  private readonly fewestDigits: number;
   private generation = 0;
 
   constructor(compiled: readonly CompiledRule[]) {
     const letterIds = new Map<string, number>();
     const digitIds = new Map<string, number>();
-    const letterRules: number[][] = [];
-    const digitRules: number[][] = [];
-    this.needed = new Uint16Array(compiled.length);
+    const uses = new Map<string, number>();
+    const key = (digits: boolean, text: string) => `${digits ? 'd' : 'l'}${text}`;
+    for (const rule of compiled) {
+      if (!rule.pattern || rule.anchor === null) continue;
+      for (const text of rule.anchor.texts) uses.set(key(rule.anchor.digits, text), (uses.get(key(rule.anchor.digits, text)) ?? 0) + 1);
+    }
+    const letterWaiting: number[][] = [];
+    const digitWaiting: number[][] = [];
+    this.others = compiled.map(() => []);
     compiled.forEach((rule, index) => {
       if (!rule.pattern) return;
       if (rule.anchor === null) {
         this.always.push(index);
         return;
       }
-      const [ids, lists] = rule.anchor.digits ? [digitIds, digitRules] : [letterIds, letterRules];
-      for (const text of rule.anchor.texts) {
-        let id = ids.get(text);
-        if (id === undefined) {
-          id = lists.length;
-          ids.set(text, id);
-          lists.push([]);
-        }
-        lists[id]!.push(index);
+      const { digits, texts } = rule.anchor;
+      // The rarest anchor, the longest of equally rare ones.
+      let rarest = texts[0]!;
+      for (const text of texts) {
+        const [a, b] = [uses.get(key(digits, text))!, uses.get(key(digits, rarest))!];
+        if (a < b || (a === b && text.length > rarest.length)) rarest = text;
       }
-      this.needed[index] = rule.anchor.texts.length;
+      this.others[index] = texts.filter((text) => text !== rarest);
+      const [ids, lists] = digits ? [digitIds, digitWaiting] : [letterIds, letterWaiting];
+      let id = ids.get(rarest);
+      if (id === undefined) {
+        id = lists.length;
+        ids.set(rarest, id);
+        lists.push([]);
+      }
+      lists[id]!.push(index);
     });
     this.letters = new KeywordAutomaton([...letterIds.keys()]);
     this.digits = new KeywordAutomaton([...digitIds.keys()]);
-    this.letterCount = letterRules.length;
-    this.rulesOf = [...letterRules, ...digitRules];
-    this.seenAnchor = new Uint32Array(this.rulesOf.length);
-    this.counted = new Uint32Array(compiled.length);
-    this.count = new Uint16Array(compiled.length);
+    this.fewestDigits = Math.min(...[...digitIds.keys()].map((text) => text.length));
+    this.letterCount = letterWaiting.length;
+    this.waiting = [...letterWaiting, ...digitWaiting];
+    this.seenLetters = new Uint32Array(letterWaiting.length);
+    this.seenDigits = new Uint32Array(digitWaiting.length);
+  }
+
+  private take(form: string, offset: number, after: number, out: number[]): void {
+    for (const anchor of this.found) {
+      for (const index of this.waiting[offset + anchor]!) {
+        if (index <= after) continue;
+        const others = this.others[index]!;
+        let all = true;
+        for (let k = 0; k < others.length && all; k += 1) all = form.includes(others[k]!);
+        if (all) out.push(index);
+      }
+    }
   }
 
   /** The rules after `after` (an index in the sorted list) that may match the text, in list order. */
   candidates(text: string, after = -1): number[] {
     this.generation += 1;
     if (this.generation === 0xffffffff) {
-      this.seenAnchor.fill(0);
-      this.counted.fill(0);
+      this.seenLetters.fill(0);
+      this.seenDigits.fill(0);
       this.generation = 1;
     }
-    const generation = this.generation;
     const out: number[] = [];
     for (const index of this.always) if (index > after) out.push(index);
-    const found = (anchor: number) => {
-      if (this.seenAnchor[anchor] === generation) return;
-      this.seenAnchor[anchor] = generation;
-      for (const index of this.rulesOf[anchor]!) {
-        if (index <= after) continue;
-        if (this.counted[index] !== generation) {
-          this.counted[index] = generation;
-          this.count[index] = 0;
-        }
-        this.count[index] += 1;
-        if (this.count[index] === this.needed[index]) out.push(index);
-      }
-    };
-    if (this.letterCount > 0) this.letters.scan(searchForm(text), (id) => found(id));
-    if (this.rulesOf.length > this.letterCount) {
+    if (this.letterCount > 0) {
+      const form = searchForm(text);
+      this.found.length = 0;
+      this.letters.distinct(form, this.seenLetters, this.generation, this.found);
+      if (this.found.length > 0) this.take(form, 0, after, out);
+    }
+    if (this.waiting.length > this.letterCount && digitCount(text) >= this.fewestDigits) {
       const digits = digitsOf(text);
-      if (digits !== '') this.digits.scan(digits, (id) => found(this.letterCount + id));
+      if (digits !== '') {
+        this.found.length = 0;
+        this.digits.distinct(digits, this.seenDigits, this.generation, this.found);
+        if (this.found.length > 0) this.take(digits, this.letterCount, after, out);
+      }
     }
     return out.length > 1 ? out.sort((a, b) => a - b) : out;
   }
