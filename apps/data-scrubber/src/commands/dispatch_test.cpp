@@ -459,6 +459,14 @@ TEST(ScrubberFiles, ASealIsWrittenStraightIntoItsFile) {
   ASSERT_TRUE(written.ok) << written.json;
   EXPECT_EQ(opened_text("pass phrase", read_text(file)), "{\"entries\":[2]}");
   EXPECT_EQ(read_text(project / "vault.enc.json.bak"), first);
+  // The backup is the earlier file itself under its new name: nothing else is left in the folder.
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(project)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"vault.enc.json", "vault.enc.json.bak"}));
+  written = seal_to(file, true, "{\"entries\":[3]}");
+  ASSERT_TRUE(written.ok) << written.json;
+  EXPECT_EQ(opened_text("pass phrase", read_text(project / "vault.enc.json.bak")), "{\"entries\":[2]}");
 
   const fs::path outside = temp.path() / "vault.enc.json";
   const Answer refused = seal_to(outside, true, "{}");

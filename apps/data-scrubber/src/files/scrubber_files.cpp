@@ -191,6 +191,22 @@ Result<void> write_atomically(const fs::path& path, std::string_view bytes) {
   return fail(failure.cause);
 }
 
+// The current file becomes its own backup: a second name for it, put in
+// the backup's place in one step (the write that follows gives the path a
+// new file, so the backup keeps these very bytes); where the folder allows
+// no second name, a copy of `current`, the bytes just read from it.
+Result<void> keep_as_backup(const fs::path& path, std::string_view current) {
+  const fs::path backup = backup_path_of(path);
+  fs::path linked = path.parent_path() / (std::string(temporary_prefix) + "bak-" + std::to_string(fresh_seed()));
+  struct stat info {};
+  const bool regular = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (regular && ::link(path.c_str(), linked.c_str()) == 0) {
+    if (::rename(linked.c_str(), backup.c_str()) == 0) return ok();
+    ::unlink(linked.c_str());
+  }
+  return write_atomically(backup, current);
+}
+
 Result<void> write_preserving_backup(const fs::path& path, std::string_view bytes, bool overwrite,
                                      bool keep_backup) {
   struct stat info {};
@@ -200,7 +216,7 @@ Result<void> write_preserving_backup(const fs::path& path, std::string_view byte
   sweep_stale_temporaries(folder, static_cast<std::int64_t>(std::time(nullptr)));
   if (keep_backup && is_plain_file(path)) {
     if (auto current = read_bytes(path); current && is_valid_previous_version(path, *current)) {
-      if (auto kept = write_atomically(backup_path_of(path), *current); !kept) {
+      if (auto kept = keep_as_backup(path, *current); !kept) {
         return fail("Could not preserve last valid backup: " + kept.error());
       }
     }
