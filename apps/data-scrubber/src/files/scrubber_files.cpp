@@ -15,6 +15,7 @@
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/desktop/open_with_desktop.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
@@ -145,7 +146,8 @@ fs::path backup_path_of(const fs::path& path) {
   return out;
 }
 
-bool is_valid_json_text(std::string_view text) { return json::read_strict_json_value(text).has_value(); }
+// Judged by the strict reader's own scan, building no value: a large vault is only checked.
+bool is_valid_json_text(std::string_view text) { return json::scan_strict_json(text).has_value(); }
 
 bool is_valid_previous_version(const fs::path& path, std::string_view bytes) {
   const std::string name = path.filename().string();

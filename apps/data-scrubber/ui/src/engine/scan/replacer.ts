@@ -260,32 +260,47 @@ export function compiled_rules(rules: readonly ReplacementRule[]): CompiledRule[
   return compiled.sort((a, b) => b.length - a.length);
 }
 
+/** How many texts' outcomes a replacer keeps at most. */
+const KEPT_OUTCOMES = 100_000;
+
 export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
   const compiled = compiled_rules(rules);
   const index = new RuleIndex(compiled);
+  // A workbook repeats its texts (a creditor's name on every line of the
+  // creditor): each text's outcome is kept, up to a bound, and given again.
+  const outcomes = new Map<string, { text: string; count: number }>();
+  const replaced = (text: string): { text: string; count: number } => {
+    let out = text;
+    let count = 0;
+    // Rules run longest first; a replacement changes the text, so the
+    // rules still to run are looked for again in what it left.
+    let candidates = index.candidates(out);
+    for (let k = 0; k < candidates.length; k += 1) {
+      const at = candidates[k]!;
+      const rule = compiled[at]!;
+      const before = count;
+      out = out.replace(rule.pattern!, () => {
+        count += 1;
+        return rule.placeholder;
+      });
+      if (count !== before) {
+        candidates = index.candidates(out, at);
+        k = -1;
+      }
+    }
+    return { text: out, count };
+  };
   return {
     ruleCount: rules.length,
     apply(text) {
       if (!text) return { text: '', count: 0 };
-      let out = text;
-      let count = 0;
-      // Rules run longest first; a replacement changes the text, so the
-      // rules still to run are looked for again in what it left.
-      let candidates = index.candidates(out);
-      for (let k = 0; k < candidates.length; k += 1) {
-        const at = candidates[k]!;
-        const rule = compiled[at]!;
-        const before = count;
-        out = out.replace(rule.pattern!, () => {
-          count += 1;
-          return rule.placeholder;
-        });
-        if (count !== before) {
-          candidates = index.candidates(out, at);
-          k = -1;
-        }
+      let outcome = outcomes.get(text);
+      if (outcome === undefined) {
+        outcome = replaced(text);
+        if (outcomes.size >= KEPT_OUTCOMES) outcomes.clear();
+        outcomes.set(text, outcome);
       }
-      return { text: out, count };
+      return { text: outcome.text, count: outcome.count };
     },
     containsSensitive(text) {
       if (!text) return false;
