@@ -3,13 +3,21 @@
 // the number of keywords. Keywords are compared unit by unit (UTF-16 code
 // units), exactly as written: callers bring keywords and texts to one form.
 
+/** The most nodes given a row of ASCII steps (each row 512 bytes). */
+const DENSE_NODES = 16_384;
+
 export class KeywordAutomaton {
   private readonly next: Map<number, number>[] = [new Map()];
   private readonly fail: number[] = [0];
   /** The keywords ending at each node, its own and those of its failure chain. */
   private readonly hits: number[][] = [[]];
-  /** The next node of every node for each ASCII unit, failure links followed already: one look-up a unit. */
+  /**
+   * The next node for each ASCII unit, failure links followed already (one
+   * look-up a unit), for the shallowest nodes up to a bound: `row` gives a
+   * node's row in `ascii`, or -1 for a node taken the long way.
+   */
   private readonly ascii: Int32Array;
+  private readonly row: Int32Array;
   readonly count: number;
 
   constructor(keywords: readonly string[]) {
@@ -44,18 +52,25 @@ export class KeywordAutomaton {
         queue.push(child);
       }
     }
-    // Nodes in order of depth: a node's failure link is filled before it.
-    this.ascii = new Int32Array(this.next.length * 128);
+    // Rows in order of depth: a node's failure link, shallower, has its row already.
+    const rows = Math.min(this.next.length, DENSE_NODES);
+    this.row = new Int32Array(this.next.length).fill(-1);
+    this.ascii = new Int32Array(rows * 128);
+    this.row[0] = 0;
     for (const [code, child] of this.next[0]!) if (code < 128) this.ascii[code] = child;
-    for (const node of queue) {
-      const fallback = this.fail[node]! * 128;
+    for (let at = 0; at < rows - 1; at += 1) {
+      const node = queue[at]!;
+      const row = (at + 1) * 128;
+      this.row[node] = at + 1;
+      const fallback = this.row[this.fail[node]!]! * 128;
       const own = this.next[node]!;
-      for (let code = 0; code < 128; code += 1) this.ascii[node * 128 + code] = own.get(code) ?? this.ascii[fallback + code]!;
+      for (let code = 0; code < 128; code += 1) this.ascii[row + code] = own.get(code) ?? this.ascii[fallback + code]!;
     }
   }
 
   private step(node: number, code: number): number {
-    if (code < 128) return this.ascii[node * 128 + code]!;
+    const row = this.row[node]!;
+    if (code < 128 && row >= 0) return this.ascii[row * 128 + code]!;
     let at = node;
     for (;;) {
       const to = this.next[at]!.get(code);

@@ -192,7 +192,7 @@ class RuleIndex {
     });
     this.letters = new KeywordAutomaton([...letterIds.keys()]);
     this.digits = new KeywordAutomaton([...digitIds.keys()]);
-    this.fewestDigits = Math.min(...[...digitIds.keys()].map((text) => text.length));
+    this.fewestDigits = [...digitIds.keys()].reduce((fewest, text) => Math.min(fewest, text.length), Infinity);
     this.letterCount = letterWaiting.length;
     this.waiting = [...letterWaiting, ...digitWaiting];
     this.seenLetters = new Uint32Array(letterWaiting.length);
