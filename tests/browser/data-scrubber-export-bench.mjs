@@ -14,7 +14,8 @@
 //   LEDVIK_BIN=$PWD/build/bin [LEDVIK_BEFORE_BIN=/tmp/before/bin] node tests/browser/data-scrubber-export-bench.mjs [rows]
 
 import { createHash } from 'node:crypto';
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
@@ -57,6 +58,7 @@ async function writeLedger(path, rows) {
 }
 
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
+const mib = (bytes) => `${(bytes / 2 ** 20).toFixed(2)} MiB`;
 
 /** The ledger through one build; gives the safe copy's bytes, or null when the run did not finish. */
 async function run(ledger, build) {
@@ -110,11 +112,35 @@ async function run(ledger, build) {
       quiet = longest < 100 ? quiet + 1 : 0;
     }
     console.log(`  longest freeze while the previews finished: ${seconds(longestWhilePreviewing)}`);
+    // The run's steps as the busy label tells them, with when each began.
+    await page.evaluate(() => {
+      const told = [];
+      globalThis.__exportSteps = told;
+      new MutationObserver(() => {
+        const text = document.querySelector('.ledvik-busy-detail')?.textContent;
+        const step = text?.replace(/[\d,]+ of [\d,]+/gu, 'n of m');
+        if (step && told.at(-1)?.step !== step) told.push({ step, at: performance.now() });
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    const clicked = await page.evaluate(() => performance.now());
     if (!(await stage('"Create and verify safe copies"', () => create.click(), page.getByRole('heading', { name: 'Your safe copies are ready' })))) return null;
+    const steps = await page.evaluate(() => [...globalThis.__exportSteps, { step: 'done', at: performance.now() }]);
+    let previous = { step: 'before the first step', at: clicked };
+    for (const step of steps) {
+      console.log(`    ${seconds(step.at - previous.at)}  ${previous.step}`);
+      previous = step;
+    }
     const outputs = join(folder, 'sanitized-output', 'xlsx');
     const [name] = readdirSync(outputs);
     const bytes = readFileSync(join(outputs, name));
     console.log(`  the safe copy ${name}: ${bytes.length.toLocaleString('en-US')} bytes, SHA-256 ${createHash('sha256').update(bytes).digest('hex')}`);
+    const own = join(folder, '.ledvik-scrubber');
+    const size = (path) => (existsSync(path) ? statSync(path).size : 0);
+    const runs = existsSync(join(own, 'runs')) ? readdirSync(join(own, 'runs')).map((file) => join(own, 'runs', file)) : [];
+    const reports = readdirSync(join(folder, 'sanitized-output')).filter((file) => file.endsWith('-report.json'));
+    console.log(
+      `  sizes: vault ${mib(size(join(own, 'vault.enc.json')))}, its .bak ${mib(size(join(own, 'vault.enc.json.bak')))}, sealed detailed report ${mib(runs.reduce((sum, path) => sum + size(path), 0))}, safe report ${mib(reports.reduce((sum, file) => sum + size(join(folder, 'sanitized-output', file)), 0))}`,
+    );
     return bytes;
   } finally {
     await app.stop();
@@ -128,6 +154,17 @@ mkdirSync(ledgerFolder, { recursive: true });
 const ledger = join(ledgerFolder, 'Creditors.xlsx');
 await writeLedger(ledger, rows);
 console.log(`creditors ledger: ${(readFileSync(ledger).length / 2 ** 20).toFixed(2)} MiB, ${(rows * 8).toLocaleString('en-US')} cells; load average ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
+// LibreOffice writing the same workbook, in the same run: the measure the safe copy's time is held to.
+if (process.env.LEDVIK_NO_LIBREOFFICE !== '1') {
+  const out = join(ledgerFolder, 'libreoffice');
+  mkdirSync(out, { recursive: true });
+  // The first run also makes LibreOffice's profile; the second is the one to compare.
+  for (const round of ['first (making its profile)', 'second']) {
+    const at = performance.now();
+    execFileSync('libreoffice', [`-env:UserInstallation=file://${join(ledgerFolder, 'lo-profile')}`, '--headless', '--convert-to', 'xlsx', '--outdir', out, ledger], { stdio: 'ignore' });
+    console.log(`libreoffice --headless --convert-to xlsx, ${round} run: ${seconds(performance.now() - at)}`);
+  }
+}
 const builds = [
   ...(process.env.LEDVIK_BEFORE_BIN ? [{ name: `the earlier build in ${process.env.LEDVIK_BEFORE_BIN}`, folder: process.env.LEDVIK_BEFORE_BIN }] : []),
   { name: 'this build' },

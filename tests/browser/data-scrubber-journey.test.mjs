@@ -138,6 +138,39 @@ describe('the data scrubber journey', () => {
     assert.ok(told.includes('Opening Creditors.xlsx (workbook 1 of 1)…'), told.join(' | '));
     assert.ok(told.some((text) => /^Bringing the mappings to the review: (\d+) of \1…$/.test(text)), told.join(' | '));
     assert.equal(told.at(-1), 'Encrypting and saving the project…');
+    // An e-mail address wraps only after its "@" and dots, never inside a
+    // word, at both window sizes, in its column as it is and narrowed to a
+    // few words' width (as a long address meets its column).
+    for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
+      await page.setViewportSize(size);
+      const cut = await page
+        .locator('tbody tr .value', { hasText: 'johan@karootraders.co.za' })
+        .evaluate((cell) => {
+          const measure = () => {
+          const text = cell.textContent;
+          const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+          const tops = [];
+          for (let item = walker.nextNode(); item; item = walker.nextNode()) {
+            for (let at = 0; at < item.textContent.length; at += 1) {
+              const range = document.createRange();
+              range.setStart(item, at);
+              range.setEnd(item, at + 1);
+              tops.push(Math.round(range.getBoundingClientRect().top));
+            }
+          }
+          const before = [];
+          for (let at = 1; at < tops.length; at += 1) if (tops[at] > tops[at - 1]) before.push(text[at - 1]);
+          return { lines: new Set(tops).size, before };
+          };
+          const asItIs = measure();
+          cell.style.width = '9em';
+          const narrowed = measure();
+          cell.style.width = '';
+          return { lines: narrowed.lines, before: [...asItIs.before, ...narrowed.before] };
+        });
+      assert.deepEqual(cut.before.filter((ch) => !'@.'.includes(ch)), [], `${size.width}: the address is cut after ${JSON.stringify(cut.before)}`);
+      assert.ok(cut.lines >= 3, `${size.width}: the narrowed address is on ${cut.lines} lines`);
+    }
     const row = (text) => page.locator('tbody tr', { hasText: text });
     await row(KEPT).getByRole('button', { name: 'Confirm false positive' }).click();
     await row(KEPT).getByText('confirmed false positive', { exact: true }).waitFor();

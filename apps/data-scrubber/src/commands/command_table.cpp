@@ -55,6 +55,22 @@ constexpr auto record_schema(r::For<SealArgs>) {
                              r::required("passphrase", &SealArgs::passphrase, passphrase_text),
                              r::required("plaintext", &SealArgs::plaintext, r::list(r::u8)));
 }
+// Sealing straight into a file: the text to seal crosses once, and the
+// sealed file is written where it belongs as `write_file_b64` writes, never
+// sent back to the page to be sent again.
+struct SealToFileArgs {
+  std::string passphrase;
+  std::string path;
+  bool overwrite = false;
+  std::vector<std::uint8_t> plaintext;
+};
+constexpr auto record_schema(r::For<SealToFileArgs>) {
+  return r::schema<SealToFileArgs>("struct SealToFileArgs", r::Unknown::Ignore,
+                                   r::required("passphrase", &SealToFileArgs::passphrase, passphrase_text),
+                                   r::required("path", &SealToFileArgs::path, program_kit::path_text),
+                                   r::required("overwrite", &SealToFileArgs::overwrite, r::boolean),
+                                   r::required("plaintext", &SealToFileArgs::plaintext, r::list(r::u8)));
+}
 // The sealed file comes raw and its text goes back raw: a large vault is
 // never one giant text on the page.
 struct OpenArgs {
@@ -135,6 +151,14 @@ Reply seal_body(const SealArgs& a) {
   if (!text::is_valid_utf8(plaintext)) return fail(std::string(plaintext_not_utf8_message));
   return vault_seal(a.passphrase, plaintext);
 }
+Reply seal_to_file_body(const SealToFileArgs& a) {
+  const std::string_view plaintext = as_text_view(a.plaintext);
+  if (!text::is_valid_utf8(plaintext)) return fail(std::string(plaintext_not_utf8_message));
+  // Refused before the key is derived: a write that cannot land costs no sealing.
+  if (!is_allowed_write_target(a.path)) return fail(std::string(outside_folders_message));
+  LEDVIK_TRY(std::string sealed, vault_seal(a.passphrase, plaintext));
+  return null_reply(write_file_b64(a.path, sealed, a.overwrite));
+}
 Reply open_body(const OpenArgs& a) { return vault_open(a.passphrase, as_text_view(a.vault_json)); }
 
 // Decodes the call's arguments and runs the body; the vault's passphrase and
@@ -146,10 +170,10 @@ auto decoded_reply(std::string_view command, std::string_view args_json, program
   auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped, raw);
   if (!args) return Answer(fail(std::move(args.error().text)));
   Answer reply = body(*args);
-  if constexpr (std::is_same_v<Args, SealArgs> || std::is_same_v<Args, OpenArgs>) {
+  if constexpr (std::is_same_v<Args, SealArgs> || std::is_same_v<Args, SealToFileArgs> || std::is_same_v<Args, OpenArgs>) {
     platform::wipe_text(args->passphrase);
   }
-  if constexpr (std::is_same_v<Args, SealArgs>) platform::wipe_bytes(args->plaintext);
+  if constexpr (std::is_same_v<Args, SealArgs> || std::is_same_v<Args, SealToFileArgs>) platform::wipe_bytes(args->plaintext);
   return reply;
 }
 
@@ -211,6 +235,7 @@ std::span<const ScrubberCommand> scrubber_command_table() {
       scrubber_command<PathArguments, &create_dir_body>("create_dir_all", pool, "null"),
       scrubber_command<PathArguments, &list_dir_body>("list_dir", pool, "DirEntryInfo[]"),
       scrubber_bytes_command<SealArgs, &seal_body>("vault_seal", pool),
+      scrubber_command<SealToFileArgs, &seal_to_file_body>("vault_seal_to_file", pool, "null"),
       scrubber_bytes_command<OpenArgs, &open_body>("vault_open", pool),
       scrubber_command<PathArguments, &show_in_folder_body>("show_in_folder", pool, "null"),
       scrubber_command<NoArguments, &app_version_body>("app_version", RunsOn::WindowThread, "string"),

@@ -35,6 +35,8 @@ using platform::testing::TempFolder;
 using platform::testing::write_text;
 using test_support::Answer;
 using test_support::call;
+using test_support::call_with_bytes;
+using test_support::opened_text;
 using test_support::quoted;
 using test_support::refusal;
 using test_support::reply_text;
@@ -43,7 +45,7 @@ using test_support::text_of;
 const std::vector<std::string> all_names = {
     "read_file_b64",  "write_file_b64", "read_text_file", "read_text_file_recoverable", "restore_text_file_from_backup",
     "write_text_file", "path_exists",   "create_dir_all", "list_dir",                   "vault_seal",
-    "vault_open",     "show_in_folder", "app_version"};
+    "vault_seal_to_file", "vault_open",     "show_in_folder", "app_version"};
 
 std::string write_text_args(const fs::path& path, const std::string& contents, bool overwrite) {
   return "{\"path\":" + quoted(path.string()) + ",\"contents\":" + quoted(contents) +
@@ -85,9 +87,9 @@ TEST(ScrubberCommandTable, PageCommandTypesMatchTheTable) {
                                                    page_command_table());
 }
 
-// The thirteen names: the table, the manifest, the window's gate and the
+// The fourteen names: the table, the manifest, the window's gate and the
 // page's types agree; only app_version answers on the window's thread.
-TEST(ScrubberCommandTable, ThirteenNamesEverywhere) {
+TEST(ScrubberCommandTable, FourteenNamesEverywhere) {
   std::vector<std::string> table;
   for (const program_kit::CommandEntry& e : scrubber_commands()) {
     table.emplace_back(e.name);
@@ -340,12 +342,22 @@ TEST(ScrubberFiles, AMissingOrDamagedProjectFileComesBackFromItsBackup) {
   EXPECT_EQ(plain.json, "{\"contents\":null,\"recoveredFromBackup\":false,\"notice\":null}");
   EXPECT_EQ(plain.bytes, "{\"name\":\"Acme\"}");
 
-  // Damaged, with a valid backup: restored, and the damaged text not kept.
+  // Damaged, with a valid backup: restored, the damaged text kept beside it
+  // byte for byte, a second damage under the next free name.
   write_text(file, "{\"name\":");
   recovered = call("read_text_file_recoverable", path_args(file));
   ASSERT_TRUE(recovered.ok);
+  EXPECT_NE(recovered.json.find(" The damaged file was kept as project.json.corrupt."), std::string::npos) << recovered.json;
   EXPECT_EQ(read_text(file), "{\"name\":\"Acme\"}");
   EXPECT_EQ(read_text(project / "project.json.bak"), "{\"name\":\"Acme\"}");
+  EXPECT_EQ(read_text(project / "project.json.corrupt"), "{\"name\":");
+  write_text(file, "{\"name\"");
+  recovered = call("read_text_file_recoverable", path_args(file));
+  ASSERT_TRUE(recovered.ok);
+  EXPECT_EQ(read_text(project / "project.json.corrupt"), "{\"name\":");
+  EXPECT_EQ(read_text(project / "project.json.corrupt.2"), "{\"name\"");
+  fs::remove(project / "project.json.corrupt");
+  fs::remove(project / "project.json.corrupt.2");
 
   // Both invalid: both stay byte for byte.
   write_text(file, "{\"name\":");
@@ -384,9 +396,83 @@ TEST(ScrubberFiles, RestoringFromTheBackupSaysWhy) {
   const Answer restored = call("restore_text_file_from_backup", path_args(file));
   EXPECT_EQ(restored.json,
             "{\"contents\":null,\"recoveredFromBackup\":true,\"notice\":\"Recovered "
-            "vault.enc.json from its last valid backup after content validation failed.\"}");
+            "vault.enc.json from its last valid backup after content validation failed. The damaged file was kept "
+            "as vault.enc.json.corrupt.\"}");
   EXPECT_EQ(restored.bytes, "{\"checked\":true}");
   EXPECT_EQ(read_text(file), "{\"checked\":true}");
+  EXPECT_EQ(read_text(project / "vault.enc.json.corrupt"), "{\"checked\":false}");
+}
+
+// A vault that reads as JSON but is no sealed vault (a member renamed, the
+// sealed vault wrapped in a list, null, [], another file of the project, or
+// cut) is kept aside byte for byte before its backup takes its place.
+TEST(ScrubberFiles, AWrongShapedVaultIsKeptAsideBeforeItsBackupIsRestored) {
+  const std::string sealed =
+      "{\n  \"format\": \"ledvik-vault\",\n  \"version\": 1,\n  \"ciphertext_b64\": \"AAAAAAAAAAAAAAAAAAAAAA==\"\n}";
+  const std::vector<std::pair<std::string, std::string>> damages = {
+      {"a member renamed", "{\n  \"format\": \"ledvik-vault\",\n  \"version\": 1,\n  \"ciphertext\": \"AAAA\"\n}"},
+      {"wrapped in a list", "[" + sealed + "]"},
+      {"null", "null"},
+      {"an empty list", "[]"},
+      {"another file", "{\"projectId\":\"p\",\"projectName\":\"Acme\",\"sourceFiles\":[]}"},
+      {"cut", sealed.substr(0, 20)},
+  };
+  for (const auto& [damage, text] : damages) {
+    TempFolder temp;
+    const fs::path project = temp.path() / ".ledvik-scrubber";
+    const fs::path file = project / "vault.enc.json";
+    write_text(file, text);
+    write_text(project / "vault.enc.json.bak", sealed);
+    const Answer restored = call("restore_text_file_from_backup", path_args(file));
+    ASSERT_TRUE(restored.ok) << damage << ": " << restored.json;
+    EXPECT_EQ(read_text(file), sealed) << damage;
+    EXPECT_EQ(read_text(project / "vault.enc.json.bak"), sealed) << damage;
+    EXPECT_EQ(read_text(project / "vault.enc.json.corrupt"), text) << damage;
+  }
+}
+
+// Sealing into a file: the text crosses once, the sealed file lands where
+// write_file_b64 would put it (confined, the previous valid file kept as its
+// backup, an existing file kept without overwrite) and opens to the text.
+TEST(ScrubberFiles, ASealIsWrittenStraightIntoItsFile) {
+  TempFolder temp;
+  const fs::path project = temp.path() / ".ledvik-scrubber";
+  const fs::path file = project / "vault.enc.json";
+  const auto seal_to = [](const fs::path& path, bool overwrite, std::string plaintext) {
+    return call_with_bytes("vault_seal_to_file",
+                           "{\"passphrase\":\"pass phrase\",\"path\":" + quoted(path.string()) +
+                               ",\"overwrite\":" + (overwrite ? "true" : "false") + "}",
+                           "plaintext", std::move(plaintext));
+  };
+  Answer written = seal_to(file, false, "{\"entries\":[1]}");
+  ASSERT_TRUE(written.ok) << written.json;
+  EXPECT_EQ(written.json, "null");
+  EXPECT_EQ(opened_text("pass phrase", read_text(file)), "{\"entries\":[1]}");
+  const std::string first = read_text(file);
+
+  EXPECT_EQ(refusal("vault_seal_to_file", "{\"passphrase\":\"pass phrase\",\"path\":" + quoted(file.string()) +
+                                              ",\"overwrite\":false,\"plaintext\":[120]}"),
+            "Could not write file: File already exists: " + file.string());
+  EXPECT_EQ(read_text(file), first);
+
+  written = seal_to(file, true, "{\"entries\":[2]}");
+  ASSERT_TRUE(written.ok) << written.json;
+  EXPECT_EQ(opened_text("pass phrase", read_text(file)), "{\"entries\":[2]}");
+  EXPECT_EQ(read_text(project / "vault.enc.json.bak"), first);
+  // The backup is the earlier file itself under its new name: nothing else is left in the folder.
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(project)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"vault.enc.json", "vault.enc.json.bak"}));
+  written = seal_to(file, true, "{\"entries\":[3]}");
+  ASSERT_TRUE(written.ok) << written.json;
+  EXPECT_EQ(opened_text("pass phrase", read_text(project / "vault.enc.json.bak")), "{\"entries\":[2]}");
+
+  const fs::path outside = temp.path() / "vault.enc.json";
+  const Answer refused = seal_to(outside, true, "{}");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(text_of(refused), "Refusing to write a file outside the project/sanitized-output folders.");
+  EXPECT_FALSE(fs::exists(outside));
 }
 
 // ---- Reads and folders ----------------------------------------------------------------

@@ -11,9 +11,11 @@
 #include <ctime>
 #include <mutex>
 #include <random>
+#include <system_error>
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/desktop/open_with_desktop.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
@@ -144,7 +146,8 @@ fs::path backup_path_of(const fs::path& path) {
   return out;
 }
 
-bool is_valid_json_text(std::string_view text) { return json::read_strict_json_value(text).has_value(); }
+// Judged by the strict reader's own scan, building no value: a large vault is only checked.
+bool is_valid_json_text(std::string_view text) { return json::scan_strict_json(text).has_value(); }
 
 bool is_valid_previous_version(const fs::path& path, std::string_view bytes) {
   const std::string name = path.filename().string();
@@ -190,6 +193,22 @@ Result<void> write_atomically(const fs::path& path, std::string_view bytes) {
   return fail(failure.cause);
 }
 
+// The current file becomes its own backup: a second name for it, put in
+// the backup's place in one step (the write that follows gives the path a
+// new file, so the backup keeps these very bytes); where the folder allows
+// no second name, a copy of `current`, the bytes just read from it.
+Result<void> keep_as_backup(const fs::path& path, std::string_view current) {
+  const fs::path backup = backup_path_of(path);
+  fs::path linked = path.parent_path() / (std::string(temporary_prefix) + "bak-" + std::to_string(fresh_seed()));
+  struct stat info {};
+  const bool regular = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (regular && ::link(path.c_str(), linked.c_str()) == 0) {
+    if (::rename(linked.c_str(), backup.c_str()) == 0) return ok();
+    ::unlink(linked.c_str());
+  }
+  return write_atomically(backup, current);
+}
+
 Result<void> write_preserving_backup(const fs::path& path, std::string_view bytes, bool overwrite,
                                      bool keep_backup) {
   struct stat info {};
@@ -199,7 +218,7 @@ Result<void> write_preserving_backup(const fs::path& path, std::string_view byte
   sweep_stale_temporaries(folder, static_cast<std::int64_t>(std::time(nullptr)));
   if (keep_backup && is_plain_file(path)) {
     if (auto current = read_bytes(path); current && is_valid_previous_version(path, *current)) {
-      if (auto kept = write_atomically(backup_path_of(path), *current); !kept) {
+      if (auto kept = keep_as_backup(path, *current); !kept) {
         return fail("Could not preserve last valid backup: " + kept.error());
       }
     }
@@ -272,6 +291,34 @@ Result<void> create_dir_all(const fs::path& path) {
   return ok();
 }
 
+namespace {
+
+// Keeps the damaged file at `path` beside it, byte for byte, under the first
+// free name of "<file>.corrupt", "<file>.corrupt.2" … "<file>.corrupt.1000"
+// (a second name for the same file where the folder allows, else a copy),
+// before a backup is written over it. Gives the name used, or nothing when
+// there is no file to keep.
+Result<std::optional<std::string>> keep_damaged_aside(const fs::path& path) {
+  if (!is_plain_file(path)) return std::optional<std::string>{};
+  for (int n = 1; n <= 1000; ++n) {
+    fs::path aside = path;
+    aside += n == 1 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+    if (::link(path.c_str(), aside.c_str()) == 0) return std::optional<std::string>{notice_name(aside)};
+    if (errno == EEXIST) continue;
+    std::error_code ec;
+    if (fs::copy_file(path, aside, fs::copy_options::none, ec)) return std::optional<std::string>{notice_name(aside)};
+    if (ec == std::errc::file_exists) continue;
+    return fail("Could not keep the damaged file aside: " + ec.message());
+  }
+  return fail(std::string("Could not keep the damaged file aside: every name for it is taken."));
+}
+
+std::string kept_aside_sentence(const std::optional<std::string>& name) {
+  return name ? " The damaged file was kept as " + *name + "." : std::string();
+}
+
+}  // namespace
+
 Result<RecoveredText> read_text_file_recoverable(const fs::path& path) {
   auto active = read_text(path);
   if (active && is_valid_json_text(*active)) return RecoveredText{std::move(*active), false, std::nullopt};
@@ -286,12 +333,15 @@ Result<RecoveredText> read_text_file_recoverable(const fs::path& path) {
     return fail(std::string("Could not open project state because both the active file and its backup are corrupt. "
                             "The files were preserved for manual recovery."));
   }
+  auto aside = keep_damaged_aside(path);
+  if (!aside) return fail("Found a valid backup but could not restore it safely: " + aside.error());
   if (auto restored = write_preserving_backup(path, *backup, true, false); !restored) {
     return fail("Found a valid backup but could not restore it safely: " + restored.error());
   }
   return RecoveredText{std::move(*backup), true,
                        "Recovered " + notice_name(path) +
-                           " from its last valid backup after the active file was missing or corrupt."};
+                           " from its last valid backup after the active file was missing or corrupt." +
+                           kept_aside_sentence(*aside)};
 }
 
 Result<RecoveredText> restore_text_file_from_backup(const fs::path& path) {
@@ -300,11 +350,14 @@ Result<RecoveredText> restore_text_file_from_backup(const fs::path& path) {
   if (!is_valid_json_text(*backup)) {
     return fail(std::string("The backup is also corrupt. Both files were preserved for manual recovery."));
   }
+  auto aside = keep_damaged_aside(path);
+  if (!aside) return fail("Could not restore the last valid backup safely: " + aside.error());
   if (auto restored = write_atomically(path, *backup); !restored) {
     return fail("Could not restore the last valid backup safely: " + restored.error());
   }
   return RecoveredText{std::move(*backup), true,
-                       "Recovered " + notice_name(path) + " from its last valid backup after content validation failed."};
+                       "Recovered " + notice_name(path) + " from its last valid backup after content validation failed." +
+                           kept_aside_sentence(*aside)};
 }
 
 Result<void> show_in_folder(const fs::path& path, const platform::DesktopHandler& handler) {

@@ -17,6 +17,8 @@ export interface ScrubberClient {
   listDir(path: string): Promise<DirEntryInfo[]>;
   /** Seals a text (or its UTF-8 bytes in pieces); the sealed file's bytes, to be written as they are. */
   vaultSeal(passphrase: string, plaintext: string | BytePieces): Promise<Uint8Array>;
+  /** Seals the text and writes the sealed file at `path`, as `writeFileBytes` writes: the text crosses once, nothing comes back. */
+  vaultSealToFile(passphrase: string, plaintext: string | BytePieces, path: string, overwrite: boolean): Promise<void>;
   /** Opens a sealed file (its text or its bytes as read); the text it holds. */
   vaultOpen(passphrase: string, vaultJson: string | Uint8Array): Promise<string>;
   /** Opens a sealed file; the UTF-8 bytes of the text it holds, not decoded. */

@@ -56,6 +56,17 @@ describe('the scrubber command client', () => {
     }
   });
 
+  it('seals a text into its file in one call: the text goes raw beside the path, nothing comes back', async () => {
+    const { bridge, sent } = bridgeAnswering(() => null);
+    const pieces = [new TextEncoder().encode('{"entries": ['), new TextEncoder().encode(']}')];
+    await scrubberClient(bridge).vaultSealToFile('pass phrase', pieces, '/p/.ledvik-scrubber/vault.enc.json', true);
+    expect(sent.map((call) => call.name)).toEqual(['vault_seal_to_file']);
+    const args = sent[0]!.args as Record<string, unknown>;
+    expect(markedBytesArgument(args)).toBe('plaintext');
+    expect(args.plaintext).toBe(pieces);
+    expect([args.passphrase, args.path, args.overwrite]).toEqual(['pass phrase', '/p/.ledvik-scrubber/vault.enc.json', true]);
+  });
+
   it('reads a file\'s bytes as the raw bytes the bridge gives, and nothing else', async () => {
     const raw = new Uint8Array([0, 1, 254, 255]);
     expect(await scrubberClient(bridgeAnswering(() => raw).bridge).readFileBytes('/x')).toBe(raw);

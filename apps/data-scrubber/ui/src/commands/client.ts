@@ -91,6 +91,10 @@ export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge(
       const bytes = typeof plaintext === 'string' ? new TextEncoder().encode(plaintext) : plaintext;
       return answerBytes('vault_seal', await command('vault_seal', bytesArguments('plaintext', bytes, { passphrase })));
     },
+    vaultSealToFile: async (passphrase: string, plaintext: string | BytePieces, path: string, overwrite: boolean): Promise<void> => {
+      const bytes = typeof plaintext === 'string' ? new TextEncoder().encode(plaintext) : plaintext;
+      await command('vault_seal_to_file', bytesArguments('plaintext', bytes, { passphrase, path, overwrite }));
+    },
     vaultOpenBytes,
     vaultOpen: async (passphrase: string, vaultJson: string | Uint8Array): Promise<string> =>
       new TextDecoder('utf-8', { fatal: true }).decode(await vaultOpenBytes(passphrase, vaultJson)),

@@ -11,10 +11,12 @@ import {
   add_workbooks,
   change_entry_type,
   create_project,
+  DamagedProjectFile,
   display_name,
   mark_unsaved,
   open_project,
   remove_workbook,
+  restore_project_backup,
   save_project,
   type MappingEntry,
   type MappingVault,
@@ -79,6 +81,8 @@ export interface FrameState {
   question: string | null;
   /** Counts every change of the open project, so views recompute. */
   revision: number;
+  /** Set while the project file of the folder last opened is damaged and its backup reads. */
+  damagedProject: { folder: string } | null;
 }
 
 /** A failure's message, or the text form of a thrown value that is not an error. */
@@ -135,7 +139,10 @@ export class ScrubberFrame {
     restoreReview: [],
     question: null,
     revision: 0,
+    damagedProject: null,
   };
+  /** The folder and passphrase of the last attempt to open a project, for restoring its backup. */
+  private openAttempt: { folder: string; passphrase: string } | null = null;
   private readonly listeners = new Set<() => void>();
   private answer: ((yes: boolean) => void) | null = null;
 
@@ -165,7 +172,7 @@ export class ScrubberFrame {
     this.set({ error: message });
   }
 
-  dismissError = (): void => this.setError(null);
+  dismissError = (): void => this.set({ error: null, damagedProject: null });
 
   /**
    * Runs one action under the overlay: the banner is cleared first and gets
@@ -215,8 +222,30 @@ export class ScrubberFrame {
 
   async openProject(folder: string, passphrase: string): Promise<boolean> {
     const tell = this.progressTeller(({ read }: { step: 'entries'; read: number }) => `Read ${read.toLocaleString('en-US')} mappings…`);
-    const done = await this.runBusy(BUSY.open, () => open_project(this.client, folder, passphrase, (read) => tell({ step: 'entries', read })));
-    if (done.ok) this.set({ session: done.value, step: 'project', restoreNotice: null, restoreReview: [], summary: null });
+    this.openAttempt = { folder, passphrase };
+    const done = await this.runBusy(BUSY.open, async () => {
+      try {
+        return await open_project(this.client, folder, passphrase, (read) => tell({ step: 'entries', read }));
+      } catch (failure) {
+        this.set({ damagedProject: failure instanceof DamagedProjectFile && failure.backupReadable ? { folder } : null });
+        throw failure;
+      }
+    });
+    if (done.ok) this.set({ session: done.value, step: 'project', restoreNotice: null, restoreReview: [], summary: null, damagedProject: null });
+    return done.ok;
+  }
+
+  /** Puts the damaged project file's readable backup in its place (the damaged file kept beside it) and opens the project. */
+  async restoreProjectBackup(): Promise<boolean> {
+    const attempt = this.openAttempt;
+    if (!attempt || this.state.damagedProject?.folder !== attempt.folder) return false;
+    const done = await this.runBusy(BUSY.open, async () => {
+      const notice = await restore_project_backup(this.client, attempt.folder);
+      const session = await open_project(this.client, attempt.folder, attempt.passphrase);
+      if (notice !== null) session.recoveryNotices.unshift(notice);
+      return session;
+    });
+    if (done.ok) this.set({ session: done.value, step: 'project', restoreNotice: null, restoreReview: [], summary: null, damagedProject: null });
     return done.ok;
   }
 

@@ -49,6 +49,10 @@ export interface ScrubberCommandTable {
     args: { passphrase: string; plaintext: number[] };
     reply: Uint8Array;
   };
+  vault_seal_to_file: {
+    args: { passphrase: string; path: string; overwrite: boolean; plaintext: number[] };
+    reply: null;
+  };
   vault_open: {
     args: { passphrase: string; vaultJson: number[] };
     reply: Uint8Array;
@@ -77,6 +81,7 @@ export const ScrubberCommandTableNames: readonly ScrubberCommandTableName[] = [
   'create_dir_all',
   'list_dir',
   'vault_seal',
+  'vault_seal_to_file',
   'vault_open',
   'show_in_folder',
   'app_version',

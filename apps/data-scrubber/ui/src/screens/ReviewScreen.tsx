@@ -16,6 +16,7 @@ import {
   type MappingEntry,
 } from '../engine/project';
 import type { FrameState, ScrubberFrame } from '../frame/frame';
+import { BreakableText } from './breakableText';
 import {
   CONFIDENCE_TONE,
   DEFAULT_FILTERS,
@@ -84,7 +85,9 @@ function EntryRow({ entry, frame, busy }: { entry: MappingEntry; frame: Scrubber
         <span className={`badge ${badge.tone}`}>{badge.text}</span>
       </td>
       <td>
-        <div className="value">{entry.originalValue}</div>
+        <div className="value">
+          <BreakableText text={entry.originalValue} />
+        </div>
         {entry.variants.length > 1 && <div className="muted">+{entry.variants.length - 1} variant(s)</div>}
         {entry.notes.map((note, at) => (
           <div className="entry-note" key={at}>

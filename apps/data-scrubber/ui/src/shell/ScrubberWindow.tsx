@@ -150,6 +150,11 @@ export function FrameView({
       {state.error !== null && (
         <div className="banner" role="alert">
           <span>{state.error}</span>
+          {state.damagedProject !== null && (
+            <button type="button" disabled={state.busy !== null} onClick={() => void frame.restoreProjectBackup()}>
+              Restore the backup and open
+            </button>
+          )}
           <button type="button" onClick={frame.dismissError}>
             Dismiss
           </button>

@@ -58,6 +58,16 @@ export function fakeProgram(version: string | null = '1.2.3'): FakeProgram {
     if (p.includes('.ledvik-scrubber') && typeof previous === 'string' && isJson(previous)) files.set(`${p}.bak`, previous);
     files.set(p, contents);
   };
+  // As the program does before a backup is written over a damaged file: the
+  // file kept beside it under the first free ".corrupt" name.
+  const keepAside = (p: string): string => {
+    const damaged = files.get(p);
+    if (damaged === undefined) return '';
+    let aside = `${p}.corrupt`;
+    for (let n = 2; files.has(aside); n += 1) aside = `${p}.corrupt.${n}`;
+    files.set(aside, damaged);
+    return ` The damaged file was kept as ${baseName(aside)}.`;
+  };
   const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
     app_version: () => {
       if (version === null) throw 'no version';
@@ -72,16 +82,28 @@ export function fakeProgram(version: string | null = '1.2.3'): FakeProgram {
       const active = files.get(p);
       if (typeof active === 'string' && isJson(active)) return { contents: encoded(active), recoveredFromBackup: false, notice: null };
       const backup = text(`${p}.bak`);
+      const kept = keepAside(p);
       files.set(p, backup);
-      return { contents: encoded(backup), recoveredFromBackup: true, notice: `Recovered ${baseName(p)} from its last valid backup after the active file was missing or corrupt.` };
+      return {
+        contents: encoded(backup),
+        recoveredFromBackup: true,
+        notice: `Recovered ${baseName(p)} from its last valid backup after the active file was missing or corrupt.${kept}`,
+      };
     },
     restore_text_file_from_backup: ({ path }) => {
       const p = path as string;
       const backup = text(`${p}.bak`);
+      const kept = keepAside(p);
       files.set(p, backup);
-      return { contents: encoded(backup), recoveredFromBackup: true, notice: `Recovered ${baseName(p)} from its last valid backup after content validation failed.` };
+      return { contents: encoded(backup), recoveredFromBackup: true, notice: `Recovered ${baseName(p)} from its last valid backup after content validation failed.${kept}` };
     },
     vault_seal: (args) => new TextEncoder().encode(JSON.stringify({ sealedWith: args.passphrase, body: utf8(rawBytes(args, 'plaintext')) })),
+    vault_seal_to_file: (args) => {
+      const p = args.path as string;
+      if (!p.includes('.ledvik-scrubber') && !p.includes('sanitized-output')) throw 'Refusing to write a file outside the project/sanitized-output folders.';
+      write(p, JSON.stringify({ sealedWith: args.passphrase, body: utf8(rawBytes(args, 'plaintext')) }), args.overwrite === true);
+      return null;
+    },
     vault_open: (args) => {
       const vaultJson = utf8(rawBytes(args, 'vaultJson'));
       try {

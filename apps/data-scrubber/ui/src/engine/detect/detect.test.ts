@@ -88,6 +88,38 @@ const cases: Array<[name: string, text: string, context: DetectionContext, expec
   ['digits joined to a letter are not a whole word', 'x0821234567', {}, []],
 ];
 
+// Account numbers under the headings and labels people write above them.
+const accountLabels: Array<[label: string, text: string, context: DetectionContext]> = [
+  ['heading Bank account', '62789900123', { header: 'Bank account' }],
+  ['heading Bank acc no', '62789900123', { header: 'Bank acc no' }],
+  ['heading Bank a/c', '62789900123', { header: 'Bank a/c' }],
+  ['heading Bank account number', '62789900123', { header: 'Bank account number' }],
+  ['heading Bank details', '62789900123', { header: 'Bank details' }],
+  ['heading Banking details', '62789900123', { header: 'Banking details' }],
+  ['heading Bankrekening', '62789900123', { header: 'Bankrekening' }],
+  ['heading Bankrekeningnommer', '62789900123', { header: 'Bankrekeningnommer' }],
+  ['heading Rekeningnommer', '62789900123', { header: 'Rekeningnommer' }],
+  ['left cell Bank account:', '62789900123', { left: 'Bank account:' }],
+  ['inline a/c no:', 'a/c no: 62789900123', {}],
+  ['inline Bank account no', 'Bank account no 62789900123', {}],
+  ['inline Banking details:', 'Banking details: 62789900123', {}],
+  ['inline Bankrekeningnommer', 'Bankrekeningnommer 62789900123', {}],
+];
+
+describe('account-number labels', () => {
+  it.each(accountLabels)('%s finds the account', (_label, text, context) => {
+    expect(detect_sensitive_values(text, context).map((d) => [d.rawValue, d.entityType, d.confidence])).toEqual([['62789900123', 'BankAccount', 'high']]);
+  });
+
+  it.each([
+    ['a bank account heading over a ledger code', '62789900123', { header: 'Bank account GL' }],
+    ['digits before the label', '62789900123 bank account', {}],
+    ['a word that only starts like the label', 'Bankaccountant 62789900123', {}],
+  ] as Array<[string, string, DetectionContext]>)('%s finds nothing', (_name, text, context) => {
+    expect(detect_sensitive_values(text, context)).toEqual([]);
+  });
+});
+
 describe('detect_sensitive_values', () => {
   it.each(cases)('%s', (_name, text, context, expected) => {
     const found = detect_sensitive_values(text, context).map((d) => [d.rawValue, d.entityType, d.confidence, d.reason] as const);

@@ -67,8 +67,10 @@ export const keywords = {
   bankName: wordPattern(
     '\\b(?:absa|fnb|first\\s+national\\s+bank|standard\\s+bank|nedbank|capitec|investec|african\\s+bank|tymebank|bidvest\\s+bank)\\b',
   ),
+  // "Bank account", "Bank acc no", "Bank a/c", "Banking details" and their
+  // Afrikaans forms head the commonest column of account numbers.
   accountNumber: wordPattern(
-    '\\b(?:(?:acc|account)\\s+(?:no|number|nr)|rekening|rekeningnommer|current\\s+account|cheque\\s+account|savings\\s+account|iban)\\b',
+    '\\b(?:(?:acc|account|a/c)\\s+(?:no|number|nr)|bank\\s+(?:account|acc|a/c)|bank(?:ing)?\\s+details|rekening|rekeningnommer|bankrekening|bankrekeningnommer|current\\s+account|cheque\\s+account|savings\\s+account|iban)\\b',
   ),
   ledgerCode: wordPattern(
     '\\b(?:gl|general\\s+ledger|account\\s+code|gl\\s+account|nominal|nominal\\s+code|chart\\s+of\\s+accounts|trial\\s+balance|tb)\\b',

@@ -8,7 +8,8 @@
 // back the outputs, and sealing.
 
 import { display_name, join_path, type MappingEntry, type MappingVault, type WorkbookWarning } from '../project';
-import { export_blockers, make_safe_copy, resolve_sheet_actions, split_blockers, type ExportBlocker, type FlattenPreview } from '../scan';
+import type ExcelJS from 'exceljs';
+import { export_blockers, load_workbook, make_safe_copy, resolve_sheet_actions, split_blockers, type ExportBlocker, type FlattenPreview } from '../scan';
 import { csv_files } from './csv';
 import { MARKDOWN_WARNING_CODES, markdown_export } from './markdown';
 import { output_file_name, SANITIZED_SUFFIX } from './names';
@@ -136,9 +137,14 @@ export class ExportJob {
     const { workbooks, options } = input;
     const count = workbooks.length;
     const blockers: ExportBlocker[] = [];
+    // A workbook alone in its run is read once, for its check and its copy;
+    // of several, each is read again for its copy, so that only one is held at a time.
+    let alone: ExcelJS.Workbook | undefined;
     for (const [index, workbook] of workbooks.entries()) {
       tell({ step: 'readiness', file: workbook.fileName, index, count });
-      for (const blocker of await export_blockers(workbook.bytes, workbook.fileName, replacer)) blockers.push(blocker);
+      const loaded = await load_workbook(workbook.bytes);
+      if (count === 1) alone = loaded;
+      for (const blocker of await export_blockers(workbook.bytes, workbook.fileName, replacer, loaded)) blockers.push(blocker);
     }
     const { hardBlockers, flattenPreview } = split_blockers(blockers, { stripEmbeddedObjects: options.stripEmbeddedObjects === true });
     if (hardBlockers.length > 0) throw new Error(blocked_text(hardBlockers));
@@ -155,7 +161,8 @@ export class ExportJob {
       const omitSheets = Object.entries(actions)
         .filter(([key, action]) => action === 'omit' && key.startsWith(prefix))
         .map(([key]) => key.slice(prefix.length));
-      const copy = await make_safe_copy(workbook.bytes, file, replacer, { omitSheets, stripEmbeddedObjects: options.stripEmbeddedObjects === true });
+      const copy = await make_safe_copy(workbook.bytes, file, replacer, { omitSheets, stripEmbeddedObjects: options.stripEmbeddedObjects === true }, alone);
+      alone = undefined;
       const copyWarnings: WorkbookWarning[] = [...copy.warnings];
       const named = output_file_name(file, replacer, index);
       if (named.warning) copyWarnings.push(named.warning);

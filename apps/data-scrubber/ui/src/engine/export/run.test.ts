@@ -112,10 +112,9 @@ describe('export_project', () => {
       'read_file_b64',
       ...['write_file_b64', 'write_text_file', 'write_file_b64', 'write_text_file', 'write_text_file'],
       ...['read_file_b64', 'read_text_file', 'read_file_b64', 'read_text_file', 'read_text_file'],
-      'vault_seal',
-      'write_file_b64',
-      'vault_seal',
-      'write_file_b64',
+      'vault_seal_to_file',
+      'read_text_file',
+      'vault_seal_to_file',
       'write_text_file',
     ]);
   });
@@ -220,7 +219,7 @@ describe('export_project', () => {
 
   it('keeps the outputs when sealing the detailed report fails and passes that failure on, though the save fails too', async () => {
     const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
-    project.program.failing.set('vault_seal', 'Key derivation failed: out of memory');
+    project.program.failing.set('vault_seal_to_file', 'Key derivation failed: out of memory');
     await expect(export_project(project.program.client, project.session, options(), SETTINGS)).rejects.toThrow(
       new Error('Key derivation failed: out of memory'),
     );
@@ -286,6 +285,41 @@ describe('a scanned project exported', () => {
     for (const original of originals) {
       expect(texts.filter((text) => text.toLowerCase().includes(original.toLowerCase()))).toEqual([]);
     }
+  });
+});
+
+/** A payroll under a title, its heading in row 3: names, banks, account numbers as texts and as numbers, branch codes. */
+const payrollBook = () =>
+  bookBytes((wb) => {
+    const ws = wb.addWorksheet('Payroll');
+    ws.addRow(['Salaries paid, March 2026']);
+    ws.addRow([]);
+    ws.addRow(['Employee', 'Bank', 'Bank account', 'Branch code']);
+    ws.addRow(['Thabo Mokoena', 'FNB', '62789900123', '250655']);
+    ws.addRow(['Anna de Wet', 'Capitec', '62789900456', '470010']);
+    ws.addRow(['Sipho Dlamini', 'Absa', 62789900789, '632005']);
+    ws.addRow(['Lerato Khumalo', 'Nedbank', '62789900012', '198765']);
+    ws.getCell('F4').value = 'Banking details: 62789900345';
+    ws.getCell('F5').value = 'a/c no: 62789900678';
+  });
+
+describe('a payroll with its bank accounts under their heading', () => {
+  it('finds every account, and the verified safe copy holds none of them', async () => {
+    const project = await testProject({ 'Payroll.xlsx': await payrollBook() }, []);
+    const { client } = project.program;
+    await scan_project_workbooks(client, project.session);
+    const accounts = project.session.vault.entries.filter((entry) => entry.entityType === 'BankAccount').map((entry) => entry.originalValue);
+    expect(accounts.sort()).toEqual(['62789900012', '62789900123', '62789900345', '62789900456', '62789900678', '62789900789']);
+    for (const entry of project.session.vault.entries) approve_entry(project.session.vault, entry.id);
+    const summary = await export_project(client, project.session, options({ csv: true }), SETTINGS);
+    expect(summary.verified).toBe(true);
+    const copy = await readBook(project.program.files.get(outputs(project.program).find((path) => path.endsWith('.xlsx'))!) as Uint8Array);
+    const sheet = copy.getWorksheet('Payroll')!;
+    for (const row of [4, 5, 6, 7]) expect(String(sheet.getCell(row, 3).value)).toMatch(/^BankAccount-000[1-6]$/u);
+    expect(String(sheet.getCell('F4').value)).toMatch(/^Banking details: BankAccount-000[1-6]$/u);
+    const csv = textFile(project.program, outputs(project.program).find((path) => path.endsWith('.csv'))!);
+    expect(csv).not.toMatch(/62789900/u);
+    expect(sheet.getCell('D4').value).toBe('250655');
   });
 });
 

@@ -104,9 +104,8 @@ async function exportRun(client: ExportClient, session: ScrubSession, options: E
     const verification = await job.recheck(readBack, tell);
 
     tell({ step: 'report' });
-    const sealed = await client.vaultSeal(session.passphrase, await job.detailed());
     const detailedPath = await resolve_output_path(client, join_path(paths.runsDir, `${runName}-detailed-report.enc.json`), 'version');
-    await client.writeFileBytes(detailedPath, sealed, false);
+    await client.vaultSealToFile(session.passphrase, await job.detailed(), detailedPath, false);
 
     const warnings = [...built.summaryWarnings, ...built.warningLines, ...DISCLAIMERS];
     const inGroupOrder = GROUP_ORDER.flatMap((group) => pending.filter((output) => output.group === group));

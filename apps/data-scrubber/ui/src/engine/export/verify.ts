@@ -4,11 +4,14 @@
 // several spaces. Inside a workbook package each part is searched, and a
 // canary also counts in its XML-escaped form.
 //
-// A cheap pass comes first: each canary's longest piece of plain text is
-// looked for in one sweep over the text (a keyword automaton); only the
-// canaries whose piece is there get their full pattern run.
+// All canaries are looked for in one sweep over each text: the folded text
+// without its soft hyphens and white space holds every occurrence of a
+// canary as its words run together (in each of its escaped spellings), so a
+// keyword automaton over those spellings finds every place where one may
+// start, and the canary's own pattern is then tried at that place alone.
 
 import JSZip from 'jszip';
+import { KeywordAutomaton } from '../detect';
 import type { Canary, OutputFormat, VerificationFinding, VerificationResult } from './records';
 
 /** Case folding: both texts go through upper then lower case, so "ß" meets "SS". */
@@ -24,14 +27,35 @@ const XML_ESCAPES: Readonly<Record<string, readonly string[]>> = {
   '"': ['&quot;', '&#34;', '&#x22;'],
   "'": ['&apos;', '&#39;', '&#x27;'],
 };
+/** Beyond this many escaped spellings of one canary, its pattern is run over the whole text instead. */
+const MOST_SPELLINGS = 256;
 
 const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\/]/gu, '\\$&');
+
+/** The white space of patterns' `\s`, as code units. */
+function isSpace(code: number): boolean {
+  return (
+    (code >= 9 && code <= 13) ||
+    code === 32 ||
+    code === 0xa0 ||
+    code === 0x1680 ||
+    (code >= 0x2000 && code <= 0x200a) ||
+    code === 0x2028 ||
+    code === 0x2029 ||
+    code === 0x202f ||
+    code === 0x205f ||
+    code === 0x3000 ||
+    code === 0xfeff
+  );
+}
 
 interface CompiledCanary {
   /** Null for a canary without words: it is never present. */
   pattern: RegExp | null;
-  /** Text every match leaves in the soft-hyphen-free folded text; null when none is known. */
-  anchor: string | null;
+  /** The same pattern, matching only where it is started. */
+  sticky: RegExp | null;
+  /** Every spelling of the canary's words run together; null when there are too many to list. */
+  spellings: string[] | null;
 }
 
 function canaryWords(value: string): string[] {
@@ -43,116 +67,87 @@ function canaryWords(value: string): string[] {
 
 function compileCanary(value: string, xml: boolean): CompiledCanary {
   const words = canaryWords(value);
-  if (words.length === 0) return { pattern: null, anchor: null };
+  if (words.length === 0) return { pattern: null, sticky: null, spellings: null };
+  const forms = (ch: string): readonly string[] => (xml ? [ch, ...(XML_ESCAPES[ch] ?? [])] : [ch]);
   const piece = (ch: string) => {
-    const escapes = xml ? XML_ESCAPES[ch] : undefined;
-    return escapes ? `(?:${[ch, ...escapes].map(escapeRegExp).join('|')})` : escapeRegExp(ch);
+    const all = forms(ch);
+    return all.length > 1 ? `(?:${all.map(escapeRegExp).join('|')})` : escapeRegExp(ch);
   };
   const source = words.map((word) => [...word].map(piece).join(`${SOFT_HYPHEN}*`)).join(`[\\s${SOFT_HYPHEN}]+`);
-  // The anchor is the longest stretch of a word without characters that may be written escaped.
-  const stretches = xml ? words.flatMap((word) => word.split(/[&<>"']/u)) : words;
-  const anchor = stretches.reduce((a, b) => (b.length > a.length ? b : a), '');
-  return { pattern: new RegExp(source, 'u'), anchor: anchor === '' ? null : anchor };
+  let spellings: string[] | null = [''];
+  for (const ch of [...words.join('')]) {
+    const all = forms(ch);
+    if (spellings.length * all.length > MOST_SPELLINGS) {
+      spellings = null;
+      break;
+    }
+    spellings = spellings.flatMap((head) => all.map((form) => head + form));
+  }
+  return { pattern: new RegExp(source, 'u'), sticky: new RegExp(source, 'uy'), spellings };
 }
 
-/** One sweep finding which of many keywords occur in a text. */
-class KeywordSweep {
-  private readonly next: Map<number, number>[] = [new Map()];
-  private readonly fail: number[] = [0];
-  private readonly hits: number[][] = [[]];
-  private readonly count: number;
-
-  constructor(keywords: readonly string[]) {
-    this.count = keywords.length;
-    keywords.forEach((keyword, id) => {
-      let node = 0;
-      for (let i = 0; i < keyword.length; i += 1) {
-        const code = keyword.charCodeAt(i);
-        let child = this.next[node]!.get(code);
-        if (child === undefined) {
-          child = this.next.length;
-          this.next.push(new Map());
-          this.fail.push(0);
-          this.hits.push([]);
-          this.next[node]!.set(code, child);
-        }
-        node = child;
-      }
-      this.hits[node]!.push(id);
-    });
-    const queue: number[] = [...this.next[0]!.values()];
-    for (let head = 0; head < queue.length; head += 1) {
-      const node = queue[head]!;
-      for (const [code, child] of this.next[node]!) {
-        let back = this.fail[node]!;
-        while (back !== 0 && !this.next[back]!.has(code)) back = this.fail[back]!;
-        const target = this.next[back]!.get(code);
-        this.fail[child] = target !== undefined && target !== child ? target : 0;
-        this.hits[child]!.push(...this.hits[this.fail[child]!]!);
-        queue.push(child);
-      }
-    }
-  }
-
-  /** Which keywords occur in the text. */
-  found(text: string): Uint8Array {
-    const seen = new Uint8Array(this.count);
-    let remaining = this.count;
-    let node = 0;
-    for (let i = 0; i < text.length && remaining > 0; i += 1) {
-      const code = text.charCodeAt(i);
-      let step = this.next[node]!.get(code);
-      while (step === undefined && node !== 0) {
-        node = this.fail[node]!;
-        step = this.next[node]!.get(code);
-      }
-      node = step ?? 0;
-      for (const id of this.hits[node]!) {
-        if (seen[id] === 0) {
-          seen[id] = 1;
-          remaining -= 1;
-        }
-      }
-    }
-    return seen;
-  }
+/** Each canary's pattern over folded text (null for one without words), with `xml` in its escaped forms too. */
+export function canary_patterns(canaries: readonly Canary[], xml: boolean): (RegExp | null)[] {
+  return canaries.map((canary) => compileCanary(canary.value, xml).pattern);
 }
 
 /** The canaries of a run compiled once, for plain texts and for package parts. */
 class CanarySearch {
   private readonly compiled: CompiledCanary[];
-  private readonly anchors: string[] = [];
-  private readonly anchorOf: number[];
-  private readonly sweep: KeywordSweep;
+  /** Per keyword of the sweep: its canary and its length. */
+  private readonly canaryOf: number[] = [];
+  private readonly lengthOf: number[] = [];
+  private readonly sweep: KeywordAutomaton;
+  private readonly unlisted: number[] = [];
 
   constructor(canaries: readonly Canary[], xml: boolean) {
     this.compiled = canaries.map((canary) => compileCanary(canary.value, xml));
-    const ids = new Map<string, number>();
-    this.anchorOf = this.compiled.map(({ anchor }) => {
-      if (anchor === null) return -1;
-      let id = ids.get(anchor);
-      if (id === undefined) {
-        id = this.anchors.length;
-        ids.set(anchor, id);
-        this.anchors.push(anchor);
+    const keywords: string[] = [];
+    this.compiled.forEach(({ pattern, spellings }, index) => {
+      if (pattern === null) return;
+      if (spellings === null) {
+        this.unlisted.push(index);
+        return;
       }
-      return id;
+      for (const spelling of spellings) {
+        keywords.push(spelling);
+        this.canaryOf.push(index);
+        this.lengthOf.push(spelling.length);
+      }
     });
-    this.sweep = new KeywordSweep(this.anchors);
+    this.sweep = new KeywordAutomaton(keywords);
   }
 
   /** Indexes of the canaries present in the text. */
   present(text: string): number[] {
     const folded = fold(text);
-    const seen = this.sweep.found(folded.replaceAll(SOFT_HYPHEN, ''));
+    const found = new Uint8Array(this.compiled.length);
+    for (const index of this.unlisted) if (this.compiled[index]!.pattern!.test(folded)) found[index] = 1;
+    if (this.canaryOf.length > 0) {
+      // The folded text without soft hyphens and white space, with where each unit stood.
+      const units = new Uint16Array(folded.length);
+      const at = new Int32Array(folded.length);
+      let length = 0;
+      for (let i = 0; i < folded.length; i += 1) {
+        const code = folded.charCodeAt(i);
+        if (code === 0xad || isSpace(code)) continue;
+        units[length] = code;
+        at[length] = i;
+        length += 1;
+      }
+      this.sweep.scanUnits(units, length, (id, end) => {
+        const index = this.canaryOf[id]!;
+        if (found[index] === 1) return;
+        const sticky = this.compiled[index]!.sticky!;
+        sticky.lastIndex = at[end - this.lengthOf[id]!]!;
+        if (sticky.test(folded)) found[index] = 1;
+      });
+    }
     const out: number[] = [];
-    this.compiled.forEach(({ pattern }, index) => {
-      const anchor = this.anchorOf[index]!;
-      if (pattern === null || (anchor >= 0 && seen[anchor] === 0)) return;
-      if (pattern.test(folded)) out.push(index);
-    });
+    found.forEach((hit, index) => hit === 1 && out.push(index));
     return out;
   }
+
 }
 
 const searches = { text: new WeakMap<readonly Canary[], CanarySearch>(), xml: new WeakMap<readonly Canary[], CanarySearch>() };

@@ -10,7 +10,7 @@ import type { MappingVault, ScrubProjectMeta } from './records';
 export const INVALID_PROJECT_FILE = 'Invalid project file.';
 export const UNSUPPORTED_VAULT_FORMAT = 'Unsupported vault format.';
 
-const META_ORDER = ['projectId', 'projectName', 'createdAt', 'updatedAt', 'appVersion', 'sourceFiles'];
+const META_ORDER = ['projectId', 'projectName', 'createdAt', 'updatedAt', 'appVersion', 'sourceFiles', 'revision'];
 const VAULT_ORDER = ['vaultVersion', 'projectId', 'projectName', 'createdAt', 'updatedAt', 'appVersion', 'counters', 'entries', 'runs', 'exports'];
 const ENTRY_ORDER = [
   'id',
@@ -141,7 +141,10 @@ const filled = (value: unknown) => typeof value === 'string' && value !== '';
 export function read_meta(text: string): ScrubProjectMeta {
   const record = strictObject(text, INVALID_PROJECT_FILE);
   if (!filled(record.projectId) || !filled(record.projectName)) throw new Error(INVALID_PROJECT_FILE);
-  if (!Array.isArray(record.sourceFiles)) record.sourceFiles = [];
+  // An older file may have no list of workbooks; one of another kind is no project file.
+  if (record.sourceFiles === undefined) record.sourceFiles = [];
+  else if (!Array.isArray(record.sourceFiles)) throw new Error(INVALID_PROJECT_FILE);
+  if (record.revision !== undefined && !(Number.isSafeInteger(record.revision) && (record.revision as number) >= 0)) throw new Error(INVALID_PROJECT_FILE);
   return record as ScrubProjectMeta;
 }
 

@@ -24,6 +24,8 @@ export interface ScrubProjectMeta {
   updatedAt: string;
   appVersion: string;
   sourceFiles: string[];
+  /** Counts the saves of the project; a save names the one it was read at. Absent before the first save that counts. */
+  revision?: number;
   [other: string]: unknown;
 }
 

@@ -3,7 +3,7 @@ import { fakeProgram, WRONG_PASSPHRASE } from '../fakeProgram.test-support';
 import { vault_json } from './files';
 import { project_paths } from './paths';
 import { add_manual_value } from './vault';
-import { add_workbooks, create_project, open_project, remove_workbook, RELINK_MESSAGE, save_project } from './session';
+import { add_workbooks, create_project, DamagedProjectFile, open_project, remove_workbook, RELINK_MESSAGE, restore_project_backup, save_project, STALE_SAVE } from './session';
 
 const ROOT = '/clients/acme';
 const PASS = 'correct horse';
@@ -29,7 +29,7 @@ describe('create_project', () => {
     expect(session.meta.projectId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(session.meta.createdAt).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     expect(session.meta.appVersion).toBe('1.2.3');
-    expect(program.calls).toEqual(['path_exists', 'app_version', 'create_dir_all', 'create_dir_all', 'write_text_file', 'vault_seal', 'write_file_b64']);
+    expect(program.calls).toEqual(['path_exists', 'app_version', 'create_dir_all', 'create_dir_all', 'write_text_file', 'vault_seal_to_file']);
     const meta = program.files.get(`${ROOT}/.ledvik-scrubber/project.json`) as string;
     expect(Object.keys(JSON.parse(meta))).toEqual(['projectId', 'projectName', 'createdAt', 'updatedAt', 'appVersion', 'sourceFiles']);
     expect(meta).toContain('\n  "projectName": "Untitled project"');
@@ -85,10 +85,73 @@ describe('open_project', () => {
     const vaultFile = `${ROOT}/.ledvik-scrubber/vault.enc.json`;
     program.files.set(vaultFile, JSON.stringify({ sealedWith: PASS, body: 7 }));
     const session = await open_project(program.client, ROOT, PASS);
-    expect(session.recoveryNotices).toEqual(['Recovered vault.enc.json from its last valid backup after content validation failed.']);
+    expect(session.recoveryNotices).toEqual([
+      'Recovered vault.enc.json from its last valid backup after content validation failed. The damaged file was kept as vault.enc.json.corrupt.',
+    ]);
     expect(program.files.get(vaultFile)).toBe(program.files.get(`${vaultFile}.bak`));
+    expect(program.files.get(`${vaultFile}.corrupt`)).toBe(JSON.stringify({ sealedWith: PASS, body: 7 }));
     expect(session.vault.vaultVersion).toBe(1);
   });
+
+  // Each damage of each file of the project that reads as JSON: the file is
+  // named and kept; a readable backup is offered (project file) or restored
+  // with the damaged file kept beside it (vault).
+  const sealedVault = (program: ReturnType<typeof fakeProgram>) => program.files.get(`${ROOT}/.ledvik-scrubber/vault.enc.json`) as string;
+  const damages: Array<[name: string, damage: (text: string) => string]> = [
+    ['a member renamed', (text) => text.replace(/"(projectId|sealedWith)"/u, '"$1Old"')],
+    ['an object for a list', (text) => text.replace(/"sourceFiles": \[\]/u, '"sourceFiles": {}').replace(/"body":/u, '"body":{"x":1},"b":')],
+    ['a list for an object', (text) => `[${text}]`],
+    ['null', () => 'null'],
+    ['an empty list', () => '[]'],
+    ["another program's file", () => '{"format":"ledvik-lease-register","leases":[]}'],
+  ];
+
+  it.each(damages)('names a project file with %s, offers its readable backup and restores it keeping the damaged file', async (_name, damage) => {
+    const { program } = await savedTwice();
+    const metaFile = `${ROOT}/.ledvik-scrubber/project.json`;
+    const damaged = damage(program.files.get(metaFile) as string);
+    program.files.set(metaFile, damaged);
+    const before = new Map(program.files);
+    const failure = await open_project(program.client, ROOT, PASS).catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(DamagedProjectFile);
+    expect((failure as DamagedProjectFile).backupReadable).toBe(true);
+    expect((failure as Error).message).toBe(
+      `The project file ${metaFile} could not be read as a scrubber project. It was left as it is. Its backup ${metaFile}.bak reads: restore the backup to open the project (the damaged file is kept beside it as project.json.corrupt).`,
+    );
+    expect(program.files).toEqual(before);
+    const notice = await restore_project_backup(program.client, ROOT);
+    expect(notice).toBe('Recovered project.json from its last valid backup after content validation failed. The damaged file was kept as project.json.corrupt.');
+    expect(program.files.get(`${metaFile}.corrupt`)).toBe(damaged);
+    expect((await open_project(program.client, ROOT, PASS)).meta.projectName).toBe('Acme');
+  });
+
+  it.each(damages)('names a project file with %s and says what to do when no backup reads', async (_name, damage) => {
+    const program = fakeProgram();
+    await create_project(program.client, ROOT, 'Acme', PASS);
+    const metaFile = `${ROOT}/.ledvik-scrubber/project.json`;
+    program.files.set(metaFile, damage(program.files.get(metaFile) as string));
+    const before = new Map(program.files);
+    await expect(open_project(program.client, ROOT, PASS)).rejects.toThrow(
+      `The project file ${metaFile} could not be read as a scrubber project. It was left as it is. No readable backup of it was found: put back a copy of the file from a backup of this folder, or create a new project in another folder.`,
+    );
+    expect(program.files).toEqual(before);
+    await expect(restore_project_backup(program.client, ROOT)).rejects.toThrow();
+    expect(program.files).toEqual(before);
+  });
+
+  it.each([...damages, ['cut', (text: string) => text.slice(0, 20)] as [string, (text: string) => string]])(
+    'restores a vault with %s from its backup, keeping the damaged file beside it',
+    async (_name, damage) => {
+      const { program } = await savedTwice();
+      const vaultFile = `${ROOT}/.ledvik-scrubber/vault.enc.json`;
+      const damaged = damage(sealedVault(program));
+      program.files.set(vaultFile, damaged);
+      const session = await open_project(program.client, ROOT, PASS);
+      expect(session.vault.updatedAt).toBe(JSON.parse(JSON.parse(program.files.get(`${vaultFile}.bak`) as string).body).updatedAt);
+      expect(program.files.get(`${vaultFile}.corrupt`)).toBe(damaged);
+      expect(session.recoveryNotices.join(' ')).toContain('The damaged file was kept as vault.enc.json.corrupt.');
+    },
+  );
 
   it('refuses a folder without a project', async () => {
     await expect(open_project(fakeProgram().client, ROOT, PASS)).rejects.toThrow(
@@ -97,8 +160,8 @@ describe('open_project', () => {
   });
 
   it.each([
-    ['a project.json without its name', { meta: '{"projectId":"p","projectName":""}' }, 'Invalid project file.'],
-    ['a project.json with a repeated member', { meta: '{"projectId":"p","projectName":"A","projectName":"B"}' }, 'Invalid project file.'],
+    ['a project.json without its name', { meta: '{"projectId":"p","projectName":""}' }, `The project file ${ROOT}/.ledvik-scrubber/project.json could not be read as a scrubber project.`],
+    ['a project.json with a repeated member', { meta: '{"projectId":"p","projectName":"A","projectName":"B"}' }, `The project file ${ROOT}/.ledvik-scrubber/project.json could not be read as a scrubber project.`],
     ['a vault of another version', { vault: '{"vaultVersion":2,"entries":[]}' }, 'Unsupported vault format.'],
     ['a vault without entries', { vault: '{"vaultVersion":1}' }, 'Unsupported vault format.'],
     ['a vault with a repeated member', { vault: '{"vaultVersion":1,"entries":[],"entries":[]}' }, 'Unsupported vault format.'],
@@ -119,7 +182,7 @@ describe('open_project', () => {
     session.vault.extra = ['kept'];
     await save_project(program.client, session);
     const meta = JSON.parse(program.files.get(metaFile) as string) as Record<string, unknown>;
-    expect(Object.keys(meta)).toEqual(['projectId', 'projectName', 'updatedAt', 'sourceFiles', 'zeta', 'alpha']);
+    expect(Object.keys(meta)).toEqual(['projectId', 'projectName', 'updatedAt', 'sourceFiles', 'revision', 'zeta', 'alpha']);
     expect(meta.alpha).toEqual({ b: 2 });
     const vault = JSON.parse(JSON.parse(program.files.get(`${ROOT}/.ledvik-scrubber/vault.enc.json`) as string).body);
     expect(Object.keys(vault).at(-1)).toBe('extra');
@@ -130,7 +193,7 @@ describe('open_project', () => {
     const session = await create_project(program.client, ROOT, 'Acme', PASS);
     add_workbooks(session, ['/clients/acme/TB 2026.xlsx', '/clients/acme/Debtors.xlsx']);
     await save_project(program.client, session);
-    expect(program.calls.slice(-3)).toEqual(['vault_seal', 'write_file_b64', 'write_text_file']);
+    expect(program.calls.slice(-3)).toEqual(['read_text_file', 'vault_seal_to_file', 'write_text_file']);
     const reopened = await open_project(program.client, ROOT, PASS);
     expect(reopened.files.map((f) => [f.path, f.status, f.error])).toEqual([
       ['TB 2026.xlsx', 'error', RELINK_MESSAGE],
@@ -162,8 +225,43 @@ describe('add_workbooks and remove_workbook', () => {
   });
 });
 
+describe('two windows on one project', () => {
+  // Both windows open the project, each adds its own value; whichever saves
+  // second is refused in words, writes nothing and keeps its work unsaved,
+  // and the first window's save stays whole on disk.
+  it.each([
+    ['the first window saves first', 0],
+    ['the second window saves first', 1],
+  ])('%s: the other save is refused and nothing the first saved is lost', async (_name, firstToSave) => {
+    const program = fakeProgram();
+    await create_project(program.client, ROOT, 'Acme', PASS);
+    const windows = [await open_project(program.client, ROOT, PASS), await open_project(program.client, ROOT, PASS)];
+    add_manual_value(windows[0]!.vault, 'Karoo Traders', 'Client');
+    add_manual_value(windows[1]!.vault, 'Berg Vervoer', 'Supplier');
+    windows.forEach((session) => (session.dirty = true));
+    const [first, second] = firstToSave === 0 ? [windows[0]!, windows[1]!] : [windows[1]!, windows[0]!];
+    await save_project(program.client, first);
+    const saved = new Map(program.files);
+    await expect(save_project(program.client, second)).rejects.toThrow(STALE_SAVE);
+    expect(program.files).toEqual(saved);
+    expect(second.dirty).toBe(true);
+    expect(second.vault.entries.map((entry) => entry.originalValue)).toHaveLength(1);
+    const fresh = await open_project(program.client, ROOT, PASS);
+    expect(fresh.vault.entries.map((entry) => entry.originalValue)).toEqual(first.vault.entries.map((entry) => entry.originalValue));
+    // The first window saves on from the revision it wrote.
+    add_manual_value(first.vault, 'Orchard Farms', 'Client');
+    await save_project(program.client, first);
+    expect((await open_project(program.client, ROOT, PASS)).vault.entries).toHaveLength(2);
+    // The refused window, opened again, saves its value on top of the other's.
+    const reopened = await open_project(program.client, ROOT, PASS);
+    add_manual_value(reopened.vault, second.vault.entries[0]!.originalValue, second.vault.entries[0]!.entityType);
+    await save_project(program.client, reopened);
+    expect((await open_project(program.client, ROOT, PASS)).vault.entries).toHaveLength(3);
+  });
+});
+
 describe('save_project', () => {
-  it.each(['vault_seal', 'write_file_b64', 'write_text_file'])('stays unsaved when %s fails and passes the failure on', async (failing) => {
+  it.each(['vault_seal_to_file', 'write_text_file'])('stays unsaved when %s fails and passes the failure on', async (failing) => {
     const program = fakeProgram();
     const session = await create_project(program.client, ROOT, 'Acme', PASS);
     add_workbooks(session, ['/c/A.xlsx']);
@@ -176,10 +274,10 @@ describe('save_project', () => {
     const program = fakeProgram();
     const session = await create_project(program.client, ROOT, 'Acme', PASS);
     const sealed: Uint8Array[][] = [];
-    const seal = program.client.vaultSeal;
-    program.client.vaultSeal = (passphrase, plaintext) => {
+    const seal = program.client.vaultSealToFile;
+    program.client.vaultSealToFile = (passphrase, plaintext, path, overwrite) => {
       sealed.push([...(plaintext as Uint8Array[])]);
-      return seal(passphrase, plaintext);
+      return seal(passphrase, plaintext, path, overwrite);
     };
     for (let i = 0; i < 3_000; i += 1) {
       const entry = add_manual_value(session.vault, `Ms Nomsa Dlamini ${i} \u2014 caf\u00e9 \u{1F600}`, 'Person');

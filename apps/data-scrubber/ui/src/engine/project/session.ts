@@ -11,7 +11,7 @@ import { new_vault } from './vault';
 /** The commands a project operation uses. */
 export type ProjectClient = Pick<
   ScrubberClient,
-  'pathExists' | 'createDirAll' | 'writeTextFile' | 'writeFileBytes' | 'readTextFile' | 'readTextFileRecoverable' | 'restoreTextFileFromBackup' | 'vaultSeal' | 'vaultOpenBytes' | 'appVersion'
+  'pathExists' | 'createDirAll' | 'writeTextFile' | 'writeFileBytes' | 'readTextFile' | 'readTextFileRecoverable' | 'restoreTextFileFromBackup' | 'vaultSealToFile' | 'vaultOpenBytes' | 'appVersion'
 >;
 
 export const MIN_PASSPHRASE = 8;
@@ -35,8 +35,7 @@ export async function create_project(client: ProjectClient, root: string, name: 
   await client.createDirAll(paths.projectDir);
   await client.createDirAll(paths.runsDir);
   await client.writeTextFile(paths.metaFile, meta_json(meta), true);
-  const sealed = await client.vaultSeal(passphrase, vault_bytes(vault));
-  await client.writeFileBytes(paths.vaultFile, sealed, true);
+  await client.vaultSealToFile(passphrase, vault_bytes(vault), paths.vaultFile, true);
   return { root, paths, meta, vault, passphrase, appVersion, files: [], dirty: false, recoveryNotices: [] };
 }
 
@@ -65,6 +64,47 @@ async function openSealedVault(
   }
 }
 
+/**
+ * A project file that reads but is no scrubber project (a member missing or
+ * of the wrong kind, null, a list, another program's file). It is left as
+ * it is; when its backup reads as a project, the backup is offered.
+ */
+export class DamagedProjectFile extends Error {
+  constructor(
+    readonly path: string,
+    readonly backupReadable: boolean,
+  ) {
+    super(
+      `The project file ${path} could not be read as a scrubber project. It was left as it is. ` +
+        (backupReadable
+          ? `Its backup ${path}.bak reads: restore the backup to open the project (the damaged file is kept beside it as project.json.corrupt).`
+          : 'No readable backup of it was found: put back a copy of the file from a backup of this folder, or create a new project in another folder.'),
+    );
+  }
+}
+
+async function readProjectMeta(client: ProjectClient, path: string, text: string): Promise<ScrubProjectMeta> {
+  try {
+    return read_meta(text);
+  } catch {
+    let backupReadable = false;
+    try {
+      read_meta(await client.readTextFile(`${path}.bak`));
+      backupReadable = true;
+    } catch {
+      // No backup, or one no better than the file.
+    }
+    throw new DamagedProjectFile(path, backupReadable);
+  }
+}
+
+/** Puts the project file's readable backup in its place, the damaged file kept beside it; gives the restore's notice. */
+export async function restore_project_backup(client: ProjectClient, root: string): Promise<string | null> {
+  const paths = project_paths(root);
+  read_meta(await client.readTextFile(`${paths.metaFile}.bak`));
+  return (await client.restoreTextFileFromBackup(paths.metaFile)).notice ?? null;
+}
+
 /** Opens the project; `onEntries` hears how many of the vault's entries are read so far. */
 export async function open_project(client: ProjectClient, root: string, passphrase: string, onEntries?: (read: number) => void): Promise<ScrubSession> {
   const paths = project_paths(root);
@@ -73,7 +113,7 @@ export async function open_project(client: ProjectClient, root: string, passphra
   }
   const metaRead = await client.readTextFileRecoverable(paths.metaFile);
   const vaultRead = await client.readTextFileRecoverable(paths.vaultFile);
-  const meta = read_meta(new TextDecoder().decode(metaRead.contents));
+  const meta = await readProjectMeta(client, paths.metaFile, new TextDecoder().decode(metaRead.contents));
   const read = { sealed: vaultRead.contents, notice: vaultRead.notice };
   vaultRead.contents = new Uint8Array(0);
   const opened = await openSealedVault(client, paths.vaultFile, passphrase, read);
@@ -136,13 +176,33 @@ async function vault_text_of(session: ScrubSession, options: SaveOptions): Promi
  */
 export async function save_project(client: ProjectClient, session: ScrubSession, options: SaveOptions = {}): Promise<void> {
   const { plaintext, changes } = await vault_text_of(session, options);
-  session.meta.updatedAt = now_stamp();
-  session.meta.sourceFiles = session.files.map((file) => file.fileName);
-  const metaText = meta_json(session.meta);
-  const sealed = await client.vaultSeal(session.passphrase, plaintext);
-  await client.writeFileBytes(session.paths.vaultFile, sealed, true);
+  const revision = session.meta.revision ?? 0;
+  const meta: ScrubProjectMeta = { ...session.meta, updatedAt: now_stamp(), sourceFiles: session.files.map((file) => file.fileName), revision: revision + 1 };
+  const metaText = meta_json(meta);
+  await refuse_stale_save(client, session.paths.metaFile, revision);
+  await client.vaultSealToFile(session.passphrase, plaintext, session.paths.vaultFile, true);
   await client.writeTextFile(session.paths.metaFile, metaText, true);
+  session.meta = meta;
   if (changes_of(session) === changes) session.dirty = false;
+}
+
+export const STALE_SAVE =
+  'Another window saved this project after this window opened it, so this save was refused and nothing was written. ' +
+  "Your changes are kept in this window; the other window's work is in the project's files. Open the project again to see it.";
+
+/**
+ * Refuses a save made from the revision `revision` when the project file
+ * on disk has moved on: another window (or program) saved since. A file
+ * that cannot be read now is left to the write to report.
+ */
+async function refuse_stale_save(client: ProjectClient, metaFile: string, revision: number): Promise<void> {
+  let onDisk: ScrubProjectMeta;
+  try {
+    onDisk = read_meta(await client.readTextFile(metaFile));
+  } catch {
+    return;
+  }
+  if ((onDisk.revision ?? 0) !== revision) throw new Error(STALE_SAVE);
 }
 
 export function workbooks_from_meta(meta: ScrubProjectMeta): WorkbookEntry[] {

@@ -76,6 +76,9 @@ const LABELS = [
   'debit', 'credit', 'cost', 'cost centre', 'depreciation', 'additions', 'disposals', 'quantity',
   // Headings of a column of people's names.
   'full name', 'first name', 'surname',
+  // Headings of a column of bank account numbers.
+  'bank account', 'bank account no', 'bank acc', 'bank acc no', 'bank a/c', 'a/c no', 'bank details', 'banking details',
+  'bankrekening', 'bankrekeningnommer', 'rekeningnommer',
 ];
 const HEADER_LABELS = new Set(LABELS);
 const GENERIC_LABELS = new Set(['date', 'reference', 'note', 'notes', 'current', 'balance', 'amount', 'debit', 'credit', 'cost', 'quantity', 'description', 'name', 'code']);

@@ -76,8 +76,9 @@ function sheetBlockers(sheet: ExcelJS.Worksheet, file: string, replacer: Replace
   );
 }
 
-export async function export_blockers(bytes: Uint8Array, file: string, replacer: Replacer): Promise<ExportBlocker[]> {
-  const workbook = await load_workbook(bytes);
+/** The workbook's blockers; `loaded`, when given, is the workbook as `load_workbook` read these bytes (it is only read here). */
+export async function export_blockers(bytes: Uint8Array, file: string, replacer: Replacer, loaded?: ExcelJS.Workbook): Promise<ExportBlocker[]> {
+  const workbook = loaded ?? (await load_workbook(bytes));
   const out: ExportBlocker[] = [];
   for (const sheet of workbook.worksheets) sheetBlockers(sheet, file, replacer, out);
   const definedNames = JSON.stringify((workbook.definedNames as unknown as { model: unknown }).model ?? []);

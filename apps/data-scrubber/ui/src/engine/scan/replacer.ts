@@ -1,7 +1,7 @@
 // The replacer: one compiled pattern per spelling of every approved value,
 // longest spelling first, each match replaced by the entry's placeholder.
 
-import { normalize_value, type EntityType } from '../detect';
+import { KeywordAutomaton, normalize_value, type EntityType } from '../detect';
 import type { ReplacementRule } from '../project';
 
 export interface Replacer {
@@ -58,49 +58,62 @@ function patternSource(variant: string, type: EntityType): string | null {
   return wordsPattern(variant, type);
 }
 
-interface CompiledRule {
+export interface CompiledRule {
   pattern: RegExp | null;
   placeholder: string;
   numberType: boolean;
   length: number;
-  /** Text every match must leave in the text's search form, or null when none is known. */
+  /** Texts every match must leave in the text's search form, or null when none is known. */
   anchor: Anchor | null;
 }
 
 // A cheap test before each pattern: a match is only possible when the text,
-// lower-cased without soft hyphens (or reduced to its digits), holds the
-// rule's anchor. Anchors are plain ASCII so that lower-casing agrees with the
-// patterns' case-insensitive matching; the two characters outside ASCII that
-// fold onto ASCII letters are mapped in the search form.
+// lower-cased without soft hyphens (or reduced to its digits), holds every
+// one of the rule's anchors (the words of its spelling, or its digits).
+// Anchors are plain ASCII so that lower-casing agrees with the patterns'
+// case-insensitive matching; the two characters outside ASCII that fold
+// onto ASCII letters are mapped in the search form.
 interface Anchor {
   digits: boolean;
-  text: string;
+  texts: string[];
 }
 
 const ASCII_ANCHOR = /^[a-z0-9@._%+'&-]+$/u;
 
+const SEARCH_MARKS = /[\u00AD\u212A\u017F]/u;
+
 function searchForm(text: string): string {
-  return text.toLowerCase().replace(/\u00AD/gu, '').replace(/\u212A/gu, 'k').replace(/\u017F/gu, 's');
+  const lower = text.toLowerCase();
+  // Most texts hold none of the three marks: they are looked for once.
+  return SEARCH_MARKS.test(lower) ? lower.replace(/\u00AD/gu, '').replace(/\u212A/gu, 'k').replace(/\u017F/gu, 's') : lower;
 }
 
 const digitsOf = (text: string) => text.replace(/[^0-9]/gu, '');
+
+/** How many digits the text holds. */
+function digitCount(text: string): number {
+  let count = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (code >= 48 && code <= 57) count += 1;
+  }
+  return count;
+}
 
 function anchorOf(variant: string, type: EntityType): Anchor | null {
   if (type === 'Phone') {
     const normalised = normalize_value('Phone', variant);
     const digits = !normalised.startsWith('0') || normalised.length < 9 ? digitsOf(variant) : normalised.slice(1);
-    return digits === '' ? null : { digits: true, text: digits };
+    return digits === '' ? null : { digits: true, texts: [digits] };
   }
   if (NUMBER_TYPES.has(type)) {
     const digits = digitsOf(variant);
-    return digits === '' ? null : { digits: true, text: digits };
+    return digits === '' ? null : { digits: true, texts: [digits] };
   }
-  const candidates = (type === 'Email' ? [variant] : variant.replace(/\u00A0/gu, ' ').split(/\s+/u))
+  const words = (type === 'Email' ? [variant] : variant.replace(/\u00A0/gu, ' ').split(/\s+/u))
     .map((word) => word.toLowerCase().replace(/\u00AD/gu, '').replace(/[,;:]+$/u, ''))
     .filter((word) => word !== '' && !/^\(?pty\)?\.?$/u.test(word) && !/^(?:ltd|inc)\.?$/u.test(word) && ASCII_ANCHOR.test(word));
-  if (candidates.length === 0) return null;
-  const longest = candidates.reduce((a, b) => (b.length > a.length ? b : a));
-  return { digits: false, text: longest };
+  return words.length === 0 ? null : { digits: false, texts: [...new Set(words)] };
 }
 
 function compile(variant: string, type: EntityType): RegExp | null {
@@ -119,19 +132,115 @@ function matches(pattern: RegExp | null, text: string): boolean {
   return pattern.test(text);
 }
 
-/** The search forms of one text, each made when first needed. */
-class SearchForms {
-  private lower: string | null = null;
-  private digits: string | null = null;
-  constructor(private readonly text: string) {}
-  mayMatch(anchor: Anchor | null): boolean {
-    if (anchor === null) return true;
-    if (anchor.digits) return (this.digits ??= digitsOf(this.text)).includes(anchor.text);
-    return (this.lower ??= searchForm(this.text)).includes(anchor.text);
+/**
+ * Which rules may match a text, found in one sweep over each of its search
+ * forms: a rule may match when all its anchors occur in the text (or when
+ * it has none). A rule whose anchors are not all there cannot match. Each
+ * rule waits on its rarest anchor; once that is found, its others are
+ * looked for in the same search form.
+ */
+class RuleIndex {
+  private readonly letters: KeywordAutomaton;
+  private readonly digits: KeywordAutomaton;
+  /** The rules each anchor is the rarest anchor of, letters' anchors then digits'. */
+  private readonly waiting: number[][];
+  private readonly letterCount: number;
+  /** Each rule's other anchors. */
+  private readonly others: string[][];
+  private readonly always: number[] = [];
+  private readonly seenLetters: Uint32Array;
+  private readonly seenDigits: Uint32Array;
+  private readonly found: number[] = [];
+  /** The fewest digits a digits' anchor has: a text with fewer holds none. */
+  private readonly fewestDigits: number;
+  private generation = 0;
+
+  constructor(compiled: readonly CompiledRule[]) {
+    const letterIds = new Map<string, number>();
+    const digitIds = new Map<string, number>();
+    const uses = new Map<string, number>();
+    const key = (digits: boolean, text: string) => `${digits ? 'd' : 'l'}${text}`;
+    for (const rule of compiled) {
+      if (!rule.pattern || rule.anchor === null) continue;
+      for (const text of rule.anchor.texts) uses.set(key(rule.anchor.digits, text), (uses.get(key(rule.anchor.digits, text)) ?? 0) + 1);
+    }
+    const letterWaiting: number[][] = [];
+    const digitWaiting: number[][] = [];
+    this.others = compiled.map(() => []);
+    compiled.forEach((rule, index) => {
+      if (!rule.pattern) return;
+      if (rule.anchor === null) {
+        this.always.push(index);
+        return;
+      }
+      const { digits, texts } = rule.anchor;
+      // The rarest anchor, the longest of equally rare ones.
+      let rarest = texts[0]!;
+      for (const text of texts) {
+        const [a, b] = [uses.get(key(digits, text))!, uses.get(key(digits, rarest))!];
+        if (a < b || (a === b && text.length > rarest.length)) rarest = text;
+      }
+      this.others[index] = texts.filter((text) => text !== rarest);
+      const [ids, lists] = digits ? [digitIds, digitWaiting] : [letterIds, letterWaiting];
+      let id = ids.get(rarest);
+      if (id === undefined) {
+        id = lists.length;
+        ids.set(rarest, id);
+        lists.push([]);
+      }
+      lists[id]!.push(index);
+    });
+    this.letters = new KeywordAutomaton([...letterIds.keys()]);
+    this.digits = new KeywordAutomaton([...digitIds.keys()]);
+    this.fewestDigits = [...digitIds.keys()].reduce((fewest, text) => Math.min(fewest, text.length), Infinity);
+    this.letterCount = letterWaiting.length;
+    this.waiting = [...letterWaiting, ...digitWaiting];
+    this.seenLetters = new Uint32Array(letterWaiting.length);
+    this.seenDigits = new Uint32Array(digitWaiting.length);
+  }
+
+  private take(form: string, offset: number, after: number, out: number[]): void {
+    for (const anchor of this.found) {
+      for (const index of this.waiting[offset + anchor]!) {
+        if (index <= after) continue;
+        const others = this.others[index]!;
+        let all = true;
+        for (let k = 0; k < others.length && all; k += 1) all = form.includes(others[k]!);
+        if (all) out.push(index);
+      }
+    }
+  }
+
+  /** The rules after `after` (an index in the sorted list) that may match the text, in list order. */
+  candidates(text: string, after = -1): number[] {
+    this.generation += 1;
+    if (this.generation === 0xffffffff) {
+      this.seenLetters.fill(0);
+      this.seenDigits.fill(0);
+      this.generation = 1;
+    }
+    const out: number[] = [];
+    for (const index of this.always) if (index > after) out.push(index);
+    if (this.letterCount > 0) {
+      const form = searchForm(text);
+      this.found.length = 0;
+      this.letters.distinct(form, this.seenLetters, this.generation, this.found);
+      if (this.found.length > 0) this.take(form, 0, after, out);
+    }
+    if (this.waiting.length > this.letterCount && digitCount(text) >= this.fewestDigits) {
+      const digits = digitsOf(text);
+      if (digits !== '') {
+        this.found.length = 0;
+        this.digits.distinct(digits, this.seenDigits, this.generation, this.found);
+        if (this.found.length > 0) this.take(digits, this.letterCount, after, out);
+      }
+    }
+    return out.length > 1 ? out.sort((a, b) => a - b) : out;
   }
 }
 
-export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
+/** Every spelling of every rule compiled, in the order they run: longest spelling first. */
+export function compiled_rules(rules: readonly ReplacementRule[]): CompiledRule[] {
   const compiled: CompiledRule[] = [];
   for (const rule of rules) {
     for (const raw of rule.variants) {
@@ -148,34 +257,58 @@ export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
       });
     }
   }
-  compiled.sort((a, b) => b.length - a.length);
+  return compiled.sort((a, b) => b.length - a.length);
+}
+
+/** How many texts' outcomes a replacer keeps at most. */
+const KEPT_OUTCOMES = 100_000;
+
+export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
+  const compiled = compiled_rules(rules);
+  const index = new RuleIndex(compiled);
+  // A workbook repeats its texts (a creditor's name on every line of the
+  // creditor): each text's outcome is kept, up to a bound, and given again.
+  const outcomes = new Map<string, { text: string; count: number }>();
+  const replaced = (text: string): { text: string; count: number } => {
+    let out = text;
+    let count = 0;
+    // Rules run longest first; a replacement changes the text, so the
+    // rules still to run are looked for again in what it left.
+    let candidates = index.candidates(out);
+    for (let k = 0; k < candidates.length; k += 1) {
+      const at = candidates[k]!;
+      const rule = compiled[at]!;
+      const before = count;
+      out = out.replace(rule.pattern!, () => {
+        count += 1;
+        return rule.placeholder;
+      });
+      if (count !== before) {
+        candidates = index.candidates(out, at);
+        k = -1;
+      }
+    }
+    return { text: out, count };
+  };
   return {
     ruleCount: rules.length,
     apply(text) {
       if (!text) return { text: '', count: 0 };
-      let out = text;
-      let count = 0;
-      let forms = new SearchForms(out);
-      for (const rule of compiled) {
-        if (!rule.pattern || !forms.mayMatch(rule.anchor)) continue;
-        const before = count;
-        out = out.replace(rule.pattern, () => {
-          count += 1;
-          return rule.placeholder;
-        });
-        if (count !== before) forms = new SearchForms(out);
+      let outcome = outcomes.get(text);
+      if (outcome === undefined) {
+        outcome = replaced(text);
+        if (outcomes.size >= KEPT_OUTCOMES) outcomes.clear();
+        outcomes.set(text, outcome);
       }
-      return { text: out, count };
+      return { text: outcome.text, count: outcome.count };
     },
     containsSensitive(text) {
       if (!text) return false;
-      const forms = new SearchForms(text);
-      return compiled.some((rule) => forms.mayMatch(rule.anchor) && matches(rule.pattern, text));
+      return index.candidates(text).some((at) => matches(compiled[at]!.pattern, text));
     },
     matchesNumberType(text) {
       if (!text) return false;
-      const forms = new SearchForms(text);
-      return compiled.some((rule) => rule.numberType && forms.mayMatch(rule.anchor) && matches(rule.pattern, text));
+      return index.candidates(text).some((at) => compiled[at]!.numberType && matches(compiled[at]!.pattern, text));
     },
   };
 }

@@ -165,9 +165,11 @@ export async function make_safe_copy(
   fileName: string,
   replacer: Replacer,
   options: SafeCopyOptions = {},
+  /** The workbook as `load_workbook` read these bytes, untouched; the copy is made in it. */
+  loaded?: ExcelJS.Workbook,
 ): Promise<{ data: Uint8Array; replaced: number; warnings: WorkbookWarning[] }> {
   // The reader's package check comes first; the package is counted after it.
-  const workbook = await load_workbook(bytes);
+  const workbook = loaded ?? (await load_workbook(bytes));
   const warnings: WorkbookWarning[] = [];
   let objects = 0;
   if (options.stripEmbeddedObjects) {
