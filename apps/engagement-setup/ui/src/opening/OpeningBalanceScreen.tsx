@@ -59,6 +59,8 @@ export interface SetupState {
   dirty: boolean;
   error: string;
   status: string;
+  /** The damaged file the load met, while no way on is chosen. */
+  damage?: { kind: 'setup' | 'engagement'; file: string; backup: string | null } | null;
 }
 
 /** The paper's session over loads, edits and saves (the window shell makes it from the setup commands). */
@@ -67,6 +69,8 @@ export interface PageSession {
   edit(change: (paper: SetupPaper) => SetupPaper): void;
   save(statusLine: string): Promise<boolean>;
   saveShaped(shape: (paper: SetupPaper) => ShapedSave | null): Promise<boolean>;
+  /** A way on from a damaged setup paper that keeps it. */
+  recover?(fromBackup: boolean): Promise<boolean>;
   close(): void;
 }
 
@@ -494,6 +498,18 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
           <button type="button" disabled={saving} onClick={() => navigate('exit')}>
             Back to Audit tools
           </button>
+          {!paper && state.damage?.kind === 'setup' && available ? (
+            <>
+              {state.damage.backup !== null ? (
+                <button type="button" disabled={state.busy} onClick={() => void sessionRef.current?.recover?.(true)}>
+                  Restore the backup
+                </button>
+              ) : null}
+              <button type="button" disabled={state.busy} onClick={() => void sessionRef.current?.recover?.(false)}>
+                Start a new setup
+              </button>
+            </>
+          ) : null}
           {paper ? (
             <>
               <label>
