@@ -39,6 +39,7 @@ import {
   type ShapedSave,
 } from '../paper/saveActions';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useHeldWork } from '../dialogs/heldWork';
 
 export type { PageView };
 
@@ -332,6 +333,8 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
     setNotice('');
     return sessionRef.current?.save(message) ?? Promise.resolve(false);
   };
+
+  useHeldWork(state.dirty || saving, () => saveAsShown(''));
 
   // ---- Header ------------------------------------------------------------------
 

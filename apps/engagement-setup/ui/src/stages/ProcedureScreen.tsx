@@ -12,6 +12,7 @@ import { LeaveDialog } from '../dialogs/LeaveDialog';
 import { arithmeticIssues, openingPositionFingerprint } from '../journals/results';
 import type { SetupPaper } from '../records';
 import type { ProcedurePaper, ProcedureResponse } from '../sections/records';
+import { useHeldWork } from '../dialogs/heldWork';
 import {
   addAdditionalProcedure,
   additionalCatalogueRow,
@@ -329,6 +330,8 @@ export function ProcedureScreen({
       setBusy(false);
     }
   };
+
+  useHeldWork(unsaved || busy, saveOnScreen);
 
   const exportOnScreen = async () => {
     if (busyRef.current || !exportPaper) return;
