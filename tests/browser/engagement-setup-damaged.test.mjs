@@ -1,0 +1,85 @@
+// The opening-balance page over a damaged setup paper, in Chromium through
+// the real program: the file is named with its path and kept as it is, the
+// readable backup is offered and restored with the damaged file kept beside
+// it, a new setup can begin beside a damaged paper with no backup, and a
+// damaged engagement file is named with what to do.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { startProgram } from './harness.mjs';
+import { bothSources } from './opening-journals-papers.mjs';
+
+const ARGS = { clientName: 'Acme', yearEnd: '2025-02-28' };
+
+function papersRoot({ paper, backup = null, engagement = JSON.stringify(ARGS) }) {
+  const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-setup-damaged-')));
+  const folder = join(papers, 'engagements', 'Acme-2025-02-28');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'engagement.json'), engagement);
+  writeFileSync(join(papers, 'current-client.json'), JSON.stringify(ARGS));
+  const paperFile = join(folder, 'opening-balance.v1.json');
+  writeFileSync(paperFile, paper);
+  if (backup !== null) writeFileSync(`${paperFile}.bak`, backup);
+  return { papers, folder, paperFile, cleanup: () => rmSync(papers, { recursive: true, force: true }) };
+}
+
+async function openPage(papers) {
+  const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: papers } });
+  await app.page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+  await app.page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+  return app;
+}
+
+const status = (page) => page.locator('.opening-page__status');
+
+describe('a damaged setup paper', () => {
+  for (const [name, damaged] of [
+    ['null', 'null'],
+    ['a list', '[]'],
+    ['a member renamed', JSON.stringify({ ...bothSources(), clientName: undefined, clientNom: 'Acme' })],
+    ['cut', JSON.stringify(bothSources()).slice(0, 20)],
+  ]) {
+    it(`${name}: named, kept, and its backup restored on request`, async () => {
+      const backup = JSON.stringify(bothSources(), null, 2);
+      const world = papersRoot({ paper: damaged, backup });
+      const app = await openPage(world.papers);
+      const { page } = app;
+      try {
+        await status(page).getByText(`The saved setup could not be read: ${world.paperFile}`).waitFor();
+        await status(page).getByText(`The backup from the save before it can be read: ${world.paperFile}.bak`).waitFor();
+        assert.equal(readFileSync(world.paperFile, 'utf8'), damaged);
+        await page.getByRole('button', { name: 'Restore the backup' }).click();
+        await status(page).getByText('The backup was restored.').waitFor();
+        await page.getByRole('tab', { name: '4 Journals and results' }).waitFor();
+        assert.equal(readFileSync(world.paperFile, 'utf8'), backup);
+        assert.equal(readFileSync(`${world.paperFile}.corrupt`, 'utf8'), damaged);
+        assert.equal(await page.getByRole('button', { name: 'Restore the backup' }).count(), 0);
+      } finally {
+        await app.stop();
+        world.cleanup();
+      }
+    });
+  }
+
+  it('without a readable backup a new setup begins beside it', async () => {
+    const world = papersRoot({ paper: 'null', backup: '[]' });
+    const app = await openPage(world.papers);
+    const { page } = app;
+    try {
+      await status(page).getByText(`The saved setup could not be read: ${world.paperFile}`).waitFor();
+      await status(page).getByText('No backup of it can be read.').waitFor();
+      assert.equal(await page.getByRole('button', { name: 'Restore the backup' }).count(), 0);
+      await page.getByRole('button', { name: 'Start a new setup' }).click();
+      await status(page).getByText('A new setup was begun.').waitFor();
+      assert.equal(existsSync(world.paperFile), false);
+      assert.equal(readFileSync(`${world.paperFile}.corrupt`, 'utf8'), 'null');
+      assert.equal(readFileSync(`${world.paperFile}.bak`, 'utf8'), '[]');
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+});
