@@ -634,7 +634,7 @@ describe('the retained-earnings tab', () => {
       await tick('client', 3).uncheck();
       await tick('prior', 4).uncheck();
       await review.click();
-      await screen.getByRole('alert').filter({ hasText: 'MOVEMENT_SELECTION_NOT_BALANCED' }).waitFor();
+      await screen.getByRole('alert').filter({ hasText: 'The chosen lines do not balance. Choose lines whose differences net to zero.' }).waitFor();
 
       // Debtors on both sides cancel: confirming consumes both groups, unconfirming reopens them.
       for (const [side, n] of [['prior', 2], ['client', 2]]) await tick(side, n).uncheck();
@@ -778,7 +778,7 @@ describe('the retained-earnings tab', () => {
       assert.equal(v.stored().closing.priorReview.basis, 'partlyClosed');
       await subnav(page).getByRole('button', { name: 'Movements after the AFS check' }).click();
       const screen = page.getByRole('region', { name: 'Movement review' });
-      await screen.getByRole('alert').filter({ hasText: 'MOVEMENT_CONSERVATION' }).waitFor();
+      await screen.getByRole('alert').filter({ hasText: 'The residual groups could not be formed: The suggested movements do not account for the whole difference. Review the suggestions again.' }).waitFor();
       assert.equal(await screen.getByRole('table').count(), 0);
       await page.getByRole('tab', { name: '1 Compare' }).click();
       await page.getByRole('tab', { name: '1 Compare', selected: true }).waitFor();

@@ -19,6 +19,7 @@ import {
   type BridgeAnswers,
   type BridgeSide,
 } from '../retained-earnings/bridgeScreen';
+import { refusalText } from '../commands/refusals';
 
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
 const WHERE: Record<string, string> = { reportStructure: 'report sections', balanceSheetMark: 'balance-sheet marks', accountTypes: 'account types' };
@@ -155,7 +156,7 @@ export function BridgeScreen(props: StageScreenProps) {
     try {
       return { value: bridgeFigures(paper, answers), failure: '' };
     } catch (e) {
-      return { value: null, failure: e instanceof Error ? e.message : String(e) };
+      return { value: null, failure: refusalText(e, 'Import both trial balances first.') };
     }
   }, [paper, answers]);
   const { prior } = snapshotsOf(paper);
