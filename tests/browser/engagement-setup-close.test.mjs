@@ -5,31 +5,15 @@
 // before the window goes, and a window with nothing unsaved closes at once.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
-import { clickToClose, startProgram } from './harness.mjs';
+import { clickToClose } from './harness.mjs';
+import { openOpeningBalance, setupPapersRoot } from './opening-setup-world.mjs';
 import { bothSources } from './opening-journals-papers.mjs';
 
-const ARGS = { clientName: 'Acme', yearEnd: '2025-02-28' };
-
-function papersRoot(paper) {
-  const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-setup-close-')));
-  const folder = join(papers, 'engagements', 'Acme-2025-02-28');
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, 'engagement.json'), JSON.stringify(ARGS));
-  writeFileSync(join(papers, 'current-client.json'), JSON.stringify(ARGS));
-  const paperFile = join(folder, 'opening-balance.v1.json');
-  writeFileSync(paperFile, JSON.stringify(paper, null, 2));
-  return { papers, paperFile, cleanup: () => rmSync(papers, { recursive: true, force: true }) };
-}
-
 async function openProcedures(papers) {
-  const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: papers } });
+  const app = await openOpeningBalance(papers);
   const { page } = app;
-  await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
-  await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
   await page.getByRole('tab', { name: '4 Journals and results' }).click();
   await page.getByRole('heading', { name: 'Journals and results', level: 3 }).waitFor();
   await page.locator('summary', { hasText: /^Procedures and conclusion · / }).click();
@@ -50,7 +34,7 @@ async function askToClose(page) {
 
 describe('closing the set-up with unsaved work', () => {
   it('asks, keeps working without losing anything, and saves before it closes', async () => {
-    const world = papersRoot(bothSources());
+    const world = setupPapersRoot(bothSources());
     const { app, page, review } = await openProcedures(world.papers);
     try {
       await review.getByLabel('Additional procedure action').fill('Inspect the lease register');
@@ -78,7 +62,7 @@ describe('closing the set-up with unsaved work', () => {
   });
 
   it('closes without saving when the user says so, and at once when nothing is unsaved', async () => {
-    const world = papersRoot(bothSources());
+    const world = setupPapersRoot(bothSources());
     const before = readFileSync(world.paperFile, 'utf8');
     let opened = await openProcedures(world.papers);
     try {

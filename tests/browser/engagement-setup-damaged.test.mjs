@@ -5,33 +5,10 @@
 // damaged engagement file is named with what to do.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { existsSync, readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
-import { startProgram } from './harness.mjs';
+import { openOpeningBalance, setupPapersRoot } from './opening-setup-world.mjs';
 import { bothSources } from './opening-journals-papers.mjs';
-
-const ARGS = { clientName: 'Acme', yearEnd: '2025-02-28' };
-
-function papersRoot({ paper, backup = null, engagement = JSON.stringify(ARGS) }) {
-  const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-setup-damaged-')));
-  const folder = join(papers, 'engagements', 'Acme-2025-02-28');
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, 'engagement.json'), engagement);
-  writeFileSync(join(papers, 'current-client.json'), JSON.stringify(ARGS));
-  const paperFile = join(folder, 'opening-balance.v1.json');
-  writeFileSync(paperFile, paper);
-  if (backup !== null) writeFileSync(`${paperFile}.bak`, backup);
-  return { papers, folder, paperFile, cleanup: () => rmSync(papers, { recursive: true, force: true }) };
-}
-
-async function openPage(papers) {
-  const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: papers } });
-  await app.page.getByRole('button', { name: /^Open Opening Balance/ }).click();
-  await app.page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
-  return app;
-}
 
 const status = (page) => page.locator('.opening-page__status');
 
@@ -44,8 +21,8 @@ describe('a damaged setup paper', () => {
   ]) {
     it(`${name}: named, kept, and its backup restored on request`, async () => {
       const backup = JSON.stringify(bothSources(), null, 2);
-      const world = papersRoot({ paper: damaged, backup });
-      const app = await openPage(world.papers);
+      const world = setupPapersRoot(damaged, { backup });
+      const app = await openOpeningBalance(world.papers);
       const { page } = app;
       try {
         await status(page).getByText(`The saved setup could not be read: ${world.paperFile}`).waitFor();
@@ -65,8 +42,8 @@ describe('a damaged setup paper', () => {
   }
 
   it('without a readable backup a new setup begins beside it', async () => {
-    const world = papersRoot({ paper: 'null', backup: '[]' });
-    const app = await openPage(world.papers);
+    const world = setupPapersRoot('null', { backup: '[]' });
+    const app = await openOpeningBalance(world.papers);
     const { page } = app;
     try {
       await status(page).getByText(`The saved setup could not be read: ${world.paperFile}`).waitFor();

@@ -5,6 +5,10 @@
 // The page mounts one `SetupSession` and reads its state.
 
 import type { SetupCommands } from '../commands';
+import type { SetupCommandTable } from '../generated/commandTable';
+
+/** The setup commands that act on one engagement's setup paper. */
+type SetupCommandName = 'load_opening_balance_setup' | 'save_opening_balance_setup' | 'describe_opening_balance_setup_damage' | 'recover_opening_balance_setup';
 import type { SetupPaper } from '../records';
 import { defaultPriorClosingDate, isPriorYearEndOverridden } from '../paper/paperParts';
 
@@ -184,55 +188,28 @@ export function damageLines(damage: SetupDamage): string[] {
 }
 
 export function openingSetupService(commands: SetupCommands): OpeningSetupService {
+  /** One setup command on the context (and `more` arguments), its failure in the page's words. */
+  const call = async <N extends SetupCommandName>(
+    name: N,
+    context: SetupContext,
+    more: Omit<SetupCommandTable[N]['args'], keyof SetupContext>,
+  ): Promise<SetupCommandTable[N]['reply']> => {
+    try {
+      const args = { root: context.root, clientName: context.clientName, yearEnd: context.yearEnd, ...more } as SetupCommandTable[N]['args'];
+      return await commands.call(name, args);
+    } catch (reason) {
+      throw toSetupError(reason);
+    }
+  };
   return {
     available: commands.available,
     async loadSetup(context) {
       if (!commands.available) return null;
-      try {
-        return (await commands.call('load_opening_balance_setup', {
-          root: context.root,
-          clientName: context.clientName,
-          yearEnd: context.yearEnd,
-        })) as SetupPaper | null;
-      } catch (reason) {
-        throw toSetupError(reason);
-      }
+      return call('load_opening_balance_setup', context, {});
     },
-    async describeDamage(context) {
-      try {
-        return (await commands.call('describe_opening_balance_setup_damage', {
-          root: context.root,
-          clientName: context.clientName,
-          yearEnd: context.yearEnd,
-        })) as { file: string; backup: string | null };
-      } catch (reason) {
-        throw toSetupError(reason);
-      }
-    },
-    async recoverSetup(context, fromBackup) {
-      try {
-        return (await commands.call('recover_opening_balance_setup', {
-          root: context.root,
-          clientName: context.clientName,
-          yearEnd: context.yearEnd,
-          fromBackup,
-        })) as SetupPaper | null;
-      } catch (reason) {
-        throw toSetupError(reason);
-      }
-    },
-    async saveSetup(context, paper) {
-      try {
-        return (await commands.call('save_opening_balance_setup', {
-          root: context.root,
-          clientName: context.clientName,
-          yearEnd: context.yearEnd,
-          paper,
-        })) as SetupPaper;
-      } catch (reason) {
-        throw toSetupError(reason);
-      }
-    },
+    describeDamage: (context) => call('describe_opening_balance_setup_damage', context, {}),
+    recoverSetup: (context, fromBackup) => call('recover_opening_balance_setup', context, { fromBackup }),
+    saveSetup: (context, paper) => call('save_opening_balance_setup', context, { paper }),
   };
 }
 
