@@ -436,7 +436,10 @@ describe('the procedure review in the journals stage', () => {
       await conclusion.getByLabel('Evidence sufficient for a clean conclusion').check();
       await conclusion.getByRole('button', { name: 'Confirm without exceptions' }).click();
       const alert = review.getByRole('alert');
-      await alert.filter({ hasText: 'CONCLUSION_CLEAN_BLOCKED' }).waitFor();
+      await alert
+        .filter({ hasText: 'A response records an exception or a finding remains, so the conclusion cannot be confirmed without exceptions. Confirm the documented exceptions instead.' })
+        .waitFor();
+      assert.doesNotMatch(await alert.textContent(), /[A-Z]+_[A-Z_]+/);
       assert.equal(await alert.evaluate((el) => el === document.activeElement), true);
       await review.getByText('The last attempt did not complete. Nothing on this screen was lost; the reason is shown above.').waitFor();
 

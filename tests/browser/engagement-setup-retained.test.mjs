@@ -433,6 +433,39 @@ describe('the retained-earnings tab', () => {
       w.cleanup();
     }
   });
+  it('says which chosen classes a confirmation changes, and why, before anything is stored', async () => {
+    const w = world(paperOf(AUDITED, CLIENT));
+    const app = await openTab(w);
+    const { page } = app;
+    try {
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      await page.getByText('Classification review and source evidence').click();
+      await page.getByLabel('Class of 2000 (audited)').selectOption('otherEquity');
+      await page.getByText('Classification saved.', { exact: true }).waitFor();
+      await page.getByRole('tab', { name: '3 Retained earnings' }).click();
+      const bridge = bridgeOf(page);
+      const question = bridge.getByRole('group', { name: 'Question about the audited file' });
+      await bridge.getByRole('heading', { name: 'Profit and retained earnings' }).waitFor();
+      if ((await question.count()) > 0) await question.getByRole('button', { name: 'They are balance-sheet accounts' }).click();
+      await bridge.getByLabel('Reviewed by').fill('Thandi Mokoena');
+      const before = JSON.stringify(w.stored().closing);
+      await bridge.getByRole('button', { name: 'Confirm this bridge' }).click();
+      const changes = bridge.getByRole('alertdialog', { name: 'Classes that change on confirmation' });
+      await changes.getByText(/^Audited file: 2000 .* becomes Balance sheet \(chosen: Other equity\), because a confirmed bridge keeps a line as other equity only with its evidence, given in the detailed bridge\.$/).waitFor();
+      assert.equal(JSON.stringify(w.stored().closing), before, 'nothing is stored before the changes are confirmed');
+      await changes.getByRole('button', { name: 'Go back' }).click();
+      assert.equal(await changes.count(), 0);
+      assert.equal(JSON.stringify(w.stored().closing), before);
+
+      await bridge.getByRole('button', { name: 'Confirm this bridge' }).click();
+      await changes.getByRole('button', { name: 'Confirm with these changes' }).click();
+      await bridge.getByText('Profit and retained-earnings bridge confirmed and saved.').waitFor();
+      assert.deepEqual([w.stored().closing.priorReview.confirmed, w.stored().closing.clientReview.confirmed], [true, true]);
+    } finally {
+      await app.stop();
+      w.cleanup();
+    }
+  });
   it('edits each side row by row, pages and searches the rows, keeps every save in the history and keeps a failed save on screen', async () => {
     const items = Array.from({ length: 120 }, (_, i) => [`6${String(i).padStart(3, '0')}`, `Item ${i + 1}`, 0, 'Expenses']);
     const w = world(paperOf(CLIENT, [...CLIENT, ...items]));
@@ -634,7 +667,7 @@ describe('the retained-earnings tab', () => {
       await tick('client', 3).uncheck();
       await tick('prior', 4).uncheck();
       await review.click();
-      await screen.getByRole('alert').filter({ hasText: 'MOVEMENT_SELECTION_NOT_BALANCED' }).waitFor();
+      await screen.getByRole('alert').filter({ hasText: 'The chosen lines do not balance. Choose lines whose differences net to zero.' }).waitFor();
 
       // Debtors on both sides cancel: confirming consumes both groups, unconfirming reopens them.
       for (const [side, n] of [['prior', 2], ['client', 2]]) await tick(side, n).uncheck();
@@ -778,7 +811,7 @@ describe('the retained-earnings tab', () => {
       assert.equal(v.stored().closing.priorReview.basis, 'partlyClosed');
       await subnav(page).getByRole('button', { name: 'Movements after the AFS check' }).click();
       const screen = page.getByRole('region', { name: 'Movement review' });
-      await screen.getByRole('alert').filter({ hasText: 'MOVEMENT_CONSERVATION' }).waitFor();
+      await screen.getByRole('alert').filter({ hasText: 'The residual groups could not be formed: The suggested movements do not account for the whole difference. Review the suggestions again.' }).waitFor();
       assert.equal(await screen.getByRole('table').count(), 0);
       await page.getByRole('tab', { name: '1 Compare' }).click();
       await page.getByRole('tab', { name: '1 Compare', selected: true }).waitFor();

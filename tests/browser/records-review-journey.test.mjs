@@ -133,6 +133,30 @@ describe('records review: opening and recovery', () => {
     });
   });
 
+  it('keeps the engagement when its client name is emptied and typed back, and saves', async () => {
+    const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
+    const file = join(world.papers, 'engagements', 'Acme-2025-02-28', 'engagement.json');
+    await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
+      const before = JSON.parse(readFileSync(file, 'utf8')).revision;
+      const rail = page.getByRole('navigation', { name: 'Working paper stages' });
+      await rail.getByRole('button', { name: /Client/ }).click();
+      await stageHeading(page, 'Which client, and which year end?').waitFor();
+      const name = page.getByLabel('Client name');
+      await name.fill('');
+      await name.fill('Acme');
+      await rail.getByRole('button', { name: /Materiality/ }).click();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
+      await page.getByLabel('Overall materiality').fill('2000000');
+      await page.getByRole('button', { name: 'Save this paper', exact: true }).click();
+      await stageHeading(page, 'How are journals controlled?').waitFor();
+      assert.equal(await page.getByText(/already exists on this machine/).count(), 0);
+      const saved = JSON.parse(readFileSync(file, 'utf8'));
+      assert.equal(saved.materiality.overall, '2000000');
+      assert.equal(saved.revision, before + 1);
+    });
+  });
+
   it('restores the last good save once for a double click', async () => {
     const world = scratch({
       clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: '{"reference": ', backup: paper({ system: { ...paper().system, discussedWith: 'restored' } }) }],

@@ -210,6 +210,10 @@ describe('the sample planner’s whole road for a client', () => {
     ]) {
       assert.ok(env.includes(`\n${line}\n`), `${line} in\n${env}`);
     }
+    // The program starting is not the end of the open: the receipt holds
+    // Escape until the launch has answered and says the paper is open.
+    await receipt.getByText('Revenue working paper opened for this engagement.', { exact: true }).waitFor();
+    await receipt.getByRole('button', { name: 'Done' }).and(receipt.locator(':enabled')).waitFor();
     await page.keyboard.press('Escape');
     await receipt.waitFor({ state: 'detached' });
   });

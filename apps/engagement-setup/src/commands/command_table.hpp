@@ -111,6 +111,22 @@ constexpr auto record_schema(records::For<SetupArguments>) {
                       r::required("yearEnd", &A::year_end, r::text));
 }
 
+struct RecoverSetupArguments {
+  std::string root;
+  std::string client_name;
+  std::string year_end;
+  bool from_backup = false;
+};
+constexpr auto record_schema(records::For<RecoverSetupArguments>) {
+  namespace r = records;
+  using A = RecoverSetupArguments;
+  return r::schema<A>("struct RecoverSetupArguments", r::Unknown::Ignore,
+                      r::required("root", &A::root, program_kit::path_text),
+                      r::required("clientName", &A::client_name, r::text),
+                      r::required("yearEnd", &A::year_end, r::text),
+                      r::required("fromBackup", &A::from_backup, r::boolean));
+}
+
 struct ReadWorkbookArguments {
   std::string root;
   std::string client_name;

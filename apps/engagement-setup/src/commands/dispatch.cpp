@@ -159,6 +159,19 @@ void start_save_setup(CommandCall& call, const ProgramFolder&) {
   });
 }
 
+void start_describe_setup_damage(CommandCall& call, const ProgramFolder&) {
+  start_blocking<SetupArguments>(call, [](const SetupArguments& args) {
+    return opening_balance::describe_opening_balance_setup_damage(args.root, args.client_name, args.year_end);
+  });
+}
+
+void start_recover_setup(CommandCall& call, const ProgramFolder&) {
+  start_blocking<RecoverSetupArguments>(call, [](const RecoverSetupArguments& args) {
+    return opening_balance::recover_opening_balance_setup(args.root, args.client_name, args.year_end,
+                                                          args.from_backup);
+  });
+}
+
 void start_export_working_paper(CommandCall& call, const ProgramFolder&) {
   start_blocking<ExportWorkingPaperArguments>(call, [](const ExportWorkingPaperArguments& args) {
     return opening_balance::export_opening_balance_working_paper(args.root, args.client_name, args.year_end,

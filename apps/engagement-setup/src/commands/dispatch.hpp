@@ -62,6 +62,8 @@ void start_read_workbook(platform::CommandCall& call, const ProgramFolder& folde
 void start_discard_workbook(platform::CommandCall& call, const ProgramFolder& folder);
 void start_load_setup(platform::CommandCall& call, const ProgramFolder& folder);
 void start_save_setup(platform::CommandCall& call, const ProgramFolder& folder);
+void start_describe_setup_damage(platform::CommandCall& call, const ProgramFolder& folder);
+void start_recover_setup(platform::CommandCall& call, const ProgramFolder& folder);
 void start_export_working_paper(platform::CommandCall& call, const ProgramFolder& folder);
 
 }  // namespace ledvik::engagement_setup

@@ -41,16 +41,17 @@ std::string complete_arguments(std::string_view name) {
   const std::string setup = R"("root":"/srv/Ledvik","clientName":"Acme","yearEnd":"2025-02-28")";
   if (name == "read_opening_balance_workbook") return "{" + setup + R"(,"token":"t1"})";
   if (name == "save_opening_balance_setup") return "{" + setup + R"(,"paper":{}})";
+  if (name == "recover_opening_balance_setup") return "{" + setup + R"(,"fromBackup":true})";
   if (name == "export_opening_balance_working_paper")
     return "{" + setup + R"(,"frozenRevision":3,"bytes":[80,75],"suggestedName":"OB.xlsx"})";
   return "{" + setup + "}";
 }
 
-TEST_F(SetupFixture, EveryOneOfTheFortyOneNamesAnswers) {
+TEST_F(SetupFixture, EveryOneOfTheFortyThreeNamesAnswers) {
   std::set<std::string_view> names;
   for (const auto& c : setup_commands()) names.insert(c.entry.name);
-  ASSERT_EQ(names.size(), 41u);
-  ASSERT_EQ(setup_commands().size(), 41u);
+  ASSERT_EQ(names.size(), 43u);
+  ASSERT_EQ(setup_commands().size(), 43u);
   // The picker answers from a script; the adopted folder is a scratch one.
   const fs::path script = temp.path() / "dialogs.json";
   platform::testing::write_text(script, "[null]");
@@ -72,6 +73,8 @@ TEST_F(SetupFixture, EveryOneOfTheFortyOneNamesAnswers) {
       {"read_opening_balance_workbook", {false, quoted("SETUP_ROOT_CHANGED")}},
       {"discard_opening_balance_workbook", {true, "null"}},
       {"load_opening_balance_setup", {false, quoted("SETUP_ROOT_CHANGED")}},
+      {"describe_opening_balance_setup_damage", {false, quoted("SETUP_ROOT_CHANGED")}},
+      {"recover_opening_balance_setup", {false, quoted("SETUP_ROOT_CHANGED")}},
       {"export_opening_balance_working_paper", {false, quoted("EXPORT_XLSX_INVALID")}},
       {"save_opening_balance_setup",
        {false, "\"invalid args `paper` for command `save_opening_balance_setup`: missing field `schemaVersion`"}},

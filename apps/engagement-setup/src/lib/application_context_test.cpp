@@ -41,7 +41,7 @@ TEST(SetupContext, DescribesTheProgramAndItsOneWindow) {
 
 TEST(SetupContext, GrantsEachOwnCommandAndTheDialogDefaultSet) {
   const platform::AppConfig config = build_application_context();
-  ASSERT_EQ(config.permissions.size(), 41u);
+  ASSERT_EQ(config.permissions.size(), 43u);
   std::set<std::string> commands;
   for (const auto& permission : config.permissions) {
     ASSERT_EQ(permission.commands.size(), 1u);
@@ -57,7 +57,7 @@ TEST(SetupContext, GrantsEachOwnCommandAndTheDialogDefaultSet) {
   EXPECT_EQ(config.capability.windows, std::vector<std::string>{"main"});
   EXPECT_EQ(std::vector<std::string>(config.capability.permissions.begin(), config.capability.permissions.begin() + 4),
             (std::vector<std::string>{"core:default", "dialog:allow-message", "dialog:allow-open", "dialog:allow-save"}));
-  EXPECT_EQ(config.capability.permissions.size(), 45u);
+  EXPECT_EQ(config.capability.permissions.size(), 47u);
 
   platform::CommandGate gate(config.permissions, config.capability, "main");
   for (const auto& name : table) EXPECT_EQ(gate.check(name), platform::GateVerdict::ProgramCommand) << name;

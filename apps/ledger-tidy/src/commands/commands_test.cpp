@@ -389,14 +389,96 @@ TEST_F(CommandsTest, SessionsLiveInTheClientFolderWithBackupAndSetAside) {
   EXPECT_NE(other.json.find("ENGAGEMENT_UNAVAILABLE"), std::string::npos);
   EXPECT_EQ(read_file(file), before);
 
+  // A damaged session is named and kept beside; the session saved before it is put back.
+  const std::string kept = read_file(file.string() + ".bak");
   write_file(file, "{\"sourcePath\": ");
-  EXPECT_EQ(call("load_session"),
-            (BridgeAnswer{false,
-                          R"({"code":"SESSION_DECODE_FAILED","message":"The cleaning session could not be read. It may be incomplete or damaged."})"}));
-  EXPECT_FALSE(fs::exists(file));
+  const auto damaged_answer = [&](const std::string& aside, const std::string& rest) {
+    return BridgeAnswer{false, R"({"code":"SESSION_DECODE_FAILED","message":"The cleaning session could not be read: )" +
+                                   file.string() + ". It is kept as " + file.string() + aside + rest + "\"}"};
+  };
+  const std::string put_back =
+      ", and the session saved before it has been put back. Close Ledger Tidy and open it again to go on from that "
+      "session.";
+  EXPECT_EQ(call("load_session"), damaged_answer(".corrupt", put_back));
+  EXPECT_EQ(read_file(file), kept);
   EXPECT_EQ(read_file(file.string() + ".corrupt"), "{\"sourcePath\": ");
+  // A second damaged file never replaces the first one kept.
+  write_file(file, "null");
+  EXPECT_EQ(call("load_session"), damaged_answer(".corrupt.1", put_back));
+  EXPECT_EQ(read_file(file.string() + ".corrupt"), "{\"sourcePath\": ");
+  EXPECT_EQ(read_file(file.string() + ".corrupt.1"), "null");
+  EXPECT_EQ(read_file(file), kept);
+  // Without a readable backup a new session begins beside the damaged one.
+  write_file(file.string() + ".bak", "[]");
+  write_file(file, "[]");
+  EXPECT_EQ(call("load_session"),
+            damaged_answer(".corrupt.2", ". No earlier session could be read, so a new one begins."));
+  EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(call("load_session"), (BridgeAnswer{true, "null"}));
   (void)engagement;
+}
+
+// A session file that parses but is not a session is damaged like a cut one:
+// kept beside byte for byte, the last valid session put back, and a save
+// over it never writes over it.
+TEST_F(CommandsTest, ASessionOfTheWrongShapeIsKeptAndItsBackupPutBack) {
+  use_client("Acme Ltd", "2025-02-28");
+  const fs::path ledger = write_ledger(3);
+  const fs::path file = papers_ / "engagements" / "Acme-Ltd-2025-02-28" / "ledger-tidy-session" / "session.json";
+  auto session = [&](const std::string& sheet) {
+    return R"({"session":{"sourcePath":")" + ledger.string() +
+           R"(","fateOverrides":[],"populationConfirmed":false,"mapping":)" +
+           mapping_json("Acme Ltd", "2025-02-28").replace(14, 14, sheet) + "}}";
+  };
+  ASSERT_EQ(call("save_session", session("Sheet one")), (BridgeAnswer{true, "null"}));
+  ASSERT_EQ(call("save_session", session("Sheet two")), (BridgeAnswer{true, "null"}));
+  const std::string good = read_file(file);
+  const std::string kept = read_file(file.string() + ".bak");
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const auto found = text.find(from);
+    EXPECT_NE(found, std::string::npos) << from;
+    if (found != std::string::npos) text.replace(found, from.size(), to);
+    return text;
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"member renamed", replaced("\"sourcePath\"", "\"sourcePad\"")},
+      {"object for array", replaced("\"fateOverrides\": []", "\"fateOverrides\": {}")},
+      {"array for object", replaced("\"mapping\": {", "\"mapping\": [], \"unused\": {")},
+      {"null", "null"},
+      {"empty list", "[]"},
+      {"another program's file", R"({"clientName":"Acme Ltd","yearEnd":"2025-02-28"})"},
+      {"cut", good.substr(0, 20)},
+      {"past the read limit", ""},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    for (const char* aside : {".corrupt", ".corrupt.1"}) fs::remove(file.string() + aside);
+    write_file(file.string() + ".bak", kept);
+    write_file(file, bytes);
+    if (bytes.empty()) fs::resize_file(file, 64 * 1024 * 1024 + 1);
+    const BridgeAnswer loaded = call("load_session");
+    EXPECT_FALSE(loaded.ok);
+    EXPECT_NE(loaded.json.find("The cleaning session could not be read: " + file.string()), std::string::npos)
+        << loaded.json;
+    EXPECT_EQ(read_file(file), kept);
+    if (bytes.empty()) {
+      EXPECT_EQ(fs::file_size(file.string() + ".corrupt"), 64u * 1024 * 1024 + 1);
+    } else {
+      EXPECT_EQ(read_file(file.string() + ".corrupt"), bytes);
+    }
+
+    // A save meeting the damaged file keeps it beside before it writes.
+    write_file(file, bytes);
+    if (bytes.empty()) fs::resize_file(file, 64 * 1024 * 1024 + 1);
+    ASSERT_EQ(call("save_session", session("Sheet three")), (BridgeAnswer{true, "null"}));
+    if (bytes.empty()) {
+      EXPECT_EQ(fs::file_size(file.string() + ".corrupt.1"), 64u * 1024 * 1024 + 1);
+    } else {
+      EXPECT_EQ(read_file(file.string() + ".corrupt.1"), bytes);
+    }
+    EXPECT_EQ(read_file(file.string() + ".bak"), kept);
+  }
 }
 
 TEST_F(CommandsTest, LoadReconcilesAgainstTheSourceFile) {

@@ -1,5 +1,7 @@
 #include "publication/export_errors.hpp"
 
+#include "ledvik/papers/publication/pair_publication.hpp"
+
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
 using namespace ledvik::ledger_source;
@@ -27,6 +29,13 @@ CommandError export_failed() {
   return error(export_failed_code,
                "The cleaned ledger could not be written. Check write access to this client's Ledvik "
                "folder, then try again.");
+}
+
+CommandError export_failed(std::string_view reason) {
+  if (!papers::is_full_disk_failure(reason)) return export_failed();
+  return error(export_failed_code,
+               "The cleaned ledger could not be written because the disk is full. Free some space on the disk "
+               "that holds this client's Ledvik folder, then try again. The earlier cleaned ledger is unchanged.");
 }
 
 std::string with_full_stop(std::string_view text) {

@@ -29,6 +29,8 @@ inline constexpr std::string_view source_output_conflict_code = "SOURCE_OUTPUT_C
 [[nodiscard]] CommandError review_changed();
 [[nodiscard]] CommandError source_changed();
 [[nodiscard]] CommandError export_failed();
+// The same, for a publication that failed for `reason`: a full disk is said to be one.
+[[nodiscard]] CommandError export_failed(std::string_view reason);
 // "This layout is not ready to clean yet. Still needed: " + reason, ending in
 // exactly one full stop.
 [[nodiscard]] CommandError mapping_incomplete(std::string_view reason);

@@ -128,7 +128,9 @@ Result<void, CommandError> check_plain_packet_before_lock(const PublicationReque
 }
 
 Result<void, CommandError> publish_checked(const PublicationRequest& request, const PublicationProbe& probe) {
-  if (!program_kit::publish_file_pair(request, probe)) return fail(export_failed());
+  if (auto published = program_kit::publish_file_pair(request, probe); !published) {
+    return fail(export_failed(published.error()));
+  }
   return ok();
 }
 
@@ -186,20 +188,28 @@ EarlyPublication::EarlyPublication(const PublicationRequest& request, Result<voi
   checked_ = std::move(checked);
   if (!checked_) return;
   auto begun = program_kit::PairPublication::begin(request.workbook_path, request.packet_path, probe);
-  if (!begun) return;  // no publication: the export fails when it would publish
+  if (!begun) {  // no publication: the export fails when it would publish
+    failure_ = begun.error();
+    return;
+  }
   publication_.emplace(std::move(begun).value());
 }
 
 void EarlyPublication::stage_packet(std::string_view packet_bytes) {
-  if (publication_ && !publication_->stage_packet(packet_bytes)) publication_.reset();
+  if (!publication_) return;
+  if (auto staged = publication_->stage_packet(packet_bytes); !staged) {
+    failure_ = staged.error();
+    publication_.reset();
+  }
 }
 
 Result<void, CommandError> EarlyPublication::finish(std::string_view workbook_bytes) {
   LEDVIK_TRY_VOID(checked_);
-  if (!publication_) return fail(export_failed());
-  const bool published = publication_->stage_workbook(workbook_bytes) && publication_->finish();
+  if (!publication_) return fail(export_failed(failure_));
+  auto published = publication_->stage_workbook(workbook_bytes);
+  if (published) published = publication_->finish();
   publication_.reset();
-  if (!published) return fail(export_failed());
+  if (!published) return fail(export_failed(published.error()));
   return ok();
 }
 

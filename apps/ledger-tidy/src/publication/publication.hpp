@@ -109,6 +109,7 @@ class EarlyPublication {
  private:
   Result<void, CommandError> checked_ = ok();
   std::optional<program_kit::PairPublication> publication_;
+  std::string failure_;  // why the publication was given up before its end
 };
 
 }  // namespace ledvik::ledger_tidy

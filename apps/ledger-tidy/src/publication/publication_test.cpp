@@ -96,6 +96,40 @@ TEST_F(PublicationTest, AFailureAtAnyStepRestoresThePreviousPair) {
   }
 }
 
+// A full disk at any step, in the whole publication and in the one begun
+// early: the previous pair stays and the refusal says the disk is full.
+TEST_F(PublicationTest, AFullDiskIsSaidToBeOne) {
+  const std::string full =
+      "The cleaned ledger could not be written because the disk is full. Free some space on the disk that holds "
+      "this client's Ledvik folder, then try again. The earlier cleaned ledger is unchanged.";
+  for (const bool early : {false, true}) {
+    for (PublicationStep step : failing_steps) {
+      SCOPED_TRACE(std::string(early ? "early" : "whole") + " at step " + std::to_string(static_cast<int>(step)));
+      put(workbook_, "OLD-XLSX");
+      put(packet_, std::string(old_packet));
+      Result<void, CommandError> result = ok();
+      if (early) {
+        EarlyPublication publication({workbook_, packet_, {}, {}}, Result<void, CommandError>(ok()),
+                                     stop_at(step, StepOutcome::DiskFull));
+        publication.stage_packet(new_packet);
+        result = publication.finish("NEW-XLSX");
+      } else {
+        result = publish("NEW-XLSX", new_packet, stop_at(step, StepOutcome::DiskFull));
+      }
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().code, "EXPORT_FAILED");
+      EXPECT_EQ(result.error().message, full);
+      EXPECT_EQ(get(workbook_), std::optional<std::string>("OLD-XLSX"));
+      EXPECT_EQ(get(packet_), std::optional<std::string>(old_packet));
+      EXPECT_FALSE(fs::exists(staging_folder_for(workbook_)));
+    }
+  }
+  // Any other failure keeps the words it had.
+  auto other = publish("NEW-XLSX", new_packet, stop_at(PublicationStep::Marked, StepOutcome::Fail));
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error(), export_failed());
+}
+
 TEST_F(PublicationTest, PopulationsAreNeverPublishedUnchecked) {
   put(workbook_, "OLD-XLSX");
   struct Case {

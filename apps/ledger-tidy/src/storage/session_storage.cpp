@@ -52,9 +52,36 @@ Result<std::string, CommandError> source_file_name(std::string_view source_path)
   return name;
 }
 
-void set_aside_as_corrupt(const fs::path& file) {
-  std::error_code ignored;
-  fs::rename(file, with_suffix(file, ".corrupt"), ignored);
+// Moves a damaged session file to the first free of `.corrupt`,
+// `.corrupt.1` ... (an earlier damaged copy is never replaced); gives the
+// name it now has, or nothing when it could not be moved.
+std::optional<fs::path> set_aside_as_corrupt(const fs::path& file) {
+  for (int n = 0; n <= 10000; ++n) {
+    const fs::path aside = with_suffix(file, n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n));
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(aside, error))) continue;
+    if (error && error != std::errc::no_such_file_or_directory) return std::nullopt;
+    fs::rename(file, aside, error);
+    if (error) return std::nullopt;
+    return aside;
+  }
+  return std::nullopt;
+}
+
+// The session file could not be read as a session: where it is now, and
+// whether the session saved before it was put back in its place.
+CommandError damaged_session(const fs::path& file, const std::optional<fs::path>& aside, bool restored) {
+  std::string message = "The cleaning session could not be read: " + file.string() + ".";
+  if (!aside) {
+    message += " It has been left where it is and nothing will be saved over it. Move it out of that folder to start a new session.";
+  } else if (restored) {
+    message += " It is kept as " + aside->string() +
+               ", and the session saved before it has been put back. Close Ledger Tidy and open it again to go on "
+               "from that session.";
+  } else {
+    message += " It is kept as " + aside->string() + ". No earlier session could be read, so a new one begins.";
+  }
+  return CommandError{std::string(session_decode_failed_code), std::move(message)};
 }
 
 CommandError refusal_error(import::WorkbookRefusal refusal) {
@@ -194,16 +221,24 @@ Result<fs::path, CommandError> session_home(const fs::path& program_data_folder,
 Result<std::optional<CleaningSession>, CommandError> read_session_file(const fs::path& folder) {
   const fs::path file = folder / std::string(session_file_name);
   auto bytes = platform::read_regular_file(file, session_file_limit);
-  if (!bytes) {
-    if (bytes.error().kind == platform::ReadFailure::NotFound) return std::optional<CleaningSession>();
-    return fail(session_decode_failed());
+  if (!bytes && bytes.error().kind == platform::ReadFailure::NotFound) return std::optional<CleaningSession>();
+  std::optional<CleaningSession> session;
+  if (bytes) {
+    if (auto read = read_session_text(*bytes)) session = std::move(read).value();
   }
-  auto session = read_session_text(*bytes);
-  if (!session) {
-    set_aside_as_corrupt(file);
-    return fail(session_decode_failed());
+  if (session) return session;
+  // Damaged, too large or of another kind: kept beside, and the last valid
+  // session put back when its backup reads.
+  auto lock = papers::acquire_document_lock(file, platform::LockMode::Exclusive);
+  if (!lock) return fail(damaged_session(file, std::nullopt, false));
+  const std::optional<fs::path> aside = set_aside_as_corrupt(file);
+  bool restored = false;
+  if (aside) {
+    if (auto backup = platform::read_regular_file(with_suffix(file, ".bak"), session_file_limit)) {
+      restored = read_session_text(*backup) && files::write_file_atomic(file, *backup);
+    }
   }
-  return std::optional<CleaningSession>(std::move(session).value());
+  return fail(damaged_session(file, aside, restored));
 }
 
 Result<void, CommandError> write_session_file(const fs::path& folder, const CleaningSession& session) {
@@ -214,12 +249,12 @@ Result<void, CommandError> write_session_file(const fs::path& folder, const Clea
   auto lock = papers::acquire_document_lock(file, platform::LockMode::Exclusive);
   if (!lock) return fail(session_write_failed());
   const json::Value value = session_value(session);
-  if (auto previous = platform::read_regular_file(file, session_file_limit)) {
-    if (read_session_text(*previous)) {
-      if (!files::write_file_atomic(with_suffix(file, ".bak"), *previous)) return fail(session_write_failed());
-    } else {
-      set_aside_as_corrupt(file);
-    }
+  auto previous = platform::read_regular_file(file, session_file_limit);
+  if (previous && read_session_text(*previous)) {
+    if (!files::write_file_atomic(with_suffix(file, ".bak"), *previous)) return fail(session_write_failed());
+  } else if (previous || previous.error().kind != platform::ReadFailure::NotFound) {
+    // A file that is not a session is never written over: it is kept beside.
+    if (!set_aside_as_corrupt(file)) return fail(session_write_failed());
   }
   if (!files::write_json_atomic(file, value)) return fail(session_write_failed());
   return ok();

@@ -24,6 +24,15 @@ constexpr int corrupt_copies = 20;
 
 std::string os_error(int error) { return std::generic_category().message(error); }
 
+// A failure of the disk itself, in words: a full disk (or a used-up quota)
+// is said to be one, with what to do.
+std::string disk_failure(std::string_view step, int error) {
+  if (error == ENOSPC || error == EDQUOT) {
+    return std::string(step) + ": the disk is full. Free some space on it, then save again. No data was saved.";
+  }
+  return std::string(step) + ": " + os_error(error) + ". No data was saved.";
+}
+
 std::string corrupt_name(int index) {
   std::string name = std::string(active_file_name) + ".corrupt";
   if (index > 0) name += "." + std::to_string(index);
@@ -43,7 +52,7 @@ Result<void, std::string> write_all(int fd, std::string_view text) {
     const ssize_t wrote = ::write(fd, text.data(), text.size());
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      return fail("Cannot write the Loan Book document: " + os_error(errno) + ". No data was saved.");
+      return fail(disk_failure("Cannot write the Loan Book document", errno));
     }
     text.remove_prefix(static_cast<std::size_t>(wrote));
   }
@@ -172,14 +181,17 @@ Result<void, std::string> write_store_text_atomically(const fs::path& target, st
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail("Cannot open a temporary file to save into: " + os_error(errno) + ". No data was saved.");
 
+  // A refused write or flush leaves no temporary file behind.
   if (auto wrote = write_all(fd, text); !wrote) {
     ::close(fd);
+    ::unlink(temporary.c_str());
     return wrote;
   }
   const int flushed = flush ? flush(fd) : (::fsync(fd) == 0 ? 0 : errno);
   if (flushed != 0) {
     ::close(fd);
-    return fail("Cannot flush the Loan Book document to disk: " + os_error(flushed) + ". No data was saved.");
+    ::unlink(temporary.c_str());
+    return fail(disk_failure("Cannot flush the Loan Book document to disk", flushed));
   }
   ::close(fd);
   if (::rename(temporary.c_str(), target.c_str()) != 0) {

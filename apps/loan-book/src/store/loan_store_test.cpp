@@ -217,11 +217,25 @@ TEST(LoanStoreWrite, TemporaryNamesAndAFailedFlushLeavesTheTargetWhole) {
   platform::testing::TempFolder folder;
   const fs::path target = folder / "loans.json";
   write_text(target, doc(1));
-  auto failed = write_store_text_atomically(target, doc(2), [](int) { return EIO; });
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "Cannot flush the Loan Book document to disk: Input/output error. No data was saved.");
-  EXPECT_EQ(read_file_text(target), doc(1));
-  EXPECT_TRUE(fs::exists(folder / "loans.tmp")) << "a failed flush leaves its temporary file";
+  // A refused flush keeps the document and leaves no temporary file; a full
+  // disk is said to be one.
+  const std::vector<std::pair<int, std::string>> refusals = {
+      {EIO, "Cannot flush the Loan Book document to disk: Input/output error. No data was saved."},
+      {ENOSPC,
+       "Cannot flush the Loan Book document to disk: the disk is full. Free some space on it, then save again. No "
+       "data was saved."},
+      {EDQUOT,
+       "Cannot flush the Loan Book document to disk: the disk is full. Free some space on it, then save again. No "
+       "data was saved."},
+  };
+  for (const auto& [code, words] : refusals) {
+    SCOPED_TRACE(words);
+    auto failed = write_store_text_atomically(target, doc(2), [code = code](int) { return code; });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), words);
+    EXPECT_EQ(read_file_text(target), doc(1));
+    EXPECT_FALSE(fs::exists(folder / "loans.tmp"));
+  }
   ASSERT_TRUE(write_store_text_atomically(target, doc(2)));
   EXPECT_EQ(read_file_text(target), doc(2));
   EXPECT_FALSE(fs::exists(folder / "loans.tmp"));

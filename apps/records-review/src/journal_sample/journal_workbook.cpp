@@ -6,6 +6,7 @@
 #include "ledvik/core/date/date.hpp"
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/import/sample_workbook/legacy_evidence_sheets.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 
 namespace ledvik::records_review {
@@ -107,9 +108,20 @@ std::optional<std::string> posting_date(const std::optional<Cell>& cell) {
   }
 }
 
+// A debit or credit the import cannot take, named by its cell and sheet.
+CommandError unread_amount(const Cell& cell, std::string_view sheet) {
+  const std::string place = import::column_letters(cell.column()) + std::to_string(std::uint64_t{cell.row()} + 1);
+  std::string message = "The amount in cell " + place;
+  if (!sheet.empty()) message += " of the sheet \"" + std::string(sheet) + "\"";
+  message += " reads \"" + std::string(text::trim_white_space(cell_text(cell))) +
+             "\", which is not an amount this import takes: a plain number, without thousands separators or a "
+             "currency sign (such as 1000.00). Correct that cell and import the workbook again.";
+  return CommandError{std::string(journal_amount_unread_code), std::move(message)};
+}
+
 // A number cell's stored decimal, a text cell's number (blank is 0), any
 // other cell 0.
-Result<Decimal, CommandError> amount(const std::optional<Cell>& cell) {
+Result<Decimal, CommandError> amount(const std::optional<Cell>& cell, std::string_view sheet) {
   if (!cell) return Decimal{};
   if (cell->kind() == CellKind::number) {
     auto value = Decimal::parse(import::workbook::plain_decimal_text(cell->stored_text()));
@@ -123,7 +135,7 @@ Result<Decimal, CommandError> amount(const std::optional<Cell>& cell) {
   if (holds(text, "e") || holds(text, "E")) {
     if (auto scientific = Decimal::parse_with_exponent(text)) return *scientific;
   }
-  return fail(journal_workbook_read_failed());
+  return fail(unread_amount(*cell, sheet));
 }
 
 std::vector<WorkbookRow> used_rows(const Sheet& sheet) {
@@ -147,12 +159,12 @@ std::vector<WorkbookRow> used_rows(const Sheet& sheet) {
   return rows;
 }
 
-Result<std::vector<Journal>, CommandError> journal_rows(std::span<const WorkbookRow> rows) {
+Result<std::vector<Journal>, CommandError> journal_rows(std::span<const WorkbookRow> rows, std::string_view sheet) {
   std::size_t start = 0;
   while (start < rows.size() && !is_journal_header_row(rows[start])) ++start;
   std::vector<JournalLine> lines;
   for (std::size_t r = start + 1; r < rows.size(); ++r) {
-    LEDVIK_TRY(std::optional<JournalLine> line, read_journal_row(rows[r]));
+    LEDVIK_TRY(std::optional<JournalLine> line, read_journal_row(rows[r], sheet));
     if (line) lines.push_back(std::move(*line));
   }
   return group_journal_lines(std::move(lines));
@@ -190,7 +202,7 @@ Result<std::vector<JournalBucket>, CommandError> buckets_by_headings(const Sheet
   bool any_journal = false;
   for (const Section& section : sections) {
     const std::span<const WorkbookRow> part(rows.data() + section.first, section.end - section.first);
-    LEDVIK_TRY(std::vector<Journal> journals, journal_rows(part));
+    LEDVIK_TRY(std::vector<Journal> journals, journal_rows(part, sheet.name()));
     any_journal = any_journal || !journals.empty();
     buckets.push_back(JournalBucket{section.bucket, std::move(journals)});
   }
@@ -214,19 +226,20 @@ bool is_journal_header_row(const WorkbookRow& row) {
   for (const auto& cell : row) {
     const std::string words = folded(cell_text(cell));
     date = date || holds(words, "posting date");
-    document = document || holds(words, "document no");
+    // "Document No.", "document_no" and "Document Number" alike.
+    document = document || holds(words, "document no") || holds(words, "document number");
   }
   return date && document;
 }
 
-Result<std::optional<JournalLine>, CommandError> read_journal_row(const WorkbookRow& row) {
+Result<std::optional<JournalLine>, CommandError> read_journal_row(const WorkbookRow& row, std::string_view sheet) {
   if (row.empty()) return std::optional<JournalLine>{};
   auto date = posting_date(row[0]);
   if (!date || row.size() < 8) return std::optional<JournalLine>{};
   std::string document_no = trimmed_text(row[2]);
   if (document_no.empty()) return std::optional<JournalLine>{};
-  LEDVIK_TRY(Decimal debit, amount(row[6]));
-  LEDVIK_TRY(Decimal credit, amount(row[7]));
+  LEDVIK_TRY(Decimal debit, amount(row[6], sheet));
+  LEDVIK_TRY(Decimal credit, amount(row[7], sheet));
   if (debit.is_zero() && credit.is_zero()) return std::optional<JournalLine>{};
   JournalLine line;
   line.posting_date = std::move(*date);
@@ -279,7 +292,7 @@ Result<std::vector<JournalBucket>, CommandError> import_journal_workbook(std::sp
   for (const Sheet& sheet : book->sheets()) {
     auto bucket = classify_sheet_name(sheet.name());
     if (!bucket) continue;
-    LEDVIK_TRY(std::vector<Journal> journals, journal_rows(used_rows(sheet)));
+    LEDVIK_TRY(std::vector<Journal> journals, journal_rows(used_rows(sheet), sheet.name()));
     buckets.push_back(JournalBucket{std::move(*bucket), std::move(journals)});
   }
   if (!buckets.empty()) return buckets;

@@ -3,13 +3,14 @@
 // journal buckets. The buckets are named by sheet names ("material",
 // "unusual", "year end") or, when no sheet is, by heading rows on the first
 // sheet. Under each, the row that names "posting date" and "document no"
-// starts the lines; columns are taken by position: posting date, source
+// (or "document number") starts the lines; columns are taken by position: posting date, source
 // code, document number, account, description, user, debit, credit.
 // Consecutive lines of one date and document number are one journal.
 //
 // Amounts are exact: a number cell is its stored decimal text, a text cell
 // its decimal number; a debit or credit text that is no number refuses the
-// workbook rather than count as nothing.
+// workbook rather than count as nothing, naming its cell and sheet
+// (JOURNAL_AMOUNT_UNREAD).
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,7 @@ namespace ledvik::records_review {
 
 // WORKBOOK_READ_FAILED with the one message every workbook fault shows.
 [[nodiscard]] program_kit::CommandError journal_workbook_read_failed();
+inline constexpr std::string_view journal_amount_unread_code = "JOURNAL_AMOUNT_UNREAD";
 
 // One row of a sheet's used area, a cell (or none) per column from the area's first.
 using WorkbookRow = std::vector<std::optional<import::workbook::Cell>>;
@@ -38,7 +40,8 @@ using WorkbookRow = std::vector<std::optional<import::workbook::Cell>>;
 
 // The row's line, none when it is no journal row, or the refusal of a
 // journal row whose amount text is no number.
-[[nodiscard]] Result<std::optional<JournalLine>, program_kit::CommandError> read_journal_row(const WorkbookRow& row);
+[[nodiscard]] Result<std::optional<JournalLine>, program_kit::CommandError> read_journal_row(
+    const WorkbookRow& row, std::string_view sheet = {});
 
 // The lines grouped into journals numbered from 1 within the bucket;
 // refused when a journal's totals leave the decimal range.

@@ -109,8 +109,13 @@ TEST(JournalWorkbook, TheHeaderRowAndTheJournalRowsUnderIt) {
       {"Posting_Date and Document No. make a header",
        {row("2025-02-01", "JV0", "#1", "#0"), {"Posting_Date", "", "Document No."}, row("2025-02-01", "JV1", "#1", "#0")},
        {{"material", {"JV1-1"}}}},
-      // "Document Number" does not hold the words "document no".
-      {"Document Number does not", {{"Posting Date", "Document Number"}, row("2025-02-01", "JV1", "#1", "#0")},
+      // A listing headed "Document Number" is read like one headed "Document No".
+      {"Posting_Date and Document Number make a header",
+       {{"Posting_Date", "Source", "Document Number"}, row("2025-02-01", "JV1", "#1", "#0")},
+       {{"material", {"JV1-1"}}}},
+      {"Document Numbers too", {{"Posting Date", "Document_Numbers"}, row("2025-02-01", "JV1", "#1", "#0")},
+       {{"material", {"JV1-1"}}}},
+      {"Document alone does not", {{"Posting Date", "Document"}, row("2025-02-01", "JV1", "#1", "#0")},
        {{"material", {}}}},
       {"PostingDate does not", {{"PostingDate", "", "Document No"}, row("2025-02-01", "JV1", "#1", "#0")},
        {{"material", {}}}},
@@ -189,9 +194,16 @@ TEST(JournalWorkbook, AnAmountThatIsNoNumberOrASumBeyondTheDecimalRangeRefuses) 
     const char* name;
     Rows lines;
     std::optional<std::size_t> journals;  // none: refused
+    std::string words = {};  // the refusal's words, for an amount that is no number
   } cases[] = {
-      {"a debit of 1,000.00", {row("2025-02-01", "JV1", "1,000.00")}, std::nullopt},
-      {"a credit of R10", {row("2025-02-01", "JV1", "#1", "R10")}, std::nullopt},
+      {"a debit of 1,000.00", {row("2025-02-01", "JV1", "1,000.00")}, std::nullopt,
+       "The amount in cell G2 of the sheet \"material\" reads \"1,000.00\", which is not an amount this import takes: "
+       "a plain number, without thousands separators or a currency sign (such as 1000.00). Correct that cell and "
+       "import the workbook again."},
+      {"a credit of R10", {row("2025-02-01", "JV1", "#1"), row("2025-02-01", "JV1", "#1", "R10")}, std::nullopt,
+       "The amount in cell H3 of the sheet \"material\" reads \"R10\", which is not an amount this import takes: "
+       "a plain number, without thousands separators or a currency sign (such as 1000.00). Correct that cell and "
+       "import the workbook again."},
       {"an unbalanced journal imports", {row("2025-02-01", "JV1", "#1", "#2")}, 1},
       {"a row that is no journal row keeps its text", {row("", "JV1", "1,000.00")}, 0},
       {"two debits beyond the decimal range",
@@ -204,7 +216,10 @@ TEST(JournalWorkbook, AnAmountThatIsNoNumberOrASumBeyondTheDecimalRangeRefuses) 
     auto buckets = import_journal_workbook(journal_workbook({{"material", journal_rows(c.lines)}}));
     if (!c.journals) {
       ASSERT_FALSE(buckets);
-      EXPECT_EQ(buckets.error().code, "WORKBOOK_READ_FAILED");
+      EXPECT_EQ(buckets.error().code, c.words.empty() ? "WORKBOOK_READ_FAILED" : "JOURNAL_AMOUNT_UNREAD");
+      if (!c.words.empty()) {
+        EXPECT_EQ(buckets.error().message, c.words);
+      }
       continue;
     }
     ASSERT_TRUE(buckets) << buckets.error().message;

@@ -311,6 +311,23 @@ describe('describeCommandError', () => {
     ['undefined', undefined, 'Operation failed: undefined'],
     ['a number', 7, 'Operation failed: 7'],
     ['an object with nothing to show', { code: 'A', message: '', issues: [] }, 'Operation failed: [object Object]'],
+    // Codes before the issues' words are never shown.
+    [
+      'a refusal naming its issue by code',
+      {
+        code: 'AUDIT_ENGAGEMENT_LEDGER_REJECTED',
+        message: 'ENGAGEMENT_LEDGER_PINNED_BY_EVIDENCE: Retained finalised runs on Sales require their original GL source.',
+        issues: [{ code: 'ENGAGEMENT_LEDGER_PINNED_BY_EVIDENCE', message: 'Retained finalised runs on Sales require their original GL source.', field: 'ledger' }],
+      },
+      'Retained finalised runs on Sales require their original GL source.',
+    ],
+    [
+      'two issues joined by code',
+      { code: 'A', message: 'AUDIT_ONE_WRONG: First is wrong.; AUDIT_TWO_WRONG: Second is wrong.', issues: [issue('First is wrong.'), issue('Second is wrong.')] },
+      'First is wrong.\nSecond is wrong.',
+    ],
+    ['a bare text with its code', 'ENGAGEMENT_LEDGER_PINNED_BY_EVIDENCE: Keep the current ledger.', 'Keep the current ledger.'],
+    ['a code inside words kept', 'The column AUDIT_X: stays.', 'The column AUDIT_X: stays.'],
   ];
   it.each(cases)('%s', (_label, rejection, shown) => {
     expect(describeCommandError(rejection)).toBe(shown);

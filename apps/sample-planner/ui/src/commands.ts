@@ -54,23 +54,32 @@ export function invokeCommand(
   return bridge.invoke(name, payload, options);
 }
 
+// A refusal that lists its issues as "CODE: message; CODE: message": the
+// codes are for the log, never for the screen.
+const issueCode = /(^|; |\n)[A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+: /g;
+const withoutCodes = (text: string) => text.replace(issueCode, '$1');
+
 /**
  * The text to show for a rejection: a string as it is; an object's message
- * and its issues' messages, empty and repeated texts dropped, one per line;
- * otherwise "Operation failed: " and the value.
+ * and its issues' messages, empty and repeated texts dropped, one per line,
+ * each without the codes that stand before an issue's words; otherwise
+ * "Operation failed: " and the value.
  */
 export function describeCommandError(rejection: unknown): string {
-  if (typeof rejection === 'string') return rejection;
+  if (typeof rejection === 'string') return withoutCodes(rejection);
   if (typeof rejection === 'object' && rejection !== null) {
     const record = rejection as { message?: unknown; issues?: unknown };
-    const texts: string[] = [record.message == null ? '' : String(record.message)];
+    const issues: string[] = [];
     if (Array.isArray(record.issues)) {
       for (const issue of record.issues as unknown[]) {
         if (issue === null || issue === undefined) continue;
         const message = (issue as { message?: unknown }).message;
-        if (message != null) texts.push(String(message));
+        if (message != null) issues.push(withoutCodes(String(message)));
       }
     }
+    const message = record.message == null ? '' : withoutCodes(String(record.message));
+    // A message that only joins the issues' own words is shown by them.
+    const texts = [message === issues.join('; ') ? '' : message, ...issues];
     const shown: string[] = [];
     for (const text of texts) {
       if (text !== '' && !shown.includes(text)) shown.push(text);

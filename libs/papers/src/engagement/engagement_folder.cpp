@@ -179,6 +179,16 @@ Result<void> check_engagement_identity(const fs::path& root, std::string_view cl
   return ok();
 }
 
+bool engagement_document_damaged(const fs::path& folder) {
+  auto bytes = platform::read_regular_file(folder / engagement_document_name, engagement_document_limit);
+  if (!bytes) return bytes.error().kind != platform::ReadFailure::NotFound;
+  auto document = json::read_strict_json_value(*bytes);
+  if (!document || !document->is_object()) return true;
+  const json::Value* client = document->find("clientName");
+  const json::Value* year = document->find("yearEnd");
+  return client == nullptr || client->as_text() == nullptr || year == nullptr || year->as_text() == nullptr;
+}
+
 // ---- Listing -----------------------------------------------------------------------
 
 std::vector<EngagementEntry> collect_engagements(const fs::path& root) {

@@ -26,6 +26,17 @@ std::string system_error_text(std::string_view what, int e) {
   return std::string(what) + ": " + std::strerror(e);
 }
 
+}  // namespace
+
+bool is_full_disk_failure(std::string_view reason) {
+  for (const int e : {ENOSPC, EDQUOT}) {
+    if (reason.ends_with(std::string(": ") + std::strerror(e))) return true;
+  }
+  return false;
+}
+
+namespace {
+
 Result<void> from_error_code(std::string_view what, const std::error_code& ec) {
   if (!ec) return ok();
   return fail(std::string(what) + ": " + ec.message());
@@ -135,6 +146,8 @@ struct PairPublication::State {
         return ok();
       case StepOutcome::Fail:
         return fail("stopped by the probe");
+      case StepOutcome::DiskFull:
+        return fail(system_error_text("cannot write (stopped by the probe)", ENOSPC));
       case StepOutcome::Crash:
         crashed = true;
         return fail("crashed by the probe");

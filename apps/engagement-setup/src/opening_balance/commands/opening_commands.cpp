@@ -55,6 +55,30 @@ Result<std::string> save_opening_balance_setup(const fs::path& root, std::string
 
 namespace {
 
+std::string path_json(const fs::path& path) {
+  return platform::json_quote(text::with_broken_utf8_replaced(path.string()));
+}
+
+}  // namespace
+
+Result<std::string> describe_opening_balance_setup_damage(const fs::path& root, std::string_view client_name,
+                                                          std::string_view year_end) {
+  LEDVIK_TRY(SetupDamage damage, describe_setup_damage(root, client_name, year_end));
+  return "{\"file\":" + path_json(damage.file) +
+         ",\"backup\":" + (damage.backup ? path_json(*damage.backup) : std::string("null")) + "}";
+}
+
+Result<std::string> recover_opening_balance_setup(const fs::path& root, std::string_view client_name,
+                                                  std::string_view year_end, bool from_backup) {
+  LEDVIK_TRY(auto paper, recover_setup_paper(root, client_name, year_end, from_backup));
+  if (!paper) return std::string("null");
+  auto reply = write_setup_paper_json(*paper);
+  if (!reply) return fail(std::string(setup_corrupt_code));
+  return std::move(reply).value();
+}
+
+namespace {
+
 constexpr std::string_view kXlsxInvalid = "EXPORT_XLSX_INVALID";
 constexpr std::string_view kNameInvalid = "EXPORT_NAME_INVALID";
 constexpr std::string_view kWriteFailed = "EXPORT_WRITE_FAILED";

@@ -39,6 +39,14 @@ void discard_opening_balance_workbook(std::string_view token);
 [[nodiscard]] Result<std::string> save_opening_balance_setup(const std::filesystem::path& root,
                                                              std::string_view client_name, std::string_view year_end,
                                                              const SetupPaper& paper);
+// The damaged file a failed load met, as `{"file": path, "backup": path or
+// null}`, and the way on that keeps it (the paper now stored, or "null").
+[[nodiscard]] Result<std::string> describe_opening_balance_setup_damage(const std::filesystem::path& root,
+                                                                        std::string_view client_name,
+                                                                        std::string_view year_end);
+[[nodiscard]] Result<std::string> recover_opening_balance_setup(const std::filesystem::path& root,
+                                                                std::string_view client_name,
+                                                                std::string_view year_end, bool from_backup);
 
 // Writes the page's xlsx bytes where the user chooses, only while the stored
 // paper's revision is still `frozen_revision`: the chosen path as JSON text,

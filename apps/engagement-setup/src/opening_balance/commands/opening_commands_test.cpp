@@ -152,6 +152,125 @@ TEST_F(SetupCommands, RevisionsAndTheBackup) {
   EXPECT_EQ(on_disk(backup()), at_four);
 }
 
+// A stored paper damaged in each way a file can be: the load names it and
+// offers the readable backup, a save over it is refused, and each way on
+// keeps the damaged bytes beside it.
+TEST_F(SetupCommands, ADamagedPaperIsKeptAndItsBackupOffered) {
+  const SetupPaper one = saved(empty_paper());
+  SetupPaper second = one;
+  second.comparative_basis = "restated";
+  const SetupPaper two = saved(second);
+  const std::string good = on_disk(file());
+  const std::string kept = on_disk(backup());
+  ASSERT_NE(kept, "<none>");
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::uint64_t too_large = setup_paper_read_limit + 1;
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: a sparse file past the read limit
+  };
+  const std::vector<Case> cases = {
+      {"member renamed", replaced("\"clientName\"", "\"clientNom\"")},
+      {"object for array", replaced("\"schemaVersion\": 3", "\"schemaVersion\": 3, \"mappingHistory\": {}")},
+      {"array for object", replaced("\"schemaVersion\": 3", "\"schemaVersion\": 3, \"mapping\": []")},
+      {"null", "null"},
+      {"empty list", "[]"},
+      {"the paper in a list", "[" + good + "]"},
+      {"another program's file", on_disk(folder_ / "engagement.json")},
+      {"cut", good.substr(0, 20)},
+      {"past the read limit", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder_ / "opening-balance.v1.json.corrupt");
+    platform::testing::write_text(backup(), kept);
+    if (c.bytes.empty()) {
+      platform::testing::write_text(file(), "");
+      fs::resize_file(file(), too_large);
+    } else {
+      platform::testing::write_text(file(), c.bytes);
+    }
+    const std::string& damaged = c.bytes;
+    const auto same_file = [&] {
+      if (c.bytes.empty()) return fs::file_size(file()) == too_large;
+      return on_disk(file()) == damaged;
+    };
+
+    EXPECT_EQ(load().json, quoted("SETUP_CORRUPT"));
+    EXPECT_TRUE(same_file());
+    EXPECT_EQ(save(two).json, quoted("SETUP_CORRUPT"));
+    EXPECT_TRUE(same_file());
+    EXPECT_EQ(on_disk(backup()), kept);
+
+    const Answer described = call("describe_opening_balance_setup_damage", setup_args() + "}");
+    EXPECT_EQ(described.json, R"({"file":)" + quoted(file().string()) + R"(,"backup":)" + quoted(backup().string()) + "}");
+
+    const Answer restored = call("recover_opening_balance_setup", setup_args() + R"(,"fromBackup":true})");
+    ASSERT_TRUE(restored.ok) << restored.json;
+    EXPECT_EQ(restored.json, write_setup_paper_json(one).value());
+    EXPECT_EQ(on_disk(file()), kept);
+    const fs::path aside = folder_ / "opening-balance.v1.json.corrupt";
+    if (c.bytes.empty()) {
+      EXPECT_EQ(fs::file_size(aside), too_large);
+    } else {
+      EXPECT_EQ(on_disk(aside), damaged);
+    }
+    EXPECT_EQ(load().json, write_setup_paper_json(one).value());
+    fs::remove(aside);
+  }
+}
+
+TEST_F(SetupCommands, ADamagedPaperWithoutABackupStartsAgainBesideIt) {
+  saved(empty_paper());
+  platform::testing::write_text(file(), "null");
+  const Answer described = call("describe_opening_balance_setup_damage", setup_args() + "}");
+  EXPECT_EQ(described.json, R"({"file":)" + quoted(file().string()) + R"(,"backup":null})");
+  EXPECT_EQ(call("recover_opening_balance_setup", setup_args() + R"(,"fromBackup":true})").json,
+            quoted("SETUP_CORRUPT"));
+  EXPECT_EQ(on_disk(file()), "null");
+
+  // A second damaged file is set aside under the next free name.
+  platform::testing::write_text(folder_ / "opening-balance.v1.json.corrupt", "older");
+  const Answer fresh = call("recover_opening_balance_setup", setup_args() + R"(,"fromBackup":false})");
+  EXPECT_EQ(fresh.json, "null");
+  EXPECT_FALSE(fs::exists(file()));
+  EXPECT_EQ(on_disk(folder_ / "opening-balance.v1.json.corrupt"), "older");
+  EXPECT_EQ(on_disk(folder_ / "opening-balance.v1.json.corrupt.1"), "null");
+  EXPECT_EQ(load().json, "null");
+  EXPECT_EQ(saved(empty_paper()).revision, 1u);
+
+  // A paper that reads is never set aside.
+  EXPECT_EQ(call("recover_opening_balance_setup", setup_args() + R"(,"fromBackup":false})").json,
+            quoted("SETUP_CONFLICT"));
+  EXPECT_TRUE(fs::exists(file()));
+}
+
+// The engagement's own file, damaged: named, not "no longer available".
+TEST_F(SetupCommands, ADamagedEngagementFileIsNamed) {
+  saved(empty_paper());
+  const fs::path engagement = folder_ / "engagement.json";
+  for (const std::string& bytes : {std::string("null"), std::string("[]"), std::string("{\"clientName\":\"Acme\""),
+                                  std::string("{\"client\":\"Acme\",\"yearEnd\":\"2025-02-28\"}")}) {
+    SCOPED_TRACE(bytes);
+    platform::testing::write_text(engagement, bytes);
+    EXPECT_EQ(load().json, quoted("SETUP_ENGAGEMENT_DAMAGED"));
+    EXPECT_EQ(call("describe_opening_balance_setup_damage", setup_args() + "}").json,
+              R"({"file":)" + quoted(engagement.string()) + R"(,"backup":null})");
+    EXPECT_EQ(on_disk(engagement), bytes);
+  }
+  // Gone, or another engagement's readable file: not damaged, no longer this engagement.
+  platform::testing::write_text(engagement, R"({"clientName":"Acme","yearEnd":"2025-03-31"})");
+  EXPECT_EQ(load().json, quoted("SETUP_UNAVAILABLE"));
+  fs::remove(engagement);
+  EXPECT_EQ(load().json, quoted("SETUP_UNAVAILABLE"));
+}
+
 TEST_F(SetupCommands, RefusalsLeaveTheDiskAsItWas) {
   SetupPaper stored = saved(empty_paper());
   stored = saved(stored);

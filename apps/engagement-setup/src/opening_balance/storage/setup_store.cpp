@@ -22,6 +22,26 @@ const std::string kInvalid = "SETUP_INVALID";
 const std::string kConflict = "SETUP_CONFLICT";
 const std::string kWriteFailed = "SETUP_WRITE_FAILED";
 const std::string kStale = "EXPORT_REVISION_STALE";
+const std::string kEngagementDamaged = "SETUP_ENGAGEMENT_DAMAGED";
+
+// The engagement's own file is there but is not an engagement's file.
+bool engagement_file_damaged(const fs::path& root, std::string_view client, std::string_view year_end) {
+  auto folder = papers::engagement_folder(root, client, year_end);
+  return folder && papers::engagement_document_damaged(*folder);
+}
+
+// The first free set-aside name beside `file`: ".corrupt", then ".corrupt.1" on.
+Result<fs::path> free_corrupt_name(const fs::path& file) {
+  for (int n = 0; n <= 10000; ++n) {
+    fs::path candidate = file;
+    candidate += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+    std::error_code error;
+    const auto status = fs::symlink_status(candidate, error);
+    if (error && error != std::errc::no_such_file_or_directory) return fail(kWriteFailed);
+    if (!fs::exists(status)) return candidate;
+  }
+  return fail(kWriteFailed);
+}
 
 template <class T>
 const T* pointer(const std::optional<T>& value) {
@@ -148,8 +168,62 @@ Result<fs::path> resolve_setup_engagement(const fs::path& given_root, std::strin
                                           std::string_view year_end) {
   auto root = papers::confirm_papers_root_unchanged(given_root);
   if (!root) return fail(kRootChanged);
-  if (!papers::check_engagement_identity(*root, client_name, year_end)) return fail(kUnavailable);
+  if (!papers::check_engagement_identity(*root, client_name, year_end)) {
+    return fail(engagement_file_damaged(*root, client_name, year_end) ? kEngagementDamaged : kUnavailable);
+  }
   return std::move(root).value();
+}
+
+Result<SetupDamage> describe_setup_damage(const fs::path& given_root, std::string_view client_name,
+                                          std::string_view year_end) {
+  auto root = papers::confirm_papers_root_unchanged(given_root);
+  if (!root) return fail(kRootChanged);
+  auto folder = papers::engagement_folder(*root, client_name, year_end);
+  if (!folder) return fail(kUnavailable);
+  if (!papers::check_engagement_identity(*root, client_name, year_end)) {
+    if (!engagement_file_damaged(*root, client_name, year_end)) return fail(kUnavailable);
+    return SetupDamage{*folder / papers::engagement_document_name, std::nullopt};
+  }
+  LEDVIK_TRY(Locked held, lock_engagement(*root, client_name, year_end, kUnavailable));
+  const fs::path file = held.folder / setup_paper_file_name;
+  const fs::path backup = held.folder / setup_paper_backup_name;
+  auto read = read_setup_paper(file, client_name, year_end);
+  if (read) return fail(kUnavailable);
+  auto kept = read_setup_paper(backup, client_name, year_end);
+  const bool readable = kept && kept->has_value();
+  return SetupDamage{file, readable ? std::optional<fs::path>(backup) : std::nullopt};
+}
+
+Result<std::optional<SetupPaper>> recover_setup_paper(const fs::path& given_root, std::string_view client_name,
+                                                      std::string_view year_end, bool from_backup) {
+  LEDVIK_TRY(fs::path root, resolve_setup_engagement(given_root, client_name, year_end));
+  LEDVIK_TRY(Locked held, lock_engagement(root, client_name, year_end, kConflict));
+  const fs::path file = held.folder / setup_paper_file_name;
+  if (read_setup_paper(file, client_name, year_end)) return fail(kConflict);
+  std::optional<StoredSetupPaper> kept;
+  if (from_backup) {
+    auto backup = read_setup_paper(held.folder / setup_paper_backup_name, client_name, year_end);
+    if (!backup || !backup->has_value()) return fail(std::string(setup_corrupt_code));
+    kept = std::move(*backup);
+  }
+  LEDVIK_TRY(fs::path aside, free_corrupt_name(file));
+  std::error_code error;
+  if (from_backup) {
+    // Linked (or else copied), not moved: until the backup is in place the
+    // damaged file stays where it was.
+    fs::create_hard_link(file, aside, error);
+    if (error) {
+      error.clear();
+      if (!fs::copy_file(file, aside, fs::copy_options::none, error) || error) return fail(kWriteFailed);
+    }
+    if (!files::write_file_atomic(file, kept->bytes)) return fail(kWriteFailed);
+    papers::release_file_locks(held.locks);
+    return std::optional<SetupPaper>(std::move(kept->paper));
+  }
+  fs::rename(file, aside, error);
+  if (error) return fail(kWriteFailed);
+  papers::release_file_locks(held.locks);
+  return std::optional<SetupPaper>();
 }
 
 Result<std::optional<SetupPaper>> load_setup_paper(const fs::path& given_root, std::string_view client_name,

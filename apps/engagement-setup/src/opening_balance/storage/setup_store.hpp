@@ -4,7 +4,9 @@
 // locks, and the export's lock on the revision it exported. Every failure is
 // one bare code ("SETUP_ROOT_CHANGED", "SETUP_UNAVAILABLE", "SETUP_INVALID",
 // "SETUP_CONFLICT", "SETUP_CORRUPT", "SETUP_FUTURE_SCHEMA",
-// "SETUP_WRITE_FAILED", "EXPORT_REVISION_STALE").
+// "SETUP_WRITE_FAILED", "EXPORT_REVISION_STALE", and "SETUP_ENGAGEMENT_DAMAGED"
+// for an engagement whose `engagement.json` is there but is not this
+// engagement's readable file).
 //
 //   LEDVIK_TRY(SetupPaper saved, save_setup_paper(root, client, year_end, paper));
 
@@ -37,6 +39,26 @@ namespace ledvik::engagement_setup::opening_balance {
 [[nodiscard]] Result<SetupPaper> save_setup_paper(const std::filesystem::path& given_root,
                                                   std::string_view client_name, std::string_view year_end,
                                                   SetupPaper incoming);
+
+// The stored file a load could not read, and its backup when that reads as
+// this engagement's: the setup paper (or the engagement's own file when that
+// is what is damaged). SETUP_UNAVAILABLE when neither is damaged.
+struct SetupDamage {
+  std::filesystem::path file;
+  std::optional<std::filesystem::path> backup;
+};
+[[nodiscard]] Result<SetupDamage> describe_setup_damage(const std::filesystem::path& given_root,
+                                                        std::string_view client_name, std::string_view year_end);
+
+// A way on from a damaged setup paper that keeps it: the damaged file is set
+// aside under the first free `.corrupt` name (`.corrupt.1`, ...), and then
+// the readable backup takes its place (`from_backup`) or the engagement starts
+// with no setup paper. Gives the paper now stored (none for a new start).
+// SETUP_CONFLICT when the file reads again by now; SETUP_CORRUPT when the
+// backup is asked for and does not read.
+[[nodiscard]] Result<std::optional<SetupPaper>> recover_setup_paper(const std::filesystem::path& given_root,
+                                                                    std::string_view client_name,
+                                                                    std::string_view year_end, bool from_backup);
 
 // The engagement's locks, held while the stored revision is still `frozen`.
 [[nodiscard]] Result<papers::HeldLocks> lock_setup_for_export(const std::filesystem::path& canonical_root,

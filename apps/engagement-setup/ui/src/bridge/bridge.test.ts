@@ -5,7 +5,9 @@ import { rowId, source, type RowSpec } from '../comparison/testSources';
 import type { BasisReview, ExplanationDecision } from '../sections/records';
 import {
   bridgeSideView,
+  classesChangedByConfirmation,
   classificationSummary,
+  confirmedClassChangeReason,
   confirmInferredReview,
   defaultBasisReview,
   defaultClosingPaper,
@@ -389,5 +391,37 @@ describe('the bridge after an account classification', () => {
     const own: BasisReview = { ...inferProfitClassification(prior).review, retainedRowIds: [p(4)], profitRowIds: [p(5), p(6)], basis: 'unclosed', scope: 'completeLedger' };
     const side = bridgeSideView(prior, own);
     expect([side.inference.review, side.inference.question, side.comparable]).toEqual([own, null, '-60']);
+  });
+});
+
+describe('what a confirmation changes', () => {
+  // Bank, retained earnings, sales and costs, the year's profit still open.
+  const open = () => typed(['1500', '-1200', '-500', '200']);
+  const changes = (s: SourceSnapshot, chosen: [number, 'balanceSheet' | 'incomeStatement' | 'otherEquity' | 'retainedIncome'][]) => {
+    let inference = inferProfitClassification(s);
+    for (const [n, cls] of chosen) inference = inferProfitClassification(s, { review: reclassifyAccounts(s, inference, [p(n)], cls, null) });
+    const confirmed = confirmInferredReview(inference, 'AB', '2025-03-01');
+    return classesChangedByConfirmation(s, confirmed).map((c) => `${c.code} ${c.from}>${c.to}`);
+  };
+  it.each([
+    ['classes as the file gives them', [], []],
+    ['a line chosen as income statement while the profit is open stays', [[2, 'incomeStatement']], []],
+    ['a line chosen as balance sheet stays', [[2, 'balanceSheet']], []],
+    ['a line chosen as other equity becomes balance sheet', [[2, 'otherEquity']], ['1000 otherEquity>balanceSheet']],
+    ['an income line chosen as other equity', [[4, 'otherEquity']], ['3000 otherEquity>balanceSheet']],
+    ['two lines chosen as other equity both', [[2, 'otherEquity'], [3, 'otherEquity']], ['1000 otherEquity>balanceSheet', '2000 otherEquity>balanceSheet']],
+  ] as const)('%s', (_name, chosen, expected) => {
+    expect(changes(open(), chosen as never)).toEqual(expected);
+  });
+
+});
+
+describe('why a line changes class on confirmation', () => {
+  it.each([
+    ['otherEquity', 'a confirmed bridge keeps a line as other equity only with its evidence, given in the detailed bridge'],
+    ['incomeStatement', "a confirmed bridge keeps income-statement lines only while the year's profit is still open"],
+    ['unknown', 'a line left to review is taken as balance sheet'],
+  ] as const)('from %s', (from, words) => {
+    expect(confirmedClassChangeReason({ rowId: 'r', code: '3000', description: 'Share capital', from, to: 'balanceSheet' })).toBe(words);
   });
 });

@@ -676,6 +676,45 @@ export function defaultBasisReview(source: SourceSnapshot): BasisReview {
   };
 }
 
+/** A line whose class a confirmation would change: from the class shown to the one the confirmed review holds. */
+export interface ConfirmedClassChange {
+  rowId: string;
+  code: string;
+  description: string;
+  from: AccountClass;
+  to: AccountClass;
+}
+
+/**
+ * The lines the auditor classed whose class confirming `review` would
+ * change. A confirmed review decides every class by its lists (retained,
+ * income-statement and equity rows; every other line is balance sheet), so a
+ * class chosen that the lists do not hold changes on confirmation.
+ */
+export function classesChangedByConfirmation(source: SourceSnapshot, review: BasisReview): ConfirmedClassChange[] {
+  const chosen = review.accountClasses ?? {};
+  const retained = new Set(review.retainedRowIds);
+  const profit = new Set(review.profitRowIds);
+  const equity = new Set(review.equityRowIds);
+  const changes: ConfirmedClassChange[] = [];
+  for (const row of consideredRows(source)) {
+    const from = Object.prototype.hasOwnProperty.call(chosen, row.id) ? chosen[row.id] : '';
+    if (!CLASS_NAMES.has(from)) continue;
+    const to: AccountClass = retained.has(row.id) ? 'retainedIncome' : profit.has(row.id) ? 'incomeStatement' : equity.has(row.id) ? 'otherEquity' : 'balanceSheet';
+    if (from !== to) changes.push({ rowId: row.id, code: row.accountCode ?? '', description: row.description, from: from as AccountClass, to });
+  }
+  return changes;
+}
+
+/** Why a line changes class on confirmation, in words. */
+export function confirmedClassChangeReason(change: ConfirmedClassChange): string {
+  if (change.from === 'otherEquity') return 'a confirmed bridge keeps a line as other equity only with its evidence, given in the detailed bridge';
+  if (change.from === 'incomeStatement') return "a confirmed bridge keeps income-statement lines only while the year's profit is still open";
+  if (change.from === 'retainedIncome') return 'a confirmed bridge keeps only the retained-income lines of its review';
+  if (change.from === 'unknown') return 'a line left to review is taken as balance sheet';
+  return 'the confirmed review holds it in another list';
+}
+
 /** The closing paper a pair of sources starts with. */
 export function defaultClosingPaper(prior: SourceSnapshot, client: SourceSnapshot): ClosingPaper {
   return {

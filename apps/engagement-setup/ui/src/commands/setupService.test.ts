@@ -178,3 +178,78 @@ describe('openingSetupService', () => {
     expect(toSetupError(new Error('something else')).message).toBe('Opening Balance could not complete that step. Please try again.');
   });
 });
+
+describe('a damaged stored file', () => {
+  /** Commands over a damaged paper (or engagement file), recording each call. */
+  function damagedCommands(code: string, backup: string | null, restored: SetupPaper | null) {
+    const calls: { name: string; args: unknown }[] = [];
+    const commands: SetupCommands = {
+      available: true,
+      call: (name: string, args?: unknown) => {
+        calls.push({ name, args });
+        if (name === 'load_opening_balance_setup') return Promise.reject(code);
+        if (name === 'describe_opening_balance_setup_damage') {
+          const file = code === 'SETUP_CORRUPT' ? '/papers/engagements/Acme-2025-02-28/opening-balance.v1.json' : '/papers/engagements/Acme-2025-02-28/engagement.json';
+          return Promise.resolve({ file, backup });
+        }
+        if (name === 'recover_opening_balance_setup') return Promise.resolve(restored);
+        return Promise.reject('SETUP_WRITE_FAILED');
+      },
+    } as SetupCommands;
+    return { commands, calls };
+  }
+  const stored: SetupPaper = { ...newSetupPaper(context), revision: 4, engagementType: 'initial' };
+
+  it.each([
+    [
+      'a setup paper with a readable backup',
+      'SETUP_CORRUPT',
+      '/papers/engagements/Acme-2025-02-28/opening-balance.v1.json.bak',
+      [
+        'The saved setup could not be read: /papers/engagements/Acme-2025-02-28/opening-balance.v1.json',
+        'The backup from the save before it can be read: /papers/engagements/Acme-2025-02-28/opening-balance.v1.json.bak',
+      ],
+    ],
+    ['a setup paper without one', 'SETUP_CORRUPT', null, ['opening-balance.v1.json', 'No backup of it can be read. Start a new setup']],
+    [
+      "the engagement's own file",
+      'SETUP_ENGAGEMENT_DAMAGED',
+      null,
+      ["This engagement's own file could not be read: /papers/engagements/Acme-2025-02-28/engagement.json", 'reopen this client'],
+    ],
+  ])('%s is named with its path and the way on', async (_name, code, backup, words) => {
+    const { commands } = damagedCommands(code, backup, stored);
+    const session = new SetupSession(openingSetupService(commands));
+    await session.load(context);
+    expect(session.state.paper).toBeNull();
+    for (const text of words) expect(session.state.error).toContain(text);
+    expect(session.state.error).not.toContain('SETUP_');
+    expect(session.state.damage?.backup ?? null).toBe(backup);
+    expect(await session.save()).toBe(false);
+  });
+
+  it.each([
+    [true, 'The backup was restored.', stored],
+    [false, 'A new setup was begun.', null],
+  ])('a way on (from the backup: %s) asks the program and holds its paper', async (fromBackup, status, reply) => {
+    const { commands, calls } = damagedCommands('SETUP_CORRUPT', '/papers/x.bak', reply);
+    const session = new SetupSession(openingSetupService(commands));
+    await session.load(context);
+    expect(await session.recover(fromBackup)).toBe(true);
+    expect(calls.at(-1)).toEqual({ name: 'recover_opening_balance_setup', args: { ...context, fromBackup } });
+    expect(session.state.paper).toEqual(reply ?? newSetupPaper(context));
+    expect(session.state.damage).toBeNull();
+    expect(session.state.status).toContain(status);
+    expect(session.state.status).toContain('.corrupt');
+  });
+
+  it('no backup restored where none reads, and none asked for over an engagement file', async () => {
+    for (const [code, backup] of [['SETUP_CORRUPT', null], ['SETUP_ENGAGEMENT_DAMAGED', '/x.bak']] as const) {
+      const { commands, calls } = damagedCommands(code, backup, stored);
+      const session = new SetupSession(openingSetupService(commands));
+      await session.load(context);
+      expect(await session.recover(true)).toBe(false);
+      expect(calls.map((c) => c.name)).not.toContain('recover_opening_balance_setup');
+    }
+  });
+});

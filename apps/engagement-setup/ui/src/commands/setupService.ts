@@ -5,6 +5,10 @@
 // The page mounts one `SetupSession` and reads its state.
 
 import type { SetupCommands } from '../commands';
+import type { SetupCommandTable } from '../generated/commandTable';
+
+/** The setup commands that act on one engagement's setup paper. */
+type SetupCommandName = 'load_opening_balance_setup' | 'save_opening_balance_setup' | 'describe_opening_balance_setup_damage' | 'recover_opening_balance_setup';
 import type { SetupPaper } from '../records';
 import { defaultPriorClosingDate, isPriorYearEndOverridden } from '../paper/paperParts';
 
@@ -25,6 +29,7 @@ export const SETUP_MESSAGES: Readonly<Record<string, string>> = {
   SETUP_CONFLICT: 'Another window saved this setup. Reopen it before trying again.',
   SETUP_INVALID: 'This setup has invalid or incomplete identity details. Reopen the engagement.',
   SETUP_WRITE_FAILED: 'The setup could not be saved. Your changes remain here for another try.',
+  SETUP_ENGAGEMENT_DAMAGED: "This engagement's own file could not be read.",
 };
 const OTHER_SETUP_MESSAGE = 'Opening Balance could not complete that step. Please try again.';
 
@@ -148,39 +153,63 @@ export function isUsableLoadedPaper(reply: SetupPaper, context: SetupContext): b
 
 // ---- The client ------------------------------------------------------------------
 
+/** The damaged file a load met, and the readable backup beside it. */
+export interface SetupDamage {
+  /** Which file: the setup paper, or the engagement's own file. */
+  kind: 'setup' | 'engagement';
+  file: string;
+  backup: string | null;
+}
+
 export interface OpeningSetupService {
   readonly available: boolean;
   loadSetup(context: SetupContext): Promise<SetupPaper | null>;
   saveSetup(context: SetupContext, paper: SetupPaper): Promise<SetupPaper>;
+  /** Where the damaged file is, after a load refused it. */
+  describeDamage?(context: SetupContext): Promise<{ file: string; backup: string | null }>;
+  /** Sets the damaged paper aside and puts its backup in place, or starts with none. */
+  recoverSetup?(context: SetupContext, fromBackup: boolean): Promise<SetupPaper | null>;
+}
+
+/** The words for a damaged file: what could not be read, where, and the ways on. */
+export function damageLines(damage: SetupDamage): string[] {
+  if (damage.kind === 'engagement') {
+    return [
+      `This engagement's own file could not be read: ${damage.file}`,
+      'It has been left as it is and nothing is saved over it. Put back a readable copy of that file (from a Ledvik backup of this folder), then return to Audit tools and reopen this client.',
+    ];
+  }
+  return [
+    `The saved setup could not be read: ${damage.file}`,
+    damage.backup === null
+      ? 'It has been left as it is and nothing is saved over it. No backup of it can be read. Start a new setup to go on; the damaged file is kept beside it.'
+      : `It has been left as it is and nothing is saved over it. The backup from the save before it can be read: ${damage.backup}. Restore the backup to go on from that save; the damaged file is kept beside it.`,
+  ];
 }
 
 export function openingSetupService(commands: SetupCommands): OpeningSetupService {
+  /** One setup command on the context (and `more` arguments), its failure in the page's words. */
+  const call = async <N extends SetupCommandName>(
+    name: N,
+    context: SetupContext,
+    more: Omit<SetupCommandTable[N]['args'], keyof SetupContext>,
+  ): Promise<SetupCommandTable[N]['reply']> => {
+    try {
+      const args = { root: context.root, clientName: context.clientName, yearEnd: context.yearEnd, ...more } as SetupCommandTable[N]['args'];
+      return await commands.call(name, args);
+    } catch (reason) {
+      throw toSetupError(reason);
+    }
+  };
   return {
     available: commands.available,
     async loadSetup(context) {
       if (!commands.available) return null;
-      try {
-        return (await commands.call('load_opening_balance_setup', {
-          root: context.root,
-          clientName: context.clientName,
-          yearEnd: context.yearEnd,
-        })) as SetupPaper | null;
-      } catch (reason) {
-        throw toSetupError(reason);
-      }
+      return call('load_opening_balance_setup', context, {});
     },
-    async saveSetup(context, paper) {
-      try {
-        return (await commands.call('save_opening_balance_setup', {
-          root: context.root,
-          clientName: context.clientName,
-          yearEnd: context.yearEnd,
-          paper,
-        })) as SetupPaper;
-      } catch (reason) {
-        throw toSetupError(reason);
-      }
-    },
+    describeDamage: (context) => call('describe_opening_balance_setup_damage', context, {}),
+    recoverSetup: (context, fromBackup) => call('recover_opening_balance_setup', context, { fromBackup }),
+    saveSetup: (context, paper) => call('save_opening_balance_setup', context, { paper }),
   };
 }
 
@@ -193,10 +222,19 @@ export interface SetupState {
   dirty: boolean;
   error: string;
   status: string;
+  /** The damaged file the load met, while no way on is chosen. */
+  damage?: SetupDamage | null;
 }
+
+const DAMAGE_CODES: Readonly<Record<string, SetupDamage['kind']>> = {
+  SETUP_CORRUPT: 'setup',
+  SETUP_ENGAGEMENT_DAMAGED: 'engagement',
+};
 
 const FOREIGN_PAPER = 'The saved setup belongs to another engagement or version. It has not been changed.';
 const LOAD_FAILED = 'The saved setup could not be read.';
+const RESTORED = 'The backup was restored. The damaged file is kept beside it with ".corrupt" added to its name.';
+const STARTED_AGAIN = 'A new setup was begun. The damaged file is kept beside it with ".corrupt" added to its name.';
 const SAVE_FAILED = 'Your work could not be saved. Your changes remain here for another try.';
 
 /** The page's paper over loads, edits and saves; `onChange` hears every new state. */
@@ -205,7 +243,7 @@ export class SetupSession {
   private editGeneration = 0;
   private context: SetupContext | null = null;
   private closed = false;
-  state: SetupState = { busy: false, saving: false, paper: null, dirty: false, error: '', status: '' };
+  state: SetupState = { busy: false, saving: false, paper: null, dirty: false, error: '', status: '', damage: null };
 
   constructor(
     private readonly service: OpeningSetupService,
@@ -221,7 +259,7 @@ export class SetupSession {
   async load(context: SetupContext): Promise<void> {
     const generation = ++this.loadGeneration;
     this.context = context;
-    this.set({ busy: true, saving: false, paper: null, dirty: false, error: '', status: '' });
+    this.set({ busy: true, saving: false, paper: null, dirty: false, error: '', status: '', damage: null });
     try {
       const reply = await this.service.loadSetup(context);
       if (this.closed || generation !== this.loadGeneration) return;
@@ -232,7 +270,50 @@ export class SetupSession {
       this.set({ busy: false, paper: reply ?? newSetupPaper(context), dirty: false });
     } catch (reason) {
       if (this.closed || generation !== this.loadGeneration) return;
-      this.set({ busy: false, paper: null, error: reason instanceof Error && reason.message ? reason.message : LOAD_FAILED });
+      const kind = reason instanceof SetupError ? DAMAGE_CODES[reason.code] : undefined;
+      const damage = kind !== undefined ? await this.describe(context, kind) : null;
+      if (this.closed || generation !== this.loadGeneration) return;
+      const error = damage ? damageLines(damage).join(' ') : reason instanceof Error && reason.message ? reason.message : LOAD_FAILED;
+      this.set({ busy: false, paper: null, error, damage });
+    }
+  }
+
+  private async describe(context: SetupContext, kind: SetupDamage['kind']): Promise<SetupDamage | null> {
+    if (!this.service.describeDamage) return null;
+    try {
+      const found = await this.service.describeDamage(context);
+      return { kind, file: found.file, backup: kind === 'setup' ? found.backup : null };
+    } catch {
+      return null;
+    }
+  }
+
+  /**
+   * The way on from a damaged setup paper: its backup restored, or a new
+   * setup begun; the damaged file is kept beside it either way.
+   */
+  async recover(fromBackup: boolean): Promise<boolean> {
+    const context = this.context;
+    const damage = this.state.damage;
+    if (!context || !damage || damage.kind !== 'setup' || this.state.busy || !this.service.recoverSetup) return false;
+    if (fromBackup && damage.backup === null) return false;
+    const generation = ++this.loadGeneration;
+    this.set({ busy: true });
+    try {
+      const reply = await this.service.recoverSetup(context, fromBackup);
+      if (this.closed || generation !== this.loadGeneration) return false;
+      if (reply !== null && !isUsableLoadedPaper(reply, context)) {
+        this.set({ busy: false, paper: null, damage: null, error: FOREIGN_PAPER });
+        return false;
+      }
+      const status = fromBackup ? RESTORED : STARTED_AGAIN;
+      this.set({ busy: false, paper: reply ?? newSetupPaper(context), dirty: false, error: '', damage: null, status });
+      return true;
+    } catch (reason) {
+      if (this.closed || generation !== this.loadGeneration) return false;
+      const why = reason instanceof Error && reason.message ? reason.message : LOAD_FAILED;
+      this.set({ busy: false, error: `${damageLines(damage).join(' ')} ${why}` });
+      return false;
     }
   }
 

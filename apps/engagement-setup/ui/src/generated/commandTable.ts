@@ -172,6 +172,14 @@ export interface SetupCommandTable {
     args: { root: string; clientName: string; yearEnd: string; paper: SetupPaper };
     reply: SetupPaper;
   };
+  describe_opening_balance_setup_damage: {
+    args: { root: string; clientName: string; yearEnd: string };
+    reply: { file: string; backup: string | null };
+  };
+  recover_opening_balance_setup: {
+    args: { root: string; clientName: string; yearEnd: string; fromBackup: boolean };
+    reply: SetupPaper | null;
+  };
   export_opening_balance_working_paper: {
     args: { root: string; clientName: string; yearEnd: string; frozenRevision: number; bytes: number[]; suggestedName: string };
     reply: string | null;
@@ -222,5 +230,7 @@ export const SetupCommandTableNames: readonly SetupCommandTableName[] = [
   'discard_opening_balance_workbook',
   'load_opening_balance_setup',
   'save_opening_balance_setup',
+  'describe_opening_balance_setup_damage',
+  'recover_opening_balance_setup',
   'export_opening_balance_working_paper',
 ];

@@ -39,6 +39,7 @@ import {
   type ShapedSave,
 } from '../paper/saveActions';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useHeldWork } from '../dialogs/heldWork';
 
 export type { PageView };
 
@@ -59,6 +60,8 @@ export interface SetupState {
   dirty: boolean;
   error: string;
   status: string;
+  /** The damaged file the load met, while no way on is chosen. */
+  damage?: { kind: 'setup' | 'engagement'; file: string; backup: string | null } | null;
 }
 
 /** The paper's session over loads, edits and saves (the window shell makes it from the setup commands). */
@@ -67,6 +70,8 @@ export interface PageSession {
   edit(change: (paper: SetupPaper) => SetupPaper): void;
   save(statusLine: string): Promise<boolean>;
   saveShaped(shape: (paper: SetupPaper) => ShapedSave | null): Promise<boolean>;
+  /** A way on from a damaged setup paper that keeps it. */
+  recover?(fromBackup: boolean): Promise<boolean>;
   close(): void;
 }
 
@@ -329,6 +334,8 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
     return sessionRef.current?.save(message) ?? Promise.resolve(false);
   };
 
+  useHeldWork(state.dirty || saving, () => saveAsShown(''));
+
   // ---- Header ------------------------------------------------------------------
 
   const override = paper !== null && effectiveOverride(paper);
@@ -494,6 +501,18 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
           <button type="button" disabled={saving} onClick={() => navigate('exit')}>
             Back to Audit tools
           </button>
+          {!paper && state.damage?.kind === 'setup' && available ? (
+            <>
+              {state.damage.backup !== null ? (
+                <button type="button" disabled={state.busy} onClick={() => void sessionRef.current?.recover?.(true)}>
+                  Restore the backup
+                </button>
+              ) : null}
+              <button type="button" disabled={state.busy} onClick={() => void sessionRef.current?.recover?.(false)}>
+                Start a new setup
+              </button>
+            </>
+          ) : null}
           {paper ? (
             <>
               <label>

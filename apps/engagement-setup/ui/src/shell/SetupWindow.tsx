@@ -17,6 +17,7 @@ import { paperAllowsMovements } from '../retained-earnings/bridgeScreen';
 import { ClosingReviewScreen } from '../stages/ClosingReviewScreen';
 import { MovementReviewScreen } from '../stages/MovementReviewScreen';
 import { OpeningBalanceScreen, type OpeningScreens, type PageSetup } from '../opening/OpeningBalanceScreen';
+import { CloseGuard } from '../dialogs/CloseGuardDialog';
 
 export function SetupWindow() {
   const commands = useMemo(() => createCommands(), []);
@@ -53,6 +54,7 @@ export function SetupWindow() {
           openingBalance={(context, back) => <OpeningBalanceScreen context={context} setup={setup} onBack={back} screens={screens} exporter={exporter} />}
         />
       </main>
+      <CloseGuard />
     </div>
   );
 }

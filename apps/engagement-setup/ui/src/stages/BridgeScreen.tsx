@@ -8,7 +8,15 @@ import { canonicalAfsAmount } from '../closing/closingBasis';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
 import { closingOf } from '../paper/paperParts';
 import type { ClosingPaper } from '../sections/records';
-import { classificationEffect, type BridgeSideView, type InferenceAnswers } from '../bridge/bridge';
+import {
+  ACCOUNT_CLASS_LABELS,
+  classesChangedByConfirmation,
+  classificationEffect,
+  confirmedClassChangeReason,
+  type BridgeSideView,
+  type ConfirmedClassChange,
+  type InferenceAnswers,
+} from '../bridge/bridge';
 import {
   bridgeFigures,
   confirmedBridgePaper,
@@ -19,6 +27,7 @@ import {
   type BridgeAnswers,
   type BridgeSide,
 } from '../retained-earnings/bridgeScreen';
+import { refusalText } from '../commands/refusals';
 
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
 const WHERE: Record<string, string> = { reportStructure: 'report sections', balanceSheetMark: 'balance-sheet marks', accountTypes: 'account types' };
@@ -155,7 +164,7 @@ export function BridgeScreen(props: StageScreenProps) {
     try {
       return { value: bridgeFigures(paper, answers), failure: '' };
     } catch (e) {
-      return { value: null, failure: e instanceof Error ? e.message : String(e) };
+      return { value: null, failure: refusalText(e, 'Import both trial balances first.') };
     }
   }, [paper, answers]);
   const { prior } = snapshotsOf(paper);
@@ -195,7 +204,9 @@ export function BridgeScreen(props: StageScreenProps) {
   const actors = [...new Set(savedReviews.map((r) => r.actor))].join(', ');
   const dates = [...new Set(savedReviews.map((r) => shownDate(r.reviewedOn)))].join(', ');
 
-  const confirm = async () => {
+  // Lines whose class the confirmation would change, shown before anything is stored.
+  const [changing, setChanging] = useState<{ side: string; change: ConfirmedClassChange }[] | null>(null);
+  const confirm = async (changesSeen = false) => {
     setError('');
     setSuccess('');
     let closing: ClosingPaper;
@@ -205,6 +216,18 @@ export function BridgeScreen(props: StageScreenProps) {
       setError('The bridge could not be saved. Nothing was confirmed; try again.');
       return;
     }
+    if (!changesSeen) {
+      const sources = snapshotsOf(paper);
+      const changes = [
+        ...(!audited.saved && sources.prior ? classesChangedByConfirmation(sources.prior, closing.priorReview).map((change) => ({ side: 'Audited file', change })) : []),
+        ...(!client.saved && sources.client ? classesChangedByConfirmation(sources.client, closing.clientReview).map((change) => ({ side: 'Client file', change })) : []),
+      ];
+      if (changes.length > 0) {
+        setChanging(changes);
+        return;
+      }
+    }
+    setChanging(null);
     if (await actions.saveClosing(closing)) setSuccess('Profit and retained-earnings bridge confirmed and saved.');
     else setError('The bridge could not be saved. Nothing was confirmed; try again.');
   };
@@ -319,9 +342,30 @@ export function BridgeScreen(props: StageScreenProps) {
           <label>
             Reviewed by <input type="text" value={reviewer} onChange={(e) => setReviewer(e.target.value)} />
           </label>
-          <button type="button" disabled={saving || !bothBridges || reviewer.trim() === ''} onClick={() => void confirm()}>
+          <button type="button" disabled={saving || !bothBridges || reviewer.trim() === '' || changing !== null} onClick={() => void confirm()}>
             Confirm this bridge
           </button>
+          {changing !== null ? (
+            <div role="alertdialog" aria-label="Classes that change on confirmation" className="bridge-confirm__changes">
+              <p>Confirming this bridge changes the class of these lines. Nothing is stored until you confirm again.</p>
+              <ul>
+                {changing.map(({ side, change }) => (
+                  <li key={`${side}:${change.rowId}`}>
+                    {`${side}: ${[change.code, change.description].filter((t) => t !== '').join(' ')} becomes ${ACCOUNT_CLASS_LABELS[change.to]} (chosen: ${ACCOUNT_CLASS_LABELS[change.from]}), because ${confirmedClassChangeReason(change)}.`}
+                  </li>
+                ))}
+              </ul>
+              <p>To keep the classes you chose, go back and set them in Detailed bridge and AFS check.</p>
+              <div className="form-buttons">
+                <button type="button" disabled={saving} onClick={() => void confirm(true)}>
+                  Confirm with these changes
+                </button>
+                <button type="button" onClick={() => setChanging(null)}>
+                  Go back
+                </button>
+              </div>
+            </div>
+          ) : null}
           {!bothBridges ? <p>Answer the question above first.</p> : null}
         </div>
       )}

@@ -47,6 +47,7 @@ import { SignedAmountField } from './SignedAmountField';
 import { SourceRowDetails } from './SourceRowDetails';
 import { suggestReviewRows } from '../bridge/bridge';
 import { isIsoDate } from '@ledvik/ui-shared/opening-balance';
+import { refusalText } from '../commands/refusals';
 
 const SCOPES: [string, string][] = [
   ['unknown', 'Not yet confirmed'],
@@ -362,7 +363,7 @@ function previewOf(source: SourceSnapshot, review: BasisReview): { bridge: Closi
   try {
     return { bridge: closingBridgeOf(source, review, true), failure: '' };
   } catch (e) {
-    return { bridge: null, failure: e instanceof Error ? e.message : String(e) };
+    return { bridge: null, failure: refusalText(e, 'The closing review could not be worked out. Review the closing answers.') };
   }
 }
 
@@ -388,7 +389,7 @@ export function ClosingReviewScreen(props: StageScreenProps) {
     try {
       return { state: closingState(prior, client, mapping, working), failure: '' };
     } catch (e) {
-      return { state: null, failure: e instanceof Error ? e.message : String(e) };
+      return { state: null, failure: refusalText(e, 'The closing review could not be worked out. Review the closing answers.') };
     }
   }, [prior, client, mapping, working]);
   const state = computed.state;

@@ -13,8 +13,9 @@ import type { MovementPaper } from '../sections/records';
 import { AUDITOR_PREFIX, movementJournal, selectObservedGroups, type MovementCandidate } from '../movements/candidates';
 import { movementBasis, movementDirty, movementView, nonzeroOpen, groupRows, startingReview, TABLE_LIMIT } from '../retained-earnings/movementScreen';
 import { confirmMovement, newMovementReview, rejectMovement, unconfirmMovement } from '../movements/review';
+import { REFUSAL_WORDS, refusalText } from '../commands/refusals';
 
-const codeOf = (e: unknown): string => (e instanceof Error ? e.message : typeof e === 'string' ? e : '');
+const codeOf = (e: unknown): string => refusalText(e, '');
 
 export function MovementReviewScreen(props: StageScreenProps) {
   const { paper, actions, leaveRequest, onGoOn, onStay, navigate } = props;
@@ -101,7 +102,7 @@ export function MovementReviewScreen(props: StageScreenProps) {
       ) : null}
       {basis.failure ? (
         <p role="alert" className="movement-review__failure">
-          {`The residual groups could not be formed: ${basis.failure}`}
+          {`The residual groups could not be formed: ${refusalText(basis.failure, REFUSAL_WORDS.MOVEMENT_GROUPS_FAILED)}`}
         </p>
       ) : null}
       {groups && !view.current ? (

@@ -12,6 +12,8 @@ import { LeaveDialog } from '../dialogs/LeaveDialog';
 import { arithmeticIssues, openingPositionFingerprint } from '../journals/results';
 import type { SetupPaper } from '../records';
 import type { ProcedurePaper, ProcedureResponse } from '../sections/records';
+import { useHeldWork } from '../dialogs/heldWork';
+import { refusalText } from '../commands/refusals';
 import {
   addAdditionalProcedure,
   additionalCatalogueRow,
@@ -82,7 +84,7 @@ const EXPORT_FAILED = 'Working paper export failed. Saved work remains available
 
 const clock = new Intl.DateTimeFormat('en-ZA', { hour: '2-digit', minute: '2-digit', hour12: false });
 const timeText = (at: Date) => clock.format(at);
-const codeOf = (reason: unknown, fallback: string) => (reason instanceof Error && reason.message !== '' ? reason.message : fallback);
+const codeOf = (reason: unknown, fallback: string) => refusalText(reason, fallback || 'That step could not be done. Check the fields of this procedure and try again.');
 
 /** A multi-line field whose stored form is a list of trimmed lines; the typed text is kept while it stands for the stored list. */
 function LinesField({ label, lines, onChange }: { label: string; lines: string[]; onChange(lines: string[]): void }) {
@@ -276,7 +278,10 @@ export function ProcedureScreen({
       setError('');
       setStatus('Auditor conclusion confirmed for the current result. Save to keep it.');
     } catch (reason) {
-      setError(codeOf(reason, 'Conclusion confirmation failed.'));
+      // A clean conclusion held only by the tick says which tick.
+      const untickedOnly =
+        reason instanceof Error && reason.message === 'CONCLUSION_CLEAN_BLOCKED' && !c.evidenceSufficient && state.cleanEligible;
+      setError(codeOf(untickedOnly ? 'CONCLUSION_EVIDENCE_NOT_TICKED' : reason, 'Conclusion confirmation failed.'));
       setFocusAlert((n) => n + 1);
     }
   };
@@ -329,6 +334,8 @@ export function ProcedureScreen({
       setBusy(false);
     }
   };
+
+  useHeldWork(unsaved || busy, saveOnScreen);
 
   const exportOnScreen = async () => {
     if (busyRef.current || !exportPaper) return;

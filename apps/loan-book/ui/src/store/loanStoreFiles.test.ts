@@ -238,6 +238,41 @@ describe('loads and recovery', () => {
     }
   });
 
+  /** The store at revision 4 reshaped: valid JSON (or cut) that is not a loan store. */
+  const reshaped = (change: (doc: any) => unknown) => JSON.stringify(change(JSON.parse(text(4))));
+  it.each([
+    ['a member renamed', reshaped((d) => ({ ...d, loanz: d.loans, loans: undefined }))],
+    ['a member missing', reshaped((d) => ({ ...d, loans: undefined }))],
+    ['an object for a list', reshaped((d) => ({ ...d, loans: {} }))],
+    ['a list for an object', reshaped((d) => ({ ...d, loans: [{ ...d.loans[0], verifiedBalance: [] }] }))],
+    ['a text for a number', reshaped((d) => ({ ...d, schemaVersion: '1' }))],
+    ['null', 'null'],
+    ['an empty list', '[]'],
+    ['the store in a list', `[${text(4)}]`],
+    ["another program's file", '{"schemaVersion":3,"revision":4,"clientName":"Acme","yearEnd":"2025-02-28"}'],
+    ['cut', text(4).slice(0, 20)],
+  ])('%s: the damaged store is kept byte for byte and the last valid backup restored', async (_name, bad) => {
+    const native = new FakeNative();
+    native.active = bad;
+    native.backup = text(3);
+    const loaded = await native.files().load();
+    expect(loaded).toEqual({
+      kind: 'loaded', store: storeAt(3),
+      recoveryNotice: 'The loan store was damaged. Ledvik restored the last valid backup and preserved the damaged copy as "loans.json.corrupt".',
+    });
+    expect(native.corrupt.get('loans.json.corrupt')).toBe(bad);
+    expect(native.active).toBe(text(3));
+    expect(native.backup).toBe(text(3));
+
+    // A save over the damaged store, by a window that read it before, is refused and keeps it.
+    native.active = bad;
+    native.corrupt.clear();
+    const refused = await native.files().saveIfRevision(storeAt(4), 4);
+    expect(refused.kind).toBe('refused');
+    expect(native.active).toBe(bad);
+    expect(native.backup).toBe(text(3));
+  });
+
   it('without the preserved copy the native write refuses the unreadable text, and the load rejects with it', async () => {
     const native = new FakeNative();
     native.active = '{"revision": 4,';

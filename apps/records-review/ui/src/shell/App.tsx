@@ -423,11 +423,35 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
     setPaper((p) => (p ? { ...p, revision: result.revision } : p));
   };
 
+  // The engagement a client edit left, kept while the client and year end
+  // are being typed: typed back to its own, it is the engagement again (its
+  // paper, saves and draft), so the next save is not taken for a new one.
+  const left = useRef<{
+    engagement: Engagement;
+    paper: Paper | null;
+    tracker: SaveTracker;
+    materialityDraft: MaterialityDraft | null;
+    saveStatus: SaveStatus;
+  } | null>(null);
   const onClientChange = (next: ClientDraft) => {
     const was = latest.current.client;
     if (next.clientName !== was.clientName || next.yearEnd !== was.yearEnd) {
       if (!guardAllows()) return;
+      const { engagement: held, paper: heldPaper, materialityDraft: heldDraft } = latest.current;
+      if (held !== null) {
+        left.current = { engagement: held, paper: heldPaper, tracker: current.current, materialityDraft: heldDraft, saveStatus };
+      }
       reset();
+      const back = left.current;
+      if (back !== null && next.clientName.trim() === back.engagement.clientName && next.yearEnd === back.engagement.yearEnd) {
+        left.current = null;
+        current.current = back.tracker;
+        setTracker(back.tracker);
+        setSaveStatus(back.saveStatus);
+        setEngagement(back.engagement);
+        setPaper(back.paper);
+        setMaterialityDraft(back.materialityDraft);
+      }
     }
     setClient(next);
   };

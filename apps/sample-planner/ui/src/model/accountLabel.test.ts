@@ -12,6 +12,11 @@ describe('an account as the planner names it', () => {
     // A name that repeats its own words, or the code alone.
     ['40000', 'Sales · Sales', '40000 · Sales'],
     ['40000', '40000', '40000'],
+    // A code column that already carries the name.
+    ['40000 · Sales', 'Sales', '40000 · Sales'],
+    ['40000 · Sales', '40000 · Sales', '40000 · Sales'],
+    ['40000 · Sales', null, '40000 · Sales'],
+    ['40000 · Sales', 'Sales returns', '40000 · Sales · Sales returns'],
     // Parts that only look alike are all shown.
     ['4000', '40000 · Sales', '4000 · 40000 · Sales'],
     ['40000', 'Sales · Sales returns', '40000 · Sales · Sales returns'],

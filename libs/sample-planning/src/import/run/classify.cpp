@@ -714,9 +714,12 @@ std::optional<Decimal> debit_positive_amount(const ImportedRow& row) {
 }
 
 // Rows that share a document reference are the lines of one entry when they
-// all carry one transaction date and one journal number (or all none) and
-// their amounts net to zero: a double-entry ledger gives every line of an
-// entry its reference by design, so such lines are no repeat of a reference.
+// all carry one transaction date and one journal number (or all none), no
+// account code is on two of them, and their amounts net to zero: a
+// double-entry ledger gives every line of an entry its reference by design,
+// so such lines are no repeat of a reference. An entry posted twice, or a
+// second entry given the first one's reference, balances too, but it names
+// its accounts again, so its lines are flagged.
 bool lines_of_one_entry(const std::vector<ImportedRow>& rows, std::span<const std::size_t> group) {
   const NormalizedFields& first = rows[group.front()].normalized;
   const auto date_of = [](const NormalizedFields& n) -> const std::string* {
@@ -727,8 +730,10 @@ bool lines_of_one_entry(const std::vector<ImportedRow>& rows, std::span<const st
   if (date == nullptr) return false;
   const std::string* journal = present_text(first.journal_number);
   Decimal net;
+  std::set<std::string_view> accounts;
   for (const std::size_t i : group) {
     const NormalizedFields& n = rows[i].normalized;
+    if (n.account_code && !accounts.insert(*n.account_code).second) return false;
     const std::string* its_date = date_of(n);
     if (its_date == nullptr || *its_date != *date) return false;
     const std::string* its_journal = present_text(n.journal_number);

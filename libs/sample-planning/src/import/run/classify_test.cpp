@@ -366,6 +366,59 @@ TEST(Duplicates, LinesOfOneEntryShareTheirReference) {
   }
 }
 
+// The lines of one balanced entry are not flagged; an entry posted twice on
+// one day (with or without a running balance mapped) and a second entry
+// renumbered to the first one's reference are.
+TEST(Duplicates, TrueDuplicateEntriesAreFlagged) {
+  struct Line {
+    std::string reference;
+    std::string account;
+    std::string amount;  // debits positive
+    std::string description;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Line> lines;
+    bool balance;  // a running balance mapped, one of its own on every line
+    std::vector<std::vector<C>> expected;
+  };
+  const std::vector<C> none;
+  const std::vector<C> reference = {C::DuplicateDocumentReference};
+  const std::vector<C> both = {C::DuplicateRow, C::DuplicateDocumentReference};
+  const std::vector<Line> entry = {{"JV-1", "1000", "250.00", "Cash sale"}, {"JV-1", "4000", "-250.00", "Cash sale"}};
+  const std::vector<Line> twice = {entry[0], entry[1], entry[0], entry[1]};
+  const std::vector<Line> renumbered = {entry[0], entry[1], {"JV-1", "1000", "80.00", "Second sale"},
+                                        {"JV-1", "4000", "-80.00", "Second sale"}};
+  const std::vector<Line> three = {{"JV-1", "1000", "100", "Split"}, {"JV-1", "4000", "-60", "Split"},
+                                   {"JV-1", "2200", "-40", "Split"}};
+  const std::vector<Case> cases = {
+      {"the lines of one balanced entry", entry, false, {none, none}},
+      {"the lines of one balanced entry, with balances", entry, true, {none, none}},
+      {"three lines of one entry, with balances", three, true, {none, none, none}},
+      {"one entry posted twice on a day", twice, false, {both, both, both, both}},
+      {"one entry posted twice on a day, with balances", twice, true, {reference, reference, reference, reference}},
+      {"a second entry renumbered to the first's reference", renumbered, false,
+       {reference, reference, reference, reference}},
+      {"a second entry renumbered, with balances", renumbered, true, {reference, reference, reference, reference}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ImportedRow> rows(c.lines.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Line& line = c.lines[i];
+      NormalizedFields& n = rows[i].normalized;
+      n.document_number = line.reference;
+      n.description = line.description;
+      n.account_code = line.account;
+      n.dates[DateRole::Transaction] = "2024-03-01";
+      n.amount = NormalizedAmount{PositiveSide::DebitPositive, line.amount, "", "", ""};
+      if (c.balance) n.running_balance = std::to_string(1000 + i) + ".00";
+    }
+    flag_duplicate_rows(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(codes(rows[i]), c.expected[i]) << "row " << i;
+  }
+}
+
 TEST(Duplicates, ACustomRiskValueMakesRowsDifferent) {
   std::vector<ImportedRow> rows(2);
   for (auto& r : rows) r.normalized.amount = NormalizedAmount{PositiveSide::DebitPositive, "1", "1", "1", "0"};

@@ -104,6 +104,12 @@ constexpr auto record_schema(records::For<EngagementEntry>) {
                                                      std::string_view client_name,
                                                      std::string_view year_end);
 
+// Whether the folder's `engagement.json` is there but is not an engagement's
+// file: it cannot be read, is not one JSON object, or lacks a text
+// `clientName` or `yearEnd`. A readable file of another engagement is not
+// damaged; a missing one is not either.
+[[nodiscard]] bool engagement_document_damaged(const std::filesystem::path& folder);
+
 // ---- Listing -----------------------------------------------------------------------
 
 // Every engagement under `root/engagements`, by its `engagement.json` or else

@@ -75,10 +75,13 @@ enum class PublicationStep : std::uint8_t {
   Committed,
 };
 // Continue; Fail: take the failure path as a file-system error would;
-// Crash: stop dead, leaving the disk as it is (the lock released, as a dying
-// process would).
-enum class StepOutcome : std::uint8_t { Continue, Fail, Crash };
+// DiskFull: the same, as a disk with no space left would; Crash: stop dead,
+// leaving the disk as it is (the lock released, as a dying process would).
+enum class StepOutcome : std::uint8_t { Continue, Fail, DiskFull, Crash };
 using PublicationProbe = std::function<StepOutcome(PublicationStep)>;
+
+// Whether a publication's failure reason is a disk (or a quota) with no space left.
+[[nodiscard]] bool is_full_disk_failure(std::string_view reason);
 
 // Publishes the pair, or fails (with the reason, for a log) leaving the
 // previous pair in place. Both paths must name a file. The two new files are
