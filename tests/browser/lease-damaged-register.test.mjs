@@ -2,11 +2,12 @@
 // bytes, or grown to 1 GB, is never shown as an empty register. The page says
 // the register could not be read and names the file; the notice above names
 // the latest backup that reads; the file stays byte for byte as it was, and a
-// save is refused.
+// save is refused. A damaged workspace file opens the window all the same,
+// with words naming the file and the way on, and nothing is saved over it.
 
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { readdirSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, renameSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
@@ -104,4 +105,50 @@ describe('lease register that cannot be read', () => {
     // Too large to read is too large to be a backup.
     assert.equal(readdirSync(join(data, 'backups')).length, backups);
   });
+});
+
+describe('workspace file that cannot be read', () => {
+  const isolation = isolatedEnvironment();
+  const data = join(isolation.env.LOCALAPPDATA, 'com.ledvik.leaseschedules');
+  const workspaceFile = join(data, 'ledvik_workspace.json');
+  let app;
+  after(async () => {
+    await app?.stop();
+    isolation.cleanup();
+  });
+
+  const cases = [
+    ['cut to 20 bytes', () => truncateSync(workspaceFile, 20), 'Company profiles contain invalid JSON: '],
+    ['with its entities under another name', () => writeFileSync(workspaceFile, readFileSync(workspaceFile, 'utf8').replace('"companies"', '"entities"')), 'unknown field `entities`'],
+    ['grown to 1 GB', () => truncateSync(workspaceFile, 1 << 30), 'Cannot read company profiles: '],
+  ];
+  for (const [name, damage, reason] of cases) {
+    it(`opens the window on a workspace ${name}, says so with the file and the way on, and saves nothing over it`, async () => {
+      // A first start makes the workspace; then it is damaged.
+      app = await startProgram({ program: 'ledvik_lease_schedules', isolation });
+      await app.page.getByRole('button', { name: /^01 Default Entity/ }).waitFor();
+      assert.equal(await app.stop(), 0);
+      damage();
+      const before = digest(workspaceFile);
+
+      app = await startProgram({ program: 'ledvik_lease_schedules', isolation });
+      const notice = app.page.locator('.lease-start-up-notice');
+      for (const words of [
+        'The workspace, which holds the reporting entities and the audit trail, could not be read',
+        reason,
+        `The file ${workspaceFile} is kept exactly as it is`,
+        'To go on, close the program and either put back a copy of that file you trust, or rename it',
+      ]) {
+        await notice.getByText(words, { exact: false }).waitFor();
+      }
+      const refused = await invokeFrom(app.page, 'create_company', { name: 'Beta', framework: 'fullIfrs', financialYearEndMonth: 2 });
+      assert.equal(refused.ok, false);
+      assert.match(String(refused.error), /^Nothing was saved: the workspace file /);
+      assert.equal(await app.stop(), 0);
+      app = null;
+      assert.equal(digest(workspaceFile), before);
+      // Put aside, as the notice says: the next start makes a new workspace beside it.
+      renameSync(workspaceFile, join(data, `damaged-${cases.findIndex(([n]) => n === name)}.json`));
+    });
+  }
 });

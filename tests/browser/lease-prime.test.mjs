@@ -115,7 +115,19 @@ describe('lease entity prime panel', () => {
     await page.getByRole('heading', { name: 'Lease register' }).waitFor();
     await openPanel(page);
     await panel.getByText('Acme · Interest rates').waitFor();
-    await panel.getByText('Currently saved: 11.25% from 2026-09-01. Identical saved dates stay visible but unticked.').waitFor();
+    await panel.getByText('Currently saved: 11.25% from 01/09/2026. Identical saved dates stay visible but unticked.').waitFor();
+    // The bank buttons stand apart, side by side or on their own rows.
+    const boxes = [];
+    for (const name of ['Get published prime', 'Get Absa current quote', 'Open bank prime page', 'Open Absa prime page']) {
+      boxes.push(await panel.getByRole('button', { name }).boundingBox());
+    }
+    for (let i = 0; i < boxes.length; i++) {
+      for (let j = i + 1; j < boxes.length; j++) {
+        const [a, b] = [boxes[i], boxes[j]];
+        const apart = Math.max(b.x - (a.x + a.width), a.x - (b.x + b.width), b.y - (a.y + a.height), a.y - (b.y + b.height));
+        assert.ok(apart >= 4, `buttons ${i} and ${j} are ${apart}px apart`);
+      }
+    }
 
     await routeCommands(page, (route, name) =>
       name === 'fetch_published_prime'

@@ -62,7 +62,7 @@ describe('lease reporting tabs', () => {
     // The overview: the register's leases and the snapshot's two totals.
     await page.getByRole('cell', { name: 'LSE-1', exact: true }).waitFor();
     await page.getByText('Lease liability (included)').waitFor();
-    await page.getByText('As at 2027-02-28').waitFor();
+    await page.getByText('As at 28/02/2027').waitFor();
     const yearEnd = page.getByLabel('Financial year-end');
     assert.deepEqual(await yearEnd.locator('option').allTextContents(), ['29/02/2028', '28/02/2027', '28/02/2026', '28/02/2025', '29/02/2024']);
     assert.equal(await yearEnd.inputValue(), '2027-02-28');
@@ -84,7 +84,7 @@ describe('lease reporting tabs', () => {
     const { page } = app;
     await page.getByRole('tab', { name: 'Portfolio overview' }).click();
     await page.getByLabel('Financial year-end').selectOption('2025-02-28');
-    await page.getByText('As at 2025-02-28').waitFor();
+    await page.getByText('As at 28/02/2025').waitFor();
     await page.getByRole('tab', { name: 'Consolidated Disclosures' }).click();
     const onDisclosures = page.getByLabel('Financial year-end');
     // From the tab's first drawing on, not after a moment on another date.
@@ -92,14 +92,14 @@ describe('lease reporting tabs', () => {
     await page.getByText('01/03/2024 – 28/02/2025').waitFor();
     await page.getByRole('tab', { name: 'Portfolio overview' }).click();
     assert.equal(await page.getByLabel('Financial year-end').inputValue(), '2025-02-28');
-    await page.getByText('As at 2025-02-28').waitFor();
+    await page.getByText('As at 28/02/2025').waitFor();
     // Changed on the disclosure tab, the overview follows.
     await page.getByRole('tab', { name: 'Consolidated Disclosures' }).click();
     await page.getByLabel('Financial year-end').selectOption('2027-02-28');
     await page.getByText('01/03/2026 – 28/02/2027').waitFor();
     await page.getByRole('tab', { name: 'Portfolio overview' }).click();
     assert.equal(await page.getByLabel('Financial year-end').inputValue(), '2027-02-28');
-    await page.getByText('As at 2027-02-28').waitFor();
+    await page.getByText('As at 28/02/2027').waitFor();
   });
 
   it('saves the audit pack through the dialog and opens the deletion modal', async () => {

@@ -20,8 +20,9 @@
 //   raw; the answer's size and the peaks.
 // - register-2000: 2,000 leases imported from the page, then the register,
 //   the disclosure tab and back, and the Excel audit pack, each step's
-//   longest freeze of the window and the peaks (with LEDVIK_BEFORE_BIN, the
-//   earlier build too, in the same run).
+//   program processor time, wall time, bytes answered to the page, longest
+//   freeze of the window and the peaks (with LEDVIK_BEFORE_BIN, the earlier
+//   build too, in the same run).
 // - per-lease: 150 leases saved one by one; at lease 1, 25, 50, 100 and 150
 //   the commands a user sends while working on that one lease, each timed
 //   from the page with the size of its answer: a modification of lease N
@@ -246,6 +247,12 @@ async function longestFreeze(page, step) {
   return Math.round(await page.evaluate(() => window.__benchGap));
 }
 
+// The program's own processor time so far, user and system, in seconds.
+function programCpuSeconds(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / 100;
+}
+
 // 2,000 take-on leases imported from the page, then the register opened, the
 // disclosure tab and back to the overview, and the Excel audit pack saved
 // through the window: each step's longest freeze and the peaks of program
@@ -257,13 +264,32 @@ const registerAt2000 = (scratch, build, programFolder) =>
     writeFileSync(file, workbook([{ name: 'Lease Import', rows: importRows(2000) }]));
     const company = await activeCompany(app);
     const steps = [];
+    // The bytes the program's answers carried to the page, counted as the
+    // bridge's responses finish.
+    let answered = 0;
+    const counting = new Set();
+    page.on('response', (response) => {
+      if (response.request().method() !== 'POST') return;
+      const counted = response.body().then(
+        (body) => {
+          answered += body.length;
+        },
+        () => undefined,
+      );
+      counting.add(counted);
+      counted.finally(() => counting.delete(counted));
+    });
     const step = async (label, run) => {
       let freezeMs = 0;
+      const cpuBefore = programCpuSeconds(app.pid);
+      const bytesBefore = answered;
       const m = await measured(app, async () => {
         freezeMs = await longestFreeze(page, run);
         return {};
       });
-      steps.push({ label, freezeMs, programMiB: m.programMiB, browserMiB: m.browserMiB, seconds: m.seconds });
+      const cpu = programCpuSeconds(app.pid) - cpuBefore;
+      await Promise.all([...counting]);
+      steps.push({ label, freezeMs, programMiB: m.programMiB, browserMiB: m.browserMiB, seconds: m.seconds, cpu: Number(cpu.toFixed(2)), bytes: answered - bytesBefore });
     };
     await step('import of 2,000 leases', () => importFrom(app, file, company, true));
     await page.reload();
@@ -283,18 +309,22 @@ const registerAt2000 = (scratch, build, programFolder) =>
       await page.getByText(/^Excel saved to /).or(page.getByRole('alert')).first().waitFor({ timeout: 120000 });
     });
     const nodes = await page.evaluate(() => document.getElementsByTagName('*').length);
-    return { build, steps, nodes };
+    const registerBytes = statSync(join(app.isolation.env.LOCALAPPDATA, 'com.ledvik.leaseschedules', 'lease_register.json')).size;
+    return { build, steps, nodes, registerBytes };
   }, programFolder);
 
 cases['register-2000'] = async (scratch) => {
   const runs = [await registerAt2000(scratch, 'this build')];
   const before = process.env.LEDVIK_BEFORE_BIN;
   if (before) runs.push(await registerAt2000(scratch, 'earlier build', before));
-  console.log('| build | step | longest freeze ms | program + browser peak MiB | seconds |');
-  console.log('| --- | --- | ---: | ---: | ---: |');
+  console.log('| build | step | program CPU s | wall s | bytes to the page | longest freeze ms | program + browser peak MiB |');
+  console.log('| --- | --- | ---: | ---: | ---: | ---: | ---: |');
   for (const run of runs) {
-    for (const s of run.steps) console.log(`| ${run.build} | ${s.label} | ${s.freezeMs} | ${s.programMiB + s.browserMiB} (${s.programMiB} + ${s.browserMiB}) | ${s.seconds} |`);
-    console.log(`| ${run.build} | page elements at the end | ${run.nodes} | | |`);
+    for (const s of run.steps) {
+      console.log(`| ${run.build} | ${s.label} | ${s.cpu} | ${s.seconds} | ${s.bytes.toLocaleString('en-ZA')} | ${s.freezeMs} | ${s.programMiB + s.browserMiB} (${s.programMiB} + ${s.browserMiB}) |`);
+    }
+    console.log(`| ${run.build} | page elements at the end | | | | ${run.nodes} | |`);
+    console.log(`| ${run.build} | register file bytes | | | ${run.registerBytes.toLocaleString('en-ZA')} | | |`);
   }
   return [];
 };

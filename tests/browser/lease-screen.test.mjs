@@ -64,6 +64,11 @@ describe('lease screen', () => {
     await page.getByRole('button', { name: 'Compile', exact: true }).click();
     await page.getByRole('status').filter({ hasText: 'Calculations updated · Veh-001 · Current' }).waitFor();
     await results.getByText('IFRS 16', { exact: true }).waitFor();
+    // Compiled from the form's foot, the results beside it are in view.
+    const pane = await results.boundingBox();
+    assert.ok(pane && pane.y < 900 && pane.y + pane.height > 0 && pane.y >= -1, JSON.stringify(pane));
+    const shown = await results.getByText('IFRS 16', { exact: true }).boundingBox();
+    assert.ok(shown && shown.y >= 0 && shown.y < 900, JSON.stringify(shown));
     await results.getByText('Rate basis: Implicit rate stated in the contract · Discount rate 12.00% p.a.').waitFor();
 
     await results.getByRole('tab', { name: 'Amortisation' }).click();

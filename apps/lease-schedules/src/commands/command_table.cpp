@@ -18,6 +18,7 @@
 #include "reporting/commands.hpp"
 #include "storage/audited_save.hpp"
 #include "storage/register_backup.hpp"
+#include "storage/workspace.hpp"
 
 namespace ledvik::lease {
 
@@ -110,6 +111,19 @@ constexpr auto record_schema(r::For<RequestArgs<Request>>) {
       "struct RequestArgs", r::Unknown::Ignore,
       r::required("request", &RequestArgs<Request>::request, lease_codecs::argument<Request>));
 }
+// A change of a saved lease, with the lease's revision as the page read it.
+template <class Request>
+struct RevisedRequestArgs {
+  Request request;
+  std::optional<std::string> read_revision;
+};
+template <class Request>
+constexpr auto record_schema(r::For<RevisedRequestArgs<Request>>) {
+  return r::schema<RevisedRequestArgs<Request>>(
+      "struct RequestArgs", r::Unknown::Ignore,
+      r::required("request", &RevisedRequestArgs<Request>::request, lease_codecs::argument<Request>),
+      r::optional("readRevision", &RevisedRequestArgs<Request>::read_revision, r::text, r::Absent::Omit));
+}
 struct LeaseArchiveArgs {
   std::string lease_id, active_company_id;
 };
@@ -198,7 +212,10 @@ Reply export_audit_trail_csv_body(CompanyState&, const AuditCsvArgs& args) {
 }
 // What the start-up completed that the user should hear of, once the page is up.
 Reply get_start_up_notice_body(CompanyState&, const program_kit::NoArguments&) {
-  std::optional<std::string> notice = unreadable_register_notice();
+  std::optional<std::string> notice = unreadable_workspace_notice();
+  for (std::optional<std::string> more : {unreadable_register_notice(), unreadable_app_config_notice()}) {
+    if (more) notice = notice ? *notice + " " + *more : *more;
+  }
   if (const std::optional<std::string> completed = completed_saves_notice_of_this_run()) {
     notice = notice ? *notice + " " + *completed : *completed;
   }
@@ -223,14 +240,14 @@ Reply derive_modification_payment_body(CompanyState& state, const PaymentDerivat
   return derive_modification_payment(state, args.input, args.effective_date, args.new_borrowing_rate_percent);
 }
 Reply get_leases_body(CompanyState& state, const program_kit::NoArguments&) { return get_leases(state); }
-Reply save_lease_body(CompanyState& state, const RequestArgs<SaveLeaseRequest>& args) {
-  return save_lease(state, args.request);
+Reply save_lease_body(CompanyState& state, const RevisedRequestArgs<SaveLeaseRequest>& args) {
+  return save_lease(state, args.request, args.read_revision);
 }
 Reply delete_lease_body(CompanyState& state, const RequestArgs<DeleteLeaseRequest>& args) {
   return delete_lease(state, args.request);
 }
-Reply modify_lease_body(CompanyState& state, const RequestArgs<ModifyLeaseRequest>& args) {
-  return modify_lease(state, args.request);
+Reply modify_lease_body(CompanyState& state, const RevisedRequestArgs<ModifyLeaseRequest>& args) {
+  return modify_lease(state, args.request, args.read_revision);
 }
 Reply get_lease_register_path_body(CompanyState&, const program_kit::NoArguments&) {
   return get_lease_register_path_reply();
@@ -362,10 +379,10 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<NoArguments, false, &open_published_absa_prime_source_body>("open_published_absa_prime_source",
                                                                                inline_, "null"),
       lease_command<NoArguments, true, &get_leases_body>("get_leases", task, "unknown"),
-      lease_command<RequestArgs<SaveLeaseRequest>, true, &save_lease_body>("save_lease", task, "unknown"),
+      lease_command<RevisedRequestArgs<SaveLeaseRequest>, true, &save_lease_body>("save_lease", task, "unknown"),
       lease_command<RequestArgs<DeleteLeaseRequest>, true, &delete_lease_body>("delete_lease", task, "unknown"),
       lease_command<LeaseArchiveArgs, true, &delete_lease_with_archive_body>("delete_lease_with_archive", task, "unknown"),
-      lease_command<RequestArgs<ModifyLeaseRequest>, true, &modify_lease_body>("modify_lease", task, "unknown"),
+      lease_command<RevisedRequestArgs<ModifyLeaseRequest>, true, &modify_lease_body>("modify_lease", task, "unknown"),
       lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true, &generate_consolidated_disclosure_body>(
           "generate_consolidated_disclosure", task, "unknown"),
       lease_command<NoArguments, false, &get_lease_register_path_body>("get_lease_register_path", inline_, "string"),

@@ -128,8 +128,25 @@ Result<std::string> get_app_config() {
   return std::move(*text);
 }
 
+std::optional<std::string> unreadable_app_config_notice() {
+  auto read = read_app_config_file();
+  if (read) return std::nullopt;
+  auto path = app_config_path();
+  std::string reason = read.error();
+  if (!reason.ends_with('.')) reason += '.';
+  return "The settings file " + (path ? path->string() : std::string(app_config_file_name)) +
+         " could not be read: " + reason +
+         " It is kept exactly as it is: the program uses its default settings and saves none over it. To go on, "
+         "close the program and move the file elsewhere; the next start begins with the default settings.";
+}
+
 Result<std::string> save_app_config(const AppConfig& config) {
   LEDVIK_TRY(fs::path path, app_config_path());
+  // Settings that cannot be read are never saved over.
+  if (auto current = read_app_config_file(); !current) {
+    return fail("Nothing was saved: the settings file " + path.string() + " could not be read, and the program " +
+                "writes nothing over it. " + current.error());
+  }
   const std::string text = write_app_config(config);
   if (text.empty()) return fail(std::string("Serialisation error: the settings cannot be written as JSON"));
   LEDVIK_TRY_VOID(files::write_file_atomic(path, text));

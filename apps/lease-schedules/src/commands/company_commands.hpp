@@ -5,6 +5,7 @@
 // reaches memory only with the save of the workspace file that records it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ inline constexpr std::size_t company_name_characters = 200;
 // `app_config.json` read afresh; without the file the four defaults, and
 // nothing written.
 [[nodiscard]] Result<AppConfig> read_app_config_file();
+// Nothing while the settings read (or there are none); else the words for
+// the page: the file, the reader's text, that it is kept, and the way on.
+// save_app_config refuses while they do not read.
+[[nodiscard]] std::optional<std::string> unreadable_app_config_notice();
 [[nodiscard]] Result<std::string> get_app_config();
 // Replaces `app_config.json` with all four members (keys in byte order).
 [[nodiscard]] Result<std::string> save_app_config(const AppConfig& config);

@@ -241,6 +241,12 @@ TEST(AppConfigCommands, DefaultsWithoutAFileRefusalsAndAWholeSave) {
   EXPECT_EQ(refused(call(state, "get_app_config")),
             "App config contains invalid JSON: duplicate field `theme` at line 1 column 23");
 
+  // Never saved over settings that do not read: they stay as they are.
+  EXPECT_TRUE(refused(call(state, "save_app_config", R"({"config":{"theme":"dark"}})"))
+                  .starts_with("Nothing was saved: the settings file "));
+  EXPECT_EQ(read_text(home.data() / "app_config.json"), R"({"theme":"dark","theme":"light"})");
+
+  fs::remove(home.data() / "app_config.json");
   const Answer saved = call(state, "save_app_config", R"({"config":{"theme":"dark"}})");
   ASSERT_TRUE(saved.ok) << saved.json;
   EXPECT_EQ(saved.json, "null");

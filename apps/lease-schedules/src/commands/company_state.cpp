@@ -6,6 +6,7 @@ Result<void, std::string> CompanyState::with(const std::function<void(WorkspaceS
   std::lock_guard lock(mutex_);
   if (poisoned_) return fail(std::string(company_state_poisoned_text));
   try {
+    if (follow_ != nullptr) follow_(state_, generation_);
     use(state_);
   } catch (...) {
     poisoned_ = true;
@@ -19,6 +20,11 @@ Result<WorkspaceState, std::string> CompanyState::copy() {
   auto held = with([&](WorkspaceState& state) { out = state; });
   if (!held) return fail(held.error());
   return out;
+}
+
+void CompanyState::follow_file(Follow follow) {
+  std::lock_guard lock(mutex_);
+  follow_ = follow;
 }
 
 CompanyState& company_state() {

@@ -3,6 +3,7 @@
 // holder that leaves by an exception poisons the lock, as the workspace may
 // then be half changed; every later use is refused and changes nothing.
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -27,10 +28,17 @@ class CompanyState {
   // A copy of the workspace, taken under the lock.
   Result<WorkspaceState, std::string> copy();
 
+  // Runs under the lock before every use: brings the workspace up to what
+  // its file holds (another window's saves). None by default.
+  using Follow = void (*)(WorkspaceState& workspace, std::uint64_t& generation);
+  void follow_file(Follow follow);
+
  private:
   std::mutex mutex_;
   bool poisoned_ = false;
   WorkspaceState state_;
+  Follow follow_ = nullptr;
+  std::uint64_t generation_ = 0;
 };
 
 // The program's company state. Empty until the start-up loads the workspace.

@@ -39,28 +39,9 @@ namespace fs = std::filesystem;
 
 constexpr int kills_per_step = 50;
 
-WorkspaceState acme_workspace() {
-  WorkspaceState workspace;
-  workspace.active_company_id = "c1";
-  CompanyProfile acme;
-  acme.id = "c1";
-  acme.name = "Acme";
-  give_default_entity_prime(acme);
-  workspace.companies = {acme};
-  return workspace;
-}
+using testing::acme_workspace;
 
-SaveLeaseRequest new_lease(const std::string& number) {
-  SaveLeaseRequest request;
-  request.active_company_id = "c1";
-  request.input = testing::lease_a();
-  request.input.contract.lease_number = number;
-  request.input.contract.start_date = "2026-01-01";
-  request.input.contract.contract_end_date = "2026-12-31";
-  request.input.financial.payment_amount = testing::dec("1000.00");
-  request.input.financial.borrowing_rate_percent = 12;
-  return request;
-}
+SaveLeaseRequest new_lease(const std::string& number) { return testing::acme_lease_request(number); }
 
 struct OnDisk {
   std::vector<std::string> lease_ids;       // sorted
@@ -380,6 +361,10 @@ TEST(StoppedLeaseSave, ADeletionStoppedAtEachStepLogsOnlyLeasesGone) {
       EXPECT_TRUE(left.empty()) << left.front();
       const std::optional<std::string> notice = completed_saves_notice_of_this_run();
       EXPECT_EQ(notice.has_value(), step == AuditedSaveStep::RegisterWritten);
+      if (notice) {
+        EXPECT_NE(notice->find("stopped while a lease was being deleted"), std::string::npos) << *notice;
+        EXPECT_EQ(notice->find("being saved"), std::string::npos) << *notice;
+      }
     }
   }
 }

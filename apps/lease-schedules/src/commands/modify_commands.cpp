@@ -269,13 +269,15 @@ std::string percent_as_shown(double percent) {
   return out == "-0" ? "0" : out;
 }
 
-Result<std::string> modify_lease(CompanyState& state, const ModifyLeaseRequest& request) {
+Result<std::string> modify_lease(CompanyState& state, const ModifyLeaseRequest& request,
+                                 const std::optional<std::string>& read_revision) {
   LEDVIK_TRY(CompanyProfile company,
              copy_named_active_company(state, request.active_company_id, active_company_changed_text));
   LeaseRecord lease;
   auto recorded = with_register_lock([&]() -> Result<void> {
     auto looked = look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
       LEDVIK_TRY(const LeaseRecord* found, find_entity_lease(portfolio, request.lease_id, company.id));
+      LEDVIK_TRY_VOID(check_lease_revision(*found, read_revision));
       lease = *found;
       return ok();
     });

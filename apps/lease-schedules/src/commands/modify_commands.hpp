@@ -6,6 +6,7 @@
 // does: saved_lease_reply), which the page puts into the register it holds,
 // or one message text.
 
+#include <optional>
 #include <string>
 
 #include "commands/company_state.hpp"
@@ -18,6 +19,10 @@ namespace ledvik::lease {
 // (10.5, 0).
 [[nodiscard]] std::string percent_as_shown(double percent);
 
-[[nodiscard]] Result<std::string> modify_lease(CompanyState& state, const ModifyLeaseRequest& request);
+// `read_revision`: the lease's revision (its `updatedAt`) as the page read
+// it; a lease saved since by another window is refused
+// (lease_saved_elsewhere_text).
+[[nodiscard]] Result<std::string> modify_lease(CompanyState& state, const ModifyLeaseRequest& request,
+                                               const std::optional<std::string>& read_revision = std::nullopt);
 
 }  // namespace ledvik::lease

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/calendar/lease_calendar.hpp"
@@ -130,7 +132,7 @@ std::string rolled_back_text(const std::string& workspace_error, std::string_vie
 }
 
 Result<std::string> save_existing_lease(const SaveLeaseRequest& request, const CompanyProfile& company,
-                                        const LeaseInput& input) {
+                                        const LeaseInput& input, const std::optional<std::string>& read_revision) {
   const std::string& id = *request.id;
   LEDVIK_TRY(SealedLease sealed, seal_lease_result(id, input, lease_calculation_context(company)));
   const std::string updated_at = now_rfc3339();
@@ -139,6 +141,7 @@ Result<std::string> save_existing_lease(const SaveLeaseRequest& request, const C
     auto looked = look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
       LEDVIK_TRY_VOID(check_unique_lease_number(portfolio, company.id, request.id, input.contract.lease_number));
       LEDVIK_TRY(const LeaseRecord* found, find_entity_lease(portfolio, id, company.id));
+      LEDVIK_TRY_VOID(check_lease_revision(*found, read_revision));
       record.id = id;
       record.company_id = company.id;
       take_sealed(record, sealed);
@@ -303,11 +306,43 @@ Result<std::string> saved_lease_reply(const LeaseRecord& lease, const CompanyPro
   return std::move(out).take();
 }
 
+// Each listed lease's readiness as last worked out, while the register read
+// and the entity's context stand: a readiness is the same for the same lease
+// in the same context, and working it out again means printing and
+// fingerprinting the lease's whole result.
+struct ReadinessMemo {
+  std::uint64_t reading = 0;
+  LeaseCalculationContext context;
+  std::unordered_map<std::string, std::pair<std::string, ResultReadiness>> by_id;  // id: updatedAt, readiness
+};
+
+static ResultReadiness remembered_readiness(const LeaseRecord& lease, const LeaseCalculationContext& context,
+                                     std::uint64_t reading) {
+  static std::mutex memo_mutex;
+  static ReadinessMemo memo;
+  {
+    const std::lock_guard hold(memo_mutex);
+    if (memo.reading != reading || !(memo.context == context)) {
+      memo.by_id.clear();
+      memo.reading = reading;
+      memo.context = context;
+    }
+    const auto found = memo.by_id.find(lease.id);
+    if (found != memo.by_id.end() && found->second.first == lease.updated_at) return found->second.second;
+  }
+  ResultReadiness readiness = lease_result_readiness(lease, context);
+  const std::lock_guard hold(memo_mutex);
+  if (memo.reading == reading && memo.context == context) memo.by_id[lease.id] = {lease.updated_at, readiness};
+  return readiness;
+}
+
 Result<void> append_lease_register_view(records::TextBuffer& out, const LeasePortfolio& portfolio,
                                         const CompanyProfile& company) {
   const LeaseCalculationContext context = lease_calculation_context(company);
-  auto written = write_lease_register_view(out, portfolio, company.id,
-                                           [&](const LeaseRecord& lease) { return lease_result_readiness(lease, context); });
+  const std::uint64_t reading = lease_register_reading();
+  auto written = write_lease_register_view(out, portfolio, company.id, [&](const LeaseRecord& lease) {
+    return remembered_readiness(lease, context, reading);
+  });
   if (!written) return fail("Serialisation error: " + written.error());
   return ok();
 }
@@ -330,15 +365,26 @@ void append_json_decimal(std::string& out, const Decimal& value) { append_json_n
 
 Result<std::string> get_leases(CompanyState& state) {
   LEDVIK_TRY(CompanyProfile company, copy_active_company(state));
-  LEDVIK_TRY(LeasePortfolio portfolio, load_lease_register());
-  return lease_register_view_reply(portfolio, company);
+  // The register kept between commands, lent: never copied for a listing.
+  std::string reply;
+  LEDVIK_TRY_VOID(look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
+    LEDVIK_TRY(reply, lease_register_view_reply(portfolio, company));
+    return ok();
+  }));
+  return reply;
 }
 
-Result<std::string> save_lease(CompanyState& state, const SaveLeaseRequest& request) {
+Result<void> check_lease_revision(const LeaseRecord& lease, const std::optional<std::string>& read_revision) {
+  if (read_revision && lease.updated_at != *read_revision) return fail(std::string(lease_saved_elsewhere_text));
+  return ok();
+}
+
+Result<std::string> save_lease(CompanyState& state, const SaveLeaseRequest& request,
+                               const std::optional<std::string>& read_revision) {
   LEDVIK_TRY(CompanyProfile company,
              copy_named_active_company(state, request.active_company_id, active_company_changed_on_save_text));
   LEDVIK_TRY(LeaseInput input, normalise_lease_input(request.input));
-  if (request.id) return save_existing_lease(request, company, input);
+  if (request.id) return save_existing_lease(request, company, input, read_revision);
   if (request.follow_entity_prime.value_or(false)) {
     LEDVIK_TRY_VOID(set_follower_start_rate(input, company, request.prime_spread_percent.value_or(0)));
   }

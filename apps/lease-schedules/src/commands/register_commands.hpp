@@ -7,6 +7,7 @@
 // change forms.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,8 +67,20 @@ void append_json_decimal(std::string& out, const Decimal& value);
 [[nodiscard]] Result<std::string> company_portfolio_view(const LeasePortfolio& portfolio, std::string_view entity_id);
 
 [[nodiscard]] Result<std::string> get_leases(CompanyState& state);
+// A lease's revision is its `updatedAt`: every save and change of the lease
+// gives it a new one. A change that names the revision it was read at is
+// refused when the register's lease has moved on since (another window
+// saved it).
+inline constexpr std::string_view lease_saved_elsewhere_text =
+    "Another window saved this lease after this window read it, so this change was not saved. Reload the register "
+    "to see that window's change; your changes are kept here.";
+[[nodiscard]] Result<void> check_lease_revision(const LeaseRecord& lease,
+                                                const std::optional<std::string>& read_revision);
+
 // The saved lease's row (saved_lease_reply), a new lease last in the register.
-[[nodiscard]] Result<std::string> save_lease(CompanyState& state, const SaveLeaseRequest& request);
+// `read_revision`: the existing lease's revision as the page read it.
+[[nodiscard]] Result<std::string> save_lease(CompanyState& state, const SaveLeaseRequest& request,
+                                             const std::optional<std::string>& read_revision = std::nullopt);
 // The lease taken out of the register alone; answers the entity's leases
 // after (company_portfolio_view).
 [[nodiscard]] Result<std::string> delete_lease(CompanyState& state, const DeleteLeaseRequest& request);

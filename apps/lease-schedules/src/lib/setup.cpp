@@ -17,13 +17,19 @@ Result<void> lease_app_setup(CompanyState& state, std::chrono::system_clock::tim
   // What writes stopped part-way left: their temporary files, and a lease
   // saved without its audit event.
   if (auto folder = resolve_app_data_dir()) files::remove_stale_temporaries_in(*folder);
-  LEDVIK_TRY_VOID(complete_stopped_lease_saves(workspace));
-  if (backup) {
+  // A workspace that could not be read takes no event: the page says why,
+  // and the stopped saves wait for a start that reads it.
+  const bool readable = !unreadable_workspace_notice();
+  if (readable) LEDVIK_TRY_VOID(complete_stopped_lease_saves(workspace));
+  if (backup && readable) {
     append_audit_event(workspace, AuditActionType::SystemBackup, "system",
                        "Automatic register backup created: " + *backup);
     LEDVIK_TRY_VOID(save_workspace_state(workspace));
   }
   auto held = state.with([&](WorkspaceState& held_workspace) { held_workspace = std::move(workspace); });
+  // From now on the workspace in memory follows its file: another window's
+  // saves are seen by the next command.
+  state.follow_file(follow_workspace_file);
   if (!held) return fail(std::move(held).error());
   return ok();
 }

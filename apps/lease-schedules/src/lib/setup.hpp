@@ -3,8 +3,11 @@
 // register backup, the workspace loaded (or made on a first start, or taken
 // over from `companies.json`), the backup recorded in the audit log, and the
 // workspace put into the company state for the commands, after the saves a
-// stop interrupted are completed (storage/audited_save.hpp). The first failure
-// ends start-up; what was written before it stays.
+// stop interrupted are completed (storage/audited_save.hpp). A workspace file
+// that cannot be read is no failure: the window opens with no entity and its
+// start-up notice names the file (storage/workspace.hpp); nothing is then
+// written to the workspace. The first failure ends start-up; what was
+// written before it stays.
 
 #include <chrono>
 

@@ -177,7 +177,7 @@ TEST(LeaseStartUp, WorkspaceFilesAsRead) {
   struct Case {
     const char* name;
     std::string file;
-    std::string error;       // empty: start-up succeeds
+    std::string error;       // empty: the workspace reads
     bool rewritten = false;  // whether the file changes
   };
   const std::string company = R"("id":"c1","name":"A","accountingFramework":"fullIfrs")";
@@ -200,13 +200,18 @@ TEST(LeaseStartUp, WorkspaceFilesAsRead) {
     write_text(home.data() / "ledvik_workspace.json", c.file);
     CompanyState state;
     auto started = lease_app_setup(state, start_time);
+    // A workspace that does not read never stops the start: the window
+    // opens with no entity and its notice, and the file stays as it was.
+    ASSERT_TRUE(started) << started.error();
     if (!c.error.empty()) {
-      ASSERT_FALSE(started);
-      EXPECT_EQ(started.error(), c.error);
+      const std::optional<std::string> notice = unreadable_workspace_notice();
+      ASSERT_TRUE(notice);
+      EXPECT_NE(notice->find(c.error), std::string::npos) << *notice;
+      EXPECT_TRUE(held(state).companies.empty());
       EXPECT_EQ(read_text(home.data() / "ledvik_workspace.json"), c.file);
       continue;
     }
-    ASSERT_TRUE(started) << started.error();
+    EXPECT_FALSE(unreadable_workspace_notice());
     const WorkspaceState workspace = held(state);
     EXPECT_EQ(workspace.schema_version, 1u);
     EXPECT_TRUE(workspace.audit_log.empty());

@@ -203,11 +203,23 @@ std::optional<std::string> completed_saves_notice_of_this_run() {
 }
 
 std::string completed_saves_notice(const std::vector<AuditEvent>& added) {
-  std::string out = added.size() == 1
-                        ? "The program was stopped while a lease was being saved: the change was stored but its "
-                          "audit-log entry was not. The entry has now been added: "
-                        : "The program was stopped while leases were being saved: the changes were stored but their "
-                          "audit-log entries were not. The entries have now been added: ";
+  // What was stopped, by what the events record: deletions, other changes, or both.
+  const auto deletion = [](const AuditEvent& event) {
+    return event.action_type == AuditActionType::DeleteLease || event.action_type == AuditActionType::DeleteEntity;
+  };
+  const bool all_deleted = std::all_of(added.begin(), added.end(), deletion);
+  const bool some_deleted = std::any_of(added.begin(), added.end(), deletion);
+  std::string out;
+  if (added.size() == 1) {
+    out = all_deleted ? "The program was stopped while a lease was being deleted: the lease was taken out of the "
+                        "register but its audit-log entry was not written. The entry has now been added: "
+                      : "The program was stopped while a lease was being saved: the change was stored but its "
+                        "audit-log entry was not. The entry has now been added: ";
+  } else {
+    const char* doing = all_deleted ? "deleted" : some_deleted ? "saved and deleted" : "saved";
+    out = std::string("The program was stopped while leases were being ") + doing +
+          ": the changes were stored but their audit-log entries were not. The entries have now been added: ";
+  }
   for (std::size_t i = 0; i < added.size(); ++i) {
     if (i > 0) out += "; ";
     out += "\"" + added[i].description + "\"";

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "storage/workspace.hpp"
 
@@ -23,6 +25,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The register as its file holds it, read strictly: besides the engine's
+// rules for each member, nothing but the register's own three members, and
+// its leases always there. A file that parses and holds something else (the
+// leases under another name, another program's document) is not a register
+// with no leases: saved over, it would lose whatever it holds.
+struct StoredRegister {
+  std::uint32_t schema_version = 1;
+  decltype(LeasePortfolio::register_name) register_name;
+  std::vector<LeaseRecord> leases;
+};
+
+constexpr auto record_schema(records::For<StoredRegister>) {
+  namespace r = ledvik::records;
+  using S = StoredRegister;
+  return r::schema<S>("struct LeasePortfolio", r::Unknown::Refuse,
+                      r::defaulted_written("schemaVersion", &S::schema_version, r::u32, std::uint32_t{1}),
+                      r::empty_when_missing("registerName", &S::register_name, lease_codecs::register_name),
+                      r::required("leases", &S::leases, r::list(r::record<LeaseRecord>)));
+}
+
+// Whether the text is an empty object, white space aside.
+bool is_empty_object(std::string_view text) {
+  std::string kept;
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') kept.push_back(c);
+    if (kept.size() > 2) return false;
+  }
+  return kept == "{}";
+}
+
 // The register as this process last read or wrote it, so that a read of a
 // file unchanged since is not a parse again, and a save prints only the
 // leases that changed. The file is known unchanged by its identity: the
@@ -30,9 +62,10 @@ namespace {
 // of the same size, last modified and changed at the same instants. Any
 // other writer (a second copy of the program, an editor) changes at least
 // the inode or the change time, which no program can set, and the register
-// is then read and parsed afresh. Only a register of up to
-// `remembered_register_limit` bytes is kept.
-constexpr std::uint64_t remembered_register_limit = stored_file_limit;
+// is then read and parsed afresh. Every register the program reads is kept:
+// at thousands of leases a reading costs seconds, and each command would
+// pay it again.
+constexpr std::uint64_t remembered_register_limit = lease_register_file_limit;
 
 using FileIdentity = RegisterFileMark;
 
@@ -59,6 +92,7 @@ struct RememberedRegister {
 
 std::mutex remembered_mutex;
 std::optional<RememberedRegister> remembered;
+std::atomic<std::uint64_t> readings{0};
 
 // Under remembered_mutex: the register as it stands now, read and parsed
 // afresh when the file is not the one remembered. A missing file is the
@@ -67,6 +101,7 @@ Result<const LeasePortfolio*> current_register(const fs::path& path, LeasePortfo
   const std::optional<FileIdentity> before = identity_of(path);
   if (remembered && before && remembered->file == *before) return &remembered->portfolio;
   remembered.reset();
+  readings.fetch_add(1);
   auto bytes = platform::read_regular_file(path, lease_register_file_limit);
   if (!bytes) {
     // Only a register that is not there is a new one: a register that cannot
@@ -77,17 +112,16 @@ Result<const LeasePortfolio*> current_register(const fs::path& path, LeasePortfo
     }
     return fail("Cannot read lease portfolio: " + bytes.error().message);
   }
-  auto portfolio = read_lease_portfolio_json(*bytes);
-  if (!portfolio) return fail("Lease portfolio contains invalid JSON: " + portfolio.error());
+  LEDVIK_TRY(LeasePortfolio portfolio, read_lease_register_text(*bytes));
   const std::optional<FileIdentity> after = identity_of(path);
   // Remembered only when nothing wrote the file while it was read.
   if (before && after && *before == *after && bytes->size() <= remembered_register_limit) {
-    RememberedRegister known{*after, std::move(*portfolio), {}, {}};
+    RememberedRegister known{*after, std::move(portfolio), {}, {}};
     for (std::size_t i = 0; i < known.portfolio.leases.size(); ++i) known.by_id.emplace(known.portfolio.leases[i].id, i);
     remembered = std::move(known);
     return &remembered->portfolio;
   }
-  scratch = std::move(*portfolio);
+  scratch = std::move(portfolio);
   return &scratch;
 }
 
@@ -200,6 +234,25 @@ Result<bool> take_out(const fs::path& path, std::string_view id) {
 
 }  // namespace
 
+Result<LeasePortfolio> read_lease_register_text(std::string_view text) {
+  if (is_empty_object(text)) return LeasePortfolio{};
+  auto stored = records::read_record_from_text<StoredRegister>(text);
+  if (stored) {
+    LeasePortfolio portfolio;
+    portfolio.schema_version = stored->schema_version;
+    portfolio.register_name = std::move(stored->register_name);
+    portfolio.leases = std::move(stored->leases);
+    return portfolio;
+  }
+  // Refused: the engine's reader says what is wrong in a member; a document
+  // it takes is one that holds something else than a register.
+  auto engine = read_lease_portfolio_json(text);
+  if (!engine) return fail("Lease portfolio contains invalid JSON: " + engine.error());
+  return fail(std::string(not_a_register_text));
+}
+
+std::uint64_t lease_register_reading() { return readings.load(); }
+
 std::string register_too_large_text(std::uint64_t limit) {
   return "Serialisation error: the lease register would be larger than " +
          std::to_string(limit >> 20) +
@@ -228,6 +281,7 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t 
   const std::lock_guard hold(remembered_mutex);
   std::optional<RememberedRegister> before = std::move(remembered);
   remembered.reset();
+  readings.fetch_add(1);
   RememberedRegister next;
   std::size_t size = 0;
   bool keep = true;
@@ -342,8 +396,20 @@ void remove_company_leases(LeasePortfolio& portfolio, std::string_view company_i
 
 Result<void> with_register_lock(const std::function<Result<void>()>& body) {
   static std::mutex register_mutex;
+  // Held by this thread already: the body runs inside that holding.
+  thread_local bool held = false;
+  if (held) return body();
   const std::lock_guard hold(register_mutex);
-  return body();
+  // And across every copy of the program on the data folder: a read, change
+  // and write of the register is never interleaved with another window's.
+  LEDVIK_TRY(fs::path path, lease_register_path());
+  // A folder where the lock file cannot be made takes no register either:
+  // the write's own refusal says why.
+  auto lock = platform::wait_for_exclusive_lock(path.parent_path() / register_lock_file_name);
+  held = true;
+  auto outcome = body();
+  held = false;
+  return outcome;
 }
 
 Result<LeasePortfolio> update_lease_register(const std::function<Result<void>(LeasePortfolio&)>& change) {

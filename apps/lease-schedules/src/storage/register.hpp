@@ -1,6 +1,7 @@
 #pragma once
-// The lease register on disk, `lease_register.json` in the data folder, read
-// afresh by every command and kept nowhere between calls.
+// The lease register on disk, `lease_register.json` in the data folder, kept
+// parsed between commands and read again only when the file changed (another
+// window, another program).
 //
 //   auto saved = update_lease_register([&](LeasePortfolio& register_) -> Result<void> {
 //     register_.leases.push_back(lease);
@@ -22,10 +23,25 @@
 
 namespace ledvik::lease {
 
+// A register file's text: an empty object is the new register; a refusal
+// is "Lease portfolio contains invalid JSON: {e}", or not_a_register_text
+// for a document that reads but is not a register (its leases under another
+// name, a member it never holds, another program's file).
+inline constexpr std::string_view register_lock_file_name = ".lease_register.lock";
+
+inline constexpr std::string_view not_a_register_text =
+    "The file reads, but what it holds is not a lease register: its leases are missing or stand under another "
+    "name, or it is another program's file.";
+[[nodiscard]] Result<LeasePortfolio> read_lease_register_text(std::string_view text);
+
 // The register, or "Cannot read lease portfolio: {e}", "Lease portfolio
 // contains invalid JSON: {e}" (or the data folder's error). A file this
 // process read or wrote last and nothing has changed since is not read again.
 [[nodiscard]] Result<LeasePortfolio> load_lease_register();
+// A count that moves whenever the register is read afresh from its file or
+// replaced whole: while it stands, a lease with the same id and `updatedAt`
+// is the same lease (one saved alone always gets a new `updatedAt`).
+[[nodiscard]] std::uint64_t lease_register_reading();
 // The same register lent to `look`, not copied; `look` must not read or
 // write the register itself.
 [[nodiscard]] Result<void> look_at_lease_register(const std::function<Result<void>(const LeasePortfolio&)>& look);
@@ -80,8 +96,10 @@ struct RegisterFileMark {
 // byte for byte) out of the register, the rest keeping their order.
 void remove_company_leases(LeasePortfolio& portfolio, std::string_view company_id);
 
-// The register lock: one per process, serialising every read-modify-write of
-// the register by the commands so that two overlapping changes both stay.
+// The register lock: one per process, and the lock file beside the register
+// across every copy of the program on the data folder, serialising every
+// read-modify-write of the register by the commands so that two overlapping
+// changes both stay (a thread that holds it already just runs `body`).
 // `body` runs while it is held. Take it before the company state lock, never
 // while holding that lock, and never hold it over a dialog.
 [[nodiscard]] Result<void> with_register_lock(const std::function<Result<void>()>& body);

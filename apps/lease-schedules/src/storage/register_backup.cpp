@@ -48,10 +48,11 @@ Result<std::optional<std::string>> create_automatic_register_backup(std::chrono:
   std::error_code error;
   const fs::file_status status = fs::status(register_path, error);
   if (error || !fs::exists(status)) return std::optional<std::string>();
-  if (fs::is_regular_file(status)) {
-    const std::uintmax_t size = fs::file_size(register_path, error);
-    if (!error && size > lease_register_file_limit) return std::optional<std::string>();
-    error.clear();
+  // Only a register that reads is copied: a copy of one that does not is no
+  // backup, and would push a readable backup out. The register read here is
+  // the one the first command is then answered from.
+  if (!look_at_lease_register([](const LeasePortfolio&) -> Result<void> { return ok(); })) {
+    return std::optional<std::string>();
   }
 
   const fs::path folder = register_path.parent_path() / register_backups_folder_name;
@@ -95,7 +96,8 @@ Result<std::optional<std::string>> create_automatic_register_backup(std::chrono:
 }
 
 std::optional<std::string> unreadable_register_notice() {
-  auto read = load_lease_register();
+  // Lent, not copied: a register that reads is not held twice to say so.
+  auto read = look_at_lease_register([](const LeasePortfolio&) -> Result<void> { return ok(); });
   if (read) return std::nullopt;
   auto register_path = lease_register_path();
   if (!register_path) return std::nullopt;
@@ -119,7 +121,7 @@ std::optional<std::string> unreadable_register_notice() {
   });
   for (const Candidate& candidate : candidates) {
     auto bytes = platform::read_regular_file(candidate.path, lease_register_file_limit);
-    if (!bytes || !read_lease_portfolio_json(*bytes)) continue;
+    if (!bytes || !read_lease_register_text(*bytes)) continue;
     return out + " Its latest backup that can be read is " + candidate.path.string() +
            ": to go back to it, close the program, keep the damaged file elsewhere, and copy the backup to " +
            register_path->string() + ".";

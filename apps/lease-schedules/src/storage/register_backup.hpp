@@ -8,8 +8,8 @@
 //   auto made = create_automatic_register_backup(std::chrono::system_clock::now());
 //   if (made && *made) ...;   // the new backup's file name
 //
-// A register larger than the largest one the program reads is not copied:
-// it cannot be read, and its copies would push readable backups out.
+// A register that cannot be read (cut, too large, not a register) is not
+// copied: its copy would be no backup, and would push readable backups out.
 //
 // Only the backups' own names count and are ever deleted: other files,
 // folders and names differing in letter case stay. Pruning sorts by

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "ledvik/program_kit/testing/scratch_home.hpp"
+#include "engine/records/lease_requests.hpp"
 #include "storage/workspace.hpp"
+#include "testing/lease_fixtures.hpp"
 
 namespace ledvik::lease::testing {
 
@@ -53,5 +55,31 @@ class StorageHome {
   std::optional<std::string> saved_profile_;
   test_support::ScratchHome scratch_{"lease-storage"};
 };
+
+// A workspace of one entity, "Acme" (id "c1", the built-in prime), active.
+inline WorkspaceState acme_workspace() {
+  WorkspaceState workspace;
+  workspace.active_company_id = "c1";
+  CompanyProfile acme;
+  acme.id = "c1";
+  acme.name = "Acme";
+  give_default_entity_prime(acme);
+  workspace.companies = {acme};
+  return workspace;
+}
+
+// A new lease of Acme numbered `number`: 12 monthly payments of `payment`
+// through 2026 at 12 %.
+inline SaveLeaseRequest acme_lease_request(const std::string& number, const char* payment = "1000.00") {
+  SaveLeaseRequest request;
+  request.active_company_id = "c1";
+  request.input = lease_a();
+  request.input.contract.lease_number = number;
+  request.input.contract.start_date = "2026-01-01";
+  request.input.contract.contract_end_date = "2026-12-31";
+  request.input.financial.payment_amount = dec(payment);
+  request.input.financial.borrowing_rate_percent = 12;
+  return request;
+}
 
 }  // namespace ledvik::lease::testing

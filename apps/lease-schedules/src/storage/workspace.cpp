@@ -1,13 +1,17 @@
 #include "storage/workspace.hpp"
 
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <chrono>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 
@@ -30,11 +34,147 @@ constexpr auto record_schema(records::For<StoredWorkspace>) {
   namespace r = ledvik::records;
   using W = StoredWorkspace;
   return r::positional_schema<W>(
-      "struct WorkspaceState", r::Unknown::Ignore,
+      "struct WorkspaceState", r::Unknown::Refuse,
       r::defaulted_written("schemaVersion", &W::schema_version, r::u32, std::uint32_t{1}),
       r::required("activeCompanyId", &W::active_company_id, r::text),
       r::defaulted_list("companies", &W::companies, r::record<CompanyProfile>, r::Absent::WriteNull),
       r::defaulted_list("auditLog", &W::audit_log, r::record<AuditEvent>, r::Absent::WriteNull));
+}
+
+// The workspace file that could not be read at start, with the reader's
+// text: written over by no save until a new workspace is started beside it.
+struct UnreadableWorkspace {
+  fs::path path;
+  std::string reason;
+};
+std::mutex unreadable_mutex;
+std::optional<UnreadableWorkspace> unreadable;
+
+std::optional<UnreadableWorkspace> unreadable_now() {
+  const std::lock_guard hold(unreadable_mutex);
+  return unreadable;
+}
+
+void mark_unreadable(std::optional<UnreadableWorkspace> mark) {
+  const std::lock_guard hold(unreadable_mutex);
+  unreadable = std::move(mark);
+}
+
+std::string sentence(std::string text) {
+  if (!text.ends_with('.')) text += '.';
+  return text;
+}
+
+// ---- One workspace file, several windows ----------------------------------------
+// Each copy of the program holds the workspace in memory; the file is the
+// one every copy saves to. The workspace as this process last read or wrote
+// it is its revision: a save finds the file at that revision, or at a later
+// one another copy wrote. Then the save's changes (measured from the
+// revision it started from) are put onto the file as it now stands: events
+// appended, entities added, changed or removed, the active entity chosen;
+// an entity both changed is refused. The saves of all copies are one after
+// the other under the workspace lock file beside it.
+
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modified_ns = 0, changed_ns = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+std::optional<FileIdentity> identity_of(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const auto ns = [](const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(t.tv_nsec);
+  };
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+struct KnownWorkspace {
+  fs::path path;
+  std::string bytes;                    // the file's, as read or written
+  std::optional<FileIdentity> identity;  // as it stood then
+  WorkspaceState workspace;
+  std::uint64_t generation = 0;         // counts every read and write
+};
+std::mutex known_mutex;
+std::optional<KnownWorkspace> known;
+std::uint64_t generations = 0;
+
+std::optional<KnownWorkspace> known_at(const fs::path& path) {
+  const std::lock_guard hold(known_mutex);
+  if (known && known->path == path) return known;
+  return std::nullopt;
+}
+
+void know(const fs::path& path, std::string bytes, WorkspaceState workspace) {
+  std::optional<FileIdentity> identity = identity_of(path);
+  const std::lock_guard hold(known_mutex);
+  known = KnownWorkspace{path, std::move(bytes), identity, std::move(workspace), ++generations};
+}
+
+const CompanyProfile* company_in(const std::vector<CompanyProfile>& companies, std::string_view id) {
+  for (const CompanyProfile& company : companies) {
+    if (company.id == id) return &company;
+  }
+  return nullptr;
+}
+
+std::string changed_elsewhere_text(std::string_view name) {
+  return "Another window changed the entity " + std::string(name) +
+         " after this window read it, so this change was not saved. Reload to see that window's change; your "
+         "changes are kept here.";
+}
+
+// `mine`'s changes since `base` put onto `theirs`, the file as it now stands.
+Result<WorkspaceState> merged_workspace(const WorkspaceState& base, const WorkspaceState& mine,
+                                        const WorkspaceState& theirs) {
+  WorkspaceState out = theirs;
+  out.schema_version = std::max(mine.schema_version, theirs.schema_version);
+  for (const CompanyProfile& before : base.companies) {
+    if (company_in(mine.companies, before.id) != nullptr) continue;
+    // Removed here: removed there too, unless that window changed it.
+    const CompanyProfile* there = company_in(theirs.companies, before.id);
+    if (there == nullptr) continue;
+    if (!(*there == before)) return fail(changed_elsewhere_text(there->name));
+    std::erase_if(out.companies, [&](const CompanyProfile& company) { return company.id == before.id; });
+  }
+  for (const CompanyProfile& now : mine.companies) {
+    const CompanyProfile* before = company_in(base.companies, now.id);
+    if (before != nullptr && *before == now) continue;  // not changed here
+    auto there = std::find_if(out.companies.begin(), out.companies.end(),
+                              [&](const CompanyProfile& company) { return company.id == now.id; });
+    if (there == out.companies.end()) {
+      if (before != nullptr) return fail(changed_elsewhere_text(now.name));  // removed there, changed here
+      out.companies.push_back(now);
+      continue;
+    }
+    if (*there == now) continue;
+    if (before == nullptr || !(*there == *before)) return fail(changed_elsewhere_text(there->name));
+    *there = now;
+  }
+  if (mine.active_company_id != base.active_company_id) out.active_company_id = mine.active_company_id;
+  if (company_in(out.companies, out.active_company_id) == nullptr) {
+    out.active_company_id = out.companies.empty() ? std::string() : out.companies.front().id;
+  }
+  // The log only grows: the events added here since `base`, after theirs.
+  const std::size_t common = std::min(base.audit_log.size(), mine.audit_log.size());
+  for (std::size_t i = common; i < mine.audit_log.size(); ++i) {
+    const AuditEvent& event = mine.audit_log[i];
+    const bool there = std::find(out.audit_log.begin() + static_cast<std::ptrdiff_t>(std::min(common, out.audit_log.size())),
+                                 out.audit_log.end(), event) != out.audit_log.end();
+    if (!there) out.audit_log.push_back(event);
+  }
+  return out;
+}
+
+// The workspace lock, waited for. A folder where the lock file cannot be
+// made takes no file at all: the save goes on to the writer, whose refusal
+// says why.
+platform::FileLock lock_workspace_file(const fs::path& path) {
+  auto lock = platform::wait_for_exclusive_lock(path.parent_path() / workspace_lock_file_name);
+  return lock ? std::move(*lock) : platform::FileLock();
 }
 
 Result<fs::path> data_file(std::string_view name) {
@@ -101,10 +241,83 @@ Result<void> save_workspace_state(const WorkspaceState& workspace) {
   auto text = workspace_state_text(workspace);
   if (!text) return fail("Serialisation error: " + text.error());
   LEDVIK_TRY(fs::path path, workspace_file_path());
-  return files::write_file_atomic(path, *text);
+  if (const auto damaged = unreadable_now(); damaged && damaged->path.parent_path() == path.parent_path()) {
+    return fail("Nothing was saved: the workspace file " + damaged->path.string() +
+                " could not be read when the program started, and the program writes nothing over it. "
+                "Close the program and deal with that file first, as the notice at start says.");
+  }
+  const platform::FileLock lock = lock_workspace_file(path);
+  WorkspaceState written = workspace;
+  const std::optional<KnownWorkspace> base = known_at(path);
+  // The same file as last read or written (every write makes a new one) is
+  // the same revision: only another file is read and compared.
+  if (base && base->identity != identity_of(path)) {
+    auto bytes = platform::read_regular_file(path, stored_file_limit);
+    if (bytes) {
+      if (*bytes != base->bytes) {
+        // Saved since by another window: this save's changes go onto that file.
+        auto theirs = text::is_valid_utf8(*bytes) ? read_workspace_state(*bytes)
+                                                  : Result<WorkspaceState>(fail(std::string("not UTF-8 text")));
+        if (!theirs) {
+          return fail("Nothing was saved: the workspace file " + path.string() +
+                      " was changed outside this window and can no longer be read (" + theirs.error() +
+                      "). It is kept as it is.");
+        }
+        LEDVIK_TRY(written, merged_workspace(base->workspace, workspace, *theirs));
+        LEDVIK_TRY(*text, workspace_state_text(written));
+      }
+    } else if (bytes.error().kind != platform::ReadFailure::NotFound) {
+      return fail("Nothing was saved: the workspace file " + path.string() + " cannot be read: " + bytes.error().message);
+    }
+  }
+  LEDVIK_TRY_VOID(files::write_file_atomic(path, *text));
+  know(path, std::move(*text), std::move(written));
+  return ok();
 }
 
-Result<std::optional<WorkspaceState>> read_workspace_file(const fs::path& path) {
+void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation) {
+  if (unreadable_now()) return;
+  auto path = workspace_file_path();
+  if (!path) return;
+  std::optional<KnownWorkspace> base = known_at(*path);
+  if (!base) return;
+  if (base->identity != identity_of(*path)) {
+    // Written since: by this process's own save, or another window's.
+    auto bytes = platform::read_regular_file(*path, stored_file_limit);
+    if (!bytes || !text::is_valid_utf8(*bytes)) return;
+    if (*bytes == base->bytes) {
+      const std::lock_guard hold(known_mutex);
+      if (known && known->path == *path) known->identity = identity_of(*path);
+    } else {
+      auto theirs = read_workspace_state(*bytes);
+      if (!theirs) return;  // kept in memory; the next save says why it cannot
+      know(*path, std::move(*bytes), std::move(*theirs));
+    }
+    base = known_at(*path);
+    if (!base) return;
+  }
+  if (generation != base->generation) {
+    memory = std::move(base->workspace);
+    generation = base->generation;
+  }
+}
+
+std::optional<std::string> unreadable_workspace_notice() {
+  const auto damaged = unreadable_now();
+  if (!damaged) return std::nullopt;
+  return "The workspace, which holds the reporting entities and the audit trail, could not be read, so no entity "
+         "is shown and nothing can be saved: " +
+         sentence(damaged->reason) + " The file " + damaged->path.string() +
+         " is kept exactly as it is; the program writes nothing over it. To go on, close the program and either put "
+         "back a copy of that file you trust, or rename it (for example to " +
+         (damaged->path.stem().string() + ".damaged.json") +
+         "): the next start then makes a new workspace, with the damaged file kept beside it. The lease register "
+         "is not touched either way.";
+}
+
+namespace {
+// The file read, and when `remember`, known as this process's revision of it.
+Result<std::optional<WorkspaceState>> read_workspace_file_as(const fs::path& path, bool remember) {
   auto bytes = platform::read_regular_file(path, stored_file_limit);
   if (!bytes) {
     // Only a file that is not there is a missing workspace: one that cannot
@@ -115,16 +328,36 @@ Result<std::optional<WorkspaceState>> read_workspace_file(const fs::path& path) 
   if (!text::is_valid_utf8(*bytes)) return fail(std::string("Cannot read company profiles: stream did not contain valid UTF-8"));
   auto workspace = read_workspace_state(*bytes);
   if (!workspace) return fail("Company profiles contain invalid JSON: " + workspace.error());
+  if (remember) know(path, *bytes, *workspace);
   return std::optional<WorkspaceState>(std::move(*workspace));
 }
 
+}  // namespace
+
+Result<std::optional<WorkspaceState>> read_workspace_file(const fs::path& path) {
+  return read_workspace_file_as(path, false);
+}
+
 Result<WorkspaceState> load_workspace_at_startup() {
+  mark_unreadable(std::nullopt);
   LEDVIK_TRY(fs::path path, workspace_file_path());
-  LEDVIK_TRY(std::optional<WorkspaceState> current, read_workspace_file(path));
+  // A file that cannot be read is kept as it is and named to the user; the
+  // program starts with no entity and saves nothing over it.
+  const auto damaged = [&](const fs::path& file, std::string reason) {
+    mark_unreadable(UnreadableWorkspace{file, std::move(reason)});
+    WorkspaceState none;
+    none.schema_version = 1;
+    return none;
+  };
+  auto read = read_workspace_file_as(path, true);
+  if (!read) return damaged(path, std::move(read).error());
+  std::optional<WorkspaceState> current = std::move(*read);
   bool save = false;
   if (!current) {
     LEDVIK_TRY(fs::path folder, resolve_app_data_dir());
-    LEDVIK_TRY(current, read_workspace_file(folder / legacy_workspace_file_name));
+    auto legacy = read_workspace_file_as(folder / legacy_workspace_file_name, true);
+    if (!legacy) return damaged(folder / legacy_workspace_file_name, std::move(legacy).error());
+    current = std::move(*legacy);
     if (!current) {
       WorkspaceState fresh = default_workspace_state();
       LEDVIK_TRY_VOID(save_workspace_state(fresh));
@@ -277,6 +510,10 @@ Result<void> change_workspace_and_save(CompanyState& state,
       return;
     }
     workspace = std::move(copy);
+    // With another window's saves put in as well.
+    if (auto path = workspace_file_path()) {
+      if (auto written = known_at(*path)) workspace = std::move(written->workspace);
+    }
   });
   if (!held) return fail(std::move(held).error());
   return outcome;

@@ -15,9 +15,10 @@
 //   LEDVIK_TRY_VOID(save_workspace_state(*workspace));
 //
 // The workspace file is read strictly: a repeated key or text after the
-// document refuses it; unknown keys are ignored; `activeCompanyId` is
+// document refuses it; `activeCompanyId` is
 // required, `schemaVersion`, `companies` and `auditLog` default to 1, [] and
-// []; the four values may also stand in an array in that order. It is
+// []; the four values may also stand in an array in that order. A member of
+// any other name refuses it (a renamed member, another program's file). It is
 // written as an object in that key order.
 
 #include <cstdint>
@@ -69,9 +70,26 @@ inline constexpr std::uint64_t stored_file_limit = std::uint64_t{64} << 20;
 // `activeCompanyId`, `companies`, `auditLog` in that order.
 [[nodiscard]] Result<std::string> workspace_state_text(const WorkspaceState& workspace);
 
+// The lock file beside the workspace that one save at a time holds, across
+// every copy of the program on the data folder.
+inline constexpr std::string_view workspace_lock_file_name = ".ledvik_workspace.lock";
+
 // Writes the workspace to its file. "Serialisation error: {e}" or the
 // atomic writer's texts; the file keeps its previous content on failure.
+// When another copy of the program saved the file since this process last
+// read or wrote it, the changes of `workspace` since then are put onto the
+// file as it stands (events appended, entities added, changed or removed,
+// the active entity set), and that is written; an entity changed in both is
+// refused ("Another window changed the entity {name} after this window read
+// it, ..."), as is a file that no longer reads. One save at a time, under
+// workspace_lock_file_name.
 [[nodiscard]] Result<void> save_workspace_state(const WorkspaceState& workspace);
+
+// Brings `memory` up to the workspace file: when the file was written since
+// (by this process or another window) `memory` becomes what it holds.
+// `generation` is the caller's count of what `memory` was last made from.
+// Nothing changes while the workspace could not be read at start.
+void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation);
 
 // A workspace file read whole: nothing when there is no file at `path`;
 // "Cannot read company profiles: {e}", "Company profiles contain invalid
@@ -83,8 +101,17 @@ inline constexpr std::uint64_t stored_file_limit = std::uint64_t{64} << 20;
 // the legacy file left as it is); with neither, the default workspace,
 // saved. An entity still carrying an earlier version's default prime (10.5
 // with no date and no history) is given the built-in prime history, and the
-// workspace saved. A damaged workspace file is refused, never replaced.
+// workspace saved. A workspace file that cannot be read (cut, too large, not
+// a workspace) is never replaced: the start goes on with a workspace of no
+// entity, unreadable_workspace_notice() says so, and every
+// save_workspace_state in that data folder is refused until the next start.
+// Only the data folder's own failures are refusals.
 [[nodiscard]] Result<WorkspaceState> load_workspace_at_startup();
+
+// Nothing while the workspace read at start. Else the words for the page:
+// what could not be read, the file's path and the reader's text, that it is
+// kept as it is, and how to go on.
+[[nodiscard]] std::optional<std::string> unreadable_workspace_notice();
 
 // ---- Entities, their prime and the audit log ---------------------------------
 

@@ -115,15 +115,31 @@ TEST(LeaseDataFolder, LegacyFileIsTakenOverAndBareDefaultPrimeFilledIn) {
   EXPECT_EQ(*read_workspace_state(*saved), *workspace);
 }
 
-TEST(LeaseDataFolder, DamagedWorkspaceIsRefusedAndKept) {
+TEST(LeaseDataFolder, DamagedWorkspaceIsKeptNamedAndNeverSavedOver) {
   StorageHome home;
   const std::string damaged = R"({"activeCompanyId":"a","activeCompanyId":"b"})";
-  write_text(home.data() / "ledvik_workspace.json", damaged);
+  const fs::path file = home.data() / "ledvik_workspace.json";
+  write_text(file, damaged);
   auto workspace = load_workspace_at_startup();
-  ASSERT_FALSE(workspace.has_value());
-  EXPECT_EQ(workspace.error(),
-            "Company profiles contain invalid JSON: duplicate field `activeCompanyId` at line 1 column 40");
-  EXPECT_EQ(read_text(home.data() / "ledvik_workspace.json"), damaged);
+  ASSERT_TRUE(workspace.has_value()) << workspace.error();
+  EXPECT_TRUE(workspace->companies.empty());
+  const std::optional<std::string> notice = unreadable_workspace_notice();
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->find("Company profiles contain invalid JSON: duplicate field `activeCompanyId` at line 1 column 40."),
+            std::string::npos)
+      << *notice;
+  EXPECT_NE(notice->find("The file " + file.string() + " is kept exactly as it is"), std::string::npos) << *notice;
+  EXPECT_NE(notice->find("rename it"), std::string::npos) << *notice;
+  auto saved = save_workspace_state(default_workspace_state());
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().starts_with("Nothing was saved: the workspace file " + file.string())) << saved.error();
+  EXPECT_EQ(read_text(file), damaged);
+  // Renamed aside, the next start makes a new workspace and saves again.
+  fs::rename(file, home.data() / "ledvik_workspace.damaged.json");
+  ASSERT_TRUE(load_workspace_at_startup());
+  EXPECT_FALSE(unreadable_workspace_notice());
+  EXPECT_TRUE(save_workspace_state(default_workspace_state()));
+  EXPECT_EQ(read_text(home.data() / "ledvik_workspace.damaged.json"), damaged);
 }
 
 TEST(WorkspaceFile, ReadsEachFormAndRefusesWhatItMust) {
@@ -143,7 +159,10 @@ TEST(WorkspaceFile, ReadsEachFormAndRefusesWhatItMust) {
       {"array form, defaults left off", R"([2,"x"])", nullptr, 2, 0},
       {"repeated key", R"({"activeCompanyId":"a","companies":[],"companies":[]})",
        "duplicate field `companies` at line 1 column 49", 0, 0},
-      {"unknown key", R"({"activeCompanyId":"a","theme":{"x":[1]},"schemaVersion":7})", nullptr, 7, 0},
+      {"unknown key", R"({"activeCompanyId":"a","theme":{"x":[1]},"schemaVersion":7})",
+       "unknown field `theme`, expected one of `schemaVersion`, `activeCompanyId`, `companies`, `auditLog` at line 1 "
+       "column 30",
+       0, 0},
       {"trailing text", R"({"activeCompanyId":"a"} x)", "trailing characters at line 1 column 25", 0, 0},
   };
   for (const Case& c : cases) {

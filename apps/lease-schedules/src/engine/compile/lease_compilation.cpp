@@ -21,6 +21,9 @@ namespace ledvik::lease {
 namespace {
 
 const Decimal kCent = Decimal::from_cents(1);
+// The share of a value below which two valuations of the same payments
+// differ only in their last places.
+const Decimal kValueNoise = *Decimal::parse("0.000000000000000001");
 
 Date parsed_or(const std::string& text, int year) {
   auto date = parse_iso_date_field(text);
@@ -181,74 +184,103 @@ Result<CompiledLease> compile_expensed(const LeaseInput& input, const Classifica
 
 // ---- Capitalised path ----------------------------------------------------------
 
-// One period of the liability, carried unrounded beside the cents the row
-// shows. The row rolls its shown balance in cents (interest on the opening,
-// the rest of the payment repays capital); where that balance strays more
-// than a cent from the carried one, the carried balance in cents is shown
-// instead and the interest is the rest of the payment. So the shown balance
-// never drifts from the present value of the payments still due, and the
-// final period closes on a rounding amount however long the term.
-struct CarriedPeriod {
-  LiabilityPeriod shown;
-  Decimal carried_closing;
-};
-
-Result<CarriedPeriod> roll_carried_period(const Decimal& carried, const Decimal& opening, const Decimal& payment,
-                                          const Decimal& rate, bool final_period) {
-  CarriedPeriod out;
-  LEDVIK_TRY(out.shown, roll_liability_period(opening, payment, rate, final_period));
-  if (final_period) return out;
-  LEDVIK_TRY(Decimal interest, multiply_exact(carried, rate));
-  LEDVIK_TRY(Decimal grown, add_exact(carried, interest));
-  LEDVIK_TRY(out.carried_closing, subtract_exact(grown, payment));
-  if (out.carried_closing.is_negative()) out.carried_closing = Decimal{};
-  LEDVIK_TRY(Decimal stray, subtract_exact(out.shown.closing, out.carried_closing));
+// One period of the liability, shown in cents beside the carried balance.
+// The row rolls its shown balance in cents (interest on the opening, the
+// rest of the payment repays capital); where that balance strays more than
+// a cent from the carried one, the carried balance in cents is shown instead
+// and the interest is the rest of the payment. So the shown balance never
+// drifts from the value of the payments still due, and the final period
+// closes on a rounding amount however long the term.
+Result<LiabilityPeriod> shown_period(const Decimal& carried_closing, const Decimal& opening, const Decimal& payment,
+                                     const Decimal& rate, bool final_period) {
+  LEDVIK_TRY(LiabilityPeriod shown, roll_liability_period(opening, payment, rate, final_period));
+  if (final_period) return shown;
+  LEDVIK_TRY(Decimal stray, subtract_exact(shown.closing, carried_closing));
   if (stray.abs() > kCent) {
-    out.shown.closing = cents(out.carried_closing);
-    LEDVIK_TRY(out.shown.capital, subtract_exact(opening, out.shown.closing));
-    out.shown.capital = cents(out.shown.capital);
-    LEDVIK_TRY(out.shown.interest, subtract_exact(payment, out.shown.capital));
-    out.shown.interest = cents(out.shown.interest);
+    shown.closing = cents(carried_closing);
+    LEDVIK_TRY(shown.capital, subtract_exact(opening, shown.closing));
+    shown.capital = cents(shown.capital);
+    LEDVIK_TRY(shown.interest, subtract_exact(payment, shown.capital));
+    shown.interest = cents(shown.interest);
   }
+  return shown;
+}
+
+// The value at the opening of each row q, from `from` to n, of what rows q
+// to n pay, worked back from the final row: value(q) = (value(q + 1) +
+// pay(q)) / (1 + rate). Worked back, an error of the last place shrinks
+// each period instead of growing, so the value holds over any accepted
+// term; value(n + 1) is zero. Index q - from.
+template <typename PaymentOf>
+Result<std::vector<Decimal>> values_still_due(std::uint32_t from, std::uint32_t n, const Decimal& rate,
+                                              PaymentOf payment_of) {
+  std::vector<Decimal> values(n >= from ? n - from + 2 : 1);
+  LEDVIK_TRY(const Decimal growth, add_exact(Decimal(1), rate));
+  LEDVIK_TRY(const Decimal discount, divide_exact(Decimal(1), growth));
+  for (std::uint32_t q = n; q >= from && q > 0; --q) {
+    LEDVIK_TRY(Decimal pay, payment_of(q));
+    LEDVIK_TRY(Decimal sum, add_exact(values[q - from + 1], pay));
+    LEDVIK_TRY(values[q - from], multiply_exact(sum, discount));
+  }
+  return values;
+}
+
+// What rows `from` to n are worth at the opening of row `from` as a level
+// instalment of theirs: the value of the payments it does not set (a
+// residual, contractual exceptions) and the value of one rand of it.
+struct InstalmentMeasure {
+  Decimal fixed;     // the value of the payments the instalment does not set
+  Decimal per_unit;  // the value of one rand of instalment
+};
+template <typename PaymentOf>
+Result<InstalmentMeasure> measure_instalment(std::uint32_t from, std::uint32_t n, const Decimal& rate,
+                                             PaymentOf payment_of) {
+  LEDVIK_TRY(std::vector<Decimal> without,
+             values_still_due(from, n, rate, [&](std::uint32_t q) { return payment_of(q, Decimal{}); }));
+  LEDVIK_TRY(std::vector<Decimal> with_one,
+             values_still_due(from, n, rate, [&](std::uint32_t q) { return payment_of(q, Decimal(1)); }));
+  InstalmentMeasure out;
+  out.fixed = without.front();
+  LEDVIK_TRY(out.per_unit, subtract_exact(with_one.front(), without.front()));
   return out;
 }
 
-// After a bulk payment that restates the instalment, the rows that follow
-// must settle the liability left: what they leave unpaid at the final period
-// would otherwise close the schedule as negative interest. Refused unless
-// the shortfall there is under R1.00, naming the instalment that settles it.
+// The level instalment, unrounded, for which those rows are worth `balance`;
+// none when the rows pay no instalment at all.
+Result<std::optional<Decimal>> instalment_for(const InstalmentMeasure& measure, const Decimal& balance) {
+  if (!measure.per_unit.is_positive()) return std::optional<Decimal>{};
+  LEDVIK_TRY(Decimal left, subtract_exact(balance, measure.fixed));
+  LEDVIK_TRY(Decimal instalment, divide_exact(left, measure.per_unit));
+  return std::optional<Decimal>{instalment};
+}
+
+// After a bulk payment that restates the instalment, the rows from the bulk
+// payment's own on must settle the liability it opens on: what they leave
+// unpaid at the final period would otherwise close the schedule as negative
+// interest. Refused when the instalment is below the one that settles it,
+// which the refusal names; any instalment from that one on is taken.
 template <typename PaymentOf>
 Result<void> check_restated_instalment_settles(std::uint32_t p, std::uint32_t n, const Decimal& instalment,
-                                               const Decimal& left, const Decimal& shown_left, const Decimal& rate,
+                                               const Decimal& extra, const Decimal& carried_opening,
+                                               const Decimal& shown_left, const Decimal& rate,
                                                PaymentOf payment_of) {
-  if (p >= n || !left.is_positive()) return ok();
+  if (p >= n || !carried_opening.is_positive()) return ok();
+  LEDVIK_TRY(const InstalmentMeasure measure, measure_instalment(p, n, rate, payment_of));
+  // The extra cash of the bulk payment's row, paid at its end.
   LEDVIK_TRY(const Decimal growth, add_exact(Decimal(1), rate));
-  Decimal fixed;     // the present value of the payments the instalment does not set
-  Decimal per_unit;  // the present value of one rand of instalment
-  Decimal factor(1);
-  for (std::uint32_t q = p + 1; q <= n; ++q) {
-    LEDVIK_TRY(factor, divide_exact(factor, growth));
-    LEDVIK_TRY(Decimal without, payment_of(q, Decimal{}));
-    LEDVIK_TRY(Decimal with_one, payment_of(q, Decimal(1)));
-    LEDVIK_TRY(Decimal unit, subtract_exact(with_one, without));
-    LEDVIK_TRY(Decimal a, multiply_exact(without, factor));
-    LEDVIK_TRY(fixed, add_exact(fixed, a));
-    LEDVIK_TRY(Decimal b, multiply_exact(unit, factor));
-    LEDVIK_TRY(per_unit, add_exact(per_unit, b));
-  }
-  LEDVIK_TRY(Decimal paid, multiply_exact(instalment, per_unit));
-  LEDVIK_TRY(paid, add_exact(paid, fixed));
-  LEDVIK_TRY(Decimal shortfall, subtract_exact(left, paid));
-  if (!shortfall.is_positive()) return ok();
-  LEDVIK_TRY(Decimal at_end, divide_exact(shortfall, factor));
-  if (at_end < Decimal(1)) return ok();
+  LEDVIK_TRY(Decimal extra_value, divide_exact(extra, growth));
+  LEDVIK_TRY(Decimal left, subtract_exact(carried_opening, extra_value));
+  LEDVIK_TRY(std::optional<Decimal> exact, instalment_for(measure, left));
   const std::string head = "The ongoing instalment of " + two_decimal_text(instalment) +
                            " after the additional / bulk payment does not settle the remaining lease liability of " +
                            two_decimal_text(shown_left) + " by the final period (" + std::to_string(n) + ")";
-  if (!per_unit.is_positive()) return fail(head + ". Record a structural modification to change the payments.");
-  LEDVIK_TRY(Decimal needed, subtract_exact(left, fixed));
-  LEDVIK_TRY(needed, divide_exact(needed, per_unit));
-  needed = needed.round_dp(2, RoundingMode::Ceiling);
+  if (!exact) {
+    LEDVIK_TRY(Decimal unpaid, subtract_exact(left, measure.fixed));
+    if (unpaid.is_positive()) return fail(head + ". Record a structural modification to change the payments.");
+    return ok();
+  }
+  const Decimal needed = exact->round_dp(2, RoundingMode::Ceiling);
+  if (instalment >= needed) return ok();
   return fail(head + ": an ongoing instalment of " + two_decimal_text(needed) +
               " settles it. Enter that instalment, or keep the instalment and enter only the extra cash.");
 }
@@ -393,10 +425,19 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
   state.rou_carrying_amount = asset;
   state.depreciation_per_period = depreciation;
   state.solved_rate = solved;
-  // The liability the rows carry, unrounded: the present value of the
-  // payments still due. Each row shows it in cents, so rounding never
-  // compounds over a long term and the last row closes on a rounding amount.
+  // The liability the rows carry, unrounded: the value of the payments
+  // still due under the basis in force (worked back from the final row each
+  // time the basis changes), plus what was paid beside them or measured
+  // apart from them, grown at the period rate. Each row shows it in cents,
+  // so rounding never compounds over a long term and the last row closes on
+  // a rounding amount.
   Decimal carried = capped ? liability : measured;
+  std::vector<Decimal> due;      // value at the opening of row q: due[q - due_from]
+  std::uint32_t due_from = 1;
+  Decimal beside;                // the carried balance less the value still due
+  // The instalment re-derived for a lease taken over part-way is still the
+  // one the rows pay: the final row then pays what settles the balance.
+  bool derived_instalment = false;
   bool level_basis = false;
   bool exceptions_in_force = with_exceptions;
   bool allocation_applies = allocation_rate.has_value();
@@ -412,6 +453,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
     Decimal extra;
     bool bulk_period = false;
     bool instalment_restated = false;
+    bool rebase = p == 1;
     while (next < placed.size() && placed[next].period == p) {
       const LeaseModification& m = *placed[next].modification;
       ++next;
@@ -431,6 +473,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
       if (outcome.modification_gain_loss) row.modification_gain_loss = outcome.modification_gain_loss;
       if (outcome.termination_settlement) row.termination_settlement = outcome.termination_settlement;
       row.modification_type = type;
+      rebase = true;
       bool reset = false;
       switch (type) {
         case ModificationType::FloatingRateChange:
@@ -476,6 +519,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
         level_basis = true;
         allocation_applies = false;
       }
+      if (reset || outcome.instalment_changed) derived_instalment = false;
     }
     if (input.migration && p == import_period) {
       const LeaseMigration& m = *input.migration;
@@ -490,6 +534,13 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
       level_basis = true;
       row.modification_note = "Historical import \u2014 liability " + two_decimal_text(m.liability_at_import) +
                               ", ROU " + two_decimal_text(m.rou_at_import) + " at " + m.import_date;
+      rebase = true;
+      derived_instalment = true;
+    }
+    // The carried opening balance: as the previous row left it, unless this
+    // row measured the liability again or takes over the balance at import.
+    if (p > 1) {
+      LEDVIK_TRY(carried, add_exact(due[p - due_from], beside));
     }
     if (state.measured_liability) {
       carried = *state.measured_liability;
@@ -536,20 +587,46 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
       return amount;
     };
 
+    // A lease taken over part-way: the level instalment that repays the
+    // liability at import over the rows left, net of the value of what those
+    // rows pay beside it (a balloon or guaranteed residual in the final row)
+    // and counting only the rows that pay it (none inside a deferral, none
+    // in the last row of an advance lease).
+    if (input.migration && p == import_period) {
+      LEDVIK_TRY(const InstalmentMeasure measure, measure_instalment(p, n, rate, scheduled_payment));
+      LEDVIK_TRY(std::optional<Decimal> exact, instalment_for(measure, carried));
+      state.payment = exact ? cents(std::max(*exact, Decimal{})) : Decimal{};
+    }
+
+    // The value still due under the basis in force, from this row on.
+    if (rebase) {
+      auto due_of = [&](std::uint32_t q) { return scheduled_payment(q, state.payment); };
+      LEDVIK_TRY(due, values_still_due(p, n, rate, due_of));
+      due_from = p;
+      LEDVIK_TRY(beside, subtract_exact(carried, due.front()));
+      // What the two ways of valuing the same payments differ by in their
+      // last places is no balance: left in, it would grow with the rate.
+      const Decimal scale = std::max(due.front().abs(), Decimal(1));
+      LEDVIK_TRY(const Decimal noise, multiply_exact(scale, kValueNoise));
+      if (beside.abs() <= noise) beside = Decimal{};
+    }
+
     // The payment of the period.
-    LEDVIK_TRY(Decimal payment, scheduled_payment(p, state.payment));
-    LEDVIK_TRY(payment, add_exact(payment, extra));
+    LEDVIK_TRY(const Decimal scheduled, scheduled_payment(p, state.payment));
+    LEDVIK_TRY(Decimal payment, add_exact(scheduled, extra));
     payment = cents(payment);
 
-    // After a bulk payment no period pays more than settles the liability.
+    // What settles the opening balance with its interest.
+    Decimal payoff;
+    if (opening.is_positive()) {
+      LEDVIK_TRY(Decimal interest, multiply_exact(opening, rate));
+      LEDVIK_TRY(payoff, add_exact(opening, cents(interest)));
+      payoff = cents(payoff);
+    }
+    // After a bulk payment, or on an instalment re-derived at import, no
+    // period pays more than settles the liability.
     bool final = false;
-    if (bulk_period || bulk_paid) {
-      Decimal payoff;
-      if (opening.is_positive()) {
-        LEDVIK_TRY(Decimal interest, multiply_exact(opening, rate));
-        LEDVIK_TRY(payoff, add_exact(opening, cents(interest)));
-        payoff = cents(payoff);
-      }
+    if (bulk_period || bulk_paid || derived_instalment) {
       LEDVIK_TRY(Decimal limit, add_exact(payoff, kCent));
       if (payment > limit) {
         if (extra.is_positive()) {
@@ -564,26 +641,51 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
     }
     if (!final) {
       if (advance && level_basis && !state.stepped) {
-        final = terminal.is_zero() ? p + 1 == n : p == n;
+        // The last row carries no instalment; it is final when it carries
+        // the residual, or when nothing reached it (a lease taken over in
+        // its last period).
+        final = terminal.is_zero() ? p + 1 >= n : p == n;
       } else if (last_paying) {
         final = p == *last_paying;
       } else {
         final = p == n;
       }
     }
+    // The re-derived instalment is in cents: the final row pays what is left
+    // of the balance with its interest, so the schedule closes on that
+    // rounding in the payment and not as interest.
+    if (final && derived_instalment && !bulk_period) payment = payoff;
     const bool hold = last_paying && p < *last_paying;
 
-    LEDVIK_TRY(CarriedPeriod step, roll_carried_period(carried, opening, payment, rate, final));
-    if (!final && hold && opening.is_positive() && !step.shown.closing.is_positive()) {
-      step.shown.closing = std::min(opening, kCent);
-      step.carried_closing = step.shown.closing;
-      LEDVIK_TRY(step.shown.capital, subtract_exact(opening, step.shown.closing));
-      LEDVIK_TRY(step.shown.interest, subtract_exact(payment, step.shown.capital));
+    // The carried closing balance: the value still due after this row, plus
+    // what stands beside it grown a period, less what the row paid beyond
+    // its scheduled payment.
+    Decimal carried_closing;
+    if (!final) {
+      if (!beside.is_zero()) {
+        LEDVIK_TRY(Decimal interest, multiply_exact(beside, rate));
+        LEDVIK_TRY(beside, add_exact(beside, interest));
+      }
+      if (payment != scheduled) {
+        LEDVIK_TRY(Decimal beyond, subtract_exact(payment, scheduled));
+        LEDVIK_TRY(beside, subtract_exact(beside, beyond));
+      }
+      LEDVIK_TRY(carried_closing, add_exact(due[p + 1 - due_from], beside));
+    }
+    if (final || carried_closing.is_negative()) {
+      carried_closing = Decimal{};
+      beside = due[p + 1 - due_from].negated();
+    }
+    LEDVIK_TRY(LiabilityPeriod shown, shown_period(carried_closing, opening, payment, rate, final));
+    if (!final && hold && opening.is_positive() && !shown.closing.is_positive()) {
+      shown.closing = std::min(opening, kCent);
+      LEDVIK_TRY(beside, subtract_exact(shown.closing, due[p + 1 - due_from]));
+      LEDVIK_TRY(shown.capital, subtract_exact(opening, shown.closing));
+      LEDVIK_TRY(shown.interest, subtract_exact(payment, shown.capital));
     }
     if (bulk_period && instalment_restated && !final) {
-      LEDVIK_TRY_VOID(check_restated_instalment_settles(
-          p, n, state.payment, step.carried_closing, step.shown.closing, rate,
-          [&](std::uint32_t q, const Decimal& level) { return scheduled_payment(q, level); }));
+      LEDVIK_TRY_VOID(check_restated_instalment_settles(p, n, state.payment, extra, carried, shown.closing, rate,
+                                                        scheduled_payment));
     }
 
     // Depreciation.
@@ -602,14 +704,13 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
 
     row.opening_balance = opening;
     row.payment = payment;
-    row.interest_expense = step.shown.interest;
-    row.capital_repayment = step.shown.capital;
-    row.closing_balance = step.shown.closing;
+    row.interest_expense = shown.interest;
+    row.capital_repayment = shown.capital;
+    row.closing_balance = shown.closing;
     row.rou_depreciation = charge;
     row.rou_carrying_amount = state.rou_carrying_amount;
     rows.push_back(std::move(row));
-    state.liability = step.shown.closing;
-    carried = step.carried_closing;
+    state.liability = shown.closing;
   }
   // An event beyond the final period.
   if (next < placed.size()) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/rates/lease_rates.hpp"
 #include "testing/lease_fixtures.hpp"
 
 namespace ledvik::lease {
@@ -699,25 +700,268 @@ TEST(LeaseCompilation, LongTermsCloseOnARoundingAmount) {
 }
 
 TEST(LeaseCompilation, RestatedInstalmentThatCannotSettleIsRefused) {
-  // A's period 13 pays 8,500.00 and the bulk 50,000.00 on its opening; the 47
-  // instalments left must repay what remains.
+  // A's period 13 pays the restated instalment and the bulk 50,000.00 on its
+  // opening; the 48 instalments of rows 13 to 60 must repay what it opens on
+  // less the bulk payment. (Measured after row 13 paid 8,500.00, the figure
+  // was 8,736.95, which over-settles.)
   const std::vector<Roll> before = rows_a();
   const Roll at = roll(before[11].closing, before[11].exact_closing, dec("58500.00"), kRateA, false);
-  const Decimal annuity = pv_exact(Decimal(1), kRateA, 1, 47);
-  const Decimal settling = div(at.exact_closing, annuity).round_dp(2, RoundingMode::Ceiling);
-  EXPECT_EQ(settling, dec("8736.95"));
+  const Decimal extra = div(dec("50000.00"), add(Decimal(1), kRateA));
+  const Decimal annuity = pv_exact(Decimal(1), kRateA, 1, 48);
+  const Decimal settling = div(sub(before[11].exact_closing, extra), annuity).round_dp(2, RoundingMode::Ceiling);
+  EXPECT_EQ(settling, dec("8730.94"));
   auto refused = compile_lease_input(restated_bulk_a("8500.00"), 2);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "The ongoing instalment of 8500.00 after the additional / bulk payment does not settle "
                              "the remaining lease liability of " + at.closing.to_text() +
-                             " by the final period (60): an ongoing instalment of 8736.95 settles it. Enter that "
+                             " by the final period (60): an ongoing instalment of 8730.94 settles it. Enter that "
                              "instalment, or keep the instalment and enter only the extra cash.");
-  // A cent short leaves under a rand at the end: taken, closing on that rounding.
+  // Taken exactly from the instalment named, a cent below it refused.
+  EXPECT_TRUE(compile_lease_input(restated_bulk_a("8730.94"), 2));
   EXPECT_TRUE(compile_lease_input(restated_bulk_a("8736.94"), 2));
+  EXPECT_FALSE(compile_lease_input(restated_bulk_a("8730.93"), 2));
   // More than settles ends the schedule early, as the kept instalment does.
   const CompiledLease early = compiled(restated_bulk_a("9500.00"));
   EXPECT_LT(early.result.amortization.back().period, 60u + 1);
   EXPECT_EQ(total_of(early, &AmortizationRow::capital_repayment), liability_a());
+}
+
+// ---- Schedules that close on what the rows still owe ------------------------------
+// Each schedule books no negative interest in any row, and the row that
+// repays the balance books the period's interest on its opening to within a
+// cent per row of the schedule: the rounding it closes on.
+
+// The row that repays the balance: the last that opens on one.
+const AmortizationRow& repaying_row(const CompiledLease& c) {
+  for (auto it = c.result.amortization.rbegin(); it != c.result.amortization.rend(); ++it) {
+    if (it->opening_balance.is_positive()) return *it;
+  }
+  return c.result.amortization.front();
+}
+
+// Structural change in row 12: 382 stepped payments from 55,554.73 rising by
+// 10.00 a row, at 10.5 %, to 2058-11-30 (row 393).
+Decimal stepped_amount(std::uint32_t p) { return add(dec("55554.73"), mul(dec("10.00"), Decimal(p - 12))); }
+LeaseInput stepped_from_row_12() {
+  LeaseModification m = event(ModificationType::StructuralModification, 12, "55554.73");
+  m.new_borrowing_rate_percent = 10.5;
+  m.new_contract_end_date = "2058-11-30";
+  std::vector<CustomPaymentEntry> steps;
+  for (std::uint32_t p = 12; p <= 393; ++p) steps.push_back({p, stepped_amount(p), std::nullopt});
+  m.remaining_payments = steps;
+  return with(lease_a(), {m});
+}
+// ... and 91,255.17 paid beside them in row 115, the instalment kept.
+LeaseInput bulk_over_stepped() {
+  LeaseInput input = stepped_from_row_12();
+  LeaseModification bulk = event(ModificationType::AdHocPayment, 115, "55554.73");
+  bulk.ad_hoc_payment_amount = dec("91255.17");
+  input.modifications.push_back(bulk);
+  return input;
+}
+
+// The value at the opening of row `from` of A's payments of rows from..to
+// (each at its row's end) and of `terminal` at the end of row `end`.
+Decimal value_from(int from, int to, const Decimal& payment, const Decimal& terminal, int end) {
+  const Decimal r = kRateA;
+  Decimal value = pv_exact(payment, r, 1, to - from + 1);
+  Decimal factor(1);
+  for (int t = from; t <= end; ++t) factor = mul(factor, add(Decimal(1), r));
+  return add(value, div(terminal, factor));
+}
+
+LeaseInput taken_over(LeaseInput input, const char* date, const Decimal& liability, const char* rou) {
+  input.migration = LeaseMigration{date, c2(liability), dec(rou)};
+  return input;
+}
+// A taken over at 2027-03-01 (row 13) with the balance its own contract
+// leaves there, with 100,000.00 of balloon in row 60.
+LeaseInput balloon_taken_over() {
+  LeaseInput input = lease_a();
+  input.financial.balloon_payment = dec("100000.00");
+  return taken_over(input, "2027-03-01", value_from(13, 60, dec("10000.00"), dec("100000.00"), 60), "372198.59");
+}
+// A in advance with a guaranteed residual of 50,000.00, taken over in row 13:
+// rows 13 to 59 pay the instalments, row 60 the residual.
+LeaseInput residual_taken_over_in_advance() {
+  LeaseInput input = lease_a_in_advance();
+  input.financial.guaranteed_residual = dec("50000.00");
+  return taken_over(input, "2027-03-01", value_from(13, 59, dec("10000.00"), dec("50000.00"), 60), "372198.59");
+}
+// A in advance at 0 % with six months deferred, taken over in row 3: rows 3
+// to 5 are still deferred, rows 6 to 59 pay 54 instalments.
+LeaseInput deferred_at_zero_taken_over() {
+  LeaseInput input = lease_a_in_advance();
+  input.financial.borrowing_rate_percent = 0;
+  input.financial.deferred_period_months = 6;
+  return taken_over(input, "2026-05-01", dec("540000.00"), "300000.00");
+}
+// A in advance taken over in its last period, 2031-02-01 (row 60).
+LeaseInput taken_over_in_the_last_period() {
+  return taken_over(lease_a_in_advance(), "2031-02-01", dec("9913.26"), "7821.78");
+}
+// 20 years at 22 % taken over after a year: the instalment re-derived over
+// the 228 rows left, in cents, leaves a rounding that grows at 22 %.
+LeaseInput rounding_taken_over() {
+  LeaseInput input = level_lease("2026-03-01", "2046-02-28");
+  input.financial.borrowing_rate_percent = 22;
+  input.financial.payment_amount = dec("18500.00");
+  return taken_over(input, "2027-03-01", dec("997771.03"), "900000.00");
+}
+// 300 years at 22 %: the payment is the interest on the liability (payment ÷
+// rate), so the rows repay nothing until the last decades.
+LeaseInput three_centuries_at_22(PaymentInterval interval, const char* payment) {
+  LeaseInput input = level_lease("1900-02-01", "2199-12-31");
+  input.financial.borrowing_rate_percent = 22;
+  input.financial.payment_interval = interval;
+  input.financial.payment_amount = dec(payment);
+  return input;
+}
+
+// The instalment that, restated with A's bulk payment of 50,000.00 in row
+// 13, settles the liability that row opens on: rows 13 to 60 pay it.
+Decimal settling_instalment_a() {
+  const Decimal opening = rows_a()[11].exact_closing;
+  const Decimal extra = div(dec("50000.00"), add(Decimal(1), kRateA));
+  return div(sub(opening, extra), pv_exact(Decimal(1), kRateA, 1, 48)).round_dp(2, RoundingMode::Ceiling);
+}
+
+TEST(LeaseCompilation, SchedulesCloseOnWhatTheRowsStillOwe) {
+  struct Case {
+    const char* name;
+    LeaseInput input;
+    Decimal rate;  // the periodic rate of the repaying row
+    std::function<void(const CompiledLease&)> shows;
+  };
+  const Decimal cent = dec("0.01");
+  const std::vector<Case> cases = {
+      // Was: the bulk payment cleared the stepped table, the rows fell back to
+      // 55,554.73 and the final row booked large negative interest.
+      {"bulk payment over stepped payments", bulk_over_stepped(), kRateA,
+       [&](const CompiledLease& c) {
+         EXPECT_EQ(row(c, 115).payment, add(stepped_amount(115), dec("91255.17"))) << row(c, 115).payment.to_text();
+         // The stepped payments stay due after it, and the extra cash ends
+         // the schedule sooner: the rows repay the liability row 12 measured.
+         const AmortizationRow& last = repaying_row(c);
+         EXPECT_LT(last.period, 393u);
+         for (std::uint32_t p = 116; p < last.period; ++p) {
+           ASSERT_EQ(row(c, p).payment, stepped_amount(p)) << p;
+         }
+         EXPECT_LE(last.payment, stepped_amount(last.period));
+         EXPECT_EQ(total_of(c, &AmortizationRow::payment, last.period + 1), Decimal{});
+         const CompiledLease alone = compiled(stepped_from_row_12());
+         EXPECT_EQ(total_of(c, &AmortizationRow::capital_repayment, 12),
+                   total_of(alone, &AmortizationRow::capital_repayment, 12));
+       }},
+      // Was: the instalment re-derived at import repaid the balloon as well,
+      // and row 60 booked the balloon as interest.
+      {"migrated lease with a balloon", balloon_taken_over(), kRateA,
+       [&](const CompiledLease& c) {
+         // The balance is the contract's own, so the contract's instalment.
+         EXPECT_EQ(row(c, 13).payment, dec("10000.00")) << row(c, 13).payment.to_text();
+         EXPECT_EQ(row(c, 59).payment, dec("10000.00")) << row(c, 59).payment.to_text();
+         EXPECT_LE(sub(row(c, 60).payment, dec("110000.00")).abs(), mul(cent, Decimal(48)));
+         EXPECT_LT(row(c, 60).interest_expense, dec("1000.00"));
+       }},
+      {"migrated lease with a guaranteed residual in advance", residual_taken_over_in_advance(), kRateA,
+       [&](const CompiledLease& c) {
+         EXPECT_EQ(row(c, 13).payment, dec("10000.00")) << row(c, 13).payment.to_text();
+         EXPECT_EQ(row(c, 59).payment, dec("10000.00")) << row(c, 59).payment.to_text();
+         EXPECT_LE(sub(row(c, 60).payment, dec("50000.00")).abs(), mul(cent, Decimal(48)));
+         EXPECT_LT(row(c, 60).interest_expense, dec("500.00"));
+       }},
+      // Was: the instalment was spread over every row left, deferred or not.
+      {"0 % advance lease with a deferral", deferred_at_zero_taken_over(), Decimal{},
+       [&](const CompiledLease& c) {
+         EXPECT_EQ(total_of(c, &AmortizationRow::payment, 3, 5), Decimal{});
+         for (std::uint32_t p = 6; p <= 59; ++p) ASSERT_EQ(row(c, p).payment, dec("10000.00")) << p;
+         EXPECT_EQ(total_of(c, &AmortizationRow::interest_expense, 3), Decimal{});
+         EXPECT_EQ(total_of(c, &AmortizationRow::capital_repayment, 3), dec("540000.00"));
+       }},
+      // Was: row 60 carried no payment and booked negative capital.
+      {"lease imported in the last period of an advance lease", taken_over_in_the_last_period(), kRateA,
+       [&](const CompiledLease& c) {
+         ASSERT_EQ(c.result.amortization.size(), 60u);
+         EXPECT_EQ(row(c, 60).capital_repayment, dec("9913.26")) << row(c, 60).capital_repayment.to_text();
+         EXPECT_EQ(row(c, 60).interest_expense, c2(mul(dec("9913.26"), kRateA)))
+             << row(c, 60).interest_expense.to_text();
+         EXPECT_EQ(row(c, 60).closing_balance, Decimal{}) << row(c, 60).closing_balance.to_text();
+       }},
+      // Was: the instalment's rounding, grown at 22 %, was booked as the last
+      // row's interest.
+      {"rounding of a derived instalment", rounding_taken_over(), monthly("22"),
+       [&](const CompiledLease& c) {
+         const Decimal instalment = row(c, 13).payment;
+         for (std::uint32_t p = 13; p < 240; ++p) ASSERT_EQ(row(c, p).payment, instalment) << p;
+         const AmortizationRow& last = row(c, 240);
+         EXPECT_EQ(last.payment, add(last.opening_balance, c2(mul(last.opening_balance, monthly("22")))))
+             << last.payment.to_text();
+       }},
+      // Was: every row repaid 0.00 and row 3,599 booked -562,153.38 of interest.
+      {"300 years monthly at 22 %", three_centuries_at_22(PaymentInterval::Monthly, "10498.62"), monthly("22"),
+       [&](const CompiledLease& c) {
+         ASSERT_EQ(c.result.amortization.size(), 3599u);
+         EXPECT_EQ(c.result.initial_lease_liability, dec("572652.00")) << c.result.initial_lease_liability.to_text();
+         // The last row opens on the value of its own payment.
+         const Decimal value = div(dec("10498.62"), add(Decimal(1), monthly("22")));
+         EXPECT_LE(sub(row(c, 3599).opening_balance, value).abs(), cent);
+       }},
+      // Was: row 1,200 booked large negative interest.
+      {"300 years quarterly at 22 %", three_centuries_at_22(PaymentInterval::Quarterly, "31495.86"),
+       div(dec("22"), Decimal(400)),
+       [&](const CompiledLease& c) {
+         ASSERT_EQ(c.result.amortization.size(), 1200u);
+         EXPECT_EQ(c.result.initial_lease_liability, dec("572652.00")) << c.result.initial_lease_liability.to_text();
+       }},
+      // The highest annual rate at which 1900 to 2199 can be measured, in
+      // advance: the value still due holds there too.
+      {"300 years annually at 24.5 % in advance",
+       [] {
+         LeaseInput input = three_centuries_at_22(PaymentInterval::Annually, "10000.00");
+         input.financial.borrowing_rate_percent = 24.5;
+         input.financial.payment_frequency = PaymentTiming::Advance;
+         return input;
+       }(),
+       dec("0.245"), [&](const CompiledLease& c) { ASSERT_EQ(c.result.amortization.size(), 300u); }},
+      // Was: the refusal named 8,736.95, which over-settles (the last row paid
+      // only 8,380.06), while it took instalments from 8,730.92.
+      {"restated instalment the refusal names", restated_bulk_a(settling_instalment_a().to_text().c_str()), kRateA,
+       [&](const CompiledLease& c) {
+         const Decimal named = settling_instalment_a();
+         EXPECT_LE(sub(row(c, 60).payment, named).abs(), mul(cent, Decimal(48)));
+         const Decimal short_by_a_cent = sub(named, cent);
+         auto refused = compile_lease_input(restated_bulk_a(short_by_a_cent.to_text().c_str()), 2);
+         ASSERT_FALSE(refused);
+         EXPECT_NE(refused.error().find(": an ongoing instalment of " + named.to_text() + " settles it."),
+                   std::string::npos)
+             << refused.error();
+       }},
+  };
+  // One case's checks; a failed one ends that case only.
+  auto check = [&](const Case& c) {
+    auto result = compile_lease_input(c.input, 2);
+    ASSERT_TRUE(result) << result.error();
+    const CompiledLease& lease = *result;
+    for (const AmortizationRow& r : lease.result.amortization) {
+      SCOPED_TRACE(r.period_label);
+      ASSERT_FALSE(r.interest_expense.is_negative()) << r.interest_expense.to_text();
+      ASSERT_FALSE(r.capital_repayment.is_negative()) << r.capital_repayment.to_text();
+      ASSERT_FALSE(r.closing_balance.is_negative());
+      EXPECT_EQ(sub(r.opening_balance, r.capital_repayment), r.closing_balance);
+      EXPECT_EQ(add(r.interest_expense, r.capital_repayment), r.payment);
+    }
+    EXPECT_EQ(lease.result.amortization.back().closing_balance, Decimal{});
+    const AmortizationRow& last = repaying_row(lease);
+    const Decimal adjustment = sub(last.interest_expense, c2(mul(last.opening_balance, c.rate)));
+    const Decimal bound = mul(cent, Decimal(lease.result.amortization.size()));
+    EXPECT_LE(adjustment.abs(), bound) << last.period_label << " opens on " << last.opening_balance.to_text()
+                                       << " and books " << last.interest_expense.to_text();
+    c.shows(lease);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c);
+  }
 }
 
 TEST(LeaseCompilation, BulkPaymentAtTheCentLimitSettlesTheLiability) {

@@ -200,7 +200,6 @@ bool stepped_schedule(const LeaseInput& input) {
 
 Result<ModificationOutcome> ad_hoc_payment(const LeaseModification& m, const LeaseInput& input,
                                            ScheduleState& state) {
-  state.stepped.reset();
   if (m.new_borrowing_rate_percent) {
     return fail("An additional / bulk payment keeps the current discount rate. Record a floating rate change on its "
                 "own date if the rate also moved.");
@@ -231,6 +230,10 @@ Result<ModificationOutcome> ad_hoc_payment(const LeaseModification& m, const Lea
                   " and enter only the" + gap + "extra cash. If the contractual rent itself was renegotiated, "
                   "record that as a" + gap + "structural modification with stepped remaining payments.");
     }
+    // A restated instalment replaces the stepped payments still due; with
+    // the instalment kept they stay due as they were, and the extra cash
+    // only ends the schedule sooner.
+    state.stepped.reset();
     state.payment = m.new_payment_amount;
     out.instalment_changed = true;
   }

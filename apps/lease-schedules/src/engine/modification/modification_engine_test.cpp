@@ -190,6 +190,32 @@ TEST(ModificationEngine, BulkPaymentOnAnEscalatingLease) {
                 "structural modification with stepped remaining payments.");
 }
 
+TEST(ModificationEngine, BulkPaymentOverSteppedRemainingPayments) {
+  // Rows 7 to 12 stepped by an earlier structural modification.
+  const LeaseInput input = year_lease(PaymentTiming::Arrears);
+  const SteppedRemainder table = {{7, dec("1000.00")}, {8, dec("1010.00")}, {9, dec("1020.00")},
+                                  {10, dec("1030.00")}, {11, dec("1040.00")}, {12, dec("1050.00")}};
+  struct Case {
+    const char* name;
+    const char* instalment;
+    bool stepped_after;  // the stepped payments are still due after the bulk payment
+    const char* payment_after;
+  };
+  for (const Case& c : std::vector<Case>{{"instalment kept", "1000.00", true, "1000.00"},
+                                         {"instalment restated", "1100.00", false, "1100.00"}}) {
+    SCOPED_TRACE(c.name);
+    ScheduleState state = state_at("5795.48", "6000.00");
+    state.stepped = table;
+    LeaseModification bulk = event(ModificationType::AdHocPayment, c.instalment);
+    bulk.ad_hoc_payment_amount = dec("2000.00");
+    auto outcome = apply_lease_modification(bulk, input, 12, 8, state);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->instalment_changed, !c.stepped_after);
+    EXPECT_EQ(state.stepped, c.stepped_after ? std::optional<SteppedRemainder>(table) : std::nullopt);
+    EXPECT_EQ(state.payment, dec(c.payment_after));
+  }
+}
+
 TEST(ModificationEngine, SteppedRemainder) {
   const std::vector<CustomPaymentEntry> unsorted = {
       {9, dec("300"), std::nullopt}, {7, dec("100"), std::nullopt}, {8, dec("200"), std::nullopt}};

@@ -8,6 +8,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { LeaseCommands } from '../leaseCall';
 import { formatMoney } from '../model/amounts';
 import { failureText } from '../failure';
+import { displayDate } from '@ledvik/ui-shared/display';
 import type { CompanyProfile } from '../records';
 import {
   openAbsaPrimePage,
@@ -217,18 +218,20 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
             <p>Confirm the dated prime history, then review each follower. Each in-force change is applied in date order.</p>
             <section aria-label="Published prime">
               <h3>{quote?.bank === 'absa' ? 'Absa current prime' : 'FNB published prime'}</h3>
-              <button type="button" disabled={busy} onClick={() => void readBank('fnb')}>
-                {reading === 'fnb' ? 'Reading published prime…' : historyRead ? 'Refresh history' : 'Get published prime'}
-              </button>
-              <button type="button" disabled={busy} onClick={() => void readBank('absa')}>
-                {reading === 'absa' ? 'Reading Absa quote…' : 'Get Absa current quote'}
-              </button>
-              <button type="button" onClick={() => openBank('fnb')}>
-                Open bank prime page
-              </button>
-              <button type="button" onClick={() => openBank('absa')}>
-                Open Absa prime page
-              </button>
+              <div className="lease-prime-actions">
+                <button type="button" disabled={busy} onClick={() => void readBank('fnb')}>
+                  {reading === 'fnb' ? 'Reading published prime…' : historyRead ? 'Refresh history' : 'Get published prime'}
+                </button>
+                <button type="button" disabled={busy} onClick={() => void readBank('absa')}>
+                  {reading === 'absa' ? 'Reading Absa quote…' : 'Get Absa current quote'}
+                </button>
+                <button type="button" onClick={() => openBank('fnb')}>
+                  Open bank prime page
+                </button>
+                <button type="button" onClick={() => openBank('absa')}>
+                  Open Absa prime page
+                </button>
+              </div>
               {quote ? (
                 <p>
                   <strong>{percentText(quote.percent)}%</strong> current quote{' '}
@@ -246,7 +249,7 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
               <h3>Dated prime history</h3>
               <p>
                 {saved !== undefined
-                  ? `Currently saved: ${percentText(saved)}%${company?.entityPrimeAsAt ? ` from ${company.entityPrimeAsAt}` : ''}. Identical saved dates stay visible but unticked.`
+                  ? `Currently saved: ${percentText(saved)}%${company?.entityPrimeAsAt ? ` from ${displayDate(company.entityPrimeAsAt)}` : ''}. Identical saved dates stay visible but unticked.`
                   : 'No entity prime has been saved yet. Tick the dates that should remesure followers.'}
               </p>
               {rows.length === 0 ? <p>No dated rows yet. Fetch the FNB table, paste history, or add a row.</p> : null}

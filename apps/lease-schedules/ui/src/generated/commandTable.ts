@@ -96,7 +96,7 @@ export interface LeaseCommandTable {
     reply: unknown;
   };
   save_lease: {
-    args: { request: SaveLeaseRequest };
+    args: { request: SaveLeaseRequest; readRevision: string | null };
     reply: unknown;
   };
   delete_lease: {
@@ -108,7 +108,7 @@ export interface LeaseCommandTable {
     reply: unknown;
   };
   modify_lease: {
-    args: { request: ModifyLeaseRequest };
+    args: { request: ModifyLeaseRequest; readRevision: string | null };
     reply: unknown;
   };
   generate_consolidated_disclosure: {

@@ -228,8 +228,10 @@ export function LeaseScreen(props: LeaseScreenProps) {
   useEffect(() => {
     if (state.screen !== 'results') return;
     if (viewMode === 'split') {
-      resultsPane.current?.scrollIntoView({ behavior: 'smooth', block: 'start' });
-      resultsPane.current?.focus();
+      // Beside the form the pane stays in view (it is sticky): only a pane
+      // out of view is brought in, and the form is not scrolled away.
+      resultsPane.current?.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+      resultsPane.current?.focus({ preventScroll: true });
       apply({ type: 'backToInputs' });
     }
   }, [state.screen, viewMode, apply]);

@@ -229,6 +229,16 @@ describe('saveErrorFromMessage', () => {
     ['Active company changed. Refresh the workspace and try saving again.', 'active_company_changed', true],
     ['Lease portfolio contains invalid JSON: expected value at line 1 column 1', 'register_invalid', false],
     ['Cannot read lease portfolio: denied', 'register_invalid', false],
+    [
+      'The file reads, but what it holds is not a lease register: its leases are missing or stand under another name, or it is another program\'s file.',
+      'register_invalid',
+      false,
+    ],
+    [
+      'Another window saved this lease after this window read it, so this change was not saved. Reload the register to see that window\'s change; your changes are kept here.',
+      'saved_elsewhere',
+      false,
+    ],
     ['Cannot replace file: Permission denied (os error 13)', 'register_unavailable', true],
     ['No space left on device', 'register_unavailable', true],
     ['Something else', 'save_failed', true],

@@ -304,7 +304,7 @@ export function issueFromEngineMessage(failure: unknown, draft: LeaseInput): Val
 // ---- Save failures -------------------------------------------------------------------
 
 export interface SaveError {
-  code: 'duplicate_lease_number' | 'active_company_changed' | 'register_invalid' | 'register_unavailable' | 'save_failed';
+  code: 'duplicate_lease_number' | 'active_company_changed' | 'saved_elsewhere' | 'register_invalid' | 'register_unavailable' | 'save_failed';
   message: string;
   remedy: string;
   retryable: boolean;
@@ -331,10 +331,18 @@ export function saveErrorFromMessage(failure: unknown): SaveError {
   if (text.includes('lease with number') && text.includes('already exists for this entity')) {
     return save('duplicate_lease_number', 'A lease with this number already exists for the active entity.', 'Enter a different lease number, or open the existing lease from the register.', false);
   }
+  if (text.includes('another window saved this lease')) {
+    return save(
+      'saved_elsewhere',
+      'Another window saved this lease after this window read it, so this change was not saved.',
+      'Reload the register to see that window\'s change; your changes are kept here.',
+      false,
+    );
+  }
   if (text.includes('active company changed')) {
     return save('active_company_changed', 'The active company changed before this lease could be saved.', 'Return to the intended company, review the draft, and retry.', true);
   }
-  if (hasAny(text, ['invalid json', 'contains invalid json', 'cannot read lease portfolio'])) {
+  if (hasAny(text, ['invalid json', 'contains invalid json', 'cannot read lease portfolio', 'is not a lease register'])) {
     return save('register_invalid', 'Ledvik could not open the local lease register.', 'Check that the register is available and restore a known-good backup if necessary.', false);
   }
   if (hasAny(text, unwritableWords)) {

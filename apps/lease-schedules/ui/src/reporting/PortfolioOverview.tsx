@@ -4,6 +4,7 @@
 import { useState } from 'react';
 import type { LeaseCommands } from '../leaseCall';
 import { failureText } from '../failure';
+import { displayDate } from '../results/readiness';
 import { money, type LeaseDates } from './disclosure';
 import type { ReportingCompany } from './DisclosuresTab';
 import { useSnapshot, type YearEndChoice } from './useSnapshot';
@@ -76,7 +77,7 @@ export function PortfolioOverview({
               <strong>{money(snapshot.liabilitySplit.total, snapshot.currency)}</strong>
               <small>
                 {snapshot.scopeComplete
-                  ? `As at ${snapshot.reportingDate}`
+                  ? `As at ${displayDate(snapshot.reportingDate)}`
                   : `Included scope only · ${snapshot.excludedCount} excluded`}
               </small>
             </div>

@@ -9,6 +9,7 @@ import { ArchiveDeleteModal } from '../deletion/ArchiveDeleteModal';
 import { registerLeaseDetail, removalFailureText } from '../deletion/deletion';
 import type { CompanyProfile, ReadinessCode } from '../records';
 import { readinessLabels } from '../exports/caseExport';
+import { displayDate } from '../results/readiness';
 import './register.css';
 import { frameworkLabel } from '../entities/picker';
 import { legacyRateBasisLabel, rateSourceLabels } from '../model/form';
@@ -98,8 +99,8 @@ function RegisterCells({ lease, cell, actions }: { lease: RegisterLease; cell: '
         </span>
       </Cell>
       <Cell role={role}>{contract.provider ?? ''}</Cell>
-      <Cell role={role}>{contract.startDate ?? ''}</Cell>
-      <Cell role={role}>{contract.contractEndDate ?? ''}</Cell>
+      <Cell role={role}>{displayDate(contract.startDate)}</Cell>
+      <Cell role={role}>{displayDate(contract.contractEndDate)}</Cell>
       <Cell role={role} title={lease.resultReadiness?.explanation}>
         <span className={`lease-result-state lease-result-state--${lease.resultReadiness?.code === 'verifiedCurrent' ? 'ok' : 'attention'}`}>
           {resultStateText(lease.resultReadiness)}

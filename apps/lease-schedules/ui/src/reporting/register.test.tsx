@@ -46,4 +46,13 @@ describe('register list', () => {
     expect(html).toContain('>L-1<');
     expect(html).not.toContain('>L-2000<');
   });
+
+  it('shows the start and end dates as the date fields take them', () => {
+    for (const count of [2, 2000]) {
+      const html = screen(count);
+      expect(html).toContain('>01/01/2026<');
+      expect(html).toContain('>31/12/2030<');
+      expect(html).not.toContain('2026-01-01');
+    }
+  });
 });

@@ -45,10 +45,24 @@ describe('the register operations', () => {
     const { actions, log, calls } = harness(() => row('c', current), held);
     const input = defaultLeaseInput();
     const saved = await actions.saveLease(input, 'c1', null, { followEntityPrime: true, primeSpreadPercent: 0 });
-    expect(calls).toEqual([['save_lease', { request: { id: null, activeCompanyId: 'c1', input, followEntityPrime: true, primeSpreadPercent: 0 } }]]);
+    expect(calls).toEqual([['save_lease', { request: { id: null, activeCompanyId: 'c1', input, followEntityPrime: true, primeSpreadPercent: 0 }, readRevision: null }]]);
     expect(log).toEqual(['saving true', 'error null', 'keep', 'saving false']);
     expect(saved.leases.map((l) => l.id)).toEqual(['a', 'b', 'c']);
     expect(saved.leases[0]).toBe(held.leases[0]);
+  });
+
+  it('names the revision of the saved lease as the store holds it when it is saved again or modified', async () => {
+    const held = withSavedLease(view, { ...row('a', current), updatedAt: '2027-01-03T09:00:00.5+00:00' });
+    const { actions, calls } = harness(() => ({ ...row('a', current), updatedAt: '2027-01-03T09:05:00+00:00' }), held);
+    const input = defaultLeaseInput();
+    await actions.saveLease(input, 'c1', 'a', { followEntityPrime: false, primeSpreadPercent: 0 });
+    // The next change names the revision the save answered.
+    const modification = { modificationType: 'floatingRateChange', effectiveDate: '2026-06-01' } as never;
+    await actions.modifyLease('a', 'c1', modification);
+    expect(calls.map(([, args]) => (args as { readRevision: unknown }).readRevision)).toEqual([
+      '2027-01-03T09:00:00.5+00:00',
+      '2027-01-03T09:05:00+00:00',
+    ]);
   });
 
   it('reads the register afresh when a save ends before the first reading', async () => {
@@ -98,7 +112,7 @@ describe('the register operations', () => {
   // register by that lease alone: never a reading of the whole register.
   const modification = { modificationType: 'floatingRateChange', effectiveDate: '2026-06-01', newPaymentAmount: '1100', newBorrowingRatePercent: 13, description: '' } as const;
   it.each([
-    ['a modification puts the answered row in its place', 'modify_lease', (a: ReturnType<typeof leaseRegisterActions>) => a.modifyLease('b', 'c1', modification), { request: { leaseId: 'b', activeCompanyId: 'c1', modification } }, ['a', 'b', 'x'], [], true],
+    ['a modification puts the answered row in its place', 'modify_lease', (a: ReturnType<typeof leaseRegisterActions>) => a.modifyLease('b', 'c1', modification), { request: { leaseId: 'b', activeCompanyId: 'c1', modification }, readRevision: '' }, ['a', 'b', 'x'], [], true],
     ['an archived deletion takes the lease out', 'delete_lease_with_archive', (a: ReturnType<typeof leaseRegisterActions>) => a.deleteLeaseWithArchive('b', 'c1'), { leaseId: 'b', activeCompanyId: 'c1' }, ['a', 'x'], [], true],
     ['a deletion takes the lease out', 'delete_lease', (a: ReturnType<typeof leaseRegisterActions>) => a.deleteLease('x', 'c1'), { request: { id: 'x', activeCompanyId: 'c1' } }, ['a', 'b'], ['b'], false],
   ] as const)('%s', async (_name, command, act, args, order, blocking, authoritative) => {

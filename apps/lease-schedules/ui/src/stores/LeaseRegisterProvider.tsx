@@ -4,7 +4,9 @@
 // keeps the failure's text as the save error and passes the failure on. A
 // save or a modification answers only its lease's row, which the store puts
 // into the register it holds, and a deleted lease is taken out of it, so
-// that each costs what its lease costs.
+// that each costs what its lease costs. A change of a saved lease names the
+// lease's revision as the store holds it, so that a change of a lease
+// another window saved since is refused instead of written over it.
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { LeaseCommands } from '../leaseCall';
@@ -84,11 +86,16 @@ export function leaseRegisterActions(commands: LeaseCommands, store: RegisterKee
     store.keep(view);
     return view;
   };
+  // The revision of a saved lease as this window read it (its `updatedAt`):
+  // the program refuses a change of a lease another window saved since.
+  const readRevision = (leaseId: string | null): string | null =>
+    leaseId === null ? null : (store.held()?.leases.find((lease) => lease.id === leaseId)?.updatedAt ?? null);
   return {
     saveLease: (input, activeCompanyId, leaseId, prime) =>
       run(activeCompanyId, selectCompanyToSaveText, async (companyId) => {
         const row = (await commands.call('save_lease', {
           request: { id: leaseId, activeCompanyId: companyId, input, followEntityPrime: prime.followEntityPrime, primeSpreadPercent: prime.primeSpreadPercent },
+          readRevision: readRevision(leaseId),
         })) as LeaseRegisterEntry;
         return change((held) => withSavedLease(held, row));
       }),
@@ -104,7 +111,10 @@ export function leaseRegisterActions(commands: LeaseCommands, store: RegisterKee
       }),
     modifyLease: (leaseId, activeCompanyId, modification) =>
       run(activeCompanyId, selectCompanyToModifyText, async (companyId) => {
-        const row = (await commands.call('modify_lease', { request: { leaseId, activeCompanyId: companyId, modification } })) as LeaseRegisterEntry;
+        const row = (await commands.call('modify_lease', {
+          request: { leaseId, activeCompanyId: companyId, modification },
+          readRevision: readRevision(leaseId),
+        })) as LeaseRegisterEntry;
         return change((held) => withSavedLease(held, row));
       }),
   };
