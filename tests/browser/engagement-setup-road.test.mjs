@@ -253,9 +253,9 @@ describe('the opening-balance road with a lone difference', () => {
       const items = await stage.getByRole('list', { name: 'Unresolved item details' }).locator('li').allTextContents();
       assert.deepEqual(
         items.filter((item) => /^(Needs explanation|Partly explained|Review account identity)/.test(item)),
-        ['Needs explanation: Inventory (-10000).'],
+        ['Needs explanation: Inventory (-R 10,000.00).'],
       );
-      assert.ok(items.includes('Retained-earnings residual 10000.'), items.join(' | '));
+      assert.ok(items.includes('Retained-earnings residual R 10,000.00.'), items.join(' | '));
       assert.ok(items.includes('Unresolved account difference on 1400 Inventory: R 10 000.00'), items.join(' | '));
       await stage.getByText('3 retained-earnings and profit lines are accounted for by the confirmed bridge and are not listed; what the bridge leaves over is its residual.').waitFor();
       const status = stage.locator('.journals-stage__status');
@@ -390,7 +390,7 @@ describe('the opening-balance road with a corrected client trial balance', () =>
       const review = page.getByRole('region', { name: 'Procedure review' });
       await confirmProcedures(review, false);
       const before = await unresolvedItems(page);
-      for (const item of ['Incomplete explanation draft remains.', 'Needs explanation: Inventory (-10000).']) assert.ok(before.includes(item), before.join(' | '));
+      for (const item of ['Incomplete explanation draft remains.', 'Needs explanation: Inventory (-R 10,000.00).']) assert.ok(before.includes(item), before.join(' | '));
 
       // The corrected file: before it takes the old one's place the screen says what is set aside and what is kept; Cancel changes nothing.
       await page.getByRole('tab', { name: '1 Compare' }).click();

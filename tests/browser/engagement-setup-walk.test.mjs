@@ -54,7 +54,7 @@ describe('the opening-balance walk', () => {
       const items = stage.getByRole('list', { name: 'Unresolved item details' }).locator('li');
       assert.deepEqual(
         (await items.allTextContents()).filter((item) => item.startsWith('Needs explanation')),
-        ['Needs explanation: Accruals (-100).', 'Needs explanation: Retained earnings (-50).', 'Needs explanation: Sales (250).', 'Needs explanation: Wages (-200).'],
+        ['Needs explanation: Accruals (-R 100.00).', 'Needs explanation: Retained earnings (-R 50.00).', 'Needs explanation: Sales (R 250.00).', 'Needs explanation: Wages (-R 200.00).'],
       );
       assert.equal(await stage.getByText('accounted for by the confirmed bridge', { exact: false }).count(), 0);
       await stage.getByText('4 lines still need an explanation. Explain them on 2 Differences, up to 20 lines at a time.').waitFor();

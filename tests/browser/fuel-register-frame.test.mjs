@@ -72,7 +72,7 @@ async function throughFirstRun(page, { name, vatNumber }) {
   await page.getByLabel('Capacity (L)').fill('5000');
   await page.getByLabel('Current dip (L)').fill('1000');
   await page.getByRole('button', { name: 'Save this tank' }).click();
-  await page.getByText('Dip 1000.0 L').waitFor();
+  await page.getByText('Dip 1,000 L').waitFor();
   await page.getByRole('button', { name: 'Next', exact: true }).click();
   await page.getByRole('button', { name: 'Skip for now' }).click();
   await page.getByRole('heading', { name: 'You are set, Anna.' }).waitFor();

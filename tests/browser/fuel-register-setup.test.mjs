@@ -73,7 +73,7 @@ describe('the first-run set-up', () => {
     await page.getByLabel('Current dip (L)').fill('1200');
     await page.getByRole('button', { name: 'Save this tank' }).click();
     await page.getByText('TA1: Bulk tank · Yard').waitFor();
-    assert.equal(await page.getByText('Dip 1200.0 L').count(), 1);
+    assert.equal(await page.getByText('Dip 1,200 L').count(), 1);
     await next.click();
     await page.getByRole('heading', { name: 'What uses the diesel?' }).waitFor();
     await page.getByLabel('Name', { exact: true }).fill('Farm bakkie');

@@ -11,6 +11,8 @@
 #include "engine/calendar/lease_calendar.hpp"
 #include "engine/rates/lease_rates.hpp"
 #include "lib/embedded_assets.hpp"
+#include "ledvik/core/date/date.hpp"
+#include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/assets/asset_table.hpp"
 #include "ledvik/platform/xlsx/memory_workbook.hpp"
@@ -18,6 +20,30 @@
 namespace ledvik::lease {
 
 namespace {
+
+// A stored day ("YYYY-MM-DD") as the suite shows days; another text as it is.
+std::string shown_day(const std::string& stored) {
+  const std::optional<Date> day = parse_iso(stored);
+  return day ? day->to_day_month_year() : stored;
+}
+
+// A stored moment (RFC 3339) as its UTC day and minute, "03/01/2027 09:22
+// UTC"; a stored day as shown_day shows it.
+std::string shown_moment(const std::string& stored) {
+  const std::optional<records::UtcInstant> at = records::parse_rfc3339(stored);
+  if (!at) return shown_day(stored);
+  constexpr std::int64_t day_seconds = 86400;
+  std::int64_t days = at->seconds / day_seconds;
+  std::int64_t rest = at->seconds % day_seconds;
+  if (rest < 0) {
+    rest += day_seconds;
+    --days;
+  }
+  const std::optional<Date> day = Date::from_ymd(1970, 1, 1)->add_days(days);
+  if (!day) return stored;
+  const auto two = [](std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  return day->to_day_month_year() + " " + two(rest / 3600) + ":" + two(rest % 3600 / 60) + " UTC";
+}
 
 constexpr std::string_view kLogoAsset = "/brand/lease-schedules-logo.png";
 constexpr const char* kAmountFormat = "#,##0.00;[Red]-#,##0.00;-";
@@ -267,7 +293,7 @@ Result<void> write_cover(AuditSheet& sheet, const PortfolioReportingSnapshot& s,
   LEDVIK_TRY_VOID(sheet.section(5, "Reporting identity"));
   LEDVIK_TRY_VOID(sheet.label_value(6, "Entity", s.company_name));
   LEDVIK_TRY_VOID(sheet.label_value(7, "Framework", sme ? "IFRS for SMEs (Section 20)" : "Full IFRS (IFRS 16)"));
-  LEDVIK_TRY_VOID(sheet.label_value(8, "Reporting period", s.period_start + " to " + s.reporting_date));
+  LEDVIK_TRY_VOID(sheet.label_value(8, "Reporting period", shown_day(s.period_start) + " to " + shown_day(s.reporting_date)));
   LEDVIK_TRY_VOID(sheet.label_value(9, "Currency", s.currency));
   LEDVIK_TRY_VOID(sheet.label_value(10, "Snapshot hash", s.snapshot_hash));
   LEDVIK_TRY_VOID(sheet.section(12, "Scope and control status"));
@@ -292,7 +318,7 @@ Result<void> write_cover(AuditSheet& sheet, const PortfolioReportingSnapshot& s,
     LEDVIK_TRY_VOID(sheet.text(row, 0, lease->input.contract.lease_number, st.text));
     LEDVIK_TRY_VOID(sheet.text(row, 1, lease->input.contract.provider, st.text));
     LEDVIK_TRY_VOID(sheet.text(row, 2, treatment_label(*lease), st.text));
-    LEDVIK_TRY_VOID(sheet.text(row, 3, lease->updated_at, st.text));
+    LEDVIK_TRY_VOID(sheet.text(row, 3, shown_moment(lease->updated_at), st.text));
     ++row;
   }
   if (s.excluded.empty()) return ok();

@@ -181,7 +181,9 @@ TEST(LeaseWorkbook, CellsStylesAndLayout) {
   const wb::Workbook book = read_back(bytes);
   const wb::Sheet& cover = *book.find_sheet("Cover");
   EXPECT_EQ(cell_text(cover, 1, 0), "Lease Schedules Audit Pack");
-  EXPECT_EQ(cell_text(cover, 8, 1), "2026-03-01 to 2027-02-28");
+  EXPECT_EQ(cell_text(cover, 8, 1), "01/03/2026 to 28/02/2027");
+  // The lease's last change in the suite's date form, not as stored.
+  EXPECT_EQ(cell_text(cover, 26, 3), "02/03/2026");
   EXPECT_EQ(cell_text(cover, 13, 1), "1");
   EXPECT_EQ(cover.find(12, 1)->kind(), wb::CellKind::text);  // counts are text
   EXPECT_EQ(cell_text(cover, 16, 1), "PASS");
@@ -229,10 +231,13 @@ TEST(LeaseWorkbook, EmptyEntityAndExcludedSingleLease) {
   EXPECT_NE(package_part(bytes, "xl/worksheets/sheet2.xml").find(R"(<autoFilter ref="A5:M5"/>)"), std::string::npos);
 
   // The single-lease workbook of a lease the snapshot excluded keeps its sheet.
-  const std::string single = *build_audit_pack_workbook(empty, {hand_lease("x", "X-1")}, std::string("x"));
+  LeaseRecord stamped = hand_lease("x", "X-1");
+  stamped.updated_at = "2026-03-02T10:00:59.806818011+00:00";  // as the workspace records a change
+  const std::string single = *build_audit_pack_workbook(empty, {stamped}, std::string("x"));
   const wb::Workbook one = read_back(single);
   EXPECT_EQ(sheet_names(one).back(), "X-1");
   EXPECT_EQ(cell_text(*one.find_sheet("Cover"), 26, 0), "X-1");
+  EXPECT_EQ(cell_text(*one.find_sheet("Cover"), 26, 3), "02/03/2026 10:00 UTC");  // its last change, day and minute
   EXPECT_EQ(cell_text(*one.find_sheet("Cover"), 29 + 1, 0), "X-1");  // after one lease row
   EXPECT_EQ(cell_text(*one.find_sheet("Consolidated Amortisation"), 6, 0), "X-1");
   EXPECT_EQ(build_audit_pack_workbook(empty, {}, std::string("x")).error(),

@@ -119,6 +119,13 @@ std::string Date::to_iso() const {
   return out;
 }
 
+std::string Date::to_day_month_year() const {
+  const std::string iso = to_iso();
+  // The iso text ends "-MM-DD"; what comes before is the year.
+  const std::size_t n = iso.size();
+  return iso.substr(n - 2) + "/" + iso.substr(n - 5, 2) + "/" + iso.substr(0, n - 6);
+}
+
 std::int64_t days_between(const Date& from, const Date& to) noexcept {
   return to.days_since_epoch() - from.days_since_epoch();
 }

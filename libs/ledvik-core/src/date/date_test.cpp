@@ -43,6 +43,17 @@ TEST(DateText, IsoFormWithSignOutsideFourDigitYears) {
   EXPECT_EQ(ymd(10000, 1, 1).to_iso(), "+10000-01-01");
 }
 
+TEST(DateText, DayMonthYearFormAsTheScreensShowIt) {
+  EXPECT_EQ(ymd(2025, 2, 28).to_day_month_year(), "28/02/2025");
+  EXPECT_EQ(ymd(2024, 12, 1).to_day_month_year(), "01/12/2024");
+  EXPECT_EQ(ymd(987, 3, 9).to_day_month_year(), "09/03/0987");
+  EXPECT_EQ(ymd(-1, 1, 2).to_day_month_year(), "02/01/-0001");
+  // Each reads back with the suite's day-first form.
+  for (const Date& d : {ymd(2025, 2, 28), ymd(2000, 1, 1), ymd(1900, 12, 31)}) {
+    EXPECT_EQ(parse_date(d.to_day_month_year(), "%d/%m/%Y"), d);
+  }
+}
+
 TEST(DateParse, WholeTextAgainstOneForm) {
   struct Case {
     const char* text;

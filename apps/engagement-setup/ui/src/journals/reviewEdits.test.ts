@@ -80,11 +80,16 @@ describe('a destination edit', () => {
 
 describe('the stage texts', () => {
   it.each([
-    ['clientVsAfs: 12.00', 'Client balances compared with the financial statements: 12.00'],
+    ['clientVsAfs: 12.00', 'Client balances compared with the financial statements: R 12.00'],
     ['priorVsAfs unavailable', 'Audited trial balance compared with the financial statements unavailable'],
-    ['clientVsPrior: -3', 'Client balances compared with the audited trial balance: -3'],
-    ['Client after proposed journals vs AFS: 5', 'Client after proposed journals vs AFS: 5'],
+    ['clientVsPrior: -3', 'Client balances compared with the audited trial balance: -R 3.00'],
+    ['Client after proposed journals vs AFS: 5', 'Client after proposed journals vs AFS: R 5.00'],
     ['d1: Establish the opening date.', 'd1: Establish the opening date.'],
+    ['Needs explanation: Trade receivables (-10000).', 'Needs explanation: Trade receivables (-R 10,000.00).'],
+    ['Review account identity: Loan 2 (unknown).', 'Review account identity: Loan 2 (unknown).'],
+    ['Client complete-ledger control: 10000', 'Client complete-ledger control: R 10,000.00'],
+    ['Retained-earnings residual -50.', 'Retained-earnings residual -R 50.00.'],
+    ['Unresolved account difference on Sales: R (1 250.00)', 'Unresolved account difference on Sales: R (1 250.00)'],
   ])('shows the unresolved item "%s" as "%s"', (item, shown) => {
     expect(unresolvedItemText(item)).toBe(shown);
   });

@@ -5,6 +5,7 @@
 // "explanation changed" and "audited source changed" blockers. Pure: each
 // edit returns a new map and leaves its input as it was.
 
+import { moneyText } from '@ledvik/ui-shared/display';
 import { sourceBinding } from '../paper/mapping';
 import type { SourceSnapshot } from '../paper/sourceRecords';
 import { sourceOf } from '../paper/paperParts';
@@ -153,10 +154,24 @@ const CHECK_NAMES: [string, string][] = [
   ['clientVsPrior', 'Client balances compared with the audited trial balance'],
 ];
 
-/** An unresolved item as shown: a leading check name in words. */
+// A finding's amount is kept as the exact decimal it was found with (the
+// conclusion's confirmation is bound to the findings' texts); it is shown
+// in the suite's money form.
+const bracketedAmount = /\((-?\d+(?:\.\d+)?)\)(\.?)$/;
+const endingAmount = /(: |residual )(-?\d+(?:\.\d+)?)(\.?)$/;
+
+/** An unresolved item as shown: a leading check name in words, its amount as money. */
 export function unresolvedItemText(item: string): string {
-  for (const [name, words] of CHECK_NAMES) if (item.startsWith(name)) return words + item.slice(name.length);
-  return item;
+  let text = item;
+  for (const [name, words] of CHECK_NAMES) {
+    if (text.startsWith(name)) {
+      text = words + text.slice(name.length);
+      break;
+    }
+  }
+  return text
+    .replace(bracketedAmount, (_all, amount: string, stop: string) => `(${moneyText(amount)})${stop}`)
+    .replace(endingAmount, (_all, lead: string, amount: string, stop: string) => `${lead}${moneyText(amount)}${stop}`);
 }
 
 /** The blockers, then the arithmetic issues, each text once. */

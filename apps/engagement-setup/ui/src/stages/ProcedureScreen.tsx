@@ -10,6 +10,7 @@ import { DateField } from '@ledvik/ui-shared/dates/field';
 import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { LeaveDialog } from '../dialogs/LeaveDialog';
 import { arithmeticIssues, openingPositionFingerprint } from '../journals/results';
+import { unresolvedItemText } from '../journals/reviewEdits';
 import type { SetupPaper } from '../records';
 import type { ProcedurePaper, ProcedureResponse } from '../sections/records';
 import { useHeldWork } from '../dialogs/heldWork';
@@ -500,7 +501,7 @@ export function ProcedureScreen({
             <summary>Show the {findings.arithmeticIssues.length} findings behind this conclusion, one line each</summary>
             <ul>
               {findings.arithmeticIssues.map((finding, i) => (
-                <li key={i}>{finding}</li>
+                <li key={i}>{unresolvedItemText(finding)}</li>
               ))}
             </ul>
           </details>

@@ -63,7 +63,7 @@ describe('tanks and finish', () => {
     expect(saved.ok).toBe(true);
     if (!saved.ok) return;
     expect(hasActiveTank(saved.doc)).toBe(true);
-    expect(tankLines(saved.doc)).toEqual([{ id: expect.any(String), text: 'TA1: Bulk · Yard', dip: 'Dip 1200.3 L' }]);
+    expect(tankLines(saved.doc)).toEqual([{ id: expect.any(String), text: 'TA1: Bulk · Yard', dip: 'Dip 1,200.3 L' }]);
     expect(canFinish(saved.doc)).toBe(true);
     expect(setupComplete(saved.doc)).toBe(false);
     expect(setupComplete(finishWizard(saved.doc, now))).toBe(true);

@@ -5,6 +5,7 @@ import type { DieselDocument } from '../../document/claimDocument';
 import { setupComplete } from '../../document/setup';
 import { initialsEntry } from '../companies/profile';
 import { accountBalanceMl } from '../ledger/ledger';
+import { litresText } from '../ledger/units';
 import { createTank, openingAccountId, sortTanks, type Tank, type TankDraft } from '../tanks/tanks';
 
 export const WIZARD_STEPS = ['About you', 'Tanks', 'Machines', 'Ready'] as const;
@@ -102,7 +103,7 @@ export function tankLines(doc: DieselDocument): { id: string; text: string; dip:
   return sortTanks(doc.tanks as Tank[]).map((t) => ({
     id: t.id,
     text: `${t.code}: ${t.name}${t.location ? ` · ${t.location}` : ''}`,
-    dip: `Dip ${(accountBalanceMl(t.accountId, doc.movements as never) / 1000).toFixed(1)} L`,
+    dip: `Dip ${litresText(accountBalanceMl(t.accountId, doc.movements as never))}`,
   }));
 }
 

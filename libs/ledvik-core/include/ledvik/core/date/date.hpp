@@ -73,6 +73,9 @@ class Date {
   // "YYYY-MM-DD": four-digit year, two-digit month and day; a year outside
   // 0 to 9999 is written with its sign ("-0001-01-01", "+10000-01-01").
   [[nodiscard]] std::string to_iso() const;
+  // "DD/MM/YYYY", the form the suite shows dates in and its date fields take
+  // (a year outside 0 to 9999 written as to_iso writes it).
+  [[nodiscard]] std::string to_day_month_year() const;
 
  private:
   constexpr Date(int year, unsigned month, unsigned day) noexcept
