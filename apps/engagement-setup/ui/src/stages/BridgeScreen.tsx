@@ -27,7 +27,7 @@ import {
   type BridgeAnswers,
   type BridgeSide,
 } from '../retained-earnings/bridgeScreen';
-import { refusalText } from '../commands/refusals';
+import { refusalText } from '../dialogs/refusals';
 
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
 const WHERE: Record<string, string> = { reportStructure: 'report sections', balanceSheetMark: 'balance-sheet marks', accountTypes: 'account types' };

@@ -47,7 +47,7 @@ import { SignedAmountField } from './SignedAmountField';
 import { SourceRowDetails } from './SourceRowDetails';
 import { suggestReviewRows } from '../bridge/bridge';
 import { isIsoDate } from '@ledvik/ui-shared/opening-balance';
-import { refusalText } from '../commands/refusals';
+import { refusalText } from '../dialogs/refusals';
 
 const SCOPES: [string, string][] = [
   ['unknown', 'Not yet confirmed'],

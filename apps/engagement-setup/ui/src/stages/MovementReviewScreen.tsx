@@ -13,7 +13,7 @@ import type { MovementPaper } from '../sections/records';
 import { AUDITOR_PREFIX, movementJournal, selectObservedGroups, type MovementCandidate } from '../movements/candidates';
 import { movementBasis, movementDirty, movementView, nonzeroOpen, groupRows, startingReview, TABLE_LIMIT } from '../retained-earnings/movementScreen';
 import { confirmMovement, newMovementReview, rejectMovement, unconfirmMovement } from '../movements/review';
-import { REFUSAL_WORDS, refusalText } from '../commands/refusals';
+import { REFUSAL_WORDS, refusalText } from '../dialogs/refusals';
 
 const codeOf = (e: unknown): string => refusalText(e, '');
 

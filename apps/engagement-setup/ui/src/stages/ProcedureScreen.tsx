@@ -14,7 +14,7 @@ import { unresolvedItemText } from '../journals/reviewEdits';
 import type { SetupPaper } from '../records';
 import type { ProcedurePaper, ProcedureResponse } from '../sections/records';
 import { useHeldWork } from '../dialogs/heldWork';
-import { refusalText } from '../commands/refusals';
+import { refusalText } from '../dialogs/refusals';
 import {
   addAdditionalProcedure,
   additionalCatalogueRow,

@@ -138,7 +138,7 @@ describe('panels', () => {
   it('draws the disclosure tables, the maturity table only when it has bands', () => {
     const detail = { reportingDate: '2026-02-28', rouMovement: { atCommencement: 100, additions: 0, depreciation: 10, atReportingDate: 90 }, liabilitySplit: { total: 80, current: 30, nonCurrent: 50 }, maturityAnalysis: [] };
     const without = text(renderToStaticMarkup(<DisclosureNoteView note={'A\nB'} detail={detail} currency="ZAR" />));
-    expect(without).toContain('First reporting period after commencement — reporting date 2026-02-28');
+    expect(without).toContain('First reporting period after commencement — reporting date 28/02/2026');
     expect(without).toContain('Depreciation charge R 10.00');
     expect(without).not.toContain('Maturity analysis');
     const withBands = text(renderToStaticMarkup(<DisclosureNoteView note="" detail={{ ...detail, maturityAnalysis: [{ label: 'Within one year', leaseLiability: 1200 }] }} currency="ZAR" />));
