@@ -13,7 +13,7 @@ import {
 import type { DieselWorkspace } from '../../records';
 import { deleteCompanyFlow, retentionExporter, type CompanyRemovalPorts, type DeleteCompanyResult } from '../removal/companyRemoval';
 import type { RetentionSave } from '../retention/retentionWorkbook';
-import type { DocumentStore, StoredWorkspace } from './documentStore';
+import { isStaleDocumentError, type DocumentStore, type StoredWorkspace } from './documentStore';
 import {
   addCompanyToWorkspace,
   clientCompanies,
@@ -35,6 +35,9 @@ export const WAIT_MESSAGE = 'Please wait for the current company action to finis
 export const STALE_SAVE_FOLLOW_UP =
   'Your latest edit was not saved in this window. Ledvik will now reload the current durable company.';
 const STALE_FALLBACK = 'The Diesel workspace changed in another open Ledvik window.';
+/** After a company's file was refused as saved by another window: this window's work stays on screen. */
+export const STALE_DOCUMENT_FOLLOW_UP =
+  "This window's changes are kept here on screen and were not saved. Nothing more is saved from this window: note what you changed, then reload (close and open the Fuel Register again) to see the other window's work and add your changes to it.";
 
 export interface SessionState {
   workspace: DieselWorkspace;
@@ -274,7 +277,17 @@ export class DocumentSession {
 
   private saveFailed(error: unknown): void {
     this.log('Failed to save diesel document', error);
-    if (!isStaleWorkspaceError(error) || this.frozen) return;
+    if (this.frozen) return;
+    if (isStaleDocumentError(error)) {
+      // Reloading would drop this window's work: it stays on screen, read-only.
+      this.frozen = true;
+      this.busy = true;
+      const text = `${errorText(error) ?? ''} ${STALE_DOCUMENT_FOLLOW_UP}`.trim();
+      this.setRecoveryNotice(text);
+      this.options.showMessage(text);
+      return;
+    }
+    if (!isStaleWorkspaceError(error)) return;
     this.frozen = true;
     this.busy = true;
     this.options.showMessage(`${errorText(error) ?? STALE_FALLBACK}\n\n${STALE_SAVE_FOLLOW_UP}`);
