@@ -15,6 +15,7 @@ import { buildExportContext } from '../../rules/scope/exportScope';
 import { ConfirmOnPage } from '../../pieces/forms/ConfirmOnPage';
 import type { PageId } from '../../pieces/navigation/pages';
 import { exportBlockers } from '../../rules/vat201/vat201Review';
+import { NOT_READY_FOR_FILING, periodWorkflowOf } from '../../rules/workflow/periodWorkflow';
 import { runWorkbookExport } from '../../services/workbooks/documentWorkbook';
 import type { WorkbookMode } from '../../services/workbooks/evidenceWorkbook';
 import { DOCUMENT_WORKBOOK_SHEET_NAMES } from '../../services/workbooks/workbookLayout';
@@ -108,6 +109,7 @@ export function WorkbookSection({ doc, updateDoc, now = () => new Date(), saveWo
   const ctx = buildExportContext(doc, now());
   const period = ctx.selectedPeriod;
   const blockers = exportBlockers(ctx);
+  const workflow = periodWorkflowOf(doc);
   const c = ctx.claimSummary;
   const review = ctx.vat201Review;
   const signoff = review.currentEligibilitySignoff ? 'Current' : c.eligibilitySignoffStale ? 'Stale' : 'Missing';
@@ -155,6 +157,14 @@ export function WorkbookSection({ doc, updateDoc, now = () => new Date(), saveWo
     <section className="fuel-card" aria-labelledby="fuel-workbook-title">
       {card ? (
         <BlockerCard blocker={card} onAction={(target) => onNavigate?.(target)} />
+      ) : workflow.readiness !== 'Ready' ? (
+        <div className="fuel-not-ready" role="status">
+          <h3>{NOT_READY_FOR_FILING}</h3>
+          <p>The final workbook can be generated, but the period still needs:</p>
+          <p>
+            <strong>{workflow.action.title}</strong> {workflow.action.reason}
+          </p>
+        </div>
       ) : (
         <div className="fuel-ready" role="status">
           <h3>Final accountant workbook is ready</h3>

@@ -30,6 +30,7 @@ import {
 import { stampText } from '../../rules/dates/stamps';
 import './vat201.css';
 import { readinessText, type ReadinessStatus } from '../../rules/status/badges';
+import { periodWorkflowOf } from '../../rules/workflow/periodWorkflow';
 
 export interface Vat201PageProps {
   doc: DieselDocument;
@@ -144,7 +145,7 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
         <p>
           {period.label} · {periodName(period)} · {period.periodType} · {statusText(period.status)} · {period.startDate} to {period.endDate}
         </p>
-        <span className="fuel-badge">{readinessText[s.claimReadinessStatus as ReadinessStatus] ?? s.claimReadinessStatus}</span>
+        <span className="fuel-badge">{readinessText[periodWorkflowOf(doc).readiness]}</span>
       </header>
       <div className="fuel-vat201-status" aria-label="VAT201 review status">
         <strong>{status.label}</strong>
