@@ -197,6 +197,21 @@ describe('DocumentSession', () => {
     expect(await t.session.createCompany('X')).toEqual({ ok: false, error: WAIT_MESSAGE });
   });
 
+  it('sends the document to its file only when the file does not already hold it', async () => {
+    const stored = { [WORKSPACE_STORAGE_KEY]: workspaceOf([client('a', 'Farm')]), [documentStorageKey('a')]: named(newClaimDocument(new Date(T)), 'Farm') };
+    const t = setUp(stored);
+    await t.session.start();
+    await settle();
+    const documentSaves = () => t.saves().filter((c) => c.op === 'saveDocument').length;
+    await t.session.flushActiveDocument();
+    expect(documentSaves()).toBe(0);
+    t.session.updateDoc((d) => ({ ...d, refundRatePerLitre: 1 }));
+    await settle();
+    expect(documentSaves()).toBe(1);
+    await t.session.flushActiveDocument();
+    expect(documentSaves()).toBe(1);
+  });
+
   // Two windows on one company: whichever saves second is refused in words,
   // keeps its work on screen without reloading, and the first one's save stays.
   it.each([['A', 'B'], ['B', 'A']])('two windows on one company: %s saves first, %s is told and keeps its work', async (first, second) => {

@@ -107,6 +107,8 @@ export class DocumentSession {
   private latestWorkspace: DieselWorkspace;
   private latestDoc: DieselDocument;
   private doNotSave: DieselDocument | null;
+  /** The active company's document as its file holds it (last loaded or saved); none before the start. */
+  private stored: DieselDocument | null = null;
   private busy = false;
   private frozen = false;
   private disposed = false;
@@ -191,6 +193,7 @@ export class DocumentSession {
     this.latestWorkspace = workspace;
     this.latestDoc = loaded.document;
     this.doNotSave = loaded.document;
+    this.stored = loaded.document;
     this.update({ workspace, doc: loaded.document, recoveryNotice: notices.length > 0 ? notices.join(' ') : null, ready: true });
   }
 
@@ -215,9 +218,11 @@ export class DocumentSession {
     this.update({ workspace });
   }
 
+  /** Shows a document that is already stored (just loaded or saved). */
   replaceDocument(doc: DieselDocument): void {
     this.latestDoc = doc;
     this.doNotSave = doc;
+    this.stored = doc;
     this.update({ doc });
   }
 
@@ -294,9 +299,15 @@ export class DocumentSession {
     this.options.reload();
   }
 
-  saveDocumentQueued(entityId: string, doc: DieselDocument): Promise<void> {
+  /**
+   * Saves the document after the saves before it; with `onlyIfChanged`, a
+   * document its file already holds is not sent again.
+   */
+  saveDocumentQueued(entityId: string, doc: DieselDocument, onlyIfChanged = false): Promise<void> {
     const run = async () => {
+      if (onlyIfChanged && entityId === this.activeEntityId && doc === this.stored) return;
       await this.store.saveDocument(entityId, doc, this.latestWorkspace.revision);
+      if (entityId === this.activeEntityId) this.stored = doc;
       const entry = this.latestWorkspace.entities.find((e) => e.id === entityId);
       const name = typeof doc.business?.name === 'string' ? doc.business.name.trim() : '';
       if (entry && entry.kind === 'client' && entry.name !== name) {
@@ -308,8 +319,9 @@ export class DocumentSession {
     return turn;
   }
 
+  /** Saves the active document unless its file already holds it. */
   flushActiveDocument(): Promise<void> {
-    return this.saveDocumentQueued(this.activeEntityId, this.latestDoc);
+    return this.saveDocumentQueued(this.activeEntityId, this.latestDoc, true);
   }
 
   private drained(): Promise<void> {
