@@ -163,7 +163,7 @@ describe('the fuel register screens in the user’s words', () => {
     await menuButton(page, 'VAT201 summary').click();
     await title(page).filter({ hasText: 'VAT201 Part C support summary' }).waitFor();
     const header = await page.locator('section header p').first().textContent();
-    assert.match(header ?? '', / · Monthly · In review · 2026-07-01 to 2026-07-31$/);
+    assert.match(header ?? '', / · Monthly · In review · 01\/07\/2026 to 31\/07\/2026$/);
     assert.equal((await page.locator('body').innerText()).includes('InReview'), false);
 
     await page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name: /^Audit log/ }).click();

@@ -17,6 +17,7 @@ import { commitChecked, ConfirmOnPage } from '../../pieces/forms/ConfirmOnPage';
 import { ErrorList } from '../../pieces/forms/ErrorList';
 import { sortTanks, type Tank } from '../../rules/tanks/tanks';
 import { DESTINATION_GROUPS, destinationOptions, emptyForm, emptyLine, periodHasPurchase, purchaseList, savePurchase, startDate, type DestinationLine, type PurchaseForm } from './purchaseForm';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 type Result = { ok: true } | { ok: false; error: string };
 
@@ -433,7 +434,7 @@ export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date() }: 
               const state = purchaseLedgerState(p.id, doc.movements as never);
               return (
                 <tr key={p.id} data-invoice={p.invoiceNumber}>
-                  <td>{p.date}</td>
+                  <td>{displayDate(p.date)}</td>
                   <td>{p.supplier}</td>
                   <td>{p.invoiceNumber}</td>
                   <td>{`${mlToLitres(p.litresMl)} L`}</td>

@@ -7,7 +7,7 @@ import { newRecordId } from '../../document/ids';
 import { BlockerCard } from '../../pieces/help/BlockerCard';
 import type { Blocker } from '../../rules/help/topics';
 import { litresText } from '../../rules/ledger/units';
-import { periodName } from '../../rules/periods/claimPeriods';
+import { periodName, periodDatesText } from '../../rules/periods/claimPeriods';
 import { statusText } from '../../pieces/header/headerText';
 import { buildClaimSummary } from '../../rules/refunds/claimSummary';
 import { exactNumber, fixedText } from '../../rules/refunds/rates';
@@ -143,7 +143,7 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
       <header>
         <h3>Selected claim period</h3>
         <p>
-          {period.label} · {periodName(period)} · {period.periodType} · {statusText(period.status)} · {period.startDate} to {period.endDate}
+          {period.label} · {periodName(period)} · {period.periodType} · {statusText(period.status)} · {periodDatesText(period)}
         </p>
         <span className="fuel-badge">{readinessText[periodWorkflowOf(doc).readiness]}</span>
       </header>
@@ -197,7 +197,7 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
         <div className="fuel-vat201-confirm" aria-label="Exact confirmation">
           <h4>Exact confirmation</h4>
           <p>
-            {period.label} · {period.startDate} to {period.endDate}
+            {period.label} · {periodDatesText(period)}
           </p>
           <dl>
             <dt>Purchased</dt>
