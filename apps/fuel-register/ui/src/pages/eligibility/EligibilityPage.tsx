@@ -529,7 +529,7 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
       <section ref={attentionRef} tabIndex={-1} aria-labelledby="fuel-elig-attention">
         <h2 id="fuel-elig-attention">Needs accountant attention</h2>
         <p>Mixed use, missing information, stale overrides and other non-deterministic items appear here.</p>
-        <div role="group" aria-label="Filter review items">
+        <div role="group" aria-label="Filter review items" className="fuel-elig-filters">
           {FILTERS.map((f) => (
             <button key={f} type="button" aria-pressed={filter === f} onClick={() => setFilter(f)}>
               {`${FILTER_TEXT[f]} (${attention.filter((l) => matchesFilter(l, f)).length})`}

@@ -26,6 +26,7 @@ import {
   type PeriodChange,
 } from '../../rules/periods/claimPeriods';
 import { stampText } from '../../rules/dates/stamps';
+import './periods.css';
 
 export interface ClaimPeriodsPageProps {
   doc: DieselDocument;
