@@ -11,7 +11,9 @@
 // (the page started with no Worker, so the client builds it itself). In the
 // same go, LibreOffice reads the saved workbook and writes it again as xlsx
 // (headless, after a warm-up conversion that makes its profile). Prints
-// the figures, the stages the page showed, and the load.
+// the figures, the stages the page showed, the bytes that crossed the
+// bridge each way (per command: the arguments as sent, raw bytes at their
+// length, and the replies as JSON text), and the load.
 //
 //   LEDVIK_BIN=$PWD/build/bin node tests/browser/fuel-register-backup-bench.mjs
 
@@ -83,18 +85,47 @@ async function runWindow(label, withWorker) {
       });
       bench.watch.observe(document.body, { subtree: true, childList: true, characterData: true });
     });
+    // What crosses the bridge from here on: each request to the program,
+    // its body and its answer's sizes, and its command where its text names one.
+    const crossings = [];
+    const counting = { on: true };
+    page.on('requestfinished', (request) => {
+      if (!counting.on || !new URL(request.url()).pathname.startsWith('/__ledvik/')) return;
+      let head = '';
+      try {
+        head = (request.postData() ?? '').slice(0, 120);
+      } catch {
+        head = '';
+      }
+      const name = /"(?:cmd|command|name)"\s*:\s*"([^"]+)"/.exec(head)?.[1] ?? new URL(request.url()).pathname;
+      crossings.push(
+        Promise.all([request.sizes(), request.allHeaders()]).then(([sizes, headers]) => ({
+          name,
+          out: Math.max(sizes.requestBodySize, Number(headers['content-length'] ?? 0), request.postDataBuffer()?.length ?? 0),
+          back: sizes.responseBodySize,
+        })),
+      );
+    });
     const result = await measured(app, async () => {
       await page.locator('.fuel-confirm').getByRole('button', { name: 'OK', exact: true }).click();
       await page.getByRole('status').filter({ hasText: `Company removed only after the complete Excel backup was saved to ${saved}.` }).waitFor();
       return {};
     });
+    counting.on = false;
+    const bridge = {};
+    for (const c of await Promise.all(crossings)) {
+      const entry = (bridge[c.name] ??= { calls: 0, out: 0, back: 0 });
+      entry.calls += 1;
+      entry.out += c.out;
+      entry.back += c.back;
+    }
     const timer = await page.evaluate(() => {
       clearInterval(window.__bench.ticker);
       window.__bench.watch.disconnect();
       const { gap, ticks, stages, longTasks } = window.__bench;
       return { gap, ticks, stages, longTasks: longTasks.filter(([, d]) => d >= 100) };
     });
-    return { label, ...result, ...timer, bytes: statSync(saved).size, saved: readFileSync(saved) };
+    return { label, ...result, ...timer, bridge, bytes: statSync(saved).size, saved: readFileSync(saved) };
   } finally {
     await app.stop();
     iso.cleanup();
@@ -129,6 +160,10 @@ for (const r of runs) {
   console.log(`  peak resident: program ${r.programMiB} MiB, browser ${r.browserMiB} MiB`);
   const at = (ms) => `${(ms / 1000).toFixed(1)} s`;
   console.log(`  stages shown: ${r.stages.length === 0 ? 'none' : r.stages.map(([stage, ms]) => `${stage} (${at(ms)})`).join(' → ')}`);
+  const MB = (n) => (n / 1e6).toFixed(1);
+  const crossings = Object.entries(r.bridge);
+  const total = crossings.reduce((t, [, e]) => ({ out: t.out + e.out, back: t.back + e.back }), { out: 0, back: 0 });
+  console.log(`  across the bridge: ${MB(total.out)} MB out, ${MB(total.back)} MB back: ${crossings.map(([name, e]) => `${name} ×${e.calls} (${MB(e.out)} out, ${MB(e.back)} back)`).join(', ')}`);
   console.log(`  main-thread tasks of 100 ms or more: ${r.longTasks.map(([start, d]) => `${(d / 1000).toFixed(2)} s at ${at(start)}`).join(', ') || 'none'}`);
 }
 console.log(`LibreOffice ${spawnSync('soffice', ['--version'], { encoding: 'utf8' }).stdout.trim()}: soffice --headless --convert-to xlsx of the saved workbook: ${officeSeconds.toFixed(2)} s`);

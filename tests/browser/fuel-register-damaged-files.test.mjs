@@ -1,6 +1,8 @@
 // A company file the fuel register cannot read, through the real program in
 // Chromium: a claim document cut short with no backup, one of 1 GB, and a
-// workspace file of 1 GB. Each start says which file could not be read,
+// workspace file of 1 GB, and claim documents that read as JSON but hold
+// another shape (its tanks an object, `null`, `[]`, its tanks renamed, its
+// company details a list, another program's file). Each start says which file could not be read,
 // names it, keeps it byte for byte and offers no first use over the company
 // that exists; nothing is written in the data folder.
 
@@ -39,6 +41,14 @@ function listing(folder) {
   return out.sort();
 }
 
+/** The set-up company's document as text, changed by `change`. */
+const wrongShape = (change) => (iso) => {
+  const path = documentPath(iso, 'ent-farm');
+  writeFileSync(path, change(setUpCompany('Karoo Farms')));
+  return path;
+};
+const notAClaimDocument = /^Reason: Fuel Register could not open the saved file and no valid backup is available\. The file '.+document\.json' is not a company's claim document: /;
+
 const cases = [
   {
     name: 'a claim document cut by 40 bytes, with no backup',
@@ -71,6 +81,19 @@ const cases = [
     heading: "The Fuel Register's list of companies could not be read.",
     reason: /^Reason: .*Failed to read Fuel Register state '.+workspace\.json': larger than \d+ bytes/,
   },
+  ...[
+    ['its tanks an object', (doc) => JSON.stringify({ ...doc, tanks: doc.tanks[0] })],
+    ['null', () => 'null'],
+    ['an empty list', () => '[]'],
+    ['its tanks renamed', ({ tanks, ...doc }) => JSON.stringify({ ...doc, tanksOld: tanks })],
+    ['its company details a list', (doc) => JSON.stringify({ ...doc, business: [doc.business] })],
+    ['another program\'s file', () => JSON.stringify({ revision: 3, loans: [{ id: 'L1', lender: 'Land Bank' }] })],
+  ].map(([what, change]) => ({
+    name: `a claim document that is ${what}`,
+    damage: wrongShape(change),
+    heading: 'The file of Karoo Farms could not be read.',
+    reason: notAClaimDocument,
+  })),
 ];
 
 for (const c of cases) {
@@ -96,6 +119,8 @@ for (const c of cases) {
       assert.match(await notice.locator('.fuel-unreadable-reason').textContent(), c.reason);
       // No set-up screen, no pages: nothing to type over the company with.
       for (const heading of ['Hello. We would love to know more about you.', 'Dashboard']) assert.equal(await page.getByRole('heading', { name: heading }).count(), 0, heading);
+      // No first use's "Next" to save over the company with.
+      assert.equal(await page.getByRole('button', { name: 'Next' }).count(), 0);
       assert.equal(await page.getByRole('navigation', { name: 'Fuel register pages' }).count(), 0);
 
       // Trying again reads the file again and says the same; nothing is written.

@@ -80,7 +80,7 @@ describe('the fuel register claim periods', () => {
     await enterDate('Custom from', '2026-09-05');
     await enterDate('Custom to', '2026-09-08');
     await page.getByRole('button', { name: 'Add custom dates' }).click();
-    assert.equal(await alert().textContent(), 'September 2026 already covers those days. Select it above, or choose dates outside 2026-09-01 to 2026-09-15.');
+    assert.equal(await alert().textContent(), 'September 2026 already covers those days. Select it above, or choose dates outside 01/09/2026 to 15/09/2026.');
     assert.equal(await page.locator('.period-register tbody tr').count(), 3);
   });
 

@@ -102,7 +102,7 @@ describe('purchases, the tank reconciliation and the asset-ledger import', () =>
     assert.match(line.id, /^pm-1-\d+$/);
     assert.deepEqual([line.type, line.litresMl, line.sourceAccountId, line.destinationAccountId, line.memo], ['purchase', 2000000, 'acc-supplier', 'acc-tank-ta1', 'Total INV-77']);
     const row = page.locator('tr[data-invoice="INV-77"]');
-    assert.deepEqual((await row.locator('td').allTextContents()).slice(0, 7), ['2026-07-08', 'Total', 'INV-77', '2000 L', 'R 23,000.00', 'Into a bulk tank', 'Posted']);
+    assert.deepEqual((await row.locator('td').allTextContents()).slice(0, 7), ['08/07/2026', 'Total', 'INV-77', '2000 L', 'R 23,000.00', 'Into a bulk tank', 'Posted']);
 
     await row.getByRole('button', { name: 'Reverse' }).click();
     const ask = page.getByRole('alertdialog');
@@ -198,9 +198,9 @@ describe('the sample demo from the purchase screen', () => {
     await page.getByRole('button', { name: 'Open sample farm demo' }).click();
     await page.locator('.fuel-header-company').filter({ hasText: 'Sample farm demo · Ledvik (Pty) Ltd' }).waitFor();
     const demoId = readJson(workspacePath(run.iso)).demoSession.demoEntityId;
-    // The client's document as saved on leaving it: the demo leaves it as it is.
+    // The client's document as its file held it on leaving it (unchanged, so not sent again): the demo leaves it as it is.
     const client = readFileSync(documentPath(run.iso, 'ent-karoo'));
-    assert.deepEqual([JSON.parse(client.toString('utf8')).business.name, JSON.parse(client.toString('utf8')).purchases], ['Karoo Farms', []]);
+    assert.deepEqual([JSON.parse(client.toString('utf8')).business.name, JSON.parse(client.toString('utf8')).purchases ?? []], ['Karoo Farms', []]);
     // An edit inside the demo: a purchase into its tank.
     await menuButton(page, 'Purchases').click();
     await enterDate(page, 'Purchase date', '2026-07-08');

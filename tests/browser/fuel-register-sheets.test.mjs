@@ -67,8 +67,8 @@ describe('the fuel register weekly sheets', () => {
   async function generate(week) {
     await page.getByLabel('ISO week').fill(week);
     await page.getByRole('button', { name: 'Generate week sheet' }).click();
-    await status().filter({ hasText: `Generated the TA1 sheet for week ${week}` }).waitFor();
-    assert.equal(await status().textContent(), `Generated the TA1 sheet for week ${week} (3 pages).`);
+    await status().filter({ hasText: `Generated sheet KARO-TA1-${week}` }).waitFor();
+    assert.equal(await status().textContent(), `Generated sheet KARO-TA1-${week} (3 pages).`);
   }
 
   it('generates a week and prints it to PDF, and the sheet becomes "Printed"', async () => {

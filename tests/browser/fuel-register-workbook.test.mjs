@@ -125,7 +125,8 @@ describe('the accountant evidence workbook on the exports page', () => {
     const { page } = app;
     await title(page).filter({ hasText: 'Dashboard' }).waitFor();
     await menuButton(page, 'Exports').click();
-    await page.getByRole('heading', { name: 'Final accountant workbook is ready' }).waitFor();
+    // The reviewed claim's weeks without sheets keep the period short of ready; the final workbook can still be made.
+    await page.getByRole('status').filter({ has: page.getByRole('heading', { name: 'Not ready for filing yet' }) }).waitFor();
     await page.getByRole('heading', { name: 'After review: lock this period?' }).waitFor();
     const target = join(iso.root, 'papers', finalName);
     answerNext(target);

@@ -50,13 +50,15 @@ struct SaveDocumentArgs {
   std::uint64_t expected_workspace_revision = 0;
   bool allow_unregistered_entity = false;
   json::Value document;
+  std::string expected_document_revision;
 };
 constexpr auto record_schema(r::For<SaveDocumentArgs>) {
   return r::schema<SaveDocumentArgs>(
       "struct SaveDocumentArgs", r::Unknown::Ignore, r::required("entityId", &SaveDocumentArgs::entity_id, r::text),
       r::required("expectedWorkspaceRevision", &SaveDocumentArgs::expected_workspace_revision, r::u64),
       r::required("allowUnregisteredEntity", &SaveDocumentArgs::allow_unregistered_entity, r::boolean),
-      r::required("document", &SaveDocumentArgs::document, program_kit::json_value));
+      r::required("document", &SaveDocumentArgs::document, program_kit::json_value),
+      r::required("expectedDocumentRevision", &SaveDocumentArgs::expected_document_revision, r::text));
 }
 struct RemoveWithBackupArgs {
   std::string entity_id, backup_path;
@@ -155,9 +157,10 @@ Reply load_document_body(const EntityArgs& args) {
 
 Reply save_document_body(const SaveDocumentArgs& args) {
   LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
-  LEDVIK_TRY_VOID(save_diesel_document(folder, args.entity_id, args.expected_workspace_revision,
-                                       args.allow_unregistered_entity, args.document));
-  return std::string("null");
+  LEDVIK_TRY(std::string revision, save_diesel_document(folder, args.entity_id, args.expected_workspace_revision,
+                                                        args.allow_unregistered_entity, args.document,
+                                                        args.expected_document_revision));
+  return "{\"revision\":" + platform::json_quote(revision) + "}";
 }
 
 Reply get_diesel_data_dir_body(const program_kit::NoArguments&) {
@@ -377,7 +380,7 @@ std::span<const FuelCommand> fuel_command_table() {
       fuel_command<NoArguments, &load_workspace_body>("load_diesel_workspace", inline_, "WorkspaceLoadResult"),
       fuel_command<SaveWorkspaceArgs, &save_workspace_body>("save_diesel_workspace", inline_, "DieselWorkspace"),
       fuel_command<EntityArgs, &load_document_body>("load_diesel_document", inline_, "DocumentLoadResult"),
-      fuel_command<SaveDocumentArgs, &save_document_body>("save_diesel_document", inline_, "null"),
+      fuel_command<SaveDocumentArgs, &save_document_body>("save_diesel_document", inline_, "DocumentSaveResult"),
       fuel_command<RemoveWithBackupArgs, &delete_with_backup_body>("delete_diesel_entity", inline_,
                                                                    "EntityRemovalResult"),
       fuel_command<RemoveArgs, &delete_without_backup_body>("delete_diesel_entity_without_backup", inline_,

@@ -187,13 +187,18 @@ TEST_F(FuelDispatch, ArgumentsAreDecodedBeforeAnyBody) {
        R"("createdAt":"x","updatedAt":"x","kind":"other"}]}})",
        "invalid args `workspace.entities[0].kind` for command `save_diesel_workspace`: "},
       {"save_diesel_document",
-       R"({"entityId":"ent-1","expectedWorkspaceRevision":3,"allowUnregisteredEntity":false,"document":[1,2]})",
+       R"({"entityId":"ent-1","expectedWorkspaceRevision":3,"allowUnregisteredEntity":false,"document":[1,2],)"
+       R"("expectedDocumentRevision":""})",
        "Cannot verify the workspace before saving the company document: Failed to read Fuel Register state '"},
       {"save_diesel_document",
-       R"({"entityId":"ent-1","expectedWorkspaceRevision":3,"allowUnregisteredEntity":false,"document":7})",
+       R"({"entityId":"ent-1","expectedWorkspaceRevision":3,"allowUnregisteredEntity":false,"document":7,)"
+       R"("expectedDocumentRevision":""})",
        "Cannot verify the workspace before saving the company document: Failed to read Fuel Register state '"},
       {"save_diesel_document", R"({"entityId":"ent-1","expectedWorkspaceRevision":3,"document":{}})",
        "invalid args `allowUnregisteredEntity` for command `save_diesel_document`: "},
+      {"save_diesel_document",
+       R"({"entityId":"ent-1","expectedWorkspaceRevision":3,"allowUnregisteredEntity":false,"document":{}})",
+       "invalid args `expectedDocumentRevision` for command `save_diesel_document`: "},
       {"load_diesel_document", R"({"entityId":5})", "invalid args `entityId` for command `load_diesel_document`: "},
       {"read_ldg_register", "{}", "invalid args `path` for command `read_ldg_register`: "},
       {"export_diesel_json_backup", R"({"bytes":[1,256],"suggestedName":"b"})",
@@ -290,7 +295,8 @@ TEST_F(FuelDispatch, EveryNameArgumentRefusesNulSeparatorsAndDotDot) {
     const std::vector<std::pair<std::string, std::string>> calls = {
         {"load_diesel_document", "{" + entity + "}"},
         {"save_diesel_document",
-         "{" + entity + R"(,"expectedWorkspaceRevision":3,"allowUnregisteredEntity":true,"document":{}})"},
+         "{" + entity + R"(,"expectedWorkspaceRevision":3,"allowUnregisteredEntity":true,"document":{},)"
+                     R"("expectedDocumentRevision":""})"},
         {"delete_diesel_entity_without_backup", "{" + entity + R"(,"nextWorkspace":)" + workspace_json() + "}"},
         {"store_returned_weekly_sheet_pdf",
          "{" + entity + R"(,"sourcePath":)" + quoted(chosen / "week.pdf") + R"(,"expectedSha256":)" + digest + "}"},

@@ -85,8 +85,11 @@ int main(int argc, char** argv) {
           {2, 0, "ent-1", {{"ent-1", "Farm", "t", "t", fuel_register::WorkspaceEntityKind::Client}}, std::nullopt})) {
     return 1;
   }
+  std::string revision;
   const double save = median_ms(repeats, [&] {
-    if (!fuel_register::save_diesel_document(data, "ent-1", 0, false, document)) std::abort();
+    auto saved = fuel_register::save_diesel_document(data, "ent-1", 0, false, document, revision);
+    if (!saved) std::abort();
+    revision = std::move(*saved);
   });
   const double write = median_ms(repeats, [&] {
     if (!files::write_json_atomic(data / "alone.json", document)) std::abort();

@@ -8,11 +8,18 @@
 //     ...
 //   }));
 //
-// A state file `<name>` keeps `<name>.bak` (the previous version readable as
-// JSON, made before each overwrite) and, after a recovery, `<name>.corrupt`
+// A state file `<name>` keeps `<name>.bak` (the previous version, readable as
+// the program's own, made before each overwrite) and, after a recovery, `<name>.corrupt`
 // (the damaged bytes). A leftover `<stem>.tmp` is deleted before every read
 // or write. Every file is written atomically, pretty-printed with keys in
-// ascending byte order and no final newline.
+// ascending byte order and no final newline. A file that is not readable as
+// the program's own (not JSON, or failing the file's check) is never saved
+// over and never becomes a backup: it stays as it is until a recovery keeps
+// it as `<name>.corrupt`.
+//
+// A file's revision is the SHA-256 of its bytes (empty while it does not
+// exist): a save given the revision its sender read refuses to replace a
+// file another window saved since.
 
 #include <cstdint>
 #include <filesystem>
@@ -59,6 +66,31 @@ inline constexpr std::uint64_t state_file_limit = std::uint64_t{64} << 20;
 // The file's one JSON value (any value, null included).
 [[nodiscard]] Result<json::Value> read_state_json(const std::filesystem::path& path);
 
+// Why a value read from a state file is not the program's own, in words
+// after "It is not ..." ; none when it is. No check takes any JSON value.
+using StateCheck = std::optional<std::string> (*)(const json::Value&);
+
+// What a state file holds, as read: its bytes, its value and its revision.
+struct StateFile {
+  std::string bytes;
+  json::Value value;
+  std::string revision;
+};
+
+// The file read whole and checked; a value the check refuses is "The file
+// '{path}' is not {what}: {fault}".
+[[nodiscard]] Result<StateFile> read_state_file(const std::filesystem::path& path, StateCheck check = nullptr,
+                                                std::string_view what = "");
+
+// The revision of a file's text.
+[[nodiscard]] Result<std::string> state_revision(std::string_view bytes);
+
+// "Another Ledvik window saved ..." : a save over a revision that is no
+// longer the file's.
+inline constexpr std::string_view stale_file_message =
+    "Another Ledvik window saved this company's file after this window last read it, so this window saved nothing "
+    "over it.";
+
 // The text a state file is written with, or "Serialisation error: {e}" or,
 // for a text past state_file_limit, state_too_large_text().
 [[nodiscard]] Result<std::string> state_file_text(const json::Value& value);
@@ -67,14 +99,23 @@ inline constexpr std::uint64_t state_file_limit = std::uint64_t{64} << 20;
 // Deletes a leftover `<stem>.tmp` beside the state file.
 [[nodiscard]] Result<void> remove_stale_temp_file(const std::filesystem::path& path);
 
-[[nodiscard]] Result<void> save_state_with_backup(const std::filesystem::path& path, const json::Value& value);
+// Writes the value, the previous file kept as the backup; gives the new
+// revision. With `check`, the file it replaces must pass it; with
+// `expected_revision`, the file must still be at that revision.
+[[nodiscard]] Result<std::string> save_state_with_backup(const std::filesystem::path& path, const json::Value& value,
+                                                         StateCheck check = nullptr, std::string_view what = "",
+                                                         std::optional<std::string_view> expected_revision = std::nullopt);
 
 struct StateLoad {
   std::optional<json::Value> value;  // none: neither the file nor its backup exists
   std::optional<std::string> notice;
   bool recovered_from_backup = false;
+  std::string revision;  // of the file as the load leaves it; empty when none
 };
-[[nodiscard]] Result<StateLoad> load_state_with_recovery(const std::filesystem::path& path);
+// With `check`, a file that reads as JSON but fails it is damaged as a cut
+// one is, and a backup must pass it to be restored.
+[[nodiscard]] Result<StateLoad> load_state_with_recovery(const std::filesystem::path& path, StateCheck check = nullptr,
+                                                         std::string_view what = "");
 
 // The path as the page shows it (bytes that are not UTF-8 replaced).
 [[nodiscard]] std::string path_text(const std::filesystem::path& path);

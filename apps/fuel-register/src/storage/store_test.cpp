@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/command_table.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
@@ -101,10 +102,21 @@ class FuelStore : public ::testing::Test {
   static Answer save_workspace(std::uint64_t expected, const std::string& ws) {
     return call("save_diesel_workspace", R"({"expectedRevision":)" + std::to_string(expected) + R"(,"workspace":)" + ws + "}");
   }
-  static Answer save_document(const std::string& id, std::uint64_t revision, bool allow, const std::string& doc) {
+  // A save that names the revision of the company's file as it stands now,
+  // or the revision given.
+  [[nodiscard]] Answer save_document(const std::string& id, std::uint64_t revision, bool allow, const std::string& doc,
+                                     std::optional<std::string> document_revision = std::nullopt) const {
+    if (!document_revision) document_revision = revision_of(document_of(id));
     return call("save_diesel_document", R"({"entityId":")" + id + R"(","expectedWorkspaceRevision":)" +
                                             std::to_string(revision) + R"(,"allowUnregisteredEntity":)" +
-                                            (allow ? "true" : "false") + R"(,"document":)" + doc + "}");
+                                            (allow ? "true" : "false") + R"(,"document":)" + doc +
+                                            R"(,"expectedDocumentRevision":)" + platform::json_quote(*document_revision) +
+                                            "}");
+  }
+  // A file's revision: the SHA-256 of its bytes, empty while it does not exist.
+  static std::string revision_of(const fs::path& file) {
+    if (!fs::exists(file)) return "";
+    return core::source_sha256_hex(read_text(file)).value();
   }
   static Answer load_document(const std::string& id) { return call("load_diesel_document", R"({"entityId":")" + id + R"("})"); }
   // The stored workspace's revision.
@@ -157,32 +169,34 @@ TEST(FuelStorageLock, UnusableAfterAnAbnormalEnd) {
 TEST_F(FuelStore, DamagedFileWithGoodBackupIsRecovered) {
   for (const std::string& damaged : {std::string("{not json"), std::string(R"({"a":1,"a":2})")}) {
     write_text(document_of("ent-1"), damaged);
-    write_text(state_sibling_path(document_of("ent-1"), "bak"), R"({"kept":true})");
+    write_text(state_sibling_path(document_of("ent-1"), "bak"), R"({"business":{},"kept":true})");
     const json::Value reply = ok_value(load_document("ent-1"));
-    EXPECT_EQ(json::to_compact_text(at(reply, "document")).value(), R"({"kept":true})");
+    EXPECT_EQ(json::to_compact_text(at(reply, "document")).value(), R"({"business":{},"kept":true})");
     const fs::path corrupt = state_sibling_path(document_of("ent-1"), "corrupt");
     EXPECT_EQ(text_at(reply, "recoveryNotice"),
               "The saved Fuel Register file was damaged. Ledvik restored the last valid backup and preserved the "
               "damaged file as '" + corrupt.string() + "'.");
     EXPECT_EQ(bool_at(reply, "recoveredFromBackup"), true);
     EXPECT_EQ(read_text(corrupt), damaged);
-    EXPECT_EQ(read_text(document_of("ent-1")), "{\n  \"kept\": true\n}");
+    EXPECT_EQ(read_text(document_of("ent-1")), "{\n  \"business\": {},\n  \"kept\": true\n}");
+    EXPECT_EQ(text_at(reply, "revision"), revision_of(document_of("ent-1")));
   }
 }
 
 TEST_F(FuelStore, MissingFileWithBackupAndNeither) {
   Answer answer = load_document("ent-1");
   EXPECT_EQ(answer.json, R"({"document":null,"recoveryNotice":null,"recoveredFromBackup":false,"dataDir":)" +
-                             platform::json_quote(data().string()) + "}");
-  write_text(state_sibling_path(document_of("ent-1"), "bak"), R"([1])");
+                             platform::json_quote(data().string()) + R"(,"revision":""})");
+  write_text(state_sibling_path(document_of("ent-1"), "bak"), R"({"business":{}})");
   const json::Value reply = ok_value(load_document("ent-1"));
   EXPECT_EQ(text_at(reply, "recoveryNotice"),
             "The active Fuel Register file was missing. Ledvik restored the last valid backup.");
-  EXPECT_EQ(read_text(document_of("ent-1")), "[\n  1\n]");
+  EXPECT_EQ(read_text(document_of("ent-1")), "{\n  \"business\": {}\n}");
+  EXPECT_EQ(text_at(reply, "revision"), revision_of(document_of("ent-1")));
 }
 
 TEST_F(FuelStore, ApartFromStaleTempFilesNothingElseIsSwept) {
-  write_text(document_of("ent-1"), "{}");
+  write_text(document_of("ent-1"), R"({"business":{}})");
   const fs::path stale_tmp = data() / "entities" / "ent-1" / "document.tmp";
   const fs::path live_tmp = data() / "entities" / "ent-1" / ("document.json." + std::to_string(::getpid()) + "-99.tmp");
   write_text(stale_tmp, "x");
@@ -208,15 +222,22 @@ TEST_F(FuelStore, DocumentSaves) {
   EXPECT_FALSE(fs::exists(state_sibling_path(document_of("ent-2"), "bak")));
   ok_value(save_document("ent-1", 3, false, "null"));
   EXPECT_EQ(read_text(document_of("ent-1")), "null");
-  ok_value(save_document("ent-1", 3, false, "[1,\"a\"]"));
-  EXPECT_EQ(read_text(state_sibling_path(document_of("ent-1"), "bak")), "null");
-  EXPECT_EQ(read_text(document_of("ent-1")), "[\n  1,\n  \"a\"\n]");
+  // A file that is no claim document is never saved over nor made the backup.
+  EXPECT_NE(refusal(save_document("ent-1", 3, false, R"({"business":{}})")).find("' could not be read, so nothing was saved over it"), std::string::npos);
+  EXPECT_EQ(read_text(document_of("ent-1")), "null");
+  EXPECT_FALSE(fs::exists(state_sibling_path(document_of("ent-1"), "bak")));
+  write_text(document_of("ent-1"), R"({"business":{"name":"A"}})");
+  const Answer saved = save_document("ent-1", 3, false, R"({"business":{"name":"B"}})");
+  EXPECT_EQ(saved.json, R"({"revision":")" + revision_of(document_of("ent-1")) + R"("})");
+  EXPECT_EQ(read_text(state_sibling_path(document_of("ent-1"), "bak")), R"({"business":{"name":"A"}})");
   EXPECT_EQ(read_text(workspace_file()), before);
 
-  // Saving over a damaged file keeps the older good backup.
+  // Saving over a damaged file is refused: the file and the older good backup stay.
   write_text(document_of("ent-1"), "{damaged");
-  ok_value(save_document("ent-1", 3, false, "2"));
-  EXPECT_EQ(read_text(state_sibling_path(document_of("ent-1"), "bak")), "null");
+  refusal(save_document("ent-1", 3, false, R"({"business":{}})", ""));
+  refusal(save_document("ent-1", 3, false, R"({"business":{}})"));
+  EXPECT_EQ(read_text(document_of("ent-1")), "{damaged");
+  EXPECT_EQ(read_text(state_sibling_path(document_of("ent-1"), "bak")), R"({"business":{"name":"A"}})");
 }
 
 // A document that would be larger than a state file is read is not saved:
@@ -266,9 +287,9 @@ TEST_F(FuelStore, ABackupThatWouldBeRestoredLargerThanIsReadIsRefusedAndTheFiles
   const fs::path corrupt = state_sibling_path(file, "corrupt");
   // Thirty-two arrays deep, then a million and a tenth ones: about 2 MiB
   // compact, about 72 MiB with each one on its own indented line.
-  std::string backup_text = std::string(32, '[');
+  std::string backup_text = R"({"business":{},"deep":)" + std::string(32, '[');
   for (int i = 0; i < 1'100'000; ++i) backup_text += i == 0 ? "1" : ",1";
-  backup_text += std::string(32, ']');
+  backup_text += std::string(32, ']') + "}";
   const json::Value backup_value = *json::read_strict_json_value(backup_text);
   ASSERT_LT(backup_text.size(), state_file_limit);
   ASSERT_GT(json::to_pretty_text(backup_value)->size(), state_file_limit);
@@ -433,6 +454,125 @@ TEST_F(FuelStore, StagedDataWithoutAWorkspaceIsRefused) {
             "staged data was changed.");
   EXPECT_FALSE(fs::exists(workspace_file()));
   EXPECT_FALSE(fs::exists(data() / "entities"));
+}
+
+// Each file the register keeps, damaged every way a file can be while the
+// program is closed: the load refuses naming the file, no save replaces it
+// or makes it the backup, and its bytes stay as they were. A damaged claim
+// document beside a good backup is restored from it, the damaged bytes kept.
+TEST_F(FuelStore, DamagedFilesAreNamedKeptAndNeverSavedOver) {
+  const std::string good_document =
+      R"({"schemaVersion":5,"onboardingComplete":true,"business":{"name":"Boer Farms"},"tanks":[{"id":"t1"}],)"
+      R"("periods":[],"selectedPeriodId":""})";
+  const std::string good_workspace = workspace(1);
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  struct Damage {
+    std::string name;
+    std::string document, workspace;  // the damaged texts; "1 GB" grows the good file instead
+  };
+  const std::string gb = "1 GB";
+  const std::vector<Damage> damages = {
+      {"member renamed", replaced(good_document, R"("tanks")", R"("tanks_old")"),
+       replaced(good_workspace, R"("entities")", R"("companies")")},
+      {"object for a list", replaced(good_document, R"([{"id":"t1"}])", R"({"id":"t1"})"),
+       replaced(good_workspace, "[" + entity("ent-1") + "]", entity("ent-1"))},
+      {"list for an object", replaced(good_document, R"({"name":"Boer Farms"})", R"(["Boer Farms"])"),
+       replaced(good_workspace, R"("demoSession":null)", R"("demoSession":[])")},
+      {"null", "null", "null"},
+      {"empty list", "[]", "[]"},
+      {"another program's file", R"({"revision":3,"loans":[{"id":"L1"}]})", good_document},
+      {"cut", good_document.substr(0, good_document.size() - 20), good_workspace.substr(0, good_workspace.size() - 20)},
+      {gb, gb, gb},
+  };
+  const fs::path document = document_of("ent-1");
+  const fs::path backup = state_sibling_path(document, "bak");
+  // A file as the checks compare it: its size, its time of change and, up to
+  // 1 MiB, its bytes (the 1 GB file is not read).
+  auto fingerprint = [](const fs::path& file) {
+    const std::string bytes = fs::file_size(file) <= (std::uint64_t{1} << 20) ? read_text(file) : std::string();
+    return std::to_string(fs::file_size(file)) + " " +
+           std::to_string(fs::last_write_time(file).time_since_epoch().count()) + " " + bytes;
+  };
+  auto write_damaged = [&](const fs::path& file, const std::string& good, const std::string& damaged) {
+    write_text(file, good);
+    if (damaged == gb) fs::resize_file(file, std::uint64_t{1} << 30);
+    else write_text(file, damaged);
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    fs::remove_all(data());
+
+    // The company's claim document.
+    write_text(workspace_file(), good_workspace);
+    write_damaged(document, good_document, d.document);
+    const std::string before = fingerprint(document);
+    const std::string digest = d.document == gb ? std::string(64, '0') : revision_of(document);
+    EXPECT_NE(refusal(load_document("ent-1")).find("'" + document.string() + "'"), std::string::npos);
+    for (const std::string& named : {std::string(""), digest}) {
+      EXPECT_NE(refusal(save_document("ent-1", 1, false, good_document, named)).find("nothing was saved over it"),
+                std::string::npos);
+    }
+    EXPECT_EQ(fingerprint(document), before);
+    EXPECT_FALSE(fs::exists(backup));
+    if (d.document != gb) {
+      write_text(backup, good_document);
+      const json::Value reply = ok_value(load_document("ent-1"));
+      EXPECT_EQ(bool_at(reply, "recoveredFromBackup"), true);
+      EXPECT_EQ(at(reply, "document"), json::read_strict_json_value(good_document).value());
+      EXPECT_EQ(read_text(state_sibling_path(document, "corrupt")), d.document);
+    }
+
+    // The workspace.
+    fs::remove_all(data());
+    write_damaged(workspace_file(), good_workspace, d.workspace);
+    write_text(document, good_document);
+    const std::string workspace_before = fingerprint(workspace_file());
+    refusal(call("load_diesel_workspace"));
+    refusal(save_workspace(1, good_workspace));
+    refusal(save_document("ent-1", 1, false, good_document));
+    EXPECT_EQ(fingerprint(workspace_file()), workspace_before);
+    EXPECT_EQ(read_text(document), good_document);
+    EXPECT_FALSE(fs::exists(backup));
+  }
+}
+
+// Two windows on one company's file: each save names the revision its
+// window last read or saved, so in either order the later window's save is
+// refused in words and the earlier one's stays; read again, it saves on top.
+TEST_F(FuelStore, TwoWindowsOnOneDocumentLoseNeitherSave) {
+  for (const bool first_is_a : {true, false}) {
+    SCOPED_TRACE(first_is_a ? "A saves first" : "B saves first");
+    fs::remove_all(data());
+    write_text(workspace_file(), workspace(1));
+    ASSERT_TRUE(save_document("ent-1", 1, false, R"({"business":{},"purchases":[]})").ok);
+    const std::string read_by_a = text_at(ok_value(load_document("ent-1")), "revision");
+    const std::string read_by_b = text_at(ok_value(load_document("ent-1")), "revision");
+    const std::string first = first_is_a ? "A" : "B";
+    const std::string second = first_is_a ? "B" : "A";
+    auto with = [](const std::string& purchases) { return R"({"business":{},"purchases":[)" + purchases + "]}"; };
+    const json::Value saved = ok_value(
+        save_document("ent-1", 1, false, with(R"(")" + first + R"(")"), first_is_a ? read_by_a : read_by_b));
+    EXPECT_EQ(text_at(saved, "revision"), revision_of(document_of("ent-1")));
+    EXPECT_EQ(refusal(save_document("ent-1", 1, false, with(R"(")" + second + R"(")"),
+                                    first_is_a ? read_by_b : read_by_a)),
+              std::string(stale_file_message));
+    EXPECT_EQ(json::read_strict_json_value(read_text(document_of("ent-1"))).value(),
+              json::read_strict_json_value(with(R"(")" + first + R"(")")).value());
+    // The refused window reads the file again and saves both.
+    const std::string again = text_at(ok_value(load_document("ent-1")), "revision");
+    ok_value(save_document("ent-1", 1, false, with(R"(")" + first + R"(",")" + second + R"(")"), again));
+    EXPECT_EQ(json::read_strict_json_value(read_text(document_of("ent-1"))).value(),
+              json::read_strict_json_value(with(R"(")" + first + R"(",")" + second + R"(")")).value());
+    // A company file removed since it was read is not made again by a stale save.
+    fs::remove(document_of("ent-1"));
+    fs::remove(state_sibling_path(document_of("ent-1"), "bak"));
+    EXPECT_EQ(refusal(save_document("ent-1", 1, false, with(""), again)), std::string(stale_file_message));
+    EXPECT_FALSE(fs::exists(document_of("ent-1")));
+  }
 }
 
 // Another process holding the storage lock makes a save wait for it, and the

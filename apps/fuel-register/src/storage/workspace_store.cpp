@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <variant>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -14,6 +13,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "storage/claim_document_check.hpp"
 #include "storage/company_folders.hpp"
 #include "storage/removal.hpp"
 #include "storage/state_files.hpp"
@@ -145,7 +145,7 @@ Result<WorkspaceLoadResult> first_start(const fs::path& data_dir, const fs::path
   out.data_dir = path_text(data_dir);
   const fs::path legacy = data_dir / "document.json";
   if (entry_exists(legacy) || entry_exists(state_sibling_path(legacy, "bak"))) {
-    LEDVIK_TRY(StateLoad loaded, load_state_with_recovery(legacy));
+    LEDVIK_TRY(StateLoad loaded, load_state_with_recovery(legacy, claim_document_fault, claim_document_words));
     const json::Value document = loaded.value ? *loaded.value : json::Value();
     if (const json::Value* business = document.find("business")) {
       if (const json::Value* name = business->find("name"); name != nullptr && name->as_text() != nullptr) {
@@ -182,6 +182,8 @@ Result<std::string> document_load_json(const DocumentLoadResult& result) {
   out.boolean(result.recovered_from_backup);
   out.key("dataDir");
   out.text(result.data_dir);
+  out.key("revision");
+  out.text(result.revision);
   out.end_object();
   auto text = std::move(out).finish();
   if (!text) return fail("Serialisation error: " + text.error());
@@ -253,9 +255,9 @@ Result<DocumentLoadResult> load_diesel_document(const fs::path& data_dir, std::s
   LEDVIK_TRY(std::string id, validate_company_id(entity_id));
   const fs::path file = data_dir / entities_folder_name / id / "document.json";
   return with_storage_lock<DocumentLoadResult>(data_dir, [&]() -> Result<DocumentLoadResult> {
-    LEDVIK_TRY(StateLoad loaded, load_state_with_recovery(file));
+    LEDVIK_TRY(StateLoad loaded, load_state_with_recovery(file, claim_document_fault, claim_document_words));
     return DocumentLoadResult{loaded.value ? std::move(*loaded.value) : json::Value(), std::move(loaded.notice),
-                              loaded.recovered_from_backup, path_text(data_dir)};
+                              loaded.recovered_from_backup, path_text(data_dir), std::move(loaded.revision)};
   });
 }
 
@@ -281,11 +283,11 @@ Result<void> ensure_regular_folder(const fs::path& folder, std::string_view labe
 
 }  // namespace
 
-Result<void> save_diesel_document(const fs::path& data_dir, std::string_view entity_id,
-                                  std::uint64_t expected_workspace_revision, bool allow_unregistered_entity,
-                                  const json::Value& document) {
+Result<std::string> save_diesel_document(const fs::path& data_dir, std::string_view entity_id,
+                                         std::uint64_t expected_workspace_revision, bool allow_unregistered_entity,
+                                         const json::Value& document, std::string_view expected_document_revision) {
   LEDVIK_TRY(std::string id, validate_company_id(entity_id));
-  auto saved = with_storage_lock<std::monostate>(data_dir, [&]() -> Result<std::monostate> {
+  return with_storage_lock<std::string>(data_dir, [&]() -> Result<std::string> {
            LEDVIK_TRY(DieselWorkspace durable,
                       load_durable_workspace(data_dir / "workspace.json", "saving the company document"));
            if (durable.revision != expected_workspace_revision) return fail(std::string(stale_workspace_message));
@@ -298,11 +300,9 @@ Result<void> save_diesel_document(const fs::path& data_dir, std::string_view ent
            LEDVIK_TRY_VOID(ensure_regular_folder(data_dir / entities_folder_name, "Diesel entities"));
            LEDVIK_TRY_VOID(ensure_regular_folder(data_dir / entities_folder_name / id, "company"));
            LEDVIK_TRY(fs::path folder, resolve_company_folder(data_dir, id));
-           LEDVIK_TRY_VOID(save_state_with_backup(folder / "document.json", document));
-           return std::monostate{};
+           return save_state_with_backup(folder / "document.json", document, claim_document_fault,
+                                         claim_document_words, expected_document_revision);
          });
-  if (!saved) return fail(std::move(saved).error());
-  return ok();
 }
 
 }  // namespace ledvik::fuel_register

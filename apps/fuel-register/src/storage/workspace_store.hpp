@@ -8,7 +8,10 @@
 // by a load that normalises it at the same revision. A load first finishes
 // or undoes company removals an interruption left in the staging folder.
 // A company's `document.json` is stored as sent, after the workspace's
-// revision and the company's membership are checked.
+// revision, the company's membership and the document's own revision are
+// checked. A stored document that is not a claim document (another shape,
+// another program's file) is damaged as a cut one is: a load restores its
+// backup or refuses naming it, and no save replaces it.
 
 #include <cstdint>
 #include <filesystem>
@@ -47,9 +50,13 @@ struct DocumentLoadResult {
   std::optional<std::string> recovery_notice;
   bool recovered_from_backup = false;
   std::string data_dir;
+  std::string revision;  // the stored file's; empty while there is none
 };
 
-// The reply as the page receives it: {document, recoveryNotice, recoveredFromBackup, dataDir}.
+// What a company's document file must hold, as the messages name it.
+inline constexpr std::string_view claim_document_words = "a company's claim document";
+
+// The reply as the page receives it: {document, recoveryNotice, recoveredFromBackup, dataDir, revision}.
 [[nodiscard]] Result<std::string> document_load_json(const DocumentLoadResult& result);
 
 // The durable workspace at `path`, checked and normalised; a read or shape
@@ -68,8 +75,12 @@ struct DocumentLoadResult {
 
 [[nodiscard]] Result<DocumentLoadResult> load_diesel_document(const std::filesystem::path& data_dir,
                                                               std::string_view entity_id);
-[[nodiscard]] Result<void> save_diesel_document(const std::filesystem::path& data_dir, std::string_view entity_id,
-                                                std::uint64_t expected_workspace_revision,
-                                                bool allow_unregistered_entity, const json::Value& document);
+// Gives the stored file's new revision; refused with stale_file_message when
+// the file is no longer at `expected_document_revision`.
+[[nodiscard]] Result<std::string> save_diesel_document(const std::filesystem::path& data_dir,
+                                                       std::string_view entity_id,
+                                                       std::uint64_t expected_workspace_revision,
+                                                       bool allow_unregistered_entity, const json::Value& document,
+                                                       std::string_view expected_document_revision);
 
 }  // namespace ledvik::fuel_register

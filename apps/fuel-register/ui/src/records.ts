@@ -36,6 +36,13 @@ export interface DocumentLoadResult {
   recoveryNotice: string | null;
   recoveredFromBackup: boolean;
   dataDir: string;
+  /** The stored file's revision (empty while there is none); a save names it. */
+  revision: string;
+}
+
+export interface DocumentSaveResult {
+  /** The file's revision after the save. */
+  revision: string;
 }
 
 export interface EntityRemovalResult {

@@ -4,7 +4,9 @@
 //
 // The calendar is open only while the user works in the field: Tab and
 // Shift+Tab from the text box, Enter that takes a typed date, Escape, focus
-// leaving the field and a pointer press outside it all close it. It takes its
+// leaving the field and a pointer press outside it all close it. Escape keeps
+// a typed date the field takes; a refused text it drops, saying what the
+// field shows in its place. It takes its
 // own room in the page below the text box, so that it never lies over another
 // control; after a pointer press outside, it gives that room back only once
 // the press is over, so that the control pressed keeps its place and gets the
@@ -136,6 +138,8 @@ export function DateField({
   const problemId = `${id}-problem`;
   const [typed, setTyped] = useState<string | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
+  // What Escape gave back in place of a refused text, until the next change.
+  const [note, setNote] = useState<string | null>(null);
   const [open, setOpen] = useState(false);
   const [focused, setFocused] = useState<Day>(() => calendarDay(value) ?? today());
   const boxRef = useRef<HTMLDivElement>(null);
@@ -174,6 +178,7 @@ export function DateField({
     }
     passedWhileTyping.current = null;
     setTyped(null);
+    setNote(null);
     if (!liveEntry) setProblem(null);
   }, [value, liveEntry]);
 
@@ -315,11 +320,20 @@ export function DateField({
         event.preventDefault();
         event.stopPropagation();
       }
-      // What was typed goes, its refusal with it: the stored date shows again.
       setOpen(false);
+      inputRef.current?.focus();
+      if (typed === null) return;
+      if (readEntry(typed).kind !== 'problem') {
+        // A date the field takes is kept, as leaving the field keeps it.
+        commit();
+        return;
+      }
+      // Only a refused text goes, its refusal with it; the field says what
+      // it shows in its place.
+      const held = dateText(value);
+      setNote(held === '' ? `"${typed}" is not a date; the field is empty again.` : `"${typed}" is not a date; the field shows ${held} again.`);
       setTyped(null);
       setProblem(null);
-      inputRef.current?.focus();
       return;
     }
     if (event.key === 'Enter') {
@@ -376,6 +390,7 @@ export function DateField({
             if (writingChoice.current) return;
             const next = event.target.value;
             setTyped(next);
+            setNote(null);
             const entry = readEntry(next);
             // A field that keeps the previous date and says so speaks only on
             // commit: any edit clears its message.
@@ -402,6 +417,11 @@ export function DateField({
       {shownProblem !== null && (
         <p className="field-problem" id={problemId} role="alert">
           {shownProblem}
+        </p>
+      )}
+      {shownProblem === null && note !== null && (
+        <p className="field-note" role="status">
+          {note}
         </p>
       )}
       {open && (

@@ -5,6 +5,7 @@
 import type {
   DieselWorkspace,
   DocumentLoadResult,
+  DocumentSaveResult,
   EntityRemovalResult,
   LdgRegisterList,
   LdgRegisterRead,
@@ -29,8 +30,8 @@ export interface FuelCommandTable {
     reply: DocumentLoadResult;
   };
   save_diesel_document: {
-    args: { entityId: string; expectedWorkspaceRevision: number; allowUnregisteredEntity: boolean; document: unknown };
-    reply: null;
+    args: { entityId: string; expectedWorkspaceRevision: number; allowUnregisteredEntity: boolean; document: unknown; expectedDocumentRevision: string };
+    reply: DocumentSaveResult;
   };
   delete_diesel_entity: {
     args: { entityId: string; backupPath: string; expectedBackupBytes: number; expectedBackupSha256: string; nextWorkspace: DieselWorkspace };

@@ -10,7 +10,7 @@ import { litresText, wholeMl } from '../../rules/ledger/units';
 import { rand } from '../../pieces/refund/RefundWorking';
 import { monthRange, statusText } from '../../pieces/header/headerText';
 import { stampText } from '../../rules/dates/stamps';
-import type { PeriodWorkflow, StageStatus, WorkflowOptions, WorkflowPage, WorkflowSeverity } from '../../rules/workflow/periodWorkflow';
+import { NOT_READY_FOR_FILING, type PeriodWorkflow, type StageStatus, type WorkflowOptions, type WorkflowPage, type WorkflowSeverity } from '../../rules/workflow/periodWorkflow';
 import { askTheClient, COPY_LABEL, copyButtonState } from './askTheClient';
 import { gettingStarted, type GettingStarted } from './gettingStarted';
 import './dashboard.css';
@@ -190,7 +190,7 @@ export function DashboardPage({ doc, workflow, isSampleDemo, onNavigate, timeZon
       )}
       {workflow.periodComplete && !readyForFiling(workflow) && (
         <section className="dashboard-incomplete" role="status">
-          <h3>Not ready for filing yet</h3>
+          <h3>{NOT_READY_FOR_FILING}</h3>
           <p>The eligibility sign-off, the VAT201 review and the final workbook are current, but the period still needs:</p>
           <p>
             <strong>{workflow.action.title}</strong> {workflow.action.reason}

@@ -38,6 +38,7 @@ import {
 } from './eligibilityView';
 import './eligibility.css';
 import { stampText } from '../../rules/dates/stamps';
+import { periodDatesText } from '../../rules/periods/claimPeriods';
 
 export interface EligibilityPageProps {
   doc: DieselDocument;
@@ -507,7 +508,7 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
       {locked && <p role="note">This period is locked. Review decisions and sign-off are read-only; all prior history remains visible.</p>}
       <section aria-labelledby="fuel-elig-position">
         <h2 id="fuel-elig-position">Period review position</h2>
-        <p>{`${period.label} · ${period.startDate} to ${period.endDate}`}</p>
+        <p>{`${period.label} · ${periodDatesText(period)}`}</p>
         <p className="fuel-signoff-status">{SIGNOFF_STATUS_TEXT[signoff.status]}</p>
         <dl className="fuel-elig-figures">
           {figures
@@ -528,7 +529,7 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
       <section ref={attentionRef} tabIndex={-1} aria-labelledby="fuel-elig-attention">
         <h2 id="fuel-elig-attention">Needs accountant attention</h2>
         <p>Mixed use, missing information, stale overrides and other non-deterministic items appear here.</p>
-        <div role="group" aria-label="Filter review items">
+        <div role="group" aria-label="Filter review items" className="fuel-elig-filters">
           {FILTERS.map((f) => (
             <button key={f} type="button" aria-pressed={filter === f} onClick={() => setFilter(f)}>
               {`${FILTER_TEXT[f]} (${attention.filter((l) => matchesFilter(l, f)).length})`}

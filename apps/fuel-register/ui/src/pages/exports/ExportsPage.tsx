@@ -15,10 +15,12 @@ import { buildExportContext } from '../../rules/scope/exportScope';
 import { ConfirmOnPage } from '../../pieces/forms/ConfirmOnPage';
 import type { PageId } from '../../pieces/navigation/pages';
 import { exportBlockers } from '../../rules/vat201/vat201Review';
+import { NOT_READY_FOR_FILING, periodWorkflowOf } from '../../rules/workflow/periodWorkflow';
 import { runWorkbookExport } from '../../services/workbooks/documentWorkbook';
 import type { WorkbookMode } from '../../services/workbooks/evidenceWorkbook';
 import { DOCUMENT_WORKBOOK_SHEET_NAMES } from '../../services/workbooks/workbookLayout';
 import { JSON_BACKUP_ACCEPT, JSON_BACKUP_TYPE, importJsonBackup, jsonBackupFileName, jsonBackupText } from '../../services/backup/jsonBackup';
+import { periodDatesText } from '../../rules/periods/claimPeriods';
 
 export interface ExportsPageProps {
   doc: DieselDocument;
@@ -108,6 +110,7 @@ export function WorkbookSection({ doc, updateDoc, now = () => new Date(), saveWo
   const ctx = buildExportContext(doc, now());
   const period = ctx.selectedPeriod;
   const blockers = exportBlockers(ctx);
+  const workflow = periodWorkflowOf(doc);
   const c = ctx.claimSummary;
   const review = ctx.vat201Review;
   const signoff = review.currentEligibilitySignoff ? 'Current' : c.eligibilitySignoffStale ? 'Stale' : 'Missing';
@@ -132,7 +135,7 @@ export function WorkbookSection({ doc, updateDoc, now = () => new Date(), saveWo
           helpTopic: 'final_export',
         };
   const figures: [string, string][] = [
-    ['Period', period ? `${period.label || period.id} (${period.startDate} to ${period.endDate})` : 'None'],
+    ['Period', period ? `${period.label || period.id} (${periodDatesText(period)})` : 'None'],
     ['Purchased', L(c.totalPurchasedLitres)],
     ['Allocated issues', L(c.allocatedIssueLitres)],
     ['Classified eligible', L(c.eligibleIssueLitres)],
@@ -155,6 +158,14 @@ export function WorkbookSection({ doc, updateDoc, now = () => new Date(), saveWo
     <section className="fuel-card" aria-labelledby="fuel-workbook-title">
       {card ? (
         <BlockerCard blocker={card} onAction={(target) => onNavigate?.(target)} />
+      ) : workflow.readiness !== 'Ready' ? (
+        <div className="fuel-not-ready" role="status">
+          <h3>{NOT_READY_FOR_FILING}</h3>
+          <p>The final workbook can be generated, but the period still needs:</p>
+          <p>
+            <strong>{workflow.action.title}</strong> {workflow.action.reason}
+          </p>
+        </div>
       ) : (
         <div className="fuel-ready" role="status">
           <h3>Final accountant workbook is ready</h3>
@@ -163,7 +174,7 @@ export function WorkbookSection({ doc, updateDoc, now = () => new Date(), saveWo
       )}
       <h2 id="fuel-workbook-title">Accountant evidence workbook</h2>
       <p>One period-scoped XLSX with 13 stable sheets. The evidence index records managed local paths, names, hashes and relationships; PDFs are not embedded.</p>
-      <p>Selected period: {period ? `${period.label || period.id} (${period.startDate} to ${period.endDate})` : 'None'}</p>
+      <p>Selected period: {period ? `${period.label || period.id} (${periodDatesText(period)})` : 'None'}</p>
       <div className="fuel-actions">
         <button type="button" disabled={running || blockers.length > 0} onClick={() => void run('final')}>
           {running ? 'Generating workbook…' : 'Export accountant evidence workbook'}

@@ -27,6 +27,7 @@ import {
 } from '../../rules/periods/claimPeriods';
 import { stampText } from '../../rules/dates/stamps';
 import { displayDate } from '@ledvik/ui-shared/display';
+import './periods.css';
 
 export interface ClaimPeriodsPageProps {
   doc: DieselDocument;

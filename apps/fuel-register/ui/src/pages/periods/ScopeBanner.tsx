@@ -2,7 +2,7 @@
 
 import type { ClaimPeriod } from '../../document/claimDocument';
 import { statusText } from '../../pieces/header/headerText';
-import { periodName } from '../../rules/periods/claimPeriods';
+import { periodName, periodDatesText } from '../../rules/periods/claimPeriods';
 
 export type RecordScope = 'period' | 'all';
 
@@ -14,7 +14,7 @@ export function scopeBannerText(period: ClaimPeriod | undefined, scope: RecordSc
   }
   if (!period) return 'No VAT claim period selected. Create one via Manage periods. The support pack is prepared per period, not as a lifetime total.';
   const status = statusText(period.status);
-  return `Showing selected claim period only: ${periodName(period)} (${period.startDate} to ${period.endDate}) · ${period.periodType} · ${status}`;
+  return `Showing selected claim period only: ${periodName(period)} (${periodDatesText(period)}) · ${period.periodType} · ${status}`;
 }
 
 export function ScopeBanner({ period, scope }: { period: ClaimPeriod | undefined; scope: RecordScope }) {

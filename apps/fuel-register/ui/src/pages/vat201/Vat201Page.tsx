@@ -7,7 +7,7 @@ import { newRecordId } from '../../document/ids';
 import { BlockerCard } from '../../pieces/help/BlockerCard';
 import type { Blocker } from '../../rules/help/topics';
 import { litresText } from '../../rules/ledger/units';
-import { periodName } from '../../rules/periods/claimPeriods';
+import { periodName, periodDatesText } from '../../rules/periods/claimPeriods';
 import { statusText } from '../../pieces/header/headerText';
 import { buildClaimSummary } from '../../rules/refunds/claimSummary';
 import { exactNumber, fixedText } from '../../rules/refunds/rates';
@@ -30,7 +30,7 @@ import {
 import { stampText } from '../../rules/dates/stamps';
 import './vat201.css';
 import { readinessText, type ReadinessStatus } from '../../rules/status/badges';
-import { displayDate } from '@ledvik/ui-shared/display';
+import { periodWorkflowOf } from '../../rules/workflow/periodWorkflow';
 
 export interface Vat201PageProps {
   doc: DieselDocument;
@@ -143,9 +143,9 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
       <header>
         <h3>Selected claim period</h3>
         <p>
-          {period.label} · {periodName(period)} · {period.periodType} · {statusText(period.status)} · {displayDate(period.startDate)} to {displayDate(period.endDate)}
+          {period.label} · {periodName(period)} · {period.periodType} · {statusText(period.status)} · {periodDatesText(period)}
         </p>
-        <span className="fuel-badge">{readinessText[s.claimReadinessStatus as ReadinessStatus] ?? s.claimReadinessStatus}</span>
+        <span className="fuel-badge">{readinessText[periodWorkflowOf(doc).readiness]}</span>
       </header>
       <div className="fuel-vat201-status" aria-label="VAT201 review status">
         <strong>{status.label}</strong>
@@ -197,7 +197,7 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
         <div className="fuel-vat201-confirm" aria-label="Exact confirmation">
           <h4>Exact confirmation</h4>
           <p>
-            {period.label} · {displayDate(period.startDate)} to {displayDate(period.endDate)}
+            {period.label} · {periodDatesText(period)}
           </p>
           <dl>
             <dt>Purchased</dt>

@@ -63,11 +63,11 @@ describe('generating periods', () => {
     expect(preview.covering?.label).toBe('2026-07');
     expect(generatePeriod(doc, 'Bi-monthly', '2026-06-03', TODAY)).toEqual({
       ok: false,
-      message: 'July 2026 already covers those days. Select it above, or choose a start date after 2026-07-31.',
+      message: 'July 2026 already covers those days. Select it above, or choose a start date after 31/07/2026.',
     });
     expect(addCustomPeriod(doc, '2026-07-31', '2026-08-05')).toEqual({
       ok: false,
-      message: 'July 2026 already covers those days. Select it above, or choose dates outside 2026-07-01 to 2026-07-31.',
+      message: 'July 2026 already covers those days. Select it above, or choose dates outside 01/07/2026 to 31/07/2026.',
     });
     expect(addCustomPeriod(doc, '', '2026-08-05')).toEqual({ ok: false, message: 'Enter both start and end dates for a custom period.' });
     expect(addCustomPeriod(doc, '2026-08-06', '2026-08-05')).toEqual({ ok: false, message: 'Start date must be on or before the end date.' });
@@ -165,7 +165,7 @@ describe('scope banner', () => {
   it.each<[ClaimPeriod | undefined, RecordScope, string]>([
     [july, 'all', 'Showing all-time records. Claim summaries and exports use the selected period only (July 2026).'],
     [undefined, 'all', 'Showing all-time records. Claim summaries and exports use the selected period only.'],
-    [july, 'period', 'Showing selected claim period only: July 2026 (2026-07-01 to 2026-07-31) · Monthly · In review'],
+    [july, 'period', 'Showing selected claim period only: July 2026 (01/07/2026 to 31/07/2026) · Monthly · In review'],
     [undefined, 'period', 'No VAT claim period selected. Create one via Manage periods. The support pack is prepared per period, not as a lifetime total.'],
   ])('%j over %s', (period, scope, text) => {
     expect(scopeBannerText(period, scope)).toBe(text);

@@ -3,6 +3,7 @@
 // deleting them. Every change is a function of the latest document that
 // refuses with a message and changes nothing.
 
+import { displayDate } from '@ledvik/ui-shared/display';
 import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import { syncSelectedPeriod, type ClaimPeriod, type DieselDocument } from '../../document/claimDocument';
 import { newRecordId } from '../../document/ids';
@@ -39,6 +40,11 @@ export function periodForStart(periodType: 'Monthly' | 'Bi-monthly', start: stri
 }
 
 /** "July 2026", "July to August 2026", "December 2026 to January 2027"; the key for invalid dates. */
+/** A period's first and last days as the date fields take them: "01/10/2025 to 31/10/2025". */
+export function periodDatesText(period: { startDate: string; endDate: string }): string {
+  return `${displayDate(period.startDate)} to ${displayDate(period.endDate)}`;
+}
+
 export function periodName(period: Pick<ClaimPeriod, 'startDate' | 'endDate' | 'periodType' | 'label'>): string {
   const { startDate: s, endDate: e } = period;
   if (!validDate(s) || !validDate(e)) return period.label || periodKey(s, e, period.periodType);
@@ -132,7 +138,7 @@ export function generatePeriod(doc: DieselDocument, periodType: 'Monthly' | 'Bi-
   if (!period) return { ok: false, message: NO_PERIOD_FROM_START };
   const covering = findCoveringPeriod(doc.periods, period.startDate, period.endDate);
   if (covering) {
-    return { ok: false, message: `${periodName(covering)} already covers those days. Select it above, or choose a start date after ${covering.endDate}.` };
+    return { ok: false, message: `${periodName(covering)} already covers those days. Select it above, or choose a start date after ${displayDate(covering.endDate)}.` };
   }
   return added(doc, period);
 }
@@ -145,7 +151,7 @@ export function addCustomPeriod(doc: DieselDocument, start: string, end: string,
   if (covering) {
     return {
       ok: false,
-      message: `${periodName(covering)} already covers those days. Select it above, or choose dates outside ${covering.startDate} to ${covering.endDate}.`,
+      message: `${periodName(covering)} already covers those days. Select it above, or choose dates outside ${periodDatesText(covering)}.`,
     };
   }
   return added(doc, { id: makeId(), periodType: 'Other', startDate: start, endDate: end, label: periodKey(start, end, 'Other'), status: 'Draft', reviewerNotes: '' });

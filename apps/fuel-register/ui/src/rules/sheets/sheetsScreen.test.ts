@@ -36,7 +36,8 @@ describe('generating sheets', () => {
     const made = generateWeekSheet(testDocument(), 'tank-1', '2026-W28', 3, NOW);
     if (!made.ok) throw new Error(made.message);
     const id = `sheet-2026-W28-TA1-${NOW.getTime().toString(36)}`;
-    expect(made.message).toBe('Generated the TA1 sheet for week 2026-W28 (4 pages).');
+    // The sheet is named as printed on it, not by its record id.
+    expect(made.message).toBe('Generated sheet BOER-TA1-2026-W28 (4 pages).');
     const sheet = made.doc.sheets.find((s) => s.id === id) as unknown as WeeklySheet;
     expect([sheet.pages.length, sheet.identity.sheetId, sheet.status, sheet.tankAccountId]).toEqual([4, 'BOER-TA1-2026-W28', 'Generated', 'acc-tank1']);
     expect(made.doc.tankWeeks.map((w) => [w.isoWeek, w.tankAccountId])).toEqual([['2026-W28', 'acc-tank1']]);
@@ -47,7 +48,7 @@ describe('generating sheets', () => {
     if (!first.ok) throw new Error(first.message);
     expect(generateWeekSheet(first.doc, 'tank-1', '2026-W28', 2, new Date(NOW.getTime() + 1000))).toEqual({
       ok: false,
-      message: 'A sheet already exists for TA1 · 2026-W28. Use Print / PDF on that row.',
+      message: 'A sheet already exists for TA1 · 2026-W28 (BOER-TA1-2026-W28). Use Print / PDF on that row.',
     });
     expect(generateWeekSheet(first.doc, 'tank-1', '2026-28', 2, NOW)).toEqual({ ok: false, message: 'Invalid ISO week: 2026-28' });
     expect(generateWeekSheet({ ...first.doc, tanks: [] }, '', '2026-W29', 2, NOW)).toEqual({ ok: false, message: NO_TANK_ALERT });

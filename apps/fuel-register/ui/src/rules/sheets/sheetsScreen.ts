@@ -42,10 +42,10 @@ export function generateWeekSheet(doc: DieselDocument, tankId: string, isoWeek: 
     return { ok: false, message: `Invalid ISO week: ${isoWeek}` };
   }
   const existing = findActiveSheet(sheetsOf(doc), tank.id, week);
-  if (existing) return { ok: false, message: `A sheet already exists for ${tank.code} · ${week}. Use Print / PDF on that row.` };
+  if (existing) return { ok: false, message: `A sheet already exists for ${tank.code} · ${week} (${sheetName(existing)}). Use Print / PDF on that row.` };
   const id = `sheet-${week}-${tank.code}-${now.getTime().toString(36)}`;
   const sheet = createWeeklySheet(id, businessCodeOf(doc.business.name), tank.code, tank.id, tank.accountId, week, issuePages * SheetLayout.rowsPerPage, now.toISOString());
-  return { ok: true, doc: withSheet(doc, sheet, now), sheetId: id, message: `Generated the ${tank.code} sheet for week ${week} (${plural(sheet.pages.length, 'page')}).` };
+  return { ok: true, doc: withSheet(doc, sheet, now), sheetId: id, message: `Generated sheet ${sheetName(sheet)} (${plural(sheet.pages.length, 'page')}).` };
 }
 
 export interface PeriodSheetOptions {

@@ -58,7 +58,7 @@ describe('the next action', () => {
       doc: () => withPeriod(signedClaim(), 'p-jun'),
       id: 'record-purchase',
       title: 'Record purchase',
-      reason: 'No supplier purchase falls inside 2026-06-01 to 2026-06-30. If none was bought, say so on the Purchases page and the workflow moves on.',
+      reason: 'No supplier purchase falls inside 01/06/2026 to 30/06/2026. If none was bought, say so on the Purchases page and the workflow moves on.',
       page: 'setup',
       severity: 'review',
       count: 0,

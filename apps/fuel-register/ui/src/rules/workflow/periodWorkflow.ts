@@ -13,6 +13,7 @@ import { reviewPeriodTankControls } from '../refunds/readiness';
 import type { AuditIssue } from '../register/issueRegister';
 import { buildExportContext } from '../scope/exportScope';
 import { POSTED_STATUSES, weeksWithoutSheet, type WeeklySheet } from '../sheets/weeklySheet';
+import type { ReadinessStatus } from '../status/badges';
 import type { TankWeek } from '../tanks/tankWeeks';
 import { exportBlockers, type Vat201Review } from '../vat201/vat201Review';
 import {
@@ -79,6 +80,13 @@ export interface PeriodWorkflow {
   recentActivity: RecentEvent[];
   exportBlockers: string[];
   finalExport: ExportEventRef | null;
+  /**
+   * The period's claim readiness as every screen says it: the claim
+   * summary's grade, held at "Needs review" while work the workflow asks
+   * for comes before the final workbook (weeks without sheets, items to
+   * review, a sign-off).
+   */
+  readiness: ReadinessStatus;
   periodComplete: boolean;
   isLocked: boolean;
   hasPeriodActivity: boolean;
@@ -367,6 +375,9 @@ export function buildPeriodWorkflow(doc: DieselDocument, now: Date = new Date())
     );
   };
   const chosen = nextRung();
+  const graded = summary.claimReadinessStatus;
+  const readiness: ReadinessStatus =
+    graded === 'HighRisk' || chosen.id === 'final-export' || chosen.id === 'period-complete' ? graded : 'NeedsReview';
   const lockedReason = `This period is read-only. Review its history, then use the existing reasoned unlock workflow before changing reviewed facts. ${chosen.title} is still required.`;
   const action: WorkflowAction =
     period && locked && !periodComplete && chosen.id !== 'period-complete'
@@ -515,6 +526,7 @@ export function buildPeriodWorkflow(doc: DieselDocument, now: Date = new Date())
     period,
     summary,
     vat201Review: review,
+    readiness,
     action,
     stages,
     attention: rankAttention(attention),
@@ -644,6 +656,9 @@ export function navigationStatus(doc: DieselDocument, workflow: PeriodWorkflow):
     pages: NAVIGATION_PAGES.map((page) => ({ page, done: isDone[page], next: page === nextPage })),
   };
 }
+
+/** What every screen says while the period's readiness is short of Ready though its reviews are done. */
+export const NOT_READY_FOR_FILING = 'Not ready for filing yet';
 
 const cache = new WeakMap<DieselDocument, PeriodWorkflow>();
 

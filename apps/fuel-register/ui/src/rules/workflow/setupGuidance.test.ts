@@ -34,7 +34,7 @@ describe('the first steps of the period guidance', () => {
   it('words the purchase action with the period dates', () => {
     const action = setupAction(company({ periods: [period], selectedPeriodId: 'p-1' }))!;
     expect(action).toMatchObject({ kind: 'purchases', stage: 'purchases', severity: 'review', title: 'Record purchase', buttonLabel: 'Record purchase' });
-    expect(action.reason).toBe('No supplier purchase falls inside 2025-03-01 to 2025-03-31. If none was bought, say so on the Purchases page and the workflow moves on.');
+    expect(action.reason).toBe('No supplier purchase falls inside 01/03/2025 to 31/03/2025. If none was bought, say so on the Purchases page and the workflow moves on.');
     expect(action.hint).toBe(action.reason);
   });
 

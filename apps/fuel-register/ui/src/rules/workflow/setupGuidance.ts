@@ -6,6 +6,7 @@
 
 import { selectedPeriod, type ClaimPeriod, type DieselDocument, type StoredRecord } from '../../document/claimDocument';
 import { litresText } from '../ledger/units';
+import { periodDatesText } from '../periods/claimPeriods';
 
 export type WorkflowSeverity = 'high' | 'review' | 'info';
 
@@ -137,7 +138,7 @@ export function setupAction(doc: DieselDocument): WorkflowAction | null {
       'purchases',
       'purchases',
       'Record purchase',
-      `No supplier purchase falls inside ${period.startDate} to ${period.endDate}. If none was bought, say so on the Purchases page and the workflow moves on.`,
+      `No supplier purchase falls inside ${periodDatesText(period)}. If none was bought, say so on the Purchases page and the workflow moves on.`,
       'setup',
       'review',
       'Record purchase',

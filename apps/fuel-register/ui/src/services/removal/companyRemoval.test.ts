@@ -236,7 +236,15 @@ describe('deleteCompanyFlow', () => {
     const h = harness(ws('a', [entry('a')]));
     const result = await deleteCompanyFlow(h.ports, 'a', () => undefined);
     expect(result.ok).toBe(true);
-    expect(h.calls).toEqual(['flush', 'export a', 'save ent-new 7 true', 'delete a /b/f.xlsx 12', 'load ent-new', 'apply ent-new 8', 'replace ent-new']);
+    // The replacement opens with the empty document just saved for it, not read back.
+    expect(h.calls).toEqual(['flush', 'export a', 'save ent-new 7 true', 'delete a /b/f.xlsx 12', 'apply ent-new 8', 'replace ']);
+  });
+
+  it('reads the next company once when the active one is removed', async () => {
+    const h = harness(ws('a', [entry('a'), entry('b')]));
+    const result = await deleteCompanyFlow(h.ports, 'a', () => undefined);
+    expect(result.ok).toBe(true);
+    expect(h.calls).toEqual(['flush', 'export a', 'load b', 'delete a /b/f.xlsx 12', 'apply b 8', 'replace b']);
   });
 
   it('removes without a backup when even the records are too large', async () => {

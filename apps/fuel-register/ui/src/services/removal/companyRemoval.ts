@@ -275,7 +275,11 @@ export async function deleteCompanyFlow(
         removed = { workspace: durable, cleanupPending: false };
       }
 
-      const loaded = await ports.loadDocument(removed.workspace.activeEntityId).catch(() => null);
+      // The next company's document was read above when it becomes the active one: it is not read again.
+      const loaded =
+        nextDocument !== null && removed.workspace.activeEntityId === nextActive
+          ? { document: nextDocument, recoveryNotice: null }
+          : await ports.loadDocument(removed.workspace.activeEntityId).catch(() => null);
       if (!loaded?.document) {
         ports.showMessage(
           'The company removal was completed, but the active company could not be reopened safely. Ledvik will reload its durable workspace now.',

@@ -4,12 +4,13 @@ import type { DieselWorkspace, WorkspaceEntityMeta } from '../../records';
 import {
   createBrowserDocumentStore,
   documentStorageKey,
+  STALE_DOCUMENT_MESSAGE,
   STALE_WORKSPACE_MESSAGE,
   WORKSPACE_STORAGE_KEY,
   type DocumentStore,
   type KeyValueStorage,
 } from './documentStore';
-import { DocumentSession, STALE_SAVE_FOLLOW_UP, WAIT_MESSAGE, type UnreadableFile } from './documentSession';
+import { DocumentSession, STALE_DOCUMENT_FOLLOW_UP, STALE_SAVE_FOLLOW_UP, WAIT_MESSAGE, type UnreadableFile } from './documentSession';
 
 const T = '2026-12-01T00:00:00.000Z';
 
@@ -194,6 +195,52 @@ describe('DocumentSession', () => {
     t.session.updateDoc((d) => ({ ...d, refundRatePerLitre: 9 }));
     expect(t.session.snapshot().doc).toBe(before);
     expect(await t.session.createCompany('X')).toEqual({ ok: false, error: WAIT_MESSAGE });
+  });
+
+  it('sends the document to its file only when the file does not already hold it', async () => {
+    const stored = { [WORKSPACE_STORAGE_KEY]: workspaceOf([client('a', 'Farm')]), [documentStorageKey('a')]: named(newClaimDocument(new Date(T)), 'Farm') };
+    const t = setUp(stored);
+    await t.session.start();
+    await settle();
+    const documentSaves = () => t.saves().filter((c) => c.op === 'saveDocument').length;
+    await t.session.flushActiveDocument();
+    expect(documentSaves()).toBe(0);
+    t.session.updateDoc((d) => ({ ...d, refundRatePerLitre: 1 }));
+    await settle();
+    expect(documentSaves()).toBe(1);
+    await t.session.flushActiveDocument();
+    expect(documentSaves()).toBe(1);
+  });
+
+  // Two windows on one company: whichever saves second is refused in words,
+  // keeps its work on screen without reloading, and the first one's save stays.
+  it.each([['A', 'B'], ['B', 'A']])('two windows on one company: %s saves first, %s is told and keeps its work', async (first, second) => {
+    const stored = { [WORKSPACE_STORAGE_KEY]: workspaceOf([client('a', 'Farm')]), [documentStorageKey('a')]: named(newClaimDocument(new Date(T)), 'Farm') };
+    const a = setUp(stored);
+    const b = { messages: [] as string[] };
+    // One data folder: the second window's own store over the first one's storage.
+    const shared = createBrowserDocumentStore(a.storage, fakeClock());
+    const bSession = new DocumentSession({ store: shared, clock: fakeClock(), showMessage: (t) => b.messages.push(t), reload: () => undefined, log: () => undefined });
+    const windows: Record<string, { session: DocumentSession; messages: string[] }> = { A: { session: a.session, messages: a.messages }, B: { session: bSession, messages: b.messages } };
+    await a.session.start();
+    await bSession.start();
+    const rendered = (w: DocumentSession) => w.rendered(w.snapshot().doc);
+    for (const [who, rate] of [[first, 1], [second, 2]] as const) {
+      const w = windows[who]!.session;
+      w.updateDoc((d) => ({ ...d, refundRatePerLitre: rate }));
+      rendered(w);
+      await w.flushActiveDocument().catch(() => undefined);
+      await settle();
+    }
+    const onDisk = JSON.parse(a.storage.getItem(documentStorageKey('a'))!) as DieselDocument;
+    expect(onDisk.refundRatePerLitre).toBe(1);
+    const told = windows[second]!;
+    expect(told.messages).toEqual([`${STALE_DOCUMENT_MESSAGE} ${STALE_DOCUMENT_FOLLOW_UP}`]);
+    expect(told.session.snapshot().recoveryNotice).toBe(`${STALE_DOCUMENT_MESSAGE} ${STALE_DOCUMENT_FOLLOW_UP}`);
+    expect(told.session.snapshot().doc.refundRatePerLitre).toBe(2);
+    expect(told.session.isBusy).toBe(true);
+    expect(windows[first]!.messages).toEqual([]);
+    expect(a.reloads()).toBe(0);
   });
 
   it('refuses switching companies inside the demo, and a second action while one runs', async () => {

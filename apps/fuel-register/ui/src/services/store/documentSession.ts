@@ -13,7 +13,7 @@ import {
 import type { DieselWorkspace } from '../../records';
 import { deleteCompanyFlow, retentionExporter, type CompanyRemovalPorts, type DeleteCompanyResult } from '../removal/companyRemoval';
 import type { RetentionSave } from '../retention/retentionWorkbook';
-import type { DocumentStore, StoredWorkspace } from './documentStore';
+import { isStaleDocumentError, type DocumentStore, type StoredWorkspace } from './documentStore';
 import {
   addCompanyToWorkspace,
   clientCompanies,
@@ -35,6 +35,9 @@ export const WAIT_MESSAGE = 'Please wait for the current company action to finis
 export const STALE_SAVE_FOLLOW_UP =
   'Your latest edit was not saved in this window. Ledvik will now reload the current durable company.';
 const STALE_FALLBACK = 'The Diesel workspace changed in another open Ledvik window.';
+/** After a company's file was refused as saved by another window: this window's work stays on screen. */
+export const STALE_DOCUMENT_FOLLOW_UP =
+  "This window's changes are kept here on screen and were not saved. Nothing more is saved from this window: note what you changed, then reload (close and open the Fuel Register again) to see the other window's work and add your changes to it.";
 
 export interface SessionState {
   workspace: DieselWorkspace;
@@ -104,6 +107,8 @@ export class DocumentSession {
   private latestWorkspace: DieselWorkspace;
   private latestDoc: DieselDocument;
   private doNotSave: DieselDocument | null;
+  /** The active company's document as its file holds it (last loaded or saved); none before the start. */
+  private stored: DieselDocument | null = null;
   private busy = false;
   private frozen = false;
   private disposed = false;
@@ -188,6 +193,7 @@ export class DocumentSession {
     this.latestWorkspace = workspace;
     this.latestDoc = loaded.document;
     this.doNotSave = loaded.document;
+    this.stored = loaded.document;
     this.update({ workspace, doc: loaded.document, recoveryNotice: notices.length > 0 ? notices.join(' ') : null, ready: true });
   }
 
@@ -212,9 +218,11 @@ export class DocumentSession {
     this.update({ workspace });
   }
 
+  /** Shows a document that is already stored (just loaded or saved). */
   replaceDocument(doc: DieselDocument): void {
     this.latestDoc = doc;
     this.doNotSave = doc;
+    this.stored = doc;
     this.update({ doc });
   }
 
@@ -274,16 +282,32 @@ export class DocumentSession {
 
   private saveFailed(error: unknown): void {
     this.log('Failed to save diesel document', error);
-    if (!isStaleWorkspaceError(error) || this.frozen) return;
+    if (this.frozen) return;
+    if (isStaleDocumentError(error)) {
+      // Reloading would drop this window's work: it stays on screen, read-only.
+      this.frozen = true;
+      this.busy = true;
+      const text = `${errorText(error) ?? ''} ${STALE_DOCUMENT_FOLLOW_UP}`.trim();
+      this.setRecoveryNotice(text);
+      this.options.showMessage(text);
+      return;
+    }
+    if (!isStaleWorkspaceError(error)) return;
     this.frozen = true;
     this.busy = true;
     this.options.showMessage(`${errorText(error) ?? STALE_FALLBACK}\n\n${STALE_SAVE_FOLLOW_UP}`);
     this.options.reload();
   }
 
-  saveDocumentQueued(entityId: string, doc: DieselDocument): Promise<void> {
+  /**
+   * Saves the document after the saves before it; with `onlyIfChanged`, a
+   * document its file already holds is not sent again.
+   */
+  saveDocumentQueued(entityId: string, doc: DieselDocument, onlyIfChanged = false): Promise<void> {
     const run = async () => {
+      if (onlyIfChanged && entityId === this.activeEntityId && doc === this.stored) return;
       await this.store.saveDocument(entityId, doc, this.latestWorkspace.revision);
+      if (entityId === this.activeEntityId) this.stored = doc;
       const entry = this.latestWorkspace.entities.find((e) => e.id === entityId);
       const name = typeof doc.business?.name === 'string' ? doc.business.name.trim() : '';
       if (entry && entry.kind === 'client' && entry.name !== name) {
@@ -295,8 +319,9 @@ export class DocumentSession {
     return turn;
   }
 
+  /** Saves the active document unless its file already holds it. */
   flushActiveDocument(): Promise<void> {
-    return this.saveDocumentQueued(this.activeEntityId, this.latestDoc);
+    return this.saveDocumentQueued(this.activeEntityId, this.latestDoc, true);
   }
 
   private drained(): Promise<void> {

@@ -91,6 +91,8 @@ describe('native store', () => {
       load_diesel_workspace: { workspace, recoveryNotice: null, dataDir: '/data', migratedLegacy: false },
       read_diesel_retention_file: [1, 2, 300],
       delete_diesel_entity_stored_evidence: { removedFiles: 2, removedBytes: 10, extra: 1 },
+      load_diesel_document: { document: null, recoveryNotice: null, recoveredFromBackup: false, dataDir: '/data', revision: 'r1' },
+      save_diesel_document: { revision: 'r2' },
     };
     const store = createNativeDocumentStore(
       { call: async <T,>(name: string, args?: Record<string, unknown>) => (calls.push([name, args]), replies[name] as T) },
@@ -99,8 +101,14 @@ describe('native store', () => {
     expect(store.evidenceRootHint('a')).toBe('app data directory/entities/a/evidence/');
     await store.loadWorkspace();
     expect(store.evidenceRootHint()).toBe('/data/entities/active/evidence/');
+    // Each save names the file's revision as this window last read or saved it.
     await store.saveDocument('a', { d: 1 }, 4);
-    expect(calls.at(-1)).toEqual(['save_diesel_document', { entityId: 'a', expectedWorkspaceRevision: 4, allowUnregisteredEntity: false, document: { d: 1 } }]);
+    expect(calls.at(-1)).toEqual(['save_diesel_document', { entityId: 'a', expectedWorkspaceRevision: 4, allowUnregisteredEntity: false, document: { d: 1 }, expectedDocumentRevision: '' }]);
+    await store.loadDocument('b');
+    await store.saveDocument('b', { d: 2 }, 4);
+    expect(calls.at(-1)?.[1]).toMatchObject({ entityId: 'b', expectedDocumentRevision: 'r1' });
+    await store.saveDocument('b', { d: 3 }, 4);
+    expect(calls.at(-1)?.[1]).toMatchObject({ entityId: 'b', expectedDocumentRevision: 'r2' });
     await expect(store.readEntityRetentionFile('a', 'x')).rejects.toThrow(
       'The native retention-file reader returned an invalid binary response.',
     );

@@ -7,12 +7,13 @@ import { parseStrictJson } from '@ledvik/ui-shared/json';
 import type {
   DieselWorkspace,
   DocumentLoadResult,
+  DocumentSaveResult,
   EntityRemovalResult,
   RetainedFile,
   StoredEvidenceRemoval,
   WorkspaceLoadResult,
 } from '../../records';
-import { createEmptyWorkspace, MAX_WORKSPACE_REVISION, normaliseWorkspace } from './workspace';
+import { createEmptyWorkspace, errorText, MAX_WORKSPACE_REVISION, normaliseWorkspace } from './workspace';
 
 export const WORKSPACE_STORAGE_KEY = 'ledvik-diesel-workspace:v1';
 export const DOCUMENT_STORAGE_KEY = 'ledvik-diesel-document:v3';
@@ -26,6 +27,10 @@ export const DELETE_DIESEL_ENTITY_WITHOUT_BACKUP_COMMAND = 'delete_diesel_entity
 
 export const STALE_WORKSPACE_MESSAGE =
   'The Diesel workspace changed in another open Ledvik window. No stale data was saved. Reload Ledvik before continuing.';
+/** A company's file that another window saved after this one last read it. */
+export const STALE_DOCUMENT_MESSAGE =
+  "Another Ledvik window saved this company's file after this window last read it, so this window saved nothing over it.";
+export const isStaleDocumentError = (error: unknown): boolean => (errorText(error) ?? '').includes(STALE_DOCUMENT_MESSAGE);
 export const BROWSER_REFUSAL =
   'Complete company retention and removal are available only in the native desktop app. No company data was changed.';
 
@@ -76,6 +81,9 @@ const isNonNegativeInteger = (v: unknown): v is number => typeof v === 'number' 
 
 export function createNativeDocumentStore(commands: StoreCommands, clock: () => Date = () => new Date()): DocumentStore {
   let dataDir: string | null = null;
+  // Each company file's revision as this window last read or saved it: a
+  // save names it, so a file another window saved since is not replaced.
+  const revisions = new Map<string, string>();
   return {
     isNative: true,
     async loadWorkspace() {
@@ -91,15 +99,19 @@ export function createNativeDocumentStore(commands: StoreCommands, clock: () => 
     async loadDocument(entityId) {
       const reply = await commands.call<DocumentLoadResult>('load_diesel_document', { entityId });
       dataDir = reply.dataDir;
+      revisions.set(entityId, typeof reply.revision === 'string' ? reply.revision : '');
       return { document: reply.document ?? null, recoveryNotice: reply.recoveryNotice ?? null, dataDir: reply.dataDir };
     },
     async saveDocument(entityId, document, expectedWorkspaceRevision, allowUnregisteredEntity = false) {
-      await commands.call<null>('save_diesel_document', {
+      const reply = await commands.call<DocumentSaveResult>('save_diesel_document', {
         entityId,
         expectedWorkspaceRevision,
         allowUnregisteredEntity,
         document,
+        expectedDocumentRevision: revisions.get(entityId) ?? '',
       });
+      if (typeof reply?.revision !== 'string') throw new Error('The native document save returned no revision.');
+      revisions.set(entityId, reply.revision);
     },
     listEntityRetentionFiles(entityId) {
       return commands.call<RetainedFile[]>(LIST_DIESEL_RETENTION_FILES_COMMAND, { entityId });
@@ -165,6 +177,8 @@ export function createBrowserDocumentStore(
   clock: () => Date = () => new Date(),
 ): DocumentStore {
   const writeJson = (key: string, value: unknown) => storage.setItem(key, JSON.stringify(value));
+  // Each company document's text as this page last read or saved it.
+  const seen = new Map<string, string | null>();
 
   function durableWorkspace(): DieselWorkspace {
     const read = readJson(storage, WORKSPACE_STORAGE_KEY);
@@ -218,6 +232,7 @@ export function createBrowserDocumentStore(
     },
     async loadDocument(entityId) {
       const read = readJson(storage, documentStorageKey(entityId));
+      seen.set(entityId, storage.getItem(documentStorageKey(entityId)));
       return { document: read.kind === 'value' ? read.value : null, recoveryNotice: null, dataDir: '' };
     },
     async saveDocument(entityId, document, expectedWorkspaceRevision, allowUnregisteredEntity = false) {
@@ -226,7 +241,10 @@ export function createBrowserDocumentStore(
       if (!allowUnregisteredEntity && !durable.entities.some((e) => e.id === entityId)) {
         throw new Error('That company is no longer in the durable workspace. No stale company data was saved.');
       }
-      writeJson(documentStorageKey(entityId), document);
+      const key = documentStorageKey(entityId);
+      if ((seen.get(entityId) ?? null) !== storage.getItem(key)) throw new Error(STALE_DOCUMENT_MESSAGE);
+      writeJson(key, document);
+      seen.set(entityId, storage.getItem(key));
     },
     listEntityRetentionFiles: refuse,
     readEntityRetentionFile: refuse,
