@@ -23,10 +23,10 @@ async function readBack(book: ExcelJS.Workbook): Promise<ExcelJS.Workbook> {
 
 describe('cell values', () => {
   it.each([
-    ['=SUM(A1)', "'=SUM(A1)"],
-    [' @x', "' @x"],
-    ['-5', "'-5"],
-    ['+27 11', "'+27 11"],
+    ['=SUM(A1)', "=SUM(A1)"],
+    [' @x', " @x"],
+    ['-5', "-5"],
+    ['+27 11', "+27 11"],
     ['Revenue', 'Revenue'],
     ['', null],
     [null, null],
@@ -42,10 +42,10 @@ describe('cell values', () => {
     ['1.5', 1.5, 1.5],
     ['', null, null],
     ['-5', -5, -5],
-    ['-0.00', 0, "'-0.00"],
-    ['-0', 0, "'-0"],
+    ['-0.00', 0, "-0.00"],
+    ['-0', 0, "-0"],
     [' 12.30 ', 12.3, 12.3],
-    ['=1+1', "'=1+1", "'=1+1"],
+    ['=1+1', "=1+1", "=1+1"],
     ['12345678901234.56', 12345678901234.56, '12345678901234.56'],
     ['1234567890123.45', 1234567890123.45, 1234567890123.45],
     ['90071992547409.92', '90071992547409.92', '90071992547409.92'],
@@ -151,7 +151,7 @@ describe('the cover sheet, read back', () => {
     expect(read.getImages()).toHaveLength(1);
     expect(read.getCell('B1').value).toBe('Ledvik');
     expect(read.getCell('B2').value).toBe('Ledvik Workpapers · Revenue WP');
-    expect(read.getCell('A4').value).toBe("'=Acme Trading");
+    expect(read.getCell('A4').value).toBe("=Acme Trading");
     expect(read.getCell('E4').master.address).toBe('A4');
     expect(read.getRow(4).height).toBe(28);
     expect(read.getRow(5).height).toBe(4);

@@ -1,5 +1,6 @@
 // The one look of every workbook a workpapers page writes: the palette, the
-// rand money format, text cells a spreadsheet never reads as formulas,
+// rand money format, text cells that show exactly as typed and are never
+// read as formulas,
 // amounts as exact cents, the page set-up and footer, the header, body and
 // total row styles, and row heights that fit wrapped text, for sheets that
 // exceljs holds and (as plain styles and a sheet set-up) for sheets the
@@ -38,16 +39,20 @@ export const maxRowHeight = 409;
 
 // ---- Cell values ------------------------------------------------------------------
 
+/** Whether a text begins (after any white space) with =, +, - or @, as a formula a user types does. */
+export const looksLikeFormula = (text: string): boolean => /^\s*[=+\-@]/.test(text);
+
 /**
- * The value as text for a cell: null when missing or empty; an apostrophe
- * before a text that begins (after any white space) with =, +, - or @, so
- * that a spreadsheet never takes it for a formula.
+ * The value as text for a cell, exactly as typed: null when missing or
+ * empty. The workbook writers store every text as a text cell (a shared or
+ * inline string), never as a formula, so "=A1", "+27 82", "-5" and "@home"
+ * show as they stand; the streaming writer also gives them the quote-prefix
+ * style, so that a spreadsheet keeps them text when the cell is edited.
  */
 export function safeText(value: unknown): string | null {
   if (value === null || value === undefined) return null;
   const text = String(value);
-  if (text === '') return null;
-  return /^\s*[=+\-@]/.test(text) ? `'${text}` : text;
+  return text === '' ? null : text;
 }
 
 const decimalShape = /^(-?)(0|[1-9][0-9]*)(?:\.([0-9]+))?$/;

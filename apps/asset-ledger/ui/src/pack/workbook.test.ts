@@ -144,8 +144,8 @@ describe('cells', () => {
     const register = plus({ code: '=A1', name: '+cmd', assetClass: 'Computer', purchaseDate: '2024-04-01', cost: 100, usefulLife: 4 });
     const book = await readPack(packOf(register));
     const sheet = book.getWorksheet('Computer')!;
-    const row = rowWith(sheet, "'=A1");
-    expect(sheet.getCell(row, 2).value).toBe("'+cmd");
+    const row = rowWith(sheet, "=A1");
+    expect(sheet.getCell(row, 2).value).toBe("+cmd");
     expect(columnA(book.getWorksheet('Depreciation Calculations')!)).toContain('Computer');
   });
 

@@ -71,7 +71,7 @@ describe('buildOpeningBalanceXlsx', () => {
     sheet.eachRow((row) => {
       if (row.getCell(1).value === '1000' && account === undefined) account = row;
     });
-    expect(account!.getCell(2).value).toBe('\'=HYPERLINK("x")');
+    expect(account!.getCell(2).value).toBe('=HYPERLINK("x")');
     expect(account!.getCell(3).value).toBe(-0.5);
     expect(account!.getCell(3).numFmt).toBe('"R "#,##0.00;"R "(#,##0.00);"R "0.00');
     expect(account!.getCell(4).value).toBe('90071992547409.92');
@@ -81,7 +81,7 @@ describe('buildOpeningBalanceXlsx', () => {
     rows.eachRow((row) => {
       if (row.getCell(3).value === '2000') amounts.push(row.getCell(5));
     });
-    expect(amounts.map((cell) => cell.value)).toEqual(["'-1.005", "'-1.005"]);
+    expect(amounts.map((cell) => cell.value)).toEqual(["-1.005", "-1.005"]);
     expect(amounts.every((cell) => String(cell.note ?? '').includes('numeric conversion was unsafe') || JSON.stringify(cell.note).includes('numeric conversion was unsafe'))).toBe(true);
   });
 
