@@ -15,7 +15,7 @@
 //   styleBodyRow(row, 2);
 //   fitRowHeights(sheet);
 
-import type { Row, Worksheet } from 'exceljs';
+import type { Row, Style, Workbook, Worksheet } from 'exceljs';
 import type { BorderSide, CellStyle, PageSetup, SheetSetup } from './workbookWriter';
 
 /** ARGB colours, alpha first. */
@@ -101,6 +101,31 @@ export function exactAmount(text: string | null | undefined): number | string | 
   const digits = `${parts.whole}${parts.fraction}`.replace(/^0+/, '').replace(/0+$/, '');
   if (digits.length <= 15 && value.toFixed(2) === canonical) return value;
   return safeText(text);
+}
+
+// ---- Styles ---------------------------------------------------------------------
+
+/**
+ * Gives every cell of the book whose style equals another's the same style
+ * object, just before the book is written: the writer resolves a style once
+ * for each object it meets, so a sheet of many cells styled alike costs one
+ * resolution per distinct style instead of one per cell. Nothing may change
+ * a cell's style afterwards (it would change every cell sharing it).
+ */
+export function shareCellStyles(book: Workbook): void {
+  const shared = new Map<string, Partial<Style>>();
+  book.eachSheet((sheet) => {
+    sheet.eachRow({ includeEmpty: false }, (row) => {
+      row.eachCell({ includeEmpty: true }, (cell) => {
+        const style = cell.style;
+        if (style === undefined || style === null) return;
+        const key = JSON.stringify(style);
+        const same = shared.get(key);
+        if (same === undefined) shared.set(key, style);
+        else if (same !== style) cell.style = same;
+      });
+    });
+  });
 }
 
 // ---- Sheets and rows -----------------------------------------------------------

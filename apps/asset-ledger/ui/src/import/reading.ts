@@ -132,6 +132,12 @@ type SourceRecord = Record<string, string>;
 
 /** The sheet's records under the headings of its first row (row 2 under the review-only notice). */
 export function sheetRecords(sheet: ImportSheet): { headings: string[]; records: SourceRecord[] } {
+  const steps = sheetRecordSteps(sheet);
+  for (let step = steps.next(); ; step = steps.next()) if (step.done) return step.value;
+}
+
+/** sheetRecords, pausing (yielding) after every `gridStep` rows. */
+function* sheetRecordSteps(sheet: ImportSheet): Generator<void, { headings: string[]; records: SourceRecord[] }, void> {
   if (sheet.firstRow === 0) return { headings: [], records: [] };
   let headingRow = sheet.firstRow - 1;
   if ((sheet.rows[0]?.[0] ?? '') === reviewOnlyNotice) headingRow = Math.max(headingRow, 1);
@@ -152,6 +158,7 @@ export function sheetRecords(sheet: ImportSheet): { headings: string[]; records:
     });
     record[sheetColumn] = sheet.name;
     records.push(record);
+    if ((r + 1) % gridStep === 0) yield;
   }
   return { headings: headings.filter((h) => h !== ''), records };
 }
@@ -323,8 +330,14 @@ export function* stageWorkbookInBatches(
         decisionSheets.set(gridSheet.name, readSheetGrid(gridSheet));
       }
       if (isSkippedSheet(gridSheet.name) || usedRows(gridSheet.cells).firstRow === 0) continue;
-      const sheet = readSheetGrid(gridSheet);
-      const { headings, records } = sheetRecords(sheet);
+      const laying = readSheetGridSteps(gridSheet);
+      let laid = laying.next();
+      for (; !laid.done; laid = laying.next()) yield { checked: seen, total };
+      const sheet = laid.value;
+      const reading = sheetRecordSteps(sheet);
+      let read = reading.next();
+      for (; !read.done; read = reading.next()) yield { checked: seen, total };
+      const { headings, records } = read.value;
       (gridSheet as { cells: readonly GridCell[] }).cells = [];
       seen += records.length;
       if (seen > total) total = seen;

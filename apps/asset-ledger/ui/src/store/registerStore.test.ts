@@ -142,7 +142,7 @@ describe('the save cycle', () => {
     const store = storeOver(bridge);
     await store.actions.loadRegister('/c/acme.json');
     await expect(store.actions.disposeAsset('COMP0001', 100, '2025-01-15', -200)).rejects.toThrow(
-      'Disposal date must fall in FY2026 (2025-03-01 to 2026-02-28), the financial year this register is open for capture in. Change the working year in Register settings to capture a different year.',
+      'Disposal date must fall in FY2026 (01/03/2025 to 28/02/2026), the financial year this register is open for capture in. Change the working year in Register settings to capture a different year.',
     );
     expect(bridge.saves()).toBe(0);
     expect(store.getState().register!.assets[0]!.disposed).toBeUndefined();
