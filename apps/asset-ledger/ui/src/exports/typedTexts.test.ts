@@ -4,12 +4,12 @@
 // and never behind an apostrophe, and LibreOffice shows it as typed.
 
 import ExcelJS from 'exceljs';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { unzipSync, strFromU8 } from 'fflate';
 import { describe, expect, it } from 'vitest';
+import { libreOfficeSheets } from '@ledvik/ui-shared/workbook/libreoffice';
 import { WorkbookWriter } from '@ledvik/ui-shared/workbook/writer';
 import type { Asset, RegisterDocument } from '../model';
 import { buildAuditPack } from '../pack/model';
@@ -112,28 +112,12 @@ describe('texts that begin like a formula, written by each writer', () => {
         writeFileSync(file, await write());
         inputs.push(file);
       }
-      mkdirSync(join(folder, 'out'));
-      execFileSync(
-        'soffice',
-        [
-          `-env:UserInstallation=file://${join(folder, 'profile')}`,
-          '--headless',
-          '--convert-to',
-          // Each sheet, its cells as shown.
-          'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1',
-          '--outdir',
-          join(folder, 'out'),
-          ...inputs,
-        ],
-        { stdio: 'pipe', timeout: 240_000 },
-      );
-      const outputs = readdirSync(join(folder, 'out'));
+      const shown = libreOfficeSheets(inputs);
       for (const [k, [name]] of writers.entries()) {
-        const shown = outputs
-          .filter((f) => f.startsWith(`book${k}-`))
-          .map((f) => readFileSync(join(folder, 'out', f), 'utf8'))
-          .join('\n');
-        const fields = shown.split(/[\n,]/).map((f) => f.replace(/^"|"$/g, ''));
+        const fields = [...shown.get(inputs[k]!)!.values()]
+          .join('\n')
+          .split(/[\n,]/)
+          .map((f) => f.replace(/^"|"$/g, ''));
         for (const text of typed) {
           expect(fields, `${name}: ${text}`).toContain(text);
           expect(fields, `${name}: ${text}`).not.toContain(`'${text}`);
