@@ -140,7 +140,7 @@ describe('class sheet names', () => {
 });
 
 describe('cells', () => {
-  it('writes a code that begins with an equals sign after an apostrophe', async () => {
+  it('writes a code that begins with an equals sign exactly as typed', async () => {
     const register = plus({ code: '=A1', name: '+cmd', assetClass: 'Computer', purchaseDate: '2024-04-01', cost: 100, usefulLife: 4 });
     const book = await readPack(packOf(register));
     const sheet = book.getWorksheet('Computer')!;

@@ -61,7 +61,7 @@ describe('buildOpeningBalanceXlsx', () => {
     expect(book.getWorksheet('Source rows')!.pageSetup.printTitlesRow).toBe('1:2');
   });
 
-  it('keeps money exact: a number in the money format, unsafe amounts as noted text, descriptions behind an apostrophe', async () => {
+  it('keeps money exact: a number in the money format, unsafe amounts as noted text, formula-like descriptions as typed text', async () => {
     const sheet = (await readBack(fixturePaper())).getWorksheet('Opening balance test')!;
     const fields = new Map<string, ExcelJS.CellValue>();
     sheet.eachRow((row) => fields.set(String(row.getCell(1).value), row.getCell(2).value));

@@ -109,7 +109,7 @@ describe('the Excel working paper', () => {
     expect(book.getWorksheet('Cover')!.getRow(20).getCell(2).value).toBe('Yes');
   });
 
-  it('puts an apostrophe before formula-like text', async () => {
+  it('writes formula-like text as typed text', async () => {
     const book = await readBack(await buildPaperWorkbook(engagement, sample));
     const sheet = book.getWorksheet('Journals')!;
     const lineless = sheet.getRow(2 + amounts.length);
