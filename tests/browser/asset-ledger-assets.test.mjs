@@ -195,6 +195,28 @@ describe('the asset ledger add-asset wizard', () => {
     await wizard().waitFor({ state: 'detached' });
   });
 
+  it('refuses a purchase date of 31/02/2026 in words, keeps it as typed and holds Next and the save', async () => {
+    const before = readJson(path).assets.length;
+    await page.getByRole('button', { name: 'Add Asset', exact: true }).click();
+    await wizard().getByLabel('Asset name').fill('Impossible date');
+    await wizard().getByLabel('Asset category').selectOption('Computer');
+    await next('Dates');
+    const date = wizard().getByLabel('Purchase date');
+    const held = await date.inputValue();
+    await date.fill('31/02/2026');
+    await date.press('Tab');
+    await wizard().getByText('Please enter the date as dd/mm/yyyy.').waitFor();
+    await wizard().getByText('Correct "Purchase date" first: nothing is saved while a date field shows a date it refused.').waitFor();
+    assert.equal(await date.inputValue(), '31/02/2026');
+    assert.notEqual(held, '31/02/2026');
+    assert.equal(await wizard().getByRole('button', { name: 'Next: Financials' }).isDisabled(), true);
+    assert.equal(await wizard().getByRole('button', { name: 'Back' }).isDisabled(), true);
+    assert.equal(readJson(path).assets.length, before);
+    await wizard().getByRole('button', { name: 'Cancel' }).click();
+    await wizard().waitFor({ state: 'detached' });
+    assert.equal(readJson(path).assets.length, before);
+  });
+
   it('saves Leasehold Improvements only after "Confirm & Save", with the attestation entry', async () => {
     await identity('Shopfitting', 'Leasehold Improvements');
     await wizard().getByLabel('Purchase cost').fill('12000');

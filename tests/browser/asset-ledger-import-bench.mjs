@@ -98,6 +98,16 @@ async function importRow(label, path) {
     await page.getByRole('button', { name: /^\d\d\s*Big Ltd/ }).click();
     await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
     await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Import' }).click();
+    // The longest time the page's main thread did not come back to a 10 ms timer: the longest freeze.
+    await page.evaluate(() => {
+      const probe = { last: performance.now(), longest: 0 };
+      window.__freezeProbe = probe;
+      setInterval(() => {
+        const now = performance.now();
+        probe.longest = Math.max(probe.longest, now - probe.last);
+        probe.last = now;
+      }, 10);
+    });
     const row = await measured(app, async () => {
       await page.getByRole('button', { name: 'Choose a file' }).click();
       const summary = page.getByRole('region', { name: 'Staging summary' });
@@ -109,7 +119,8 @@ async function importRow(label, path) {
       if (await parsed.count()) words.push(await parsed.first().innerText());
       return { outcome: words.join(' · ') };
     });
-    return { label, bytes: statSync(path).size, ...row };
+    const freeze = await page.evaluate(() => window.__freezeProbe.longest / 1000);
+    return { label, bytes: statSync(path).size, freeze: freeze.toFixed(2), ...row };
   } finally {
     await app.stop();
     iso.cleanup();
@@ -128,10 +139,10 @@ const cases = {
 const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(cases);
 
 console.log(`load average before: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
-console.log('| case | file bytes | program peak MiB | browser peak MiB | seconds | window alive | the screen\'s words |');
-console.log('| --- | ---: | ---: | ---: | ---: | --- | --- |');
+console.log('| case | file bytes | program peak MiB | browser peak MiB | seconds | longest freeze s | window alive | the screen\'s words |');
+console.log('| --- | ---: | ---: | ---: | ---: | ---: | --- | --- |');
 for (const name of chosen) {
   const row = await cases[name]();
-  console.log(`| ${row.label} | ${row.bytes.toLocaleString('en-ZA')} | ${row.programMiB} | ${row.browserMiB} | ${row.seconds} | ${row.alive ? 'yes' : 'NO'} | ${row.outcome} |`);
+  console.log(`| ${row.label} | ${row.bytes.toLocaleString('en-ZA')} | ${row.programMiB} | ${row.browserMiB} | ${row.seconds} | ${row.freeze} | ${row.alive ? 'yes' : 'NO'} | ${row.outcome} |`);
 }
 console.log(`load average after: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);

@@ -259,7 +259,7 @@ describe('the asset ledger plain import', () => {
     });
     await page
       .getByRole('alert')
-      .filter({ hasText: 'CSV parse warnings: Unsupported file type "old register.xls". Please upload a .xlsx, .csv, or .txt file.' })
+      .filter({ hasText: 'The file could not be imported: Unsupported file type "old register.xls". Please upload a .xlsx, .csv, or .txt file.' })
       .waitFor();
     await page.getByText('0 rows parsed').waitFor();
     await page.getByRole('button', { name: 'Upload different file' }).click();

@@ -300,7 +300,7 @@ describe('the asset ledger shell: removing and restoring registers', () => {
     await notice.getByText('2 register files could not be read:').waitFor();
     assert.equal(
       (await notice.innerText()).replace(/\s+/g, ' ').trim(),
-      `2 register files could not be read: delta_ltd.json, gamma_ltd.json in ${join(folder, 'clients')}. They are left out of the list below and kept as they are; open a copy outside Ledvik or restore them from a backup of this computer.`,
+      `2 register files could not be read: delta_ltd.json, gamma_ltd.json in ${join(folder, 'clients')}. They are left out of the list below and kept as they are: nothing is saved over them. Create a new register to start afresh beside them, or open copies of them outside Ledvik.`,
     );
     assert.equal(await page.getByRole('button', { name: /^\d\d\s*(Delta|Gamma) Ltd/ }).count(), 0);
     for (const [name, bytes] of Object.entries(damaged)) assert.deepEqual(readFileSync(join(folder, 'clients', name)), bytes, name);
@@ -308,7 +308,7 @@ describe('the asset ledger shell: removing and restoring registers', () => {
     writeFileSync(join(folder, 'clients', 'gamma_ltd.json'), JSON.stringify({ registerSettings: { companyName: 'Gamma Ltd' }, assets: [] }));
     await page.getByRole('button', { name: 'Refresh register list' }).click();
     await notice.getByText('A register file could not be read:').waitFor();
-    await notice.getByText(/delta_ltd\.json in .*It is left out of the list below and kept as it is/).waitFor();
+    await notice.getByText(/delta_ltd\.json in .*It is left out of the list below and kept as it is: nothing is saved over it\. Create a new register to start afresh beside it/).waitFor();
   });
 
   it('closes Create register with Escape, then takes a company name of 300 characters under a file name that fits', async () => {

@@ -51,7 +51,7 @@ describe('the asset ledger window', () => {
       listed.value.map((r) => [r.filename, r.displayName, r.assetCount, r.fyEndMonth]),
       [['acme_pty_ltd.json', 'Acme (Pty) Ltd', 0, null]],
     );
-    const refused = await app.invoke('save_register', { path: created.value, data: { assets: [{ code: '', name: ' ' }] } });
+    const refused = await app.invoke('save_register', { path: created.value, data: { assets: [{ code: '', name: ' ' }] }, revision: 0 });
     assert.equal(refused.ok, false);
     assert.match(JSON.stringify(refused), /Asset #1 is missing a name\./);
     assert.equal(JSON.parse(readFileSync(join(folder, 'app_config.json'), 'utf8')).totalRegistersCreated, 1);

@@ -74,7 +74,7 @@ describe('the tax computation export in the program window', () => {
     assert.equal(valueOf(summary, 'Total permanent differences'), cents(figures.permanentTotal));
     assert.equal(valueOf(summary, 'Total current tax expense'), cents(figures.totalCurrentTax));
     assert.equal(valueOf(summary, 'Total income tax expense'), cents(figures.incomeTaxExpense));
-    assert.equal(valueOf(summary, "'=SUM(A1)"), 1.01);
+    assert.equal(valueOf(summary, '=SUM(A1)'), 1.01);
     assert.equal(book.getWorksheet('Permanent Differences').getRow(2).getCell(4).value, 1.01);
     assert.equal(valueOf(book.getWorksheet('Cover'), 'Financial year end'), '28 Feb 2026');
   });

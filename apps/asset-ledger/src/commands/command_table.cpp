@@ -27,7 +27,7 @@ std::span<const AssetLedgerCommand> asset_ledger_commands() {
       {command<NoArguments>("list_register_folder", RunsOn::WindowThread, "RegisterFolder"),
        run_list_register_folder},
       {command<PathArguments>("load_register", RunsOn::WindowThread, "LoadResponse"), run_load_register},
-      {command<SaveRegisterArguments>("save_register", RunsOn::WindowThread, "null"), run_save_register},
+      {command<SaveRegisterArguments>("save_register", RunsOn::WindowThread, "number"), run_save_register},
       {command<CreateRegisterArguments>("create_register", RunsOn::WindowThread, "string"), run_create_register},
       {command<PathArguments>("delete_register", RunsOn::WindowThread, "null"), run_delete_register},
       {command<BackupArguments>("backup_active_register", RunsOn::WindowThread, "null"),

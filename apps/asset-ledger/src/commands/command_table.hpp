@@ -40,13 +40,15 @@ constexpr auto record_schema(records::For<StoragePathArguments>) {
 struct SaveRegisterArguments {
   std::string path;
   json::Value data;
+  std::uint64_t revision = 0;
 };
 constexpr auto record_schema(records::For<SaveRegisterArguments>) {
   namespace r = records;
   return r::schema<SaveRegisterArguments>(
       "struct SaveRegisterArguments", r::Unknown::Ignore,
       r::required("path", &SaveRegisterArguments::path, program_kit::path_text),
-      r::required("data", &SaveRegisterArguments::data, program_kit::json_value));
+      r::required("data", &SaveRegisterArguments::data, program_kit::json_value),
+      r::required("revision", &SaveRegisterArguments::revision, r::u64));
 }
 
 struct CreateRegisterArguments {

@@ -85,8 +85,8 @@ void run_load_register(CommandCall& call) {
 
 void run_save_register(CommandCall& call) {
   run<SaveRegisterArguments>(call, [](const SaveRegisterArguments& a) -> Answer {
-    LEDVIK_TRY_VOID(save_register(a.path, a.data));
-    return nothing;
+    LEDVIK_TRY(std::uint64_t revision, save_register(a.path, a.data, a.revision));
+    return std::to_string(revision);
   });
 }
 

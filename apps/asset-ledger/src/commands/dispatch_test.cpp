@@ -69,8 +69,17 @@ class AssetLedgerCommands : public ::testing::Test {
   std::string create(const std::string& company) {
     return reply_text(call("create_register", R"({"companyName":)" + as_json(company) + "}"));
   }
-  Answer save(const fs::path& path, const std::string& data) {
-    return call("save_register", R"({"path":)" + as_json(path.string()) + R"(,"data":)" + data + "}");
+  // A save from a window that read the file just now: at its current revision.
+  Answer save(const fs::path& path, const std::string& data) { return save_at(path, data, revision_of(path)); }
+  Answer save_at(const fs::path& path, const std::string& data, std::uint64_t revision) {
+    return call("save_register", R"({"path":)" + as_json(path.string()) + R"(,"data":)" + data +
+                                     R"(,"revision":)" + std::to_string(revision) + "}");
+  }
+  static std::uint64_t revision_of(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > stored_file_limit) return 0;
+    auto doc = json::read_strict_json_value(read_text(path));
+    return doc ? stored_revision(*doc) : 0;
   }
   Answer load(const fs::path& path) { return call("load_register", R"({"path":)" + as_json(path.string()) + "}"); }
 
@@ -117,7 +126,10 @@ class DamagedConfiguration : public AssetLedgerCommands, public ::testing::WithP
 // the file is left as it is.
 TEST_P(DamagedConfiguration, StopsEveryRegisterCommandAndIsNotRewritten) {
   write_text(config_file(), GetParam().text);
-  const std::string expected = std::string("App config contains invalid JSON: ") + GetParam().detail;
+  const std::string expected = std::string("App config contains invalid JSON: ") + GetParam().detail +
+                               ". The settings file " + config_file().string() +
+                               " is kept as it is; saving App settings starts a new one and keeps this file beside it "
+                               "as app_config.json.corrupt.";
   const fs::path some = clients() / "acme.json";
   const std::string path = as_json(some.string());
   const std::vector<std::pair<std::string, std::string>> calls = {
@@ -125,7 +137,7 @@ TEST_P(DamagedConfiguration, StopsEveryRegisterCommandAndIsNotRewritten) {
       {"get_clients_dir", "{}"},
       {"list_registers", "{}"},
       {"list_register_folder", "{}"},
-      {"save_register", R"({"path":)" + path + R"(,"data":{"assets":[]}})"},
+      {"save_register", R"({"path":)" + path + R"(,"data":{"assets":[]},"revision":0})"},
       {"create_register", R"({"companyName":"Acme"})"},
       {"delete_register", R"({"path":)" + path + "}"},
       {"backup_active_register", R"({"filename":"acme.json","data":{}})"},
@@ -224,7 +236,7 @@ TEST_F(AssetLedgerCommands, TheListShowsSharedNamesWithTheirStemsAndLeavesDamage
   create("Acme Ltd");
   create(" acme ltd ");
   write_text(clients() / "beta.json", R"({"register_settings":{"company_name":"Beta","financial_year_end":6},"assets":[{},{}]})");
-  write_text(clients() / "plain.json", R"({"fyEndMonth":2})");
+  write_text(clients() / "plain.json", R"({"fyEndMonth":2,"registerSettings":{},"assets":[]})");
   write_text(clients() / "damaged.json", "{\"assets\": [");
   write_text(clients() / "twice.json", R"({"companyName":"A","companyName":"B"})");
   write_text(clients() / "blank.json", "  \n");
@@ -268,7 +280,7 @@ TEST_F(AssetLedgerCommands, TheFolderNamesTheRegisterFilesThatCouldNotBeRead) {
   const Answer got = call("list_register_folder");
   ASSERT_TRUE(got.ok) << got.json;
   ASSERT_TRUE(listed.ok) << listed.json;
-  EXPECT_EQ(got.json, R"({"registers":)" + listed.json + R"(,"unreadable":["blank.json","damaged.json","twice.json"]})");
+  EXPECT_EQ(got.json, R"({"registers":)" + listed.json + R"(,"unreadable":["blank.json","damaged.json","twice.json"],"restorable":[]})");
 }
 
 TEST_F(AssetLedgerCommands, SaveRefusesTheFirstFaultyAssetInOrder) {
@@ -309,34 +321,38 @@ TEST_F(AssetLedgerCommands, SaveRefusesTheFirstFaultyAssetInOrder) {
   // Imported assets may carry future purchase dates; absent or blank fields are not checked.
   const Answer imported =
       save(file, R"({"assets":[{"name":"Desk","origin":"imported","purchaseDate":"2999-01-01","usefulLife":null},)"
-                 R"({"name":"Chair","isImported":true,"purchaseDate":"2999-01-01","disposalDate":" "}],"b":1})");
+                 R"({"name":"Chair","isImported":true,"purchaseDate":"2999-01-01","disposalDate":" "}],"b":1,)"
+                 R"("registerSettings":{}})");
   ASSERT_TRUE(imported.ok) << imported.json;
   EXPECT_EQ(read_text(file),
             "{\n  \"assets\": [\n    {\n      \"name\": \"Desk\",\n      \"origin\": \"imported\",\n      \"purchaseDate\": "
             "\"2999-01-01\",\n      \"usefulLife\": null\n    },\n    {\n      \"disposalDate\": \" \",\n      "
             "\"isImported\": true,\n      \"name\": \"Chair\",\n      \"purchaseDate\": \"2999-01-01\"\n    }\n  ],\n"
-            "  \"b\": 1\n}");
+            "  \"b\": 1,\n  \"registerSettings\": {},\n  \"revision\": 1\n}");
 }
 
 // A register or backup that would be larger than a stored file is read is not
 // written: the save says so and the file stays as it was and keeps opening.
 TEST_F(AssetLedgerCommands, ARegisterLargerThanIsReadIsNotWrittenAndTheFileKept) {
   const fs::path file = create("Acme");
-  ASSERT_TRUE(save(file, R"({"assets":[{"name":"Desk"}]})").ok);
+  ASSERT_TRUE(save(file, R"({"assets":[{"name":"Desk"}],"registerSettings":{}})").ok);
   ASSERT_TRUE(call("backup_active_register", R"({"filename":"acme.json","data":{"assets":[]}})").ok);
   const std::string before = read_text(file);
   const std::string backup_before = read_text(backups() / "acme.json");
   // One asset whose name makes the written file exactly `size` bytes.
-  auto register_of_size = [](std::uint64_t size) {
-    auto empty = json::to_pretty_text(*json::read_strict_json_value(R"({"assets":[{"name":""}]})"));
+  // The revision in it is the one the save writes.
+  const std::uint64_t read_at = revision_of(file);
+  const std::string tail = R"("}],"registerSettings":{},"revision":)" + std::to_string(read_at + 1) + "}";
+  auto register_of_size = [&](std::uint64_t size) {
+    auto empty = json::to_pretty_text(*json::read_strict_json_value(R"({"assets":[{"name":")" + tail));
     const std::string name(static_cast<std::size_t>(size) - empty->size(), 'x');
-    return *json::read_strict_json_value(R"({"assets":[{"name":")" + name + R"("}]})");
+    return *json::read_strict_json_value(R"({"assets":[{"name":")" + name + tail);
   };
   const json::Value over = register_of_size(stored_file_limit + 1);
   const std::string refused =
       "Serialisation error: the register would be larger than 128 MiB, the largest register file the program "
       "reads; nothing was written.";
-  auto saved = save_register(file, over);
+  auto saved = save_register(file, over, read_at);
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(), refused);
   EXPECT_EQ(stored_document_too_large_text(), refused);
@@ -350,7 +366,7 @@ TEST_F(AssetLedgerCommands, ARegisterLargerThanIsReadIsNotWrittenAndTheFileKept)
 
   // A register of exactly the limit is written and reads back whole.
   const json::Value largest = register_of_size(stored_file_limit);
-  auto kept = save_register(file, largest);
+  auto kept = save_register(file, largest, read_at);
   ASSERT_TRUE(kept.has_value()) << kept.error();
   EXPECT_EQ(fs::file_size(file), stored_file_limit);
   auto back = load_register(file);
@@ -475,7 +491,7 @@ TEST_F(AssetLedgerCommands, DamagedRegistersLoadAsCorruptedWithWhatTheBackupOffe
   EXPECT_TRUE(fine.json.ends_with(R"(},"backupAvailable":false,"backupPath":null})")) << fine.json;
   write_text(file, "   ");
   EXPECT_EQ(load(file).json, R"({"status":"corrupted","data":null,"backupAvailable":false,"backupPath":null})");
-  write_text(backups() / "acme.json", R"({"assets":[]})");
+  write_text(backups() / "acme.json", R"({"assets":[],"registerSettings":{}})");
   const std::string with_backup = R"({"status":"corrupted","data":null,"backupAvailable":true,"backupPath":)" +
                                   as_json((backups() / "acme.json").string()) + "}";
   EXPECT_EQ(load(file).json, with_backup);
@@ -483,8 +499,9 @@ TEST_F(AssetLedgerCommands, DamagedRegistersLoadAsCorruptedWithWhatTheBackupOffe
   EXPECT_EQ(load(file).json, with_backup);
   // Any path may be read.
   const fs::path elsewhere = temp.path() / "elsewhere.json";
-  write_text(elsewhere, R"({"a":1})");
-  EXPECT_EQ(load(elsewhere).json, R"({"status":"ok","data":{"a":1},"backupAvailable":false,"backupPath":null})");
+  write_text(elsewhere, R"({"assets":[],"registerSettings":{}})");
+  EXPECT_EQ(load(elsewhere).json,
+            R"({"status":"ok","data":{"assets":[],"registerSettings":{}},"backupAvailable":false,"backupPath":null})");
 }
 
 // A stored file is judged by its size before it is read: valid JSON one byte
@@ -494,9 +511,9 @@ TEST_F(AssetLedgerCommands, StoredFilesPastTheLimitAreDamagedWhateverTheyHold) {
   const fs::path file = create("Acme");
   const std::string args = R"({"registerPath":)" + as_json(file.string()) + "}";
   const std::string before = read_text(file);
-  // {"assets":[]} padded with blanks, a valid document of `size` bytes.
+  // A register padded with blanks, a valid document of `size` bytes.
   const auto padded = [](std::uint64_t size) {
-    std::string text = R"({"assets":[]})";
+    std::string text = R"({"assets":[],"registerSettings":{}})";
     text.insert(1, static_cast<std::size_t>(size) - text.size(), ' ');
     return text;
   };
@@ -523,7 +540,7 @@ TEST_F(AssetLedgerCommands, StoredFilesPastTheLimitAreDamagedWhateverTheyHold) {
     const Answer restored = call("restore_register_from_backup", args);
     if (c.offered) {
       ASSERT_TRUE(restored.ok) << restored.json;
-      EXPECT_EQ(restored.json, R"({"assets":[]})");
+      EXPECT_EQ(restored.json, R"({"assets":[],"registerSettings":{},"revision":1})");
     } else {
       EXPECT_EQ(refusal(restored), "No valid backup found for this register.");
       EXPECT_EQ(read_text(file), "{");
@@ -554,11 +571,179 @@ TEST_F(AssetLedgerCommands, RestoreTakesOnlyAValidBackup) {
   }
   EXPECT_EQ(refusal(call("restore_register_from_backup", args)), "No valid backup found for this register.");
   EXPECT_EQ(read_text(file), before);
-  write_text(backups() / "acme.json", R"({"assets":[{"name":"Desk"}]})");
+  write_text(backups() / "acme.json", R"({"assets":[{"name":"Desk"}],"registerSettings":{}})");
   const Answer restored = call("restore_register_from_backup", args);
   ASSERT_TRUE(restored.ok) << restored.json;
-  EXPECT_EQ(restored.json, R"({"assets":[{"name":"Desk"}]})");
-  EXPECT_EQ(read_text(file), "{\n  \"assets\": [\n    {\n      \"name\": \"Desk\"\n    }\n  ]\n}");
+  EXPECT_EQ(restored.json, R"({"assets":[{"name":"Desk"}],"registerSettings":{},"revision":1})");
+  EXPECT_EQ(read_text(file),
+            "{\n  \"assets\": [\n    {\n      \"name\": \"Desk\"\n    }\n  ],\n  \"registerSettings\": {},\n"
+            "  \"revision\": 1\n}");
+  // The register it replaced, which still read, is kept beside it.
+  EXPECT_EQ(read_text(clients() / "acme.json.replaced"), before);
+}
+
+// ---- Files that read but are not what they should be ---------------------------------
+
+// A register of two assets as the page writes it.
+constexpr std::string_view whole_register =
+    R"({"assets":[{"code":"COMP0001","name":"Laptop","cost":15000},{"code":"VEH0001","name":"Bakkie","cost":350000}],)"
+    R"("fyEndMonth":2,"registerSettings":{"companyName":"Acme","financialYearEnd":2},"revision":4,"schemaVersion":1})";
+
+struct Damage {
+  const char* name;
+  // The damaged file's text; empty for the file of 1 GiB.
+  std::string text;
+};
+
+// Every way a stored file may hold the wrong thing, of the register's kind.
+std::vector<Damage> register_damages() {
+  std::string cut(whole_register.substr(0, 20));
+  return {
+      {"assets renamed", R"({"assetz":[{"code":"COMP0001","name":"Laptop"}],"registerSettings":{"companyName":"Acme"}})"},
+      {"settings renamed", R"({"assets":[{"code":"COMP0001","name":"Laptop"}],"settings":{"companyName":"Acme"}})"},
+      {"object for the asset list", R"({"assets":{"code":"COMP0001","name":"Laptop"},"registerSettings":{}})"},
+      {"text for an asset", R"({"assets":["COMP0001"],"registerSettings":{}})"},
+      {"list for the settings", R"({"assets":[],"registerSettings":[{"companyName":"Acme"}]})"},
+      {"object for the audit log", R"({"assets":[],"registerSettings":{},"registerAuditLog":{"field":"x"}})"},
+      {"text for the revision", R"({"assets":[],"registerSettings":{},"revision":"4"})"},
+      {"null", "null"},
+      {"empty list", "[]"},
+      {"the register wrapped in a list", "[" + std::string(whole_register) + "]"},
+      {"another program's file", R"({"schemaVersion":5,"business":{"name":"Boer Farms"},"tanks":[],"assets":[]})"},
+      {"the loan book's store", R"({"revision":3,"loans":[{"id":"L1"}],"taxRates":{}})"},
+      {"cut", cut},
+      {"1 GiB", ""},
+  };
+}
+
+void write_damage(const fs::path& file, const Damage& damage) {
+  if (!damage.text.empty()) return write_text(file, damage.text);
+  write_text(file, std::string(whole_register));
+  fs::resize_file(file, std::uint64_t{1} << 30);  // sparse: no disk is used
+}
+
+// The file's bytes, or for the file of 1 GiB its size and first bytes.
+std::string fingerprint(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (ec) return "missing";
+  if (size <= stored_file_limit) return read_text(file);
+  std::ifstream in(file, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  return std::to_string(size) + ":" + head;
+}
+
+class DamagedRegisterFile : public AssetLedgerCommands, public ::testing::WithParamInterface<Damage> {};
+
+// The register file damaged: named as unreadable with its backup offered,
+// kept byte for byte through load, list and save, and restoring keeps it
+// beside the register.
+TEST_P(DamagedRegisterFile, IsNamedKeptAndNeverSavedOver) {
+  const fs::path file = create("Acme");
+  ASSERT_TRUE(call("backup_active_register",
+                   R"({"filename":"acme.json","data":)" + std::string(whole_register) + "}").ok);
+  write_damage(file, GetParam());
+  const std::string before = fingerprint(file);
+
+  EXPECT_EQ(load(file).json, R"({"status":"corrupted","data":null,"backupAvailable":true,"backupPath":)" +
+                                 as_json((backups() / "acme.json").string()) + "}");
+  const Answer folder = call("list_register_folder");
+  EXPECT_EQ(folder.json, R"({"registers":[],"unreadable":["acme.json"],"restorable":["acme.json"]})");
+  for (std::uint64_t revision : {0, 4, 5}) {
+    const std::string refused = refusal(save_at(file, R"({"assets":[],"registerSettings":{}})", revision));
+    EXPECT_TRUE(refused.starts_with("The register file " + file.string() + " could not be read as a register: "))
+        << refused;
+    EXPECT_TRUE(refused.ends_with(". It is kept as it is and nothing was saved over it. Restore it from its backup on "
+                                  "the register list, or create a new register beside it."))
+        << refused;
+  }
+  EXPECT_EQ(fingerprint(file), before);
+
+  const Answer restored = call("restore_register_from_backup", R"({"registerPath":)" + as_json(file.string()) + "}");
+  ASSERT_TRUE(restored.ok) << restored.json;
+  EXPECT_EQ(fingerprint(clients() / "acme.json.corrupt"), before);
+  auto doc = json::read_strict_json_value(read_text(file));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->find("assets")->as_array()->size(), 2u);
+  EXPECT_EQ(stored_revision(*doc), 5u);
+  EXPECT_NE(call("list_register_folder").json.find(R"("unreadable":[],"restorable":[])"), std::string::npos);
+}
+
+// The backup damaged the same ways is no backup: not offered, not restored.
+TEST_P(DamagedRegisterFile, AsABackupIsNotOffered) {
+  const fs::path file = create("Acme");
+  write_damage(backups() / "acme.json", GetParam());
+  write_text(file, "{");
+  EXPECT_EQ(load(file).json, R"({"status":"corrupted","data":null,"backupAvailable":false,"backupPath":null})");
+  EXPECT_EQ(call("list_register_folder").json, R"({"registers":[],"unreadable":["acme.json"],"restorable":[]})");
+  EXPECT_EQ(refusal(call("restore_register_from_backup", R"({"registerPath":)" + as_json(file.string()) + "}")),
+            "No valid backup found for this register.");
+  EXPECT_EQ(read_text(file), "{");
+  EXPECT_FALSE(fs::exists(clients() / "acme.json.corrupt"));
+}
+
+// The configuration damaged: refused with its path named and kept; saving
+// App settings keeps it beside the new file.
+TEST_P(DamagedRegisterFile, AsTheSettingsFileIsNamedAndKeptAside) {
+  fs::create_directories(app_data());
+  write_damage(config_file(), GetParam());
+  const std::string before = fingerprint(config_file());
+  const std::string refused = refusal(call("get_app_config"));
+  EXPECT_TRUE(refused.ends_with(". The settings file " + config_file().string() +
+                                " is kept as it is; saving App settings starts a new one and keeps this file beside "
+                                "it as app_config.json.corrupt."))
+      << refused;
+  EXPECT_EQ(refusal(call("list_register_folder")), refused);
+  EXPECT_EQ(fingerprint(config_file()), before);
+  const Answer saved = call("save_app_config", R"({"config":{"theme":"light","totalRegistersCreated":0}})");
+  ASSERT_TRUE(saved.ok) << saved.json;
+  EXPECT_EQ(fingerprint(app_data() / "app_config.json.corrupt"), before);
+  EXPECT_TRUE(call("get_app_config").ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedRegisterFile, ::testing::ValuesIn(register_damages()),
+                         [](const auto& row) {
+                           std::string name;
+                           for (char c : std::string(row.param.name)) {
+                             if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
+                           }
+                           return name;
+                         });
+
+// ---- Two windows on one register --------------------------------------------------------
+
+// Both windows read the register at one revision and add an asset each: the
+// first save is taken, the second is refused in words and the file keeps the
+// first window's asset, in either order; a window that reads again saves.
+TEST_F(AssetLedgerCommands, AStaleSaveIsRefusedAndTheEarlierWindowsAssetKept) {
+  for (bool a_first : {true, false}) {
+    SCOPED_TRACE(a_first ? "A saves first" : "B saves first");
+    const fs::path file = create(a_first ? "Order one" : "Order two");
+    const std::string seed = R"({"assets":[{"code":"SEED","name":"Seed"}],"registerSettings":{}})";
+    ASSERT_TRUE(save(file, seed).ok);
+    const std::uint64_t read_at = revision_of(file);
+    EXPECT_EQ(read_at, 1u);
+    const std::string with_a = R"({"assets":[{"code":"SEED","name":"Seed"},{"code":"A1","name":"From A"}],"registerSettings":{}})";
+    const std::string with_b = R"({"assets":[{"code":"SEED","name":"Seed"},{"code":"B1","name":"From B"}],"registerSettings":{}})";
+    const std::string& first = a_first ? with_a : with_b;
+    const std::string& second = a_first ? with_b : with_a;
+    const Answer taken = save_at(file, first, read_at);
+    ASSERT_TRUE(taken.ok) << taken.json;
+    EXPECT_EQ(taken.json, "2");
+    const std::string after_first = read_text(file);
+    EXPECT_EQ(refusal(save_at(file, second, read_at)),
+              "Another window saved this register after this window read it, so this change was not saved over "
+              "that window's work. This window now shows what it saved; your changes are kept here: save them again "
+              "to add them.");
+    EXPECT_EQ(read_text(file), after_first);
+    EXPECT_NE(after_first.find(a_first ? "From A" : "From B"), std::string::npos);
+    // Read again, the second window's asset joins the first's.
+    const std::string both = R"({"assets":[{"code":"SEED","name":"Seed"},{"code":"A1","name":"From A"},{"code":"B1","name":"From B"}],"registerSettings":{}})";
+    const Answer again = save_at(file, both, revision_of(file));
+    ASSERT_TRUE(again.ok) << again.json;
+    EXPECT_EQ(again.json, "3");
+  }
 }
 
 // ---- Binary files -------------------------------------------------------------------

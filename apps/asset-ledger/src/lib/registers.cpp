@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -12,6 +13,8 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/platform/files/file_lock.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/program_kit/file_names/plain_name.hpp"
 
 namespace ledvik::asset_ledger {
@@ -89,14 +92,33 @@ Date local_today() {
                          static_cast<unsigned>(parts.tm_mday));
 }
 
-// The stored document at `file`, or nothing when it cannot be read, is blank
-// or does not parse.
-std::optional<json::Value> read_document(const fs::path& file) {
+// The kind of JSON value `value` is, in words.
+std::string_view kind_in_words(const json::Value& value) {
+  if (value.is_null()) return "null";
+  if (value.as_array() != nullptr) return "a list";
+  if (value.as_object() != nullptr) return "a record";
+  if (value.as_text() != nullptr) return "a text";
+  if (value.as_bool() != nullptr) return "a true-or-false value";
+  return "a number";
+}
+
+// The stored document at `file` when it is a register, else why it is not
+// one (it cannot be read, is blank, does not parse or is not of a
+// register's shape).
+Outcome<json::Value> read_register_document(const fs::path& file) {
   auto text = read_text(file);
-  if (!text || text::is_blank(*text)) return std::nullopt;
+  if (!text) return fail(std::move(text.error()));
+  if (text::is_blank(*text)) return fail(std::string("the file is empty"));
   auto value = json::read_strict_json_value(*text);
-  if (!value) return std::nullopt;
+  if (!value) return fail("it is not readable JSON (" + value.error() + ")");
+  if (auto problem = register_shape_problem(*value)) return fail(std::move(*problem));
   return std::move(*value);
+}
+
+std::optional<json::Value> read_document(const fs::path& file) {
+  auto doc = read_register_document(file);
+  if (!doc) return std::nullopt;
+  return std::move(*doc);
 }
 
 // The file name of `path` as text, or the refusal.
@@ -109,17 +131,21 @@ Outcome<std::string> file_name_of(const fs::path& path) {
 }
 
 // The valid backup of the register file named `filename`, when there is one:
-// a file that reads as text, is not blank and is JSON. One the strict reader
-// refuses only for a repeated member name still counts, so that restoring it
-// says why it cannot be taken ("Backup file contains invalid JSON.") rather
-// than that there is none.
+// a file that reads as text, is not blank, is JSON and holds a register. One
+// the strict reader refuses only for a repeated member name still counts, so
+// that restoring it says why it cannot be taken ("Backup file contains
+// invalid JSON.") rather than that there is none.
 Outcome<std::optional<fs::path>> valid_backup(std::string_view filename) {
   LEDVIK_TRY(fs::path backups, backups_folder());
   fs::path backup = backups / filename;
   auto text = read_text(backup);
   if (!text || text::is_blank(*text)) return std::optional<fs::path>();
   auto value = json::read_strict_json_value(*text);
-  if (!value && value.error().find(repeated_name_refusal) == std::string::npos) return std::optional<fs::path>();
+  if (!value) {
+    if (value.error().find(repeated_name_refusal) == std::string::npos) return std::optional<fs::path>();
+  } else if (register_shape_problem(*value)) {
+    return std::optional<fs::path>();
+  }
   return std::optional<fs::path>(std::move(backup));
 }
 
@@ -255,6 +281,56 @@ std::string stored_document_too_large_text() {
          " MiB, the largest register file the program reads; nothing was written.";
 }
 
+std::optional<std::string> register_shape_problem(const json::Value& doc) {
+  if (doc.as_object() == nullptr) {
+    return "it holds " + std::string(kind_in_words(doc)) + " where a register's record belongs";
+  }
+  const json::Value* settings = first_member(doc, {"registerSettings", "register_settings"});
+  if (settings == nullptr) return std::string("it has no register settings, so it is not an asset register");
+  if (settings->as_object() == nullptr) {
+    return "its register settings are " + std::string(kind_in_words(*settings)) + ", not a record";
+  }
+  const json::Value* assets = doc.find("assets");
+  if (assets == nullptr) return std::string("it has no list of assets");
+  const json::Array* list = assets->as_array();
+  if (list == nullptr) return "its assets are " + std::string(kind_in_words(*assets)) + ", not a list";
+  for (std::size_t k = 0; k < list->size(); ++k) {
+    if ((*list)[k].as_object() == nullptr) {
+      return "asset " + std::to_string(k + 1) + " is " + std::string(kind_in_words((*list)[k])) + ", not an asset record";
+    }
+  }
+  // Lists the page would read as empty, and so drop at the next save.
+  for (std::string_view key : {"registerAuditLog", "register_audit_log", "yearHistory", "year_history", "reversedAssets",
+                               "reversed_assets"}) {
+    const json::Value* member = doc.find(key);
+    if (member != nullptr && !member->is_null() && member->as_array() == nullptr) {
+      return "its member \"" + std::string(key) + "\" is " + std::string(kind_in_words(*member)) + ", not a list";
+    }
+  }
+  if (const json::Value* revision = doc.find(revision_member); revision != nullptr && revision->as_unsigned() == nullptr) {
+    return "its revision is " + std::string(kind_in_words(*revision)) + ", not a whole number";
+  }
+  return std::nullopt;
+}
+
+std::uint64_t stored_revision(const json::Value& doc) {
+  const json::Value* revision = doc.find(revision_member);
+  const std::uint64_t* number = revision == nullptr ? nullptr : revision->as_unsigned();
+  return number == nullptr ? 0 : *number;
+}
+
+std::string damaged_register_text(const fs::path& path, std::string_view reason) {
+  return "The register file " + path_text(path) + " could not be read as a register: " + std::string(reason) +
+         ". It is kept as it is and nothing was saved over it. Restore it from its backup on the register list, or "
+         "create a new register beside it.";
+}
+
+std::string stale_register_text() {
+  return "Another window saved this register after this window read it, so this change was not saved over that "
+         "window's work. This window now shows what it saved; your changes are kept here: save them again to add "
+         "them.";
+}
+
 std::optional<std::string> register_refusal(const json::Value& data, const Date& today) {
   const json::Value* assets = data.find("assets");
   if (assets == nullptr) return std::nullopt;
@@ -325,6 +401,7 @@ Outcome<std::vector<RegisterSummary>> list_registers() {
 Outcome<RegisterFolder> list_register_folder() {
   LEDVIK_TRY(fs::path clients, clients_folder());
   std::vector<std::string> unreadable;
+  std::vector<std::string> restorable;
   std::error_code ec;
   fs::directory_iterator it(clients, ec);
   if (ec) return fail("Cannot list clients directory: " + ec.message());
@@ -341,6 +418,7 @@ Outcome<RegisterFolder> list_register_folder() {
     const std::optional<json::Value> doc = read_document(file);
     if (!doc) {
       unreadable.push_back(name);
+      if (auto backup = valid_backup(name); backup && *backup) restorable.push_back(name);
       continue;
     }
     summary.path = path_text(file);
@@ -371,7 +449,8 @@ Outcome<RegisterFolder> list_register_folder() {
   out.clear();
   for (auto& [key, s] : keyed) out.push_back(std::move(s));
   std::sort(unreadable.begin(), unreadable.end());
-  return RegisterFolder{std::move(out), std::move(unreadable)};
+  std::sort(restorable.begin(), restorable.end());
+  return RegisterFolder{std::move(out), std::move(unreadable), std::move(restorable)};
 }
 
 Outcome<LoadResponse> load_register(const fs::path& path) {
@@ -389,11 +468,38 @@ Outcome<LoadResponse> load_register(const fs::path& path) {
   return response;
 }
 
-Result<void, std::string> save_register(const fs::path& path, const json::Value& data) {
+namespace {
+
+std::mutex& register_write_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// `data` with its revision set to `revision`.
+json::Value with_revision(json::Value data, std::uint64_t revision) {
+  if (json::Object* object = data.as_object()) (*object)[std::string(revision_member)] = revision;
+  return data;
+}
+
+}  // namespace
+
+Outcome<std::uint64_t> save_register(const fs::path& path, const json::Value& data, std::uint64_t read_at) {
   if (auto refusal = register_refusal(data, local_today())) return fail(std::move(*refusal));
   LEDVIK_TRY(fs::path clients, clients_folder());
   LEDVIK_TRY_VOID(confine(clients, path));
-  return write_stored_document(path, data);
+  // Nothing is written that would not open again as a register.
+  if (auto problem = register_shape_problem(with_revision(data, 0))) return fail("Register is invalid: " + *problem + ".");
+  // One save at a time across the program's windows: the check of the stored
+  // revision and the write that follows it are one step.
+  std::lock_guard process_lock(register_write_mutex());
+  auto lock = platform::wait_for_exclusive_lock(clients.parent_path() / register_lock_file_name);
+  if (!lock) return fail("Cannot lock the clients directory for saving: " + lock.error().message);
+  auto stored = read_register_document(path);
+  if (!stored) return fail(damaged_register_text(path, stored.error()));
+  if (stored_revision(*stored) != read_at) return fail(stale_register_text());
+  const std::uint64_t next = read_at + 1;
+  LEDVIK_TRY_VOID(write_stored_document(path, with_revision(data, next)));
+  return next;
 }
 
 Outcome<fs::path> create_register(std::string_view company_name) {
@@ -434,6 +540,35 @@ Result<void, std::string> backup_active_register(std::string_view filename, cons
   return write_stored_document(backups / filename, data);
 }
 
+namespace {
+
+// Keeps the bytes of a register file that a restore replaces beside it, as
+// the first free of "<name>.corrupt", "<name>.corrupt.2", ... (".replaced"
+// for a file that still read as a register); the name chosen.
+Outcome<fs::path> keep_replaced_file(const fs::path& register_path, bool damaged) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(register_path, ec);
+  std::optional<std::string> bytes;
+  if (!ec && size <= stored_file_limit) {
+    if (auto read = platform::read_regular_file(register_path, stored_file_limit)) bytes = std::move(*read);
+  }
+  const std::string base = register_path.filename().string() + (damaged ? ".corrupt" : ".replaced");
+  fs::path kept = register_path.parent_path() / base;
+  for (unsigned n = 2; fs::exists(fs::symlink_status(kept, ec)); ++n) {
+    kept = register_path.parent_path() / (base + "." + std::to_string(n));
+  }
+  if (bytes) {
+    LEDVIK_TRY_VOID(files::write_file_atomic(kept, *bytes));
+    return kept;
+  }
+  // Too large to copy through memory: the file itself is moved aside.
+  fs::rename(register_path, kept, ec);
+  if (ec) return fail("Cannot keep the damaged register file aside: " + ec.message() + ". Nothing was restored.");
+  return kept;
+}
+
+}  // namespace
+
 Outcome<json::Value> restore_register_from_backup(const fs::path& register_path) {
   LEDVIK_TRY(fs::path clients, clients_folder());
   LEDVIK_TRY_VOID(require_existing(register_path));
@@ -445,8 +580,18 @@ Outcome<json::Value> restore_register_from_backup(const fs::path& register_path)
   if (!text) return fail("Cannot read backup file: " + text.error());
   auto doc = json::read_strict_json_value(*text);
   if (!doc) return fail(std::string("Backup file contains invalid JSON."));
-  LEDVIK_TRY_VOID(write_stored_document(register_path, *doc));
-  return std::move(*doc);
+  std::lock_guard process_lock(register_write_mutex());
+  auto lock = platform::wait_for_exclusive_lock(clients.parent_path() / register_lock_file_name);
+  if (!lock) return fail("Cannot lock the clients directory for saving: " + lock.error().message);
+  auto current = read_register_document(register_path);
+  LEDVIK_TRY(fs::path kept, keep_replaced_file(register_path, !current));
+  (void)kept;
+  // The restored file takes a revision past both, so that a window that read
+  // either cannot save over it unseen.
+  const std::uint64_t revision = std::max(stored_revision(*doc), current ? stored_revision(*current) : 0) + 1;
+  json::Value restored = with_revision(std::move(*doc), revision);
+  LEDVIK_TRY_VOID(write_stored_document(register_path, restored));
+  return restored;
 }
 
 Result<void, std::string> write_binary_file(const fs::path& path, std::span<const std::uint8_t> bytes) {

@@ -57,24 +57,49 @@ struct LoadResponse {
 };
 
 // The clients folder as the picker shows it: the registers, sorted for
-// showing, and the file names of the register files that could not be read
-// (unreadable, blank or not JSON), which the list leaves out, in byte order.
+// showing, the file names of the register files that could not be read
+// (unreadable, blank, not JSON or not of a register's shape), which the list
+// leaves out, and those of them that have a valid backup, both in byte order.
 struct RegisterFolder {
   std::vector<RegisterSummary> registers;
   std::vector<std::string> unreadable;
+  std::vector<std::string> restorable;
 };
 constexpr auto record_schema(records::For<RegisterFolder>) {
   namespace r = records;
   return r::schema<RegisterFolder>(
       "struct RegisterFolder", r::Unknown::Ignore,
       r::required("registers", &RegisterFolder::registers, r::list(r::record<RegisterSummary>)),
-      r::required("unreadable", &RegisterFolder::unreadable, r::list(r::text)));
+      r::required("unreadable", &RegisterFolder::unreadable, r::list(r::text)),
+      r::required("restorable", &RegisterFolder::restorable, r::list(r::text)));
 }
 [[nodiscard]] Outcome<RegisterFolder> list_register_folder();
 // The list of registers, sorted for showing.
 [[nodiscard]] Outcome<std::vector<RegisterSummary>> list_registers();
 [[nodiscard]] Outcome<LoadResponse> load_register(const std::filesystem::path& path);
-[[nodiscard]] Result<void, std::string> save_register(const std::filesystem::path& path, const json::Value& data);
+// Every register file carries its top-level `revision`, a whole number one
+// past the revision it was saved over (absent counts as 0). A save names the
+// revision its window read; when the file holds another, another window has
+// saved since and the save is refused with stale_register_text(). A file
+// that does not read as a register is never saved over: the refusal is
+// damaged_register_text(). Saves and restores take `register_lock_file_name`
+// in the storage root (beside the clients folder), so the check and the
+// write are one step across processes. The answer is the revision written.
+inline constexpr std::string_view revision_member = "revision";
+inline constexpr std::string_view register_lock_file_name = ".registers.lock";
+[[nodiscard]] Outcome<std::uint64_t> save_register(const std::filesystem::path& path, const json::Value& data,
+                                                   std::uint64_t read_at);
+[[nodiscard]] std::string stale_register_text();
+[[nodiscard]] std::string damaged_register_text(const std::filesystem::path& path, std::string_view reason);
+// The revision a register document holds (0 when it has none).
+[[nodiscard]] std::uint64_t stored_revision(const json::Value& doc);
+// Why a parsed document is not an asset register, in words that follow "it"
+// ("its assets are a record, not a list"), or nothing when it is one: a
+// record with register settings (a record) and a list of asset records,
+// whose audit log, year history and reversed assets are lists when present
+// and whose revision is a whole number. Another program's file, `null`, `[]`
+// and a register whose members were renamed or changed in kind all fail it.
+[[nodiscard]] std::optional<std::string> register_shape_problem(const json::Value& doc);
 // A register or backup whose file would be larger than a stored file is read
 // (stored_file_limit) is not written by the save, the backup or the restore;
 // their failure is this text and the file keeps its content.
@@ -83,7 +108,9 @@ constexpr auto record_schema(records::For<RegisterFolder>) {
 [[nodiscard]] Outcome<std::filesystem::path> create_register(std::string_view company_name);
 [[nodiscard]] Result<void, std::string> delete_register(const std::filesystem::path& path);
 [[nodiscard]] Result<void, std::string> backup_active_register(std::string_view filename, const json::Value& data);
-// The restored document.
+// The restored document. The file it replaces is kept beside it first, as
+// "<name>.corrupt" (".replaced" when it still read as a register), numbered
+// when that name is taken.
 [[nodiscard]] Outcome<json::Value> restore_register_from_backup(const std::filesystem::path& register_path);
 [[nodiscard]] Result<void, std::string> write_binary_file(const std::filesystem::path& path,
                                                           std::span<const std::uint8_t> bytes);

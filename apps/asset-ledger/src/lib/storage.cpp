@@ -65,21 +65,50 @@ Outcome<fs::path> app_data_folder() {
   return folder;
 }
 
+namespace {
+
+// What follows the reason a configuration file could not be read: where it
+// is, that it is kept, and the way on.
+std::string kept_config_text(const fs::path& file) {
+  return ". The settings file " + path_text(file) +
+         " is kept as it is; saving App settings starts a new one and keeps this file beside it as " +
+         std::string(config_file_name) + ".corrupt.";
+}
+
+// The configuration at `file`, or why it cannot be read; nothing when absent.
+Outcome<std::optional<AppConfig>> read_config_file(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(file, ec))) return std::optional<AppConfig>();
+  auto text = read_text(file);
+  if (!text) return fail("Cannot read app config: " + text.error() + kept_config_text(file));
+  auto config = read_app_config_text(*text);
+  if (!config) return fail("App config contains invalid JSON: " + config.error() + kept_config_text(file));
+  return std::optional<AppConfig>(std::move(*config));
+}
+
+}  // namespace
+
 Outcome<AppConfig> load_app_config() {
   LEDVIK_TRY(fs::path folder, app_data_folder());
-  const fs::path file = folder / config_file_name;
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return AppConfig{};
-  auto text = read_text(file);
-  if (!text) return fail("Cannot read app config: " + text.error());
-  auto config = read_app_config_text(*text);
-  if (!config) return fail("App config contains invalid JSON: " + config.error());
-  return std::move(*config);
+  LEDVIK_TRY(std::optional<AppConfig> config, read_config_file(folder / config_file_name));
+  return config ? std::move(*config) : AppConfig{};
 }
 
 Result<void, std::string> save_app_config(const AppConfig& config) {
   LEDVIK_TRY(fs::path folder, app_data_folder());
-  return files::write_json_atomic(folder / config_file_name, records::record_to_value(with_defaults(config)));
+  const fs::path file = folder / config_file_name;
+  // A file that does not read as the configuration is never written over:
+  // it is kept beside the new one first.
+  if (!read_config_file(file)) {
+    std::error_code ec;
+    fs::path kept = folder / (std::string(config_file_name) + ".corrupt");
+    for (unsigned n = 2; fs::exists(fs::symlink_status(kept, ec)); ++n) {
+      kept = folder / (std::string(config_file_name) + ".corrupt." + std::to_string(n));
+    }
+    fs::rename(file, kept, ec);
+    if (ec) return fail("Cannot keep the damaged settings file aside: " + ec.message() + ". Nothing was saved.");
+  }
+  return files::write_json_atomic(file, records::record_to_value(with_defaults(config)));
 }
 
 Outcome<fs::path> storage_root() {

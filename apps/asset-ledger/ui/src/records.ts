@@ -24,6 +24,8 @@ export interface RegisterSummary {
 export interface RegisterFolder {
   registers: RegisterSummary[];
   unreadable: string[];
+  /** The unreadable files that have a valid backup to restore. */
+  restorable: string[];
 }
 
 /** The answer of `load_register`: the document, or "corrupted" with what a backup offers. */

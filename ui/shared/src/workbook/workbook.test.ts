@@ -8,6 +8,7 @@ import {
   moneyFormat,
   safeText,
   setUpSheet,
+  shareCellStyles,
   styleBodyRow,
   styleHeaderRow,
   styleTotalRow,
@@ -23,10 +24,10 @@ async function readBack(book: ExcelJS.Workbook): Promise<ExcelJS.Workbook> {
 
 describe('cell values', () => {
   it.each([
-    ['=SUM(A1)', "'=SUM(A1)"],
-    [' @x', "' @x"],
-    ['-5', "'-5"],
-    ['+27 11', "'+27 11"],
+    ['=SUM(A1)', "=SUM(A1)"],
+    [' @x', " @x"],
+    ['-5', "-5"],
+    ['+27 11', "+27 11"],
     ['Revenue', 'Revenue'],
     ['', null],
     [null, null],
@@ -42,10 +43,10 @@ describe('cell values', () => {
     ['1.5', 1.5, 1.5],
     ['', null, null],
     ['-5', -5, -5],
-    ['-0.00', 0, "'-0.00"],
-    ['-0', 0, "'-0"],
+    ['-0.00', 0, "-0.00"],
+    ['-0', 0, "-0"],
     [' 12.30 ', 12.3, 12.3],
-    ['=1+1', "'=1+1", "'=1+1"],
+    ['=1+1', "=1+1", "=1+1"],
     ['12345678901234.56', 12345678901234.56, '12345678901234.56'],
     ['1234567890123.45', 1234567890123.45, 1234567890123.45],
     ['90071992547409.92', '90071992547409.92', '90071992547409.92'],
@@ -151,7 +152,7 @@ describe('the cover sheet, read back', () => {
     expect(read.getImages()).toHaveLength(1);
     expect(read.getCell('B1').value).toBe('Ledvik');
     expect(read.getCell('B2').value).toBe('Ledvik Workpapers · Revenue WP');
-    expect(read.getCell('A4').value).toBe("'=Acme Trading");
+    expect(read.getCell('A4').value).toBe("=Acme Trading");
     expect(read.getCell('E4').master.address).toBe('A4');
     expect(read.getRow(4).height).toBe(28);
     expect(read.getRow(5).height).toBe(4);
@@ -184,5 +185,32 @@ describe('the cover sheet, read back', () => {
     ['', '#,##0.00;(#,##0.00);0.00'],
   ])('the cover currency format of %j', (code, format) => {
     expect(coverCurrencyFormat(code)).toBe(format);
+  });
+});
+
+describe('shared cell styles', () => {
+  it('gives cells styled alike one style object, keeps unlike ones apart, and reads back every style as it was', async () => {
+    const book = new ExcelJS.Workbook();
+    const sheet = book.addWorksheet('Rows');
+    for (let r = 1; r <= 40; r++) {
+      const row = sheet.addRow([`Asset ${r}`, r * 10, r % 2 === 0 ? 'even' : 'odd']);
+      styleBodyRow(row, 3);
+      row.getCell(2).numFmt = moneyFormat;
+      if (r % 2 === 0) row.getCell(3).font = { bold: true, size: 10 };
+    }
+    const before = Array.from({ length: 40 }, (_, r) => [1, 2, 3].map((c) => JSON.stringify(sheet.getCell(r + 1, c).style)));
+    // Each cell its own object before: the writer would resolve each anew.
+    expect(sheet.getCell(1, 1).style).not.toBe(sheet.getCell(2, 1).style);
+    shareCellStyles(book);
+    expect(sheet.getCell(1, 1).style).toBe(sheet.getCell(2, 1).style);
+    expect(sheet.getCell(1, 2).style).toBe(sheet.getCell(40, 2).style);
+    expect(sheet.getCell(2, 3).style).toBe(sheet.getCell(4, 3).style);
+    expect(sheet.getCell(1, 3).style).not.toBe(sheet.getCell(2, 3).style);
+    expect(sheet.getCell(1, 1).style).not.toBe(sheet.getCell(1, 2).style);
+    const again = (await readBack(book)).getWorksheet('Rows')!;
+    for (let r = 0; r < 40; r++) {
+      expect([again.getCell(r + 1, 2).numFmt, again.getCell(r + 1, 3).font?.bold ?? false]).toEqual([moneyFormat, r % 2 === 1]);
+      expect([1, 2, 3].map((c) => JSON.stringify(sheet.getCell(r + 1, c).style))).toEqual(before[r]);
+    }
   });
 });

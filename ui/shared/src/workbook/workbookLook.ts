@@ -1,5 +1,6 @@
 // The one look of every workbook a workpapers page writes: the palette, the
-// rand money format, text cells a spreadsheet never reads as formulas,
+// rand money format, text cells that show exactly as typed and are never
+// read as formulas,
 // amounts as exact cents, the page set-up and footer, the header, body and
 // total row styles, and row heights that fit wrapped text, for sheets that
 // exceljs holds and (as plain styles and a sheet set-up) for sheets the
@@ -14,7 +15,7 @@
 //   styleBodyRow(row, 2);
 //   fitRowHeights(sheet);
 
-import type { Row, Worksheet } from 'exceljs';
+import type { Row, Style, Workbook, Worksheet } from 'exceljs';
 import type { BorderSide, CellStyle, PageSetup, SheetSetup } from './workbookWriter';
 
 /** ARGB colours, alpha first. */
@@ -38,16 +39,20 @@ export const maxRowHeight = 409;
 
 // ---- Cell values ------------------------------------------------------------------
 
+/** Whether a text begins (after any white space) with =, +, - or @, as a formula a user types does. */
+export const looksLikeFormula = (text: string): boolean => /^\s*[=+\-@]/.test(text);
+
 /**
- * The value as text for a cell: null when missing or empty; an apostrophe
- * before a text that begins (after any white space) with =, +, - or @, so
- * that a spreadsheet never takes it for a formula.
+ * The value as text for a cell, exactly as typed: null when missing or
+ * empty. The workbook writers store every text as a text cell (a shared or
+ * inline string), never as a formula, so "=A1", "+27 82", "-5" and "@home"
+ * show as they stand; the streaming writer also gives them the quote-prefix
+ * style, so that a spreadsheet keeps them text when the cell is edited.
  */
 export function safeText(value: unknown): string | null {
   if (value === null || value === undefined) return null;
   const text = String(value);
-  if (text === '') return null;
-  return /^\s*[=+\-@]/.test(text) ? `'${text}` : text;
+  return text === '' ? null : text;
 }
 
 const decimalShape = /^(-?)(0|[1-9][0-9]*)(?:\.([0-9]+))?$/;
@@ -96,6 +101,31 @@ export function exactAmount(text: string | null | undefined): number | string | 
   const digits = `${parts.whole}${parts.fraction}`.replace(/^0+/, '').replace(/0+$/, '');
   if (digits.length <= 15 && value.toFixed(2) === canonical) return value;
   return safeText(text);
+}
+
+// ---- Styles ---------------------------------------------------------------------
+
+/**
+ * Gives every cell of the book whose style equals another's the same style
+ * object, just before the book is written: the writer resolves a style once
+ * for each object it meets, so a sheet of many cells styled alike costs one
+ * resolution per distinct style instead of one per cell. Nothing may change
+ * a cell's style afterwards (it would change every cell sharing it).
+ */
+export function shareCellStyles(book: Workbook): void {
+  const shared = new Map<string, Partial<Style>>();
+  book.eachSheet((sheet) => {
+    sheet.eachRow({ includeEmpty: false }, (row) => {
+      row.eachCell({ includeEmpty: true }, (cell) => {
+        const style = cell.style;
+        if (style === undefined || style === null) return;
+        const key = JSON.stringify(style);
+        const same = shared.get(key);
+        if (same === undefined) shared.set(key, style);
+        else if (same !== style) cell.style = same;
+      });
+    });
+  });
 }
 
 // ---- Sheets and rows -----------------------------------------------------------

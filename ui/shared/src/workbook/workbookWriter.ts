@@ -21,6 +21,7 @@
 
 import { Zip, ZipDeflate } from 'fflate';
 import { columnLetters } from '../display/display';
+import { looksLikeFormula } from './workbookLook';
 
 /** A colour, ARGB with alpha first. */
 export interface StyleColour {
@@ -39,6 +40,8 @@ export interface CellStyle {
   border?: { top?: BorderSide; left?: BorderSide; bottom?: BorderSide; right?: BorderSide };
   alignment?: { horizontal?: 'left' | 'center' | 'right'; vertical?: 'top' | 'middle' | 'bottom'; wrapText?: boolean };
   numFmt?: string;
+  /** The text is kept text when the cell is edited (a spreadsheet's leading apostrophe, not shown). */
+  quotePrefix?: boolean;
 }
 
 /** A cell as written: text, a number, or empty (an empty cell is written only when it has a style). */
@@ -228,7 +231,9 @@ export class SheetWriter {
       const s = style !== 0 ? ` s="${style}"` : '';
       const ref = `${columnName(i + 1)}${at}`;
       if (typeof value === 'string' && value !== '') {
-        xml += `<c r="${ref}"${s} t="inlineStr"><is>${textElement(value)}</is></c>`;
+        // A text that reads like a formula is shown as typed and stays text when edited.
+        const quoted = looksLikeFormula(value) ? ` s="${this.book.quoted(style)}"` : s;
+        xml += `<c r="${ref}"${quoted} t="inlineStr"><is>${textElement(value)}</is></c>`;
         if (i + 1 > this.widest) this.widest = i + 1;
       } else if (typeof value === 'number') {
         if (!Number.isFinite(value)) throw new Error('A number cell must be finite.');
@@ -290,6 +295,7 @@ export class WorkbookWriter {
   private open: SheetWriter | null = null;
   private readonly styleIds = new Map<string, number>();
   private readonly styles: CellStyle[] = [{}];
+  private readonly quotedIds = new Map<number, number>();
   private noteBlocks = 0;
 
   constructor(properties: BookProperties = {}) {
@@ -310,6 +316,16 @@ export class WorkbookWriter {
       this.styleIds.set(key, id);
     }
     return id;
+  }
+
+  /** @internal The number of the style `id` with the quote prefix added, made once. */
+  quoted(id: number): number {
+    let quoted = this.quotedIds.get(id);
+    if (quoted === undefined) {
+      quoted = this.style({ ...(this.styles[id] ?? {}), quotePrefix: true });
+      this.quotedIds.set(id, quoted);
+    }
+    return quoted;
   }
 
   /** Starts the next sheet; the one before must be ended. */
@@ -467,6 +483,7 @@ export class WorkbookWriter {
         ? `<alignment${a.horizontal ? ` horizontal="${a.horizontal}"` : ''}${a.vertical ? ` vertical="${a.vertical === 'middle' ? 'center' : a.vertical}"` : ''}${a.wrapText ? ' wrapText="1"' : ''}/>`
         : '';
       const applies =
+        (style.quotePrefix ? ' quotePrefix="1"' : '') +
         (numFmtId !== 0 ? ' applyNumberFormat="1"' : '') + (fontId !== 0 ? ' applyFont="1"' : '') + (fillId !== 0 ? ' applyFill="1"' : '') + (borderId !== 0 ? ' applyBorder="1"' : '') + (align ? ' applyAlignment="1"' : '');
       return `<xf numFmtId="${numFmtId}" fontId="${fontId}" fillId="${fillId}" borderId="${borderId}" xfId="0"${applies}${align ? `>${align}</xf>` : '/>'}`;
     });

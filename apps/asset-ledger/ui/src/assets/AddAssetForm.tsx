@@ -47,6 +47,7 @@ import {
 import { Field, Message } from './formFields';
 import { JournalsDialog } from './JournalsDialog';
 import { StepWizard, wizardSteps } from './StepWizard';
+import { DateRefusalScope, useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 
 export function AddAssetForm({ onClose }: { onClose: () => void }) {
   const { register } = useAssetState();
@@ -64,6 +65,9 @@ export function AddAssetForm({ onClose }: { onClose: () => void }) {
   const [attesting, setAttesting] = useState(false);
   const [journals, setJournals] = useState<JournalLine[] | null>(null);
 
+  // A date field showing a date it refused holds every step on and the save.
+  const refusals = useDateRefusals();
+  const held = refusals.hold !== null;
   const steps = formSteps(form, farming);
   const at = Math.max(0, steps.indexOf(step));
   const current = steps[at]!;
@@ -99,6 +103,7 @@ export function AddAssetForm({ onClose }: { onClose: () => void }) {
     }
   };
   const trySave = () => {
+    if (held) return;
     const found = validateAddForm(form, { window, isFarmingEntity: farming });
     setProblems(found);
     const failing = firstFailingStep(steps, found);
@@ -118,7 +123,7 @@ export function AddAssetForm({ onClose }: { onClose: () => void }) {
   const footer = (
     <>
       {at > 0 && (
-        <button type="button" onClick={() => setStep(steps[at - 1]!)}>
+        <button type="button" disabled={held} onClick={() => setStep(steps[at - 1]!)}>
           Back
         </button>
       )}
@@ -126,11 +131,11 @@ export function AddAssetForm({ onClose }: { onClose: () => void }) {
         Cancel
       </button>
       {last ? (
-        <button type="button" className="primary" disabled={saving} onClick={trySave}>
+        <button type="button" className="primary" disabled={saving || held} onClick={trySave}>
           {saving ? 'Saving…' : 'Save Asset'}
         </button>
       ) : (
-        <button type="button" className="primary" onClick={() => setStep(steps[at + 1]!)}>
+        <button type="button" className="primary" disabled={held} onClick={() => setStep(steps[at + 1]!)}>
           Next: {stepLabels[steps[at + 1]!]}
         </button>
       )}
@@ -138,19 +143,26 @@ export function AddAssetForm({ onClose }: { onClose: () => void }) {
   );
 
   return (
-    <>
+    <DateRefusalScope refusals={refusals}>
       <StepWizard
         title="Add New Asset"
         meta={farming ? <span className="badge">Farming entity</span> : undefined}
         steps={wizardSteps(steps, current, (s) => stepLabels[s], (s) => stepFields[s].some((f) => problems[f] !== undefined))}
         current={current}
-        onStep={(s) => setStep(s as StepId)}
+        onStep={(s) => {
+          if (!held) setStep(s as StepId);
+        }}
         onClose={onClose}
         footer={footer}
       >
         {failure && (
           <p className="form-failure" role="alert">
             {failure}
+          </p>
+        )}
+        {refusals.hold !== null && (
+          <p className="form-failure date-hold" role="status">
+            {refusals.hold}
           </p>
         )}
         {current === 'identity' && (
@@ -323,7 +335,7 @@ export function AddAssetForm({ onClose }: { onClose: () => void }) {
       </StepWizard>
       <LeaseholdAttestationDialog open={attesting} saving={saving} onCancel={() => setAttesting(false)} onConfirm={() => void save(true)} />
       {journals && <JournalsDialog lines={journals} onClose={() => setJournals(null)} />}
-    </>
+    </DateRefusalScope>
   );
 }
 

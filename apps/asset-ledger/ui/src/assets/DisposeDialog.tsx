@@ -25,6 +25,7 @@ import {
 import { Field, Message } from './formFields';
 import { JournalsDialog } from './JournalsDialog';
 import { StepWizard, wizardSteps } from './StepWizard';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 
 type Step = 'summary' | 'details' | 'impact' | 'confirm';
 const labels: Record<Step, string> = { summary: 'Asset Summary', details: 'Disposal Details', impact: 'Financial Impact', confirm: 'Confirmation' };
@@ -55,6 +56,9 @@ export function DisposeDialog({ asset, onClose }: { asset: Asset; onClose: () =>
   const [step, setStep] = useState<Step>('summary');
   const [problems, setProblems] = useState<Partial<Record<DisposeField, string>>>({});
   const [saving, setSaving] = useState(false);
+  // A date field showing a date it refused holds the steps and the disposal.
+  const refusals = useDateRefusals();
+  const held = refusals.hold !== null;
   const [failure, setFailure] = useState<string | null>(null);
   const [journals, setJournals] = useState<JournalLine[] | null>(null);
   const disposed = asset.disposed === true;
@@ -99,7 +103,7 @@ export function DisposeDialog({ asset, onClose }: { asset: Asset; onClose: () =>
     ) : (
       <>
         {at > 0 && (
-          <button type="button" onClick={() => setStep(steps[at - 1]!)}>
+          <button type="button" disabled={held} onClick={() => setStep(steps[at - 1]!)}>
             Back
           </button>
         )}
@@ -107,11 +111,11 @@ export function DisposeDialog({ asset, onClose }: { asset: Asset; onClose: () =>
           Cancel
         </button>
         {at < steps.length - 1 ? (
-          <button type="button" className="primary" onClick={() => setStep(steps[at + 1]!)}>
+          <button type="button" className="primary" disabled={held} onClick={() => setStep(steps[at + 1]!)}>
             Next: {labels[steps[at + 1]!]}
           </button>
         ) : (
-          <button type="button" className="primary danger" disabled={saving} onClick={() => void confirm()}>
+          <button type="button" className="primary danger" disabled={saving || held} onClick={() => void confirm()}>
             {saving ? 'Recording…' : 'Confirm Disposal'}
           </button>
         )}
@@ -163,7 +167,12 @@ export function DisposeDialog({ asset, onClose }: { asset: Asset; onClose: () =>
         {current === 'details' && !disposed && !wip && (
           <>
             <div className="form-field">
-              <DateInput label="Disposal Date" value={form.disposalDate} earliest={floor.earliest} latest={window.today} onChange={(iso) => set({ disposalDate: iso })} validationProblem={problems.disposalDate ?? null} />
+              <DateInput label="Disposal Date" value={form.disposalDate} earliest={floor.earliest} latest={window.today} onChange={(iso) => set({ disposalDate: iso })} validationProblem={problems.disposalDate ?? null} onProblemChange={refusals.report('Disposal Date')} />
+              {refusals.hold !== null && (
+                <p className="form-failure date-hold" role="status">
+                  {refusals.hold}
+                </p>
+              )}
               <Message problem={problems.disposalDate} />
               <p className="hint">{floor.hint}</p>
             </div>

@@ -9,12 +9,15 @@ import type { Asset } from '../model';
 import { useAssetActions } from '../store/providers';
 import { Field } from './formFields';
 import { initialReclassifyState, pendingClassChange, reclassifyCall, reclassifyTargets, type ReclassifyPanelState } from './reclassify';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 
 export function ReclassifyPanel({ asset, isFarmingEntity, onDone, onClose }: { asset: Asset; isFarmingEntity: boolean; onDone: () => void; onClose: () => void }) {
   const { applyAssetReclassification } = useAssetActions();
   const [state, setState] = useState<ReclassifyPanelState>(initialReclassifyState);
   const [problem, setProblem] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
+  // A refused effective date holds the reclassification.
+  const refusals = useDateRefusals();
   const pending = pendingClassChange(asset);
   const set = (patch: Partial<ReclassifyPanelState>) => setState((s) => ({ ...s, ...patch }));
 
@@ -71,7 +74,12 @@ export function ReclassifyPanel({ asset, isFarmingEntity, onDone, onClose }: { a
       </fieldset>
       {state.mode === 'transfer' && (
         <>
-          <DateInput label="Effective date (required)" value={state.effectiveDate} onChange={(iso) => set({ effectiveDate: iso })} />
+          <DateInput label="Effective date (required)" value={state.effectiveDate} onChange={(iso) => set({ effectiveDate: iso })} onProblemChange={refusals.report('Effective date (required)')} />
+          {refusals.hold !== null && (
+            <p className="form-failure date-hold" role="status">
+              {refusals.hold}
+            </p>
+          )}
           <p className="hint">Use the actual transfer date, not the date you entered it. For a new transfer, the date must be in the open working year.</p>
         </>
       )}
@@ -99,7 +107,7 @@ export function ReclassifyPanel({ asset, isFarmingEntity, onDone, onClose }: { a
         <button type="button" onClick={onClose}>
           Close
         </button>
-        <button type="button" className="primary" disabled={saving} onClick={() => void submit()}>
+        <button type="button" className="primary" disabled={saving || refusals.hold !== null} onClick={() => void submit()}>
           {saving ? 'Saving...' : pending ? 'Confirm historical classification' : 'Reclassify asset'}
         </button>
       </div>

@@ -60,7 +60,7 @@ describe('the add form', () => {
 
   it('refuses a purchase date in the previous financial year naming the working year', () => {
     expect(validateAddForm(filled({ purchaseDate: '2025-02-01' }), ctx).purchaseDate).toBe(
-      'Purchase date must fall in FY2026 (2025-03-01 to 2026-02-28), the financial year this register is open for capture in. Change the working year in Register settings to capture a different year.',
+      'Purchase date must fall in FY2026 (01/03/2025 to 28/02/2026), the financial year this register is open for capture in. Change the working year in Register settings to capture a different year.',
     );
     expect(firstFailingStep(['identity', 'dates', 'financials'], { purchaseDate: 'x', cost: 'y' })).toBe('dates');
   });

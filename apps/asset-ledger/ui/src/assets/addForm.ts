@@ -24,6 +24,7 @@ import {
   type CaptureWindow,
 } from '../model';
 import { limitedText } from '../inputs';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface AddForm {
   name: string;
@@ -290,5 +291,5 @@ export function addedRecord(form: AddForm, versionedPolicy: boolean): Asset {
 
 /** The capture window's hint under the purchase date. */
 export function purchaseDateHint(window: CaptureWindow, workingYearLabel: string): string {
-  return `Booking into ${workingYearLabel} — any date from ${window.fyStart} to ${window.today}. To capture a different year, change the working year in Register settings. Assets from before this register begins are added via the Import module.`;
+  return `Booking into ${workingYearLabel} — any date from ${displayDate(window.fyStart)} to ${displayDate(window.today)}. To capture a different year, change the working year in Register settings. Assets from before this register begins are added via the Import module.`;
 }

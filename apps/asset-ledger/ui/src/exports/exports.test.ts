@@ -298,7 +298,7 @@ describe('the depreciation schedule workbook', () => {
     expect(sheet.getRow(1).height).toBe(24);
     expect(sheet.getRow(7).values).toEqual([, 'Asset code', 'Description', 'Class', 'Opening cost', 'Additions (cost)', 'Disposals (cost)', 'Closing cost', 'Opening accumulated depreciation', 'Depreciation', 'Accumulated depreciation on disposals', 'Closing accumulated depreciation', 'Opening carrying amount', 'Carrying amount disposed', 'Closing carrying amount', 'Disposal proceeds', 'Profit/(loss) on disposal', 'Residual value', 'Depreciable amount']);
     expect(sheet.getCell(8, 1).value).toBe('Computers');
-    expect(sheet.getCell(9, 2).value).toBe("'+cmd");
+    expect(sheet.getCell(9, 2).value).toBe("+cmd");
     expect(sheet.getCell(9, 4).value).toBe(1234567.89);
     expect(sheet.getCell(9, 4).numFmt).toBe('"R"#,##0.00;"R"(#,##0.00);"R"0.00');
     expect(sheet.getCell(11, 2).value).toBe('Computers total');
@@ -427,8 +427,8 @@ describe('the Disposed Assets sheet', () => {
     // "Asset Reference" 15+2; "Class" at least 16; dates at least 14, "Available-for-use Date" 24;
     // amounts at least 18, "Accumulated Depreciation Before Disposal" 42.
     expect([widths[0], widths[2], widths[3], widths[4], widths[9], widths[12], widths[15]]).toEqual([17, 16, 15, 24, 18, 42, 18]);
-    expect(sheet.getCell(7, 2).value).toBe("'@sum");
-    expect(sheet.getCell(7, 8).value).toBe("' -stolen");
+    expect(sheet.getCell(7, 2).value).toBe("@sum");
+    expect(sheet.getCell(7, 8).value).toBe(" -stolen");
     expect(sheet.getCell(7, 15).value).toBe(null);
     expect(sheet.getCell(7, 26).value).toBe('Unconfirmed');
     expect(sheet.getCell(6, 26).value).toBe('Confirmed');

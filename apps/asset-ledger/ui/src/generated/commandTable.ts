@@ -45,8 +45,8 @@ export interface AssetLedgerCommandTable {
     reply: LoadResponse;
   };
   save_register: {
-    args: { path: string; data: unknown };
-    reply: null;
+    args: { path: string; data: unknown; revision: number };
+    reply: number;
   };
   create_register: {
     args: { companyName: string };

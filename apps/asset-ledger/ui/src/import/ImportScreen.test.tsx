@@ -110,7 +110,9 @@ describe('the parse warnings heading', () => {
     ['Register.XLSX', 'Excel workbook (.xlsx) warnings:'],
     ['assets.csv', 'CSV parse warnings:'],
     ['assets.txt', 'CSV parse warnings:'],
-    [null, 'CSV parse warnings:'],
+    [null, 'The file could not be imported:'],
+    ['', 'The file could not be imported:'],
+    ['old register.xls', 'The file could not be imported:'],
   ])('for %s reads %s', (name, heading) => {
     expect(parseWarningsHeading(name)).toBe(heading);
   });

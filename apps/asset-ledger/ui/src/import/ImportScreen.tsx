@@ -349,9 +349,16 @@ function ResultPanel({ result, onReturn, onAnother }: { result: CommitResult; on
   );
 }
 
-/** The warnings' heading names the kind of file they came from. */
+/**
+ * The warnings' heading names the kind of file they came from: a workbook,
+ * a CSV or text file, or, for a file refused before it was read (too large,
+ * of another kind, or none chosen), the import's own.
+ */
 export function parseWarningsHeading(filename: string | null): string {
-  return /\.xlsx$/i.test(filename ?? '') ? 'Excel workbook (.xlsx) warnings:' : 'CSV parse warnings:';
+  const name = filename ?? '';
+  if (/\.xlsx$/i.test(name)) return 'Excel workbook (.xlsx) warnings:';
+  if (/\.(csv|txt)$/i.test(name)) return 'CSV parse warnings:';
+  return 'The file could not be imported:';
 }
 
 function Notices({ filename, parseErrors, unmapped }: { filename: string | null; parseErrors: string[]; unmapped: string[] }) {

@@ -337,5 +337,6 @@ describe('a register larger than a call takes arguments', () => {
     expect(read.parseErrors).toEqual([]);
     expect(read.rows).toHaveLength(count);
     expect(read.rows.at(-1)!.parsed.name).toBe(`Laptop ${count - 1}`);
-  });
+    // Its own bound: about 3 s alone, more on a loaded machine, and what it checks is the rows, not the time.
+  }, 120_000);
 });

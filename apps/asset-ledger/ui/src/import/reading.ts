@@ -98,9 +98,19 @@ export function gridCellText(cell: GridCell): string {
 
 /** A grid sheet as rows of cell texts (empty cells as empty text), row 1 first. */
 export function readSheetGrid(sheet: Pick<GridSheet, 'name' | 'cells'> & Partial<Pick<GridSheet, 'hidden'>>): ImportSheet {
+  const steps = readSheetGridSteps(sheet);
+  for (let step = steps.next(); ; step = steps.next()) if (step.done) return step.value;
+}
+
+/** The cells readSheetGrid lays out between two of its pauses. */
+const gridStep = 100_000;
+
+/** readSheetGrid, pausing (yielding) after every `gridStep` cells or rows, so that a reader can hand the window back. */
+function* readSheetGridSteps(sheet: Pick<GridSheet, 'name' | 'cells'> & Partial<Pick<GridSheet, 'hidden'>>): Generator<void, ImportSheet, void> {
   const rows: string[][] = [];
   let firstRow = 0;
   let lastRow = 0;
+  let done = 0;
   for (const cell of sheet.cells) {
     const r = cell.row - 1;
     while (rows.length <= r) rows.push([]);
@@ -109,8 +119,12 @@ export function readSheetGrid(sheet: Pick<GridSheet, 'name' | 'cells'> & Partial
     row[cell.column - 1] = gridCellText(cell);
     if (firstRow === 0 || cell.row < firstRow) firstRow = cell.row;
     if (cell.row > lastRow) lastRow = cell.row;
+    if (++done % gridStep === 0) yield;
   }
-  for (let i = 0; i < rows.length; i++) rows[i] = Array.from(rows[i]!, (t) => t ?? '');
+  for (let i = 0; i < rows.length; i++) {
+    rows[i] = Array.from(rows[i]!, (t) => t ?? '');
+    if ((i + 1) % gridStep === 0) yield;
+  }
   return { name: sheet.name, hidden: sheet.hidden ?? false, rows, firstRow, lastRow };
 }
 
@@ -118,6 +132,12 @@ type SourceRecord = Record<string, string>;
 
 /** The sheet's records under the headings of its first row (row 2 under the review-only notice). */
 export function sheetRecords(sheet: ImportSheet): { headings: string[]; records: SourceRecord[] } {
+  const steps = sheetRecordSteps(sheet);
+  for (let step = steps.next(); ; step = steps.next()) if (step.done) return step.value;
+}
+
+/** sheetRecords, pausing (yielding) after every `gridStep` rows. */
+function* sheetRecordSteps(sheet: ImportSheet): Generator<void, { headings: string[]; records: SourceRecord[] }, void> {
   if (sheet.firstRow === 0) return { headings: [], records: [] };
   let headingRow = sheet.firstRow - 1;
   if ((sheet.rows[0]?.[0] ?? '') === reviewOnlyNotice) headingRow = Math.max(headingRow, 1);
@@ -138,6 +158,7 @@ export function sheetRecords(sheet: ImportSheet): { headings: string[]; records:
     });
     record[sheetColumn] = sheet.name;
     records.push(record);
+    if ((r + 1) % gridStep === 0) yield;
   }
   return { headings: headings.filter((h) => h !== ''), records };
 }
@@ -252,7 +273,10 @@ function* stageSheet(
     }
     if ((i + 1) % 500 === 0) yield i + 1;
   }
-  crossRowChecks(sheetRows, file.mode, file.keys);
+  for (const step of crossRowCheckSteps(sheetRows, file.mode, file.keys)) {
+    void step;
+    yield records.length;
+  }
   for (const row of sheetRows) out.push(row);
 }
 
@@ -306,8 +330,14 @@ export function* stageWorkbookInBatches(
         decisionSheets.set(gridSheet.name, readSheetGrid(gridSheet));
       }
       if (isSkippedSheet(gridSheet.name) || usedRows(gridSheet.cells).firstRow === 0) continue;
-      const sheet = readSheetGrid(gridSheet);
-      const { headings, records } = sheetRecords(sheet);
+      const laying = readSheetGridSteps(gridSheet);
+      let laid = laying.next();
+      for (; !laid.done; laid = laying.next()) yield { checked: seen, total };
+      const sheet = laid.value;
+      const reading = sheetRecordSteps(sheet);
+      let read = reading.next();
+      for (; !read.done; read = reading.next()) yield { checked: seen, total };
+      const { headings, records } = read.value;
       (gridSheet as { cells: readonly GridCell[] }).cells = [];
       seen += records.length;
       if (seen > total) total = seen;
@@ -338,7 +368,14 @@ export function* stageWorkbookInBatches(
     yield { checked, total: recordCount };
   }
   if (rows.length === 0 && parseErrors.length === 0) parseErrors.push(noAssetRowsMessage);
-  crossRowChecks(rows, mode, file.keys);
+  for (const step of crossRowCheckSteps(rows, mode, file.keys)) {
+    void step;
+    yield { checked, total: recordCount };
+  }
+  for (const step of importIssueGroupSteps(rows, mode)) {
+    void step;
+    yield { checked, total: recordCount };
+  }
   return { rows, unmappedHeaders: file.unmapped, parseErrors, customClasses: [...file.customClassSet] };
 }
 
@@ -375,47 +412,81 @@ export function* stageCsv(
   if (grid.refusal) {
     parseErrors.push(grid.refusal.record === null ? grid.refusal.message : `Row ${grid.refusal.record}: ${grid.refusal.message}`);
   }
-  const sheet = readSheetGrid(grid.sheets[0] ?? { name: '', cells: [] });
-  const lines = sheet.rows.filter((r) => r.some((c) => c.trim() !== ''));
+  const laying = readSheetGridSteps(grid.sheets[0] ?? { name: '', cells: [] });
+  let laid = laying.next();
+  for (; !laid.done; laid = laying.next()) yield { checked: 0, total: 0 };
+  const sheet = laid.value;
+  const lines: string[][] = [];
+  for (let k = 0; k < sheet.rows.length; k++) {
+    const r = sheet.rows[k]!;
+    if (r.some((c) => c.trim() !== '')) lines.push(r);
+    if ((k + 1) % gridStep === 0) yield { checked: 0, total: 0 };
+  }
   const headings = (lines[0] ?? []).map((h) => h.trim());
-  const records: SourceRecord[] = lines.slice(1).map((line) => {
+  const total = Math.max(0, lines.length - 1);
+  // The records are made a step at a time, so that a large file hands the window back as they are.
+  const records: SourceRecord[] = [];
+  for (let k = 1; k < lines.length; k++) {
+    const line = lines[k]!;
     const record: SourceRecord = {};
     headings.forEach((h, c) => {
       if (h !== '') record[h] = (line[c] ?? '').trim();
     });
-    return record;
-  });
+    records.push(record);
+    if (k % 10_000 === 0) yield { checked: 0, total };
+  }
   yield { checked: 0, total: records.length };
   const file: StagingFile = { registerAssets, context, mode, customClassSet: new Set(), honourRededer: false, nextRowNumber: 1, unmapped: [], keys: new Map() };
   const rows: StagedImportRow[] = [];
   const stage = stageSheet(file, 'csv', undefined, undefined, headings.filter((h) => h !== ''), records, rows);
   for (let step = stage.next(); !step.done; step = stage.next()) yield { checked: step.value, total: records.length };
   yield { checked: records.length, total: records.length };
+  for (const step of importIssueGroupSteps(rows, mode)) {
+    void step;
+    yield { checked: records.length, total: records.length };
+  }
   return { rows, unmappedHeaders: file.unmapped, parseErrors, customClasses: [] };
 }
 
-/** Waits for the window's next paint (two animation frames) or 48 ms, whichever comes first. */
-function nextPaint(): Promise<void> {
+/** How long the reader works before it hands the window back, ms. */
+export const readerSliceMs = 30;
+
+/** Hands the window back to its events and drawing until the next task; no wait on the screen's frames. */
+function nextTask(): Promise<void> {
   return new Promise((resolve) => {
-    let done = false;
-    const finish = () => {
-      if (!done) {
-        done = true;
+    if (typeof MessageChannel === 'function') {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
         resolve();
-      }
-    };
-    setTimeout(finish, 48);
-    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => requestAnimationFrame(finish));
+      };
+      channel.port2.postMessage(null);
+    } else setTimeout(resolve, 0);
   });
 }
 
-/** Runs a staging generator to its end with a wait before each step; nothing when the signal was aborted. */
+/**
+ * Paces a reader by time: it works up to `readerSliceMs` at a time, then
+ * hands the window back for one task. The first step waits for one task so
+ * that the screen can show that reading began.
+ */
+export function readerPace(now: () => number = () => performance.now()) {
+  let sliceStart = Number.NEGATIVE_INFINITY;
+  return async (): Promise<void> => {
+    if (now() - sliceStart < readerSliceMs) return;
+    await nextTask();
+    sliceStart = now();
+  };
+}
+
+/** Runs a staging generator to its end, handing the window back as it goes; nothing when the signal was aborted. */
 export async function runReader(
   reader: Generator<ImportProgress, ImportReadResult, void>,
   { signal, onProgress }: ReadOptions = {},
 ): Promise<ImportReadResult | undefined> {
+  const pace = readerPace();
   for (;;) {
-    await nextPaint();
+    await pace();
     if (signal?.aborted) return undefined;
     const step = reader.next();
     if (step.done) return step.value;
@@ -452,9 +523,10 @@ export async function readImportWorkbookInBatches(
   { signal, onProgress }: ReadOptions = {},
 ): Promise<ImportReadResult | undefined> {
   const reader = stageWorkbookInBatches(workbook.outline, registerAssets, context, mode);
+  const pace = readerPace();
   let batch: readonly GridSheet[] | undefined;
   for (;;) {
-    await nextPaint();
+    await pace();
     if (signal?.aborted) return undefined;
     const step = reader.next(batch);
     batch = undefined;
@@ -608,19 +680,49 @@ function rowKeys(row: StagedImportRow): RowKeys {
 
 /** Marks totals and headings, impossible take-on figures and duplicates among the rows. */
 export function crossRowChecks(rows: StagedImportRow[], mode: ImportMode, cache: DuplicateKeyCache = new Map()): void {
-  for (const row of rows) if (isTotalOrHeadingRow(row)) addError(row, 'row', totalRowMessage);
-  for (const row of rows) if (!row.isUpdate && hasImpossibleTakeOn(row)) addError(row, 'takeOnCarryingAmount', invalidTakeOnMessage);
+  for (const step of crossRowCheckSteps(rows, mode, cache)) void step;
+}
 
-  const candidates = rows.filter((r) => !r.isUpdate && r.status !== 'error');
-  const hashed = candidates.map((r) => hashedKeys(r, cache));
+/** The rows the cross-row checks look at between two of their pauses. */
+export const crossRowStep = 2000;
+
+/**
+ * The cross-row checks of crossRowChecks, pausing (yielding) after every
+ * `crossRowStep` rows of each pass, so that a reader can hand the window
+ * back between them; the marks are the same.
+ */
+export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, cache: DuplicateKeyCache = new Map()): Generator<void, void, void> {
+  for (let i = 0; i < rows.length; i++) {
+    const row = rows[i]!;
+    if (isTotalOrHeadingRow(row)) addError(row, 'row', totalRowMessage);
+    if (!row.isUpdate && hasImpossibleTakeOn(row)) addError(row, 'takeOnCarryingAmount', invalidTakeOnMessage);
+    if ((i + 1) % crossRowStep === 0) yield;
+  }
+
+  const candidates: StagedImportRow[] = [];
+  const hashed: HashedKeys[] = [];
   const hashCounts = new Map<number, number>();
-  for (const { strong, weak } of hashed) for (const h of [...strong, ...weak]) hashCounts.set(h, (hashCounts.get(h) ?? 0) + 1);
+  for (let i = 0; i < rows.length; i++) {
+    const r = rows[i]!;
+    if (!r.isUpdate && r.status !== 'error') {
+      const keys = hashedKeys(r, cache);
+      candidates.push(r);
+      hashed.push(keys);
+      for (const h of keys.strong) hashCounts.set(h, (hashCounts.get(h) ?? 0) + 1);
+      for (const h of keys.weak) hashCounts.set(h, (hashCounts.get(h) ?? 0) + 1);
+    }
+    if ((i + 1) % crossRowStep === 0) yield;
+  }
   // A row none of whose hashes another key shares has no duplicate; the others are compared by their keys.
   const shared = (h: number) => hashCounts.get(h)! > 1;
-  const suspects = candidates.filter((_, i) => hashed[i]!.strong.some(shared) || hashed[i]!.weak.some(shared));
-  const keysOf = new Map(suspects.map((r) => [r, rowKeys(r)]));
+  const keysOf = new Map<StagedImportRow, RowKeys>();
+  for (let i = 0; i < candidates.length; i++) {
+    if (hashed[i]!.strong.some(shared) || hashed[i]!.weak.some(shared)) keysOf.set(candidates[i]!, rowKeys(candidates[i]!));
+    if ((i + 1) % crossRowStep === 0) yield;
+  }
   const counts = new Map<string, number>();
   for (const { strong, weak } of keysOf.values()) for (const k of [...strong, ...weak]) counts.set(k, (counts.get(k) ?? 0) + 1);
+  let seen = 0;
   for (const [row, { strong, weak }] of keysOf) {
     if (strong.some((k) => counts.get(k)! > 1)) {
       addError(row, 'duplicate', duplicateMessage);
@@ -628,6 +730,7 @@ export function crossRowChecks(rows: StagedImportRow[], mode: ImportMode, cache:
       if (mode === 'legacy' && !isCleanedTakeOnLayout(row)) addError(row, 'duplicate', duplicateMessage);
       else if (!row.warnings.includes(identicalRowsWarning)) row.warnings.push(identicalRowsWarning);
     }
+    if (++seen % crossRowStep === 0) yield;
   }
 }
 
@@ -846,11 +949,28 @@ const groupRules: readonly GroupRule[] = [
 
 /** The staged rows that are not updates, grouped by issue in the screen's order. */
 export function importIssueGroups(rows: readonly StagedImportRow[], mode: ImportMode): ImportIssueGroup[] {
+  const steps = importIssueGroupSteps(rows, mode);
+  for (let step = steps.next(); ; step = steps.next()) if (step.done) return step.value;
+}
+
+// The groups last made for a list of rows, by mode: a reader makes them in
+// steps as it ends, and the screen then finds them made.
+const madeGroups = new WeakMap<readonly StagedImportRow[], Map<ImportMode, ImportIssueGroup[]>>();
+
+/** importIssueGroups, pausing (yielding) after every `crossRowStep` rows of each rule; the groups are kept for the rows. */
+export function* importIssueGroupSteps(rows: readonly StagedImportRow[], mode: ImportMode): Generator<void, ImportIssueGroup[], void> {
+  const made = madeGroups.get(rows)?.get(mode);
+  if (made) return made;
   const candidates = rows.filter((r) => !r.isUpdate);
   const claimed = new Set<string>();
   const groups: ImportIssueGroup[] = [];
   for (const rule of groupRules) {
-    const rowIds = candidates.filter((r) => rule.holds(r, claimed)).map((r) => r.id);
+    const rowIds: string[] = [];
+    for (let i = 0; i < candidates.length; i++) {
+      const r = candidates[i]!;
+      if (rule.holds(r, claimed)) rowIds.push(r.id);
+      if ((i + 1) % crossRowStep === 0) yield;
+    }
     if (rule.claims) for (const id of rowIds) claimed.add(id);
     if (rowIds.length === 0) continue;
     groups.push({
@@ -864,6 +984,9 @@ export function importIssueGroups(rows: readonly StagedImportRow[], mode: Import
       actions: rule.actions(mode),
     });
   }
+  const byMode = madeGroups.get(rows) ?? new Map<ImportMode, ImportIssueGroup[]>();
+  byMode.set(mode, groups);
+  madeGroups.set(rows, byMode);
   return groups;
 }
 

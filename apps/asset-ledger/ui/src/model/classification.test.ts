@@ -242,7 +242,7 @@ describe('refused reclassifications', () => {
   it('keeps a new dated transfer inside the open working year', () => {
     const window = captureWindow(2, '2025-09-15', 2026);
     expect(messageOf(checkTransferInWorkingYear(transfer('2025-02-28'), window))).toBe(
-      'The effective date must be inside the open working year (2025-03-01 to 2025-09-15). Reopen the appropriate year in Register settings for an earlier transfer.',
+      'The effective date must be inside the open working year (01/03/2025 to 15/09/2025). Reopen the appropriate year in Register settings for an earlier transfer.',
     );
     expect(messageOf(checkTransferInWorkingYear(transfer('2025-09-16'), window))).not.toBe('accepted');
     expect(messageOf(checkTransferInWorkingYear(transfer('2025-03-01'), window))).toBe('accepted');

@@ -11,6 +11,7 @@ import { isIsoDate, maxIso } from './calendar';
 import { nonBlankText, recordStamp, refuse, succeed, type Outcome } from './money';
 import { isPresentedAsWipAt, isWipClass, isWipTransferRecord } from './wip';
 import type { CaptureWindow } from './workingYear';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface ClassPresentation {
   mode: 'transfer' | 'correction';
@@ -243,7 +244,7 @@ export function checkTransferInWorkingYear(presentation: unknown, window: Captur
   const date = presentation.effectiveDate;
   if (date < window.fyStart || date > window.today) {
     return refuse(
-      `The effective date must be inside the open working year (${window.fyStart} to ${window.today}). Reopen the appropriate year in Register settings for an earlier transfer.`,
+      `The effective date must be inside the open working year (${displayDate(window.fyStart)} to ${displayDate(window.today)}). Reopen the appropriate year in Register settings for an earlier transfer.`,
     );
   }
   return succeed(undefined);

@@ -230,9 +230,9 @@ describe('the take-on tax deferral election', () => {
   });
 
   it.each([
-    [1, 'Take-on assets excluded from tax by user election on 2025-03-31 (1 asset).'],
-    [0, 'Take-on assets excluded from tax by user election on 2025-03-31 (0 assets).'],
-    [12, 'Take-on assets excluded from tax by user election on 2025-03-31 (12 assets).'],
+    [1, 'Take-on assets excluded from tax by user election on 31/03/2025 (1 asset).'],
+    [0, 'Take-on assets excluded from tax by user election on 31/03/2025 (0 assets).'],
+    [12, 'Take-on assets excluded from tax by user election on 31/03/2025 (12 assets).'],
   ])('the note for %s', (excludedCount, note) => {
     expect(takeOnElectionNote({ electedOn: '2025-03-31', excludedCount })).toBe(note);
   });

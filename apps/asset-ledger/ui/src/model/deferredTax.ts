@@ -13,6 +13,7 @@ import { cents, isFiniteNumber, nonBlankText } from './money';
 import { taxValueAtYearEnd } from './tax';
 import type { BookPolicy, RegisterAuditEntry, RegisterDocument } from './register';
 import { isWipStatus, isWorkInProgress } from './wip';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export const defaultTaxRatePercent = 27;
 
@@ -303,7 +304,7 @@ export function deferredTaxSummary(
 
 export function takeOnElectionNote(election: { electedOn: string; excludedCount: number }): string {
   const n = election.excludedCount;
-  return `Take-on assets excluded from tax by user election on ${election.electedOn} (${n} ${n === 1 ? 'asset' : 'assets'}).`;
+  return `Take-on assets excluded from tax by user election on ${displayDate(election.electedOn)} (${n} ${n === 1 ? 'asset' : 'assets'}).`;
 }
 
 /** Whether the election can cover an asset whose tax position is unconfirmed. */

@@ -76,7 +76,7 @@ describe('capture window', () => {
   it('a working year of FY2024 while today is in FY2026 ends capture at the FY2024 year end', () => {
     expect(window).toEqual({ today: '2024-02-29', fyStart: '2023-03-01', fyEnd: '2024-02-29' });
     const outside =
-      'Purchase date must fall in FY2024 (2023-03-01 to 2024-02-29), the financial year this register is open for capture in. Change the working year in Register settings to capture a different year.';
+      'Purchase date must fall in FY2024 (01/03/2023 to 29/02/2024), the financial year this register is open for capture in. Change the working year in Register settings to capture a different year.';
     expect(checkCaptureDate('2024-03-01', window, 'Purchase date')).toEqual({ ok: false, message: outside });
     expect(checkCaptureDate('2024-02-29', window, 'Purchase date')).toEqual({ ok: true, value: undefined });
   });

@@ -17,6 +17,7 @@ import {
 import { isFiniteNumber, refuse, succeed, type Outcome } from './money';
 import { isReportingFramework, type RegisterAuditEntry, type RegisterDocument, type RegisterSettings, type YearHistoryEntry } from './register';
 import { wipBalanceStartDate } from './wip';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const filled = (v: unknown): v is string => typeof v === 'string' && v !== '';
 
@@ -70,7 +71,7 @@ export function captureWindow(fyEndMonth: number, today: string, workingFyYear?:
 export function checkCaptureDate(iso: string, window: CaptureWindow, label: string): Outcome<void> {
   if (iso < window.fyStart || iso > window.fyEnd) {
     return refuse(
-      `${label} must fall in FY${window.fyEnd.slice(0, 4)} (${window.fyStart} to ${window.fyEnd}), the financial year this register is open for capture in. Change the working year in Register settings to capture a different year.`,
+      `${label} must fall in FY${window.fyEnd.slice(0, 4)} (${displayDate(window.fyStart)} to ${displayDate(window.fyEnd)}), the financial year this register is open for capture in. Change the working year in Register settings to capture a different year.`,
     );
   }
   if (iso > window.today) return refuse(`${label} cannot be in the future.`);

@@ -1,10 +1,10 @@
 import ExcelJS from 'exceljs';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
+import { libreOfficeSheets } from '@ledvik/ui-shared/workbook/libreoffice';
 import type { Asset, RegisterDocument } from '../model';
 import { buildAuditPack, buildTieOuts, type AuditPack } from './model';
 import { auditPackBytes, buildAuditPackWorkbook, classSheetNames, packTag } from './workbook';
@@ -140,12 +140,12 @@ describe('class sheet names', () => {
 });
 
 describe('cells', () => {
-  it('writes a code that begins with an equals sign after an apostrophe', async () => {
+  it('writes a code that begins with an equals sign exactly as typed', async () => {
     const register = plus({ code: '=A1', name: '+cmd', assetClass: 'Computer', purchaseDate: '2024-04-01', cost: 100, usefulLife: 4 });
     const book = await readPack(packOf(register));
     const sheet = book.getWorksheet('Computer')!;
-    const row = rowWith(sheet, "'=A1");
-    expect(sheet.getCell(row, 2).value).toBe("'+cmd");
+    const row = rowWith(sheet, "=A1");
+    expect(sheet.getCell(row, 2).value).toBe("+cmd");
     expect(columnA(book.getWorksheet('Depreciation Calculations')!)).toContain('Computer');
   });
 
@@ -255,26 +255,12 @@ describe('the package', () => {
   it('converts sheet by sheet in LibreOffice', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'asset-pack-'));
     try {
-      writeFileSync(join(folder, 'pack.xlsx'), await auditPackBytes(packOf(consistentRegister())));
-      execFileSync(
-        'soffice',
-        [
-          `-env:UserInstallation=file://${join(folder, 'profile')}`,
-          '--headless',
-          '--convert-to',
-          'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1',
-          '--outdir',
-          join(folder, 'out'),
-          join(folder, 'pack.xlsx'),
-        ],
-        { stdio: 'pipe', timeout: 120_000 },
-      );
-      const files = readdirSync(join(folder, 'out')).sort();
-      expect(files).toEqual(['Cover', 'Register Summary', ...classes, ...fixedAfter].map((n) => `pack-${n}.csv`).sort());
-      const summary = readFileSync(join(folder, 'out', 'pack-Register Summary.csv'), 'utf8');
-      expect(summary).toContain('Total,5,1412000,');
-      const cover = readFileSync(join(folder, 'out', 'pack-Cover.csv'), 'utf8');
-      expect(cover.match(/,Agrees/g)).toHaveLength(5);
+      const file = join(folder, 'pack.xlsx');
+      writeFileSync(file, await auditPackBytes(packOf(consistentRegister())));
+      const sheets = libreOfficeSheets([file], 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1').get(file)!;
+      expect([...sheets.keys()].sort()).toEqual(['Cover', 'Register Summary', ...classes, ...fixedAfter].sort());
+      expect(sheets.get('Register Summary')).toContain('Total,5,1412000,');
+      expect(sheets.get('Cover')!.match(/,Agrees/g)).toHaveLength(5);
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }

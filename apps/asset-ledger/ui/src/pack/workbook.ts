@@ -10,6 +10,7 @@ import ExcelJS, { type Worksheet } from 'exceljs';
 import { brandMarkPng } from '@ledvik/ui-shared/workbook/brand-mark';
 import { writeCoverTitleBand } from '@ledvik/ui-shared/workbook/cover';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { shareCellStyles } from '@ledvik/ui-shared/workbook';
 import type { AuditPack, CalculationRow, ClassSection } from './model';
 import {
   packFormats,
@@ -835,5 +836,6 @@ export function buildAuditPackWorkbook(pack: AuditPack): ExcelJS.Workbook {
 /** The finished bytes: the workbook written, its drawings mended and the package deflated again. */
 export async function auditPackBytes(pack: AuditPack): Promise<Uint8Array> {
   const book = buildAuditPackWorkbook(pack);
+  shareCellStyles(book);
   return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
 }

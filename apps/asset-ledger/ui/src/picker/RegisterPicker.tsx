@@ -12,7 +12,7 @@ import { AppSettingsDialog } from '../settings/AppSettingsDialog';
 import { MemorySection } from '../smart-import/memory/MemorySection';
 import { nativeMemoryFiles } from '../smart-import/memory/memoryFiles';
 import { useAppConfigActions, useAppConfigState, useAssetActions } from '../store/providers';
-import { RegisterCorruptedError } from '../store/registerStore';
+import { RegisterCorruptedError, registerFileName } from '../store/registerStore';
 import { forgetRecent, orderRegisters, pickerSlots, readRecent, recordOpened, registerDisplayName, rowMeta, rowNumber, type RecentStorage } from './recent';
 import { RemoveDialog } from './RemoveDialog';
 import { SetupForm } from './SetupForm';
@@ -32,6 +32,24 @@ function localStore(): RecentStorage | null {
 /** The heading of the notice that names the register files the list leaves out. */
 export const unreadableHeading = (count: number): string =>
   count === 1 ? 'A register file could not be read:' : `${count} register files could not be read:`;
+
+/** What the notice of unreadable files offers: the backups it can restore, else a new register beside them. */
+export function unreadableWayOn(unreadable: number, restorable: number): string {
+  const one = unreadable === 1;
+  if (restorable === 0) {
+    return one
+      ? 'Create a new register to start afresh beside it, or open a copy of it outside Ledvik.'
+      : 'Create a new register to start afresh beside them, or open copies of them outside Ledvik.';
+  }
+  const restoring = 'Restoring a backup keeps the damaged file beside the register, its name ending in .corrupt.';
+  return restorable === unreadable ? restoring : `${restoring} A file without a backup stays as it is; a new register can start afresh beside it.`;
+}
+
+/** A file in a folder, joined with the folder's own separator. */
+function joinPath(folder: string, name: string): string {
+  const separator = folder.includes('\\') && !folder.includes('/') ? '\\' : '/';
+  return folder.endsWith(separator) ? folder + name : folder + separator + name;
+}
 
 export interface RegisterPickerProps {
   commands: LedgerCommands;
@@ -139,9 +157,21 @@ export function RegisterPicker({ commands, saveTarget, storage = localStore() }:
               {config.unreadableRegisters.join(', ')}
               {config.clientsDir ? ` in ${config.clientsDir}` : ''}.{' '}
               {config.unreadableRegisters.length === 1
-                ? 'It is left out of the list below and kept as it is; open a copy outside Ledvik or restore it from a backup of this computer.'
-                : 'They are left out of the list below and kept as they are; open a copy outside Ledvik or restore them from a backup of this computer.'}
+                ? 'It is left out of the list below and kept as it is: nothing is saved over it.'
+                : 'They are left out of the list below and kept as they are: nothing is saved over them.'}{' '}
+              {unreadableWayOn(config.unreadableRegisters.length, config.restorableRegisters.length)}
             </p>
+            {config.clientsDir && config.restorableRegisters.length > 0 && (
+              <ul className="restorable-registers">
+                {config.restorableRegisters.map((name) => (
+                  <li key={name}>
+                    <button type="button" disabled={opening !== null} onClick={() => setDialog({ kind: 'restore', path: joinPath(config.clientsDir!, name) })}>
+                      Restore {name} from its backup
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            )}
           </div>
         )}
         {config.isLoading && rows.length > 0 && <p className="refreshing">Refreshing register list…</p>}
@@ -230,9 +260,11 @@ export function RegisterPicker({ commands, saveTarget, storage = localStore() }:
       )}
       {dialog?.kind === 'restore' && (
         <RestoreDialog
+          path={dialog.path}
           onRestore={async () => {
             await restoreRegisterFromBackup(dialog.path);
             opened(dialog.path);
+            void refresh();
           }}
           onClose={() => setDialog(null)}
         />
@@ -241,7 +273,7 @@ export function RegisterPicker({ commands, saveTarget, storage = localStore() }:
   );
 }
 
-function RestoreDialog({ onRestore, onClose }: { onRestore: () => Promise<void>; onClose: () => void }) {
+function RestoreDialog({ path, onRestore, onClose }: { path: string; onRestore: () => Promise<void>; onClose: () => void }) {
   const id = useId();
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -261,6 +293,9 @@ function RestoreDialog({ onRestore, onClose }: { onRestore: () => Promise<void>;
       <div className="modal restore-register" role="alertdialog" aria-modal="true" aria-labelledby={`${id}-title`}>
         <h2 id={`${id}-title`}>Register file corrupted</h2>
         <p>The register file is corrupted due to an improper shutdown. Would you like to restore from the last auto-backup?</p>
+        <p className="restore-path">
+          {path} is kept beside the restored register as {registerFileName(path)}.corrupt.
+        </p>
         {error && (
           <p className="error" role="alert">
             {error}

@@ -10,6 +10,7 @@ import { dayMonthYear } from '../depreciation/scheduleView';
 import { todayIso } from '../reports/schedule';
 import { useAssetActions, useAssetState } from '../store/providers';
 import { destinationClasses, openWipAssets, transferProblem, wipCountLine, wipStatusText } from '../wip/wipPage';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 
 type Open = { kind: 'edit' | 'transfer' | 'cancel'; asset: Asset } | null;
 
@@ -94,6 +95,8 @@ function TransferDialog({ asset, onClose }: { asset: Asset; onClose: () => void 
   const [destination, setDestination] = useState('');
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  // A refused available-for-use date holds the transfer.
+  const refusals = useDateRefusals();
   const wipClassed = isWipClass(asset.assetClass);
   const confirm = async () => {
     const problem = transferProblem(asset, date, destination, window, farming);
@@ -131,7 +134,12 @@ function TransferDialog({ asset, onClose }: { asset: Asset; onClose: () => void 
         <p>Final asset class: {asset.assetClass}</p>
       )}
       <div className="form-field">
-        <DateInput label="Available-for-use date" value={date} earliest={asset.purchaseDate || window.fyStart} latest={window.today} onChange={setDate} />
+        <DateInput label="Available-for-use date" value={date} earliest={asset.purchaseDate || window.fyStart} latest={window.today} onChange={setDate} onProblemChange={refusals.report('Available-for-use date')} />
+        {refusals.hold !== null && (
+          <p className="form-failure date-hold" role="status">
+            {refusals.hold}
+          </p>
+        )}
         <p className="hint">
           This becomes the asset&apos;s available-for-use date. Depreciation and tax allowances will begin according to Ledvik&apos;s selected accounting and tax conventions.
         </p>
@@ -157,7 +165,7 @@ function TransferDialog({ asset, onClose }: { asset: Asset; onClose: () => void 
         <button type="button" onClick={onClose}>
           Cancel
         </button>
-        <button type="button" className="primary" disabled={busy} onClick={() => void confirm()}>
+        <button type="button" className="primary" disabled={busy || refusals.hold !== null} onClick={() => void confirm()}>
           {busy ? 'Transferring…' : 'Confirm transfer'}
         </button>
       </div>

@@ -104,7 +104,7 @@ describe('Import Summary', () => {
       ['Total asset cost found', '4', 'R1 220.26', 'Written plus not written'],
     ]);
     const head = findRow(p, 'Problem assets — not written');
-    expect(rowOf(p, head + 2)).toEqual(['Plant', '9', '', "'=Contra", '-R300.00', '', 'Contra line.', "No Ledvik action needed if the contra belongs to the source register's own history. To remove the difference, correct or net the line in the source workbook and rescan.", 'Source workbook → contra line']);
+    expect(rowOf(p, head + 2)).toEqual(['Plant', '9', '', "=Contra", '-R300.00', '', 'Contra line.', "No Ledvik action needed if the contra belongs to the source register's own history. To remove the difference, correct or net the line in the source workbook and rescan.", 'Source workbook → contra line']);
     expect(rowOf(p, head + 3)).toEqual([
       'Vehicles', '4', '', 'Toyota Hilux', 'R20.00', 'R5.00', 'Cost is required. Useful life is required.',
       "In Ledvik: if the cost review card offers the correct source column, use its 'Use Column …' button. Or: enter a valid cost in the source workbook and rescan. In Ledvik: if the useful-life review card offers the correct source column, use its 'Use Column …' button. Or: enter a valid useful life in the source workbook and rescan.",

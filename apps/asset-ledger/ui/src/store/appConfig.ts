@@ -89,6 +89,8 @@ export interface AppConfigState {
   registersError: string | null;
   /** The register files of the clients folder that could not be read, which the list leaves out. */
   unreadableRegisters: string[];
+  /** Those of them that have a valid backup, which the picker offers to restore. */
+  restorableRegisters: string[];
 }
 
 export const initialAppConfigState: AppConfigState = {
@@ -101,6 +103,7 @@ export const initialAppConfigState: AppConfigState = {
   registerOpenedSinceLoad: false,
   registersError: null,
   unreadableRegisters: [],
+  restorableRegisters: [],
 };
 
 export function createAppConfigStore(call: LedgerCall, now: () => Date = () => new Date()) {
@@ -132,6 +135,7 @@ export function createAppConfigStore(call: LedgerCall, now: () => Date = () => n
           set({
             registers: readRegisterList(folder.registers),
             unreadableRegisters: folder.unreadable,
+            restorableRegisters: folder.restorable ?? [],
             registersLoadedAt: now(),
             registerOpenedSinceLoad: false,
             registersError: null,

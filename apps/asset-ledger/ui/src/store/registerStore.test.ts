@@ -59,6 +59,55 @@ beforeEach(() => {
 });
 afterEach(() => vi.useRealTimers());
 
+// Two windows over one file: each save names the revision its window read,
+// as the program checks it.
+function sharedFile(initial: Record<string, unknown>) {
+  const file = { data: { ...initial, revision: 3 } as Record<string, unknown> };
+  const stale =
+    "Another window saved this register after this window read it, so this change was not saved over that window's work. This window now shows what it saved; your changes are kept here: save them again to add them.";
+  const window = () =>
+    (async (name: string, args: Record<string, unknown> = {}) => {
+      if (name === 'load_register') return { status: 'ok', data: file.data, backupAvailable: false };
+      if (name === 'save_register') {
+        if (args.revision !== file.data.revision) throw { code: 'ASSET_LEDGER_COMMAND_FAILED', message: stale };
+        file.data = { ...(args.data as Record<string, unknown>), revision: (args.revision as number) + 1 };
+        return file.data.revision;
+      }
+      throw `no answer for ${name}`;
+    }) as LedgerCall;
+  return { file, window, stale };
+}
+
+describe('two windows on one register', () => {
+  it.each([
+    ['A saves first', true],
+    ['B saves first', false],
+  ])('%s: the later save is refused in words, the earlier asset kept and shown, and saving again adds the later one', async (_, aFirst) => {
+    const shared = sharedFile(registerFile());
+    const a = createRegisterStore({ call: shared.window(), clock: systemClock, log: () => undefined });
+    const b = createRegisterStore({ call: shared.window(), clock: systemClock, log: () => undefined });
+    await a.actions.loadRegister('/c/acme.json');
+    await b.actions.loadRegister('/c/acme.json');
+    const [first, second] = aFirst ? [a, b] : [b, a];
+    const later = asset({ code: '', name: 'Second window', purchaseDate: '2025-05-02' });
+    await first.actions.addAsset(asset({ code: '', name: 'First window', purchaseDate: '2025-05-01' }));
+    await expect(second.actions.addAsset(later)).rejects.toMatchObject({ message: shared.stale });
+    const names = () => (shared.file.data.assets as Asset[]).map((x) => x.name);
+    expect(names()).toEqual(['Laptop', 'First window']);
+    expect(shared.file.data.revision).toBe(4);
+    expect(second.getState().error).toBe(shared.stale);
+    // The refused window now shows the first window's asset; its own is saved on the next try.
+    expect(second.getState().register!.assets.map((x) => x.name)).toEqual(['Laptop', 'First window']);
+    await second.actions.addAsset(later);
+    expect(names()).toEqual(['Laptop', 'First window', 'Second window']);
+    expect(new Set((shared.file.data.assets as Asset[]).map((x) => x.code)).size).toBe(3);
+    expect(shared.file.data.revision).toBe(5);
+    // The first window, now behind, is refused in its turn and nothing is lost.
+    await expect(first.actions.updateAsset('COMP0001', { name: 'Renamed' }, 'r')).rejects.toMatchObject({ message: shared.stale });
+    expect(names()).toEqual(['Laptop', 'First window', 'Second window']);
+  });
+});
+
 describe('the save cycle', () => {
   it('keeps the register shown when the save is refused, with the native text as the error', async () => {
     const bridge = fakeBridge({ '/c/acme.json': registerFile() });
@@ -93,7 +142,7 @@ describe('the save cycle', () => {
     const store = storeOver(bridge);
     await store.actions.loadRegister('/c/acme.json');
     await expect(store.actions.disposeAsset('COMP0001', 100, '2025-01-15', -200)).rejects.toThrow(
-      'Disposal date must fall in FY2026 (2025-03-01 to 2026-02-28), the financial year this register is open for capture in. Change the working year in Register settings to capture a different year.',
+      'Disposal date must fall in FY2026 (01/03/2025 to 28/02/2026), the financial year this register is open for capture in. Change the working year in Register settings to capture a different year.',
     );
     expect(bridge.saves()).toBe(0);
     expect(store.getState().register!.assets[0]!.disposed).toBeUndefined();

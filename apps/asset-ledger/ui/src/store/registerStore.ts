@@ -125,6 +125,10 @@ export class RegisterCorruptedError extends Error {
   }
 }
 
+/** Whether a save's refusal says that another window saved the register first. */
+export const isStaleSaveRefusal = (message: string | null): boolean =>
+  message !== null && message.startsWith('Another window saved this register');
+
 export const firstBackupDelayMs = 300_000;
 export const backupIntervalMs = 7_200_000;
 export const sessionMarkerKey = 'ledvik.ldg.session.openRegisterPath.v1';
@@ -300,10 +304,37 @@ export function createRegisterStore(deps: StoreDeps) {
     }
   };
 
-  const readLoaded = async (path: string): Promise<RegisterDocument> => {
+  // The revision of the open register's file as this page last read or
+  // wrote it: a save names it, and is refused when another window has saved
+  // the file since.
+  let readAt = 0;
+  const revisionOf = (raw: unknown): number => {
+    const revision = typeof raw === 'object' && raw !== null ? (raw as { revision?: unknown }).revision : undefined;
+    return typeof revision === 'number' && Number.isSafeInteger(revision) && revision >= 0 ? revision : 0;
+  };
+
+  const readLoaded = async (path: string): Promise<{ register: RegisterDocument; revision: number }> => {
     const response: LoadResponse = await deps.call('load_register', { path });
-    if (response.status === 'ok' && response.data !== undefined && response.data !== null) return normaliseRegister(response.data);
+    if (response.status === 'ok' && response.data !== undefined && response.data !== null) {
+      return { register: normaliseRegister(response.data), revision: revisionOf(response.data) };
+    }
     throw new RegisterCorruptedError(path, response.backupAvailable === true, response.backupPath ?? null);
+  };
+  const openRead = (read: { register: RegisterDocument; revision: number }, path: string) => {
+    readAt = read.revision;
+    opened(read.register, path);
+  };
+
+  /** Reads the open register's file again after another window saved it; a failure leaves what is shown. */
+  const catchUp = async (path: string) => {
+    try {
+      const read = await readLoaded(path);
+      if (state.activeRegisterPath !== path) return;
+      readAt = read.revision;
+      dispatch({ type: 'REGISTER_UPDATED', register: read.register });
+    } catch {
+      // The refusal is still told; the next save tries again.
+    }
   };
 
   /** The save cycle every change action ends with. */
@@ -317,9 +348,15 @@ export function createRegisterStore(deps: StoreDeps) {
         ? markRestatedYears(computed.register, computed.effectiveDate, today())
         : computed.register;
     try {
-      await deps.call('save_register', { path, data: register });
+      const written: unknown = await deps.call('save_register', { path, data: register, revision: readAt });
+      readAt = typeof written === 'number' ? written : readAt + 1;
     } catch (error) {
-      dispatch({ type: 'SET_ERROR', value: failureText(error) });
+      const message = failureText(error);
+      // Another window saved first: this window now shows what it saved, and
+      // the change, still held by the form that asked for it, can be saved
+      // again over it.
+      if (isStaleSaveRefusal(message)) await catchUp(path);
+      dispatch({ type: 'SET_ERROR', value: message });
       throw error;
     }
     dispatch({ type: 'REGISTER_UPDATED', register });
@@ -356,20 +393,22 @@ export function createRegisterStore(deps: StoreDeps) {
 
   const actions = {
     async loadRegister(path: string): Promise<void> {
-      await lifecycle(async () => opened(await readLoaded(path), path));
+      await lifecycle(async () => openRead(await readLoaded(path), path));
     },
+
+
 
     async restoreRegisterFromBackup(path: string): Promise<void> {
       await lifecycle(async () => {
         const restored = await deps.call('restore_register_from_backup', { registerPath: path });
-        opened(normaliseRegister(restored), path);
+        openRead({ register: normaliseRegister(restored), revision: revisionOf(restored) }, path);
       });
     },
 
     async createRegister(companyName: string): Promise<string> {
       return lifecycle(async () => {
         const path = await deps.call('create_register', { companyName });
-        opened(await readLoaded(path), path);
+        openRead(await readLoaded(path), path);
         return path;
       });
     },
@@ -399,8 +438,8 @@ export function createRegisterStore(deps: StoreDeps) {
           },
           clock.now(),
         );
-        await deps.call('save_register', { path, data: document });
-        opened(document, path);
+        const written: unknown = await deps.call('save_register', { path, data: document, revision: 0 });
+        openRead({ register: document, revision: typeof written === 'number' ? written : 1 }, path);
         return path;
       });
     },

@@ -40,12 +40,12 @@ describe('buildPrecisionComparisonWorkbook', () => {
     expect(book['Precision review']![4]).toEqual(['Observed workbook display total', 'Unavailable', 'Display less exact', 'Unavailable', 'No journal conversion applied']);
     expect(book['Exact comparison']).toEqual([
       ['Pair identity', 'Audited exact', 'Client exact', 'Client less audited exact'],
-      ['exact:1000', '10.123456', '10.12', "'-0.003456"],
-      ['2000', "'-5", 'Not matched', 'Review required'],
-      ['2100', 'Not matched', "'-5", 'Review required'],
-      ['All accepted source rows', '5.123456', '5.12', "'-0.003456"],
+      ['exact:1000', '10.123456', '10.12', "-0.003456"],
+      ['2000', "-5", 'Not matched', 'Review required'],
+      ['2100', 'Not matched', "-5", 'Review required'],
+      ['All accepted source rows', '5.123456', '5.12', "-0.003456"],
     ]);
-    expect(book['Exact source evidence']![4]!.slice(0, 6)).toEqual(['clientOpeningComparative', '3', '2100', "'=Loan", "'-5", 'accepted']);
+    expect(book['Exact source evidence']![4]!.slice(0, 6)).toEqual(['clientOpeningComparative', '3', '2100', "=Loan", "-5", 'accepted']);
   });
 
   it('has no comparison sheet with one source', async () => {

@@ -14,7 +14,7 @@ describe('cell values', () => {
     ['-90071992547409.91', -90071992547409.91],
     ['90071992547409.92', '90071992547409.92'],
     ['1.234', '1.234'],
-    ['-1.005', "'-1.005"],
+    ['-1.005', "-1.005"],
     ['012', '012'],
     ['1,000.00', '1,000.00'],
     ['', null],
@@ -24,11 +24,11 @@ describe('cell values', () => {
   });
 
   it.each([
-    ['=SUM(A1)', "'=SUM(A1)"],
-    ['+1', "'+1"],
-    ['-x', "'-x"],
-    ['@x', "'@x"],
-    ['  =1', "'  =1"],
+    ['=SUM(A1)', "=SUM(A1)"],
+    ['+1', "+1"],
+    ['-x', "-x"],
+    ['@x', "@x"],
+    ['  =1', "  =1"],
     ['a=b', 'a=b'],
     ['', null],
     [null, null],
@@ -81,7 +81,7 @@ describe('PaperSheet', () => {
     expect(sheet.getCell('A1').value).toBe('Opening balance test · reconciliation');
     expect(sheet.getCell('C1').isMerged).toBe(true);
     expect(sheet.getRow(1).height).toBe(34);
-    expect(sheet.getCell('B2').value).toBe("'=Acme");
+    expect(sheet.getCell('B2').value).toBe("=Acme");
     expect(sheet.getCell('B3').value).toBe(4);
     expect(sheet.getCell('A2').font.bold).toBe(true);
     // 100 characters over columns 2 and 3 (44 + 21 wide) take 2 lines.

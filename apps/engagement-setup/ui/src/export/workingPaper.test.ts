@@ -61,7 +61,7 @@ describe('buildOpeningBalanceXlsx', () => {
     expect(book.getWorksheet('Source rows')!.pageSetup.printTitlesRow).toBe('1:2');
   });
 
-  it('keeps money exact: a number in the money format, unsafe amounts as noted text, descriptions behind an apostrophe', async () => {
+  it('keeps money exact: a number in the money format, unsafe amounts as noted text, formula-like descriptions as typed text', async () => {
     const sheet = (await readBack(fixturePaper())).getWorksheet('Opening balance test')!;
     const fields = new Map<string, ExcelJS.CellValue>();
     sheet.eachRow((row) => fields.set(String(row.getCell(1).value), row.getCell(2).value));
@@ -71,7 +71,7 @@ describe('buildOpeningBalanceXlsx', () => {
     sheet.eachRow((row) => {
       if (row.getCell(1).value === '1000' && account === undefined) account = row;
     });
-    expect(account!.getCell(2).value).toBe('\'=HYPERLINK("x")');
+    expect(account!.getCell(2).value).toBe('=HYPERLINK("x")');
     expect(account!.getCell(3).value).toBe(-0.5);
     expect(account!.getCell(3).numFmt).toBe('"R "#,##0.00;"R "(#,##0.00);"R "0.00');
     expect(account!.getCell(4).value).toBe('90071992547409.92');
@@ -81,7 +81,7 @@ describe('buildOpeningBalanceXlsx', () => {
     rows.eachRow((row) => {
       if (row.getCell(3).value === '2000') amounts.push(row.getCell(5));
     });
-    expect(amounts.map((cell) => cell.value)).toEqual(["'-1.005", "'-1.005"]);
+    expect(amounts.map((cell) => cell.value)).toEqual(["-1.005", "-1.005"]);
     expect(amounts.every((cell) => String(cell.note ?? '').includes('numeric conversion was unsafe') || JSON.stringify(cell.note).includes('numeric conversion was unsafe'))).toBe(true);
   });
 

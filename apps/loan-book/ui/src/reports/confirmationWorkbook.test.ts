@@ -19,7 +19,7 @@ describe('the confirmation sheet', () => {
     expect(at('B9')).toBe(model.introduction);
     // Rows from 14: the label in B, the value in C (merged to E); "-Dr Smith" guarded.
     const rows = model.rows.map((_, i) => [at(`B${14 + i}`), at(`C${14 + i}`)]);
-    expect(rows).toContainEqual(['Loan reference', "'-Dr Smith"]);
+    expect(rows).toContainEqual(['Loan reference', "-Dr Smith"]);
     expect(rows).toContainEqual(['Balance at reporting date', Number(model.balanceCents) / 100]);
     expect(sheet.getCell(`C${14 + model.rows.findIndex((r) => r.kind === 'money')}`).numFmt).toBe('#,##0.00;[Red](#,##0.00);"-"');
     expect([at('B26'), at('B28'), at('B30'), at('B37')]).toEqual([

@@ -6,8 +6,8 @@ import {
 
 describe('cell guards', () => {
   it.each([
-    [null, ''], [undefined, ''], ['', ''], ['-Dr Smith', "'-Dr Smith"], ['  =SUM(A1)', "'  =SUM(A1)"], ['+27 82', "'+27 82"],
-    ['@home', "'@home"], ['Dr -Smith', 'Dr -Smith'], ['R -5', 'R -5'],
+    [null, ''], [undefined, ''], ['', ''], ['-Dr Smith', "-Dr Smith"], ['  =SUM(A1)', "  =SUM(A1)"], ['+27 82', "+27 82"],
+    ['@home', "@home"], ['Dr -Smith', 'Dr -Smith'], ['R -5', 'R -5'],
   ])('safeExcelText(%j) is %j', (text, expected) => {
     expect(safeExcelText(text)).toBe(expected);
   });

@@ -81,11 +81,11 @@ describe('the year-end pack', async () => {
     expect(note.getRow(22).height).toBeGreaterThanOrEqual(42);
   });
 
-  it('writes "-Dr Smith" with an apostrophe on every sheet that names it', () => {
+  it('writes "-Dr Smith" exactly as typed, a text and never behind an apostrophe, on every sheet that names it', () => {
     for (const name of sheetOrder) {
       const texts = sheetTexts(sheet(name));
-      expect(texts, name).not.toContain('-Dr Smith');
-      if (name !== 'Cover' && name !== 'Related Parties') expect(texts, name).toContain("'-Dr Smith");
+      expect(texts, name).not.toContain("'-Dr Smith");
+      if (name !== 'Cover' && name !== 'Related Parties') expect(texts, name).toContain('-Dr Smith');
     }
   });
 
@@ -242,7 +242,7 @@ describe('delivery', () => {
     const single = await readBack(delivered[1]!.bytes);
     expect(single.getWorksheet('Cover')!.getCell('A6').value).toBe("LOAN WORKING PAPER \u2014 -Dr Smith");
     expect(single.getWorksheet('Cover')!.headerFooter.oddFooter).toBe('&LLoan working paper&CPage &P of &N&RLoan Book');
-    expect(rowsFrom(single.getWorksheet('Loan Register')!, 15, 3).filter((r) => r[0] !== null)).toEqual([['Loan receivable', 'Smith Medical Practice', "'-Dr Smith"]]);
+    expect(rowsFrom(single.getWorksheet('Loan Register')!, 15, 3).filter((r) => r[0] !== null)).toEqual([['Loan receivable', 'Smith Medical Practice', "-Dr Smith"]]);
   });
 
   it('an aborted report delivers nothing', async () => {

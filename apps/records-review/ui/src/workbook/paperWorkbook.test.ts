@@ -100,7 +100,7 @@ describe('the Excel working paper', () => {
     const book = await readBack(await buildPaperWorkbook(engagement, sample));
     const sheet = book.getWorksheet('Journals')!;
     const debits = amounts.map((_, i) => sheet.getRow(i + 2).getCell(15));
-    expect(debits.map((c) => c.value)).toEqual([1234.5, -20, 0, '1234.567', "'+5", '007', '1,000.00', '12.']);
+    expect(debits.map((c) => c.value)).toEqual([1234.5, -20, 0, '1234.567', "+5", '007', '1,000.00', '12.']);
     for (const cell of debits) expect(cell.numFmt).toBe('"R "#,##0.00;"R "(#,##0.00);"R "0.00');
     // The line number and the routine count are text, the credit of a line without one empty.
     expect(sheet.getRow(2).getCell(10).value).toBe('1');
@@ -109,13 +109,13 @@ describe('the Excel working paper', () => {
     expect(book.getWorksheet('Cover')!.getRow(20).getCell(2).value).toBe('Yes');
   });
 
-  it('puts an apostrophe before formula-like text', async () => {
+  it('writes formula-like text as typed text', async () => {
     const book = await readBack(await buildPaperWorkbook(engagement, sample));
     const sheet = book.getWorksheet('Journals')!;
     const lineless = sheet.getRow(2 + amounts.length);
-    expect(lineless.getCell(8).value).toBe("'  =SUM(A1:A2)");
-    expect(sheet.getRow(3 + amounts.length).getCell(14).value).toBe("'@home");
-    expect(sheet.getRow(4 + amounts.length).getCell(14).value).toBe("'-reversal\nsecond line");
+    expect(lineless.getCell(8).value).toBe("  =SUM(A1:A2)");
+    expect(sheet.getRow(3 + amounts.length).getCell(14).value).toBe("@home");
+    expect(sheet.getRow(4 + amounts.length).getCell(14).value).toBe("-reversal\nsecond line");
     sheet.eachRow((row) => row.eachCell((cell) => expect(cell.type).not.toBe(ExcelJS.ValueType.Formula)));
   });
 

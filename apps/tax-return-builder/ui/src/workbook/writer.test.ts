@@ -30,9 +30,9 @@ describe('the written tax computation workbook', () => {
     expect(book.getWorksheet('Assessed-loss DTA Review')?.name).toHaveLength(24);
 
     const detail = book.getWorksheet('Permanent Differences')!;
-    expect(cellText(detail, 2, 1)).toBe("'=SUM(A1)");
+    expect(cellText(detail, 2, 1)).toBe("=SUM(A1)");
     expect(cellText(detail, 2, 4)).toBe(1.01);
-    expect(cellText(detail, 3, 1)).toBe("'@risk");
+    expect(cellText(detail, 3, 1)).toBe("@risk");
     expect(cellText(detail, 3, 4)).toBe(0);
     expect(detail.getRow(2).getCell(4).numFmt).toBe(taxMoneyFormat);
     expect(detail.getRow(2).getCell(4).alignment?.horizontal).toBe('right');
@@ -44,8 +44,8 @@ describe('the written tax computation workbook', () => {
       labels.push(row.getCell(1).value);
       if (row.getCell(1).value === 'Taxable income') taxableIncome = row.getCell(2).value;
     });
-    expect(labels).toContain("'=SUM(A1)");
-    expect(labels).not.toContain("'@risk");
+    expect(labels).toContain("=SUM(A1)");
+    expect(labels).not.toContain("@risk");
     expect(output.currentTax.taxableIncomeAfterLoss).toBeCloseTo(1000001.009, 6);
     expect(taxableIncome).toBe(1000001.01);
   });

@@ -220,7 +220,7 @@ describe('the period tables', () => {
     expect(rowValues(recon, 3, 4)).toEqual(['202504', new Date(Date.UTC(2025, 3, 1)), new Date(Date.UTC(2025, 3, 30)), 'No']);
     expect((recon.getCell(3, 1).fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFF3F6F8');
     const items = book.getWorksheet('Recon Items')!;
-    expect(rowValues(items, 2, 7)).toEqual(['202503', 'output', 'Cut-off', 0.37, 'timing', 'Unresolved', "'=SUM(A1)"]);
+    expect(rowValues(items, 2, 7)).toEqual(['202503', 'output', 'Cut-off', 0.37, 'timing', 'Unresolved', "=SUM(A1)"]);
     expect((items.getCell(2, 1).fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFFEF3C7');
     const books = book.getWorksheet('Books Figures')!;
     expect(rowValues(books, 3, 16).slice(12)).toEqual([null, null, 'Not testable - needs an income line and the control account', 'Incomplete or invalid - review warnings']);

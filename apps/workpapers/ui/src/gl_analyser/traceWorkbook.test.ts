@@ -101,7 +101,7 @@ describe('build_trace_workbook', () => {
     const pinned = sheet.getRow(2);
     expect(pinned.getCell(1).value).toBe('23/02/2025');
     expect(pinned.getCell(2).value).toBe('6000 Repairs');
-    expect(pinned.getCell(4).value).toBe("'=SUM(A1)");
+    expect(pinned.getCell(4).value).toBe("=SUM(A1)");
     expect(pinned.getCell(4).type).toBe(ExcelJS.ValueType.String);
     expect(pinned.getCell(5).value).toBe(1234.5);
     expect(pinned.getCell(5).numFmt).toBe('#,##0.00');
@@ -137,7 +137,7 @@ describe('traceAmountCell', () => {
     ['  ', null],
     ['R 12.345', 'R 12.345'],
     ['USD 10.00', 'USD 10.00'],
-    ['-R10.00', "'-R10.00"],
+    ['-R10.00', "-R10.00"],
   ])('%j becomes %j', (text, cell) => {
     expect(traceAmountCell(text)).toBe(cell);
   });

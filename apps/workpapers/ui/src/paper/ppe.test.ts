@@ -316,7 +316,7 @@ describe('asset workbooks', () => {
     expect(sheet.getRow(5).values).toEqual([undefined, ...heads5, 'Seen on the floor', 'Entity is the owner', 'Condition noted', 'Other ticks', 'Comment']);
     expect(sheet.columns.map((c) => c.width)).toEqual([32, 18, 18, 24, 24, 18, 18, 18, 18, 48]);
     const row = sheet.getRow(6);
-    expect(row.getCell(2).value).toBe("'=A1");
+    expect(row.getCell(2).value).toBe("=A1");
     expect(row.getCell(4).value).toBe(1234.5);
     expect(row.getCell(5).value).toBe('12345678901234.56');
     expect(row.getCell(5).note).toBe('Stored as exact text to preserve cents. Numeric spreadsheet sums exclude this cell.');

@@ -66,7 +66,7 @@ describe('analytical review workbook', () => {
     expect(rows.slice(2)).toEqual([
       ['Section: Revenue', 'revenue', 'Revenue', 150000, 100000, 50000, '50.00', 'Yes'],
       ['Section: Cash', 'cash', 'Cash', 10, 'not entered yet', 'not entered yet', 'not entered yet', 'No'],
-      ["'=A1", '4000', 'Revenue', 150000, 100000, 50000, '50.00', 'Yes', "'+grew", 'R1'],
+      ["=A1", '4000', 'Revenue', 150000, 100000, 50000, '50.00', 'Yes', "+grew", 'R1'],
       ['Bank', '1000', 'Cash', 10, 'not entered yet', 'not entered yet', 'not entered yet', 'No'],
     ]);
     const sheet = book.getWorksheet('Starting review')!;

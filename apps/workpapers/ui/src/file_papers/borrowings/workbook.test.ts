@@ -96,7 +96,7 @@ describe('the borrowings workbook', () => {
     const book = await readBack(paper);
     const open = book.getWorksheet('Open items')!;
     const row = open.getRow(3);
-    expect(row.getCell(3).value).toBe("'=1+1");
+    expect(row.getCell(3).value).toBe("=1+1");
     expect(row.getCell(3).formula).toBeUndefined();
     expect(row.getCell(2).value).toBe('2100 Bank term loan');
     expect(row.getCell(4).value).toBe('not entered yet');

@@ -80,7 +80,7 @@ describe('the capital and reserves workbook', () => {
     const sheet = (await readBack(paper)).getWorksheet('Shareholders')!;
     const holder = sheet.getRow(3);
     expect([holder.getCell(1).value, holder.getCell(2).value, holder.getCell(3).value, holder.getCell(4).value, holder.getCell(5).value]).toEqual([
-      "'+27 82", '12a', 'n/a', 'Not recorded', `'=HYPERLINK("x")`,
+      "+27 82", '12a', 'n/a', 'Not recorded', `=HYPERLINK("x")`,
     ]);
     const naidoo = sheet.getRow(4);
     expect([naidoo.getCell(2).value, naidoo.getCell(2).numFmt, naidoo.getCell(3).value]).toEqual([50000, '#,##0', '33.33']);

@@ -81,7 +81,7 @@ describe('the cash and bank workbook', () => {
     const sheet = (await readBack(fixture())).getWorksheet('Samples')!;
     expect(values(sheet, 2)).toEqual(['Procedure R1', 'Agreed to the bank statement.']);
     const at = findRow(sheet, 'Receipt');
-    expect(values(sheet, at)).toEqual(['Receipt', '2026-01-05', 'R1', "'=SUM(A1)", 10, 'Material item', 'R1', undefined, 'N1: Seen the slip']);
+    expect(values(sheet, at)).toEqual(['Receipt', '2026-01-05', 'R1', "=SUM(A1)", 10, 'Material item', 'R1', undefined, 'N1: Seen the slip']);
     expect(marked(sheet, at)).toBe(true);
   });
 

@@ -192,7 +192,7 @@ describe('the statement workbook', () => {
     expect(b!.getCell(4).value).toBe('90071992547409.92');
     expect(c!.getCell(4).value).toBe(1500.5);
     expect(c!.getCell(9).value).toBe(-2.5);
-    expect([a!.getCell(2).value, a!.getCell(3).value, b!.getCell(2).value, b!.getCell(3).value]).toEqual(["'=SUM(A1)", "'+27", "'@home", "'-1"]);
+    expect([a!.getCell(2).value, a!.getCell(3).value, b!.getCell(2).value, b!.getCell(3).value]).toEqual(["=SUM(A1)", "+27", "@home", "-1"]);
     expect(credits.getRow(header + 4).getCell(2).value).toBe('Total');
     // Only procedure 1 has a column; b and c carry its picture, a (ticked for 2 alone) none.
     const anchors = credits.getImages().map((image) => Math.floor(image.range.tl.nativeRow) + 1);

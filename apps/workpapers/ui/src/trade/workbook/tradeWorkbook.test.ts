@@ -200,7 +200,7 @@ describe('trade paper workbook', () => {
     const journal = responses.filter((r) => r[0] === 'account:S2' && r[1] === 'journal');
     expect(journal.map((r) => r[2])).toEqual([1, 2]);
     expect(journal.map((r) => r[3]).join('')).toBe('x'.repeat(8000) + 'y'.repeat(500));
-    expect(responses.find((r) => r[1] === 'impairment')?.[3]).toBe("'=SUM(A1:A9)");
+    expect(responses.find((r) => r[1] === 'impairment')?.[3]).toBe("=SUM(A1:A9)");
   });
 
   it('the complete audit record joins back to the paper with its source bytes emptied', async () => {
