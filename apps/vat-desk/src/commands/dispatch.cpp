@@ -90,6 +90,13 @@ void start_save_workbook(CommandCall& call, const VatDeskSetting& setting) {
   });
 }
 
+void start_set_aside_workbook(CommandCall& call, const VatDeskSetting& setting) {
+  run_inline<program_kit::NoArguments>(call, setting, [](const auto&, const VatDeskSetting& s) -> Answer {
+    LEDVIK_TRY(std::string kept, set_aside_vat_workbook(s.roaming, *s.lock));
+    return platform::json_quote(kept);
+  });
+}
+
 void start_pick_pdfs(CommandCall& call, const VatDeskSetting&) {
   run_pick_task<PickArguments>(call, [](const PickArguments& a) -> Result<PickedPdfsAnswer, std::string> {
     LEDVIK_TRY(std::vector<PickedPdf> picked, pick_vat201_pdfs(a.multiple));

@@ -80,6 +80,15 @@ export async function saveWorkbook(bridge: VatDeskBridge, store: unknown): Promi
   await bridge.invoke('save_vat_workbook', { workbook: store });
 }
 
+/**
+ * The way on from a saved file that cannot be read and has no readable
+ * backup: the native core keeps the unreadable files under other names and
+ * answers the sentence naming them; the next load is a first start.
+ */
+export async function setAsideWorkbook(bridge: VatDeskBridge): Promise<string> {
+  return bridge.invoke('set_aside_vat_workbook', {});
+}
+
 /** The file name the client's working paper is offered under: "VAT Desk working paper - <client name> FY<year>.xlsx". */
 export function suggestedExportName(client: Pick<VatClient, 'clientName' | 'financialYear'>): string {
   const name = (client.clientName === '' ? 'client' : client.clientName).replace(/[\\/:*?"<>|]+/g, ' ').trim();

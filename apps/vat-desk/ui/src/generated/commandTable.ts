@@ -18,6 +18,10 @@ export interface VatDeskCommandTable {
     args: { workbook: unknown };
     reply: null;
   };
+  set_aside_vat_workbook: {
+    args: Record<string, never>;
+    reply: string;
+  };
   pick_vat201_pdfs: {
     args: { multiple: boolean };
     reply: PickedPdf[];
@@ -42,6 +46,7 @@ export type VatDeskCommandTableName = keyof VatDeskCommandTable;
 export const VatDeskCommandTableNames: readonly VatDeskCommandTableName[] = [
   'load_vat_workbook',
   'save_vat_workbook',
+  'set_aside_vat_workbook',
   'pick_vat201_pdfs',
   'export_vat_workbook',
   'read_pdf_text',

@@ -15,6 +15,7 @@ import {
   pickVat201Pdfs,
   rejectionError,
   saveWorkbook,
+  setAsideWorkbook,
   vatDeskBridge,
   type VatDeskBridge,
 } from '../commands/bridge';
@@ -29,7 +30,7 @@ import { useVat201Import } from '../screens/vat201_import/useVat201Import';
 import { readWorkbook } from '../document/read';
 import { createEmptyWorkbook, nowStamp, type VatClient, type VatWorkbook } from '../document/document';
 import { Overview } from './Overview';
-import { RemoveDialog, StartScreen } from './StartScreen';
+import { DamagedFileScreen, RemoveDialog, StartScreen } from './StartScreen';
 import {
   autosaveDelayMs,
   exportMessages,
@@ -78,6 +79,8 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
   const [removalBusy, setRemovalBusy] = useState(false);
   const [removalMessage, setRemovalMessage] = useState('');
   const [customPeriodText, setCustomPeriodText] = useState('');
+  const [settingAside, setSettingAside] = useState(false);
+  const [setAsideFailure, setSetAsideFailure] = useState('');
 
   // Each change of the workbook counts up, so a save knows whether it saved the latest.
   const changes = useRef(0);
@@ -225,6 +228,24 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
     }
   };
 
+  // The one way on from a file that could not be read and has no readable
+  // backup: it is kept under another name, then the window starts afresh.
+  const setAside = async () => {
+    setSettingAside(true);
+    setSetAsideFailure('');
+    try {
+      const kept = await setAsideWorkbook(bridge);
+      const answer = await loadWorkbook(bridge, readWorkbook);
+      changes.current += 1;
+      setWorkbook(answer.store ?? createEmptyWorkbook());
+      setLoadFailure(null);
+      setSaveMessage(kept);
+    } catch (reason) {
+      setSetAsideFailure(rejectionError(reason).message);
+    }
+    setSettingAside(false);
+  };
+
   // ---- What the window shows ----
   const view: RouteView | null = activeClient === null ? null : resolveRoute(workbook, activeClientId, route);
   const shownExport = messageFor(exportMessage, activeClientId);
@@ -268,7 +289,7 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
           </div>
         ) : null}
       </header>
-      {!inWorkspace && (saveMessage !== '' || shownExport !== '' || shownImport !== '') ? (
+      {!inWorkspace && !loadFailed && (saveMessage !== '' || shownExport !== '' || shownImport !== '') ? (
         <div className="vat-lines" aria-live="polite">
           {[saveMessage, shownExport, shownImport]
             .filter((t) => t !== '')
@@ -297,6 +318,8 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
           onAct={act}
           onExport={() => void exportActive()}
         />
+      ) : loadFailure !== null ? (
+        <DamagedFileScreen message={loadFailure} busy={settingAside} failure={setAsideFailure} onSetAside={() => void setAside()} />
       ) : screen === 'setup' ? (
         <SetupScreen form={setupForm} onChange={setSetupForm} onBack={() => setScreen('landing')} onCreate={createFromSetup} />
       ) : (
