@@ -50,7 +50,7 @@ describe('the tax program started from the launcher', () => {
   });
 
   it('answers its workbook commands from the native core and refuses unknown names', async () => {
-    assert.deepEqual(await app.invoke('get_tax_workbooks', {}), { ok: true, value: { workbooks: [], skippedCount: 0 } });
+    assert.deepEqual(await app.invoke('get_tax_workbooks', {}), { ok: true, value: { workbooks: [], skippedCount: 0, damaged: [] } });
     assert.equal(existsSync(folder), false);
     const created = await app.invoke('create_tax_workbook', { request: { entityName: ' Acme ' } });
     assert.equal(created.ok, true, JSON.stringify(created));

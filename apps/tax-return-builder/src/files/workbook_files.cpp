@@ -13,12 +13,21 @@
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::tax_return_builder {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view not_a_document_text =
+    "Cannot parse workbook JSON: the file holds no tax workbook (its workbook member is not a record)";
+
+TaxWorkbookSummary summary_of(TaxWorkbookFile file) {
+  return {std::move(file.id),          std::move(file.entity_name), std::move(file.year_of_assessment),
+          std::move(file.schema_version), std::move(file.created_at), std::move(file.updated_at)};
+}
 
 // The text a workbook file is written with: never larger than a stored
 // workbook is read, for such a file would not open again.
@@ -60,8 +69,9 @@ Result<void, std::string> preserve_damaged(const fs::path& main) {
     if (!kept) return fail("Cannot preserve the damaged workbook before recovery: " + kept.error());
     return ok();
   }
+  // A file refused unread (past the limit) is moved aside whole rather than copied.
   std::error_code error;
-  fs::copy_file(main, copy, fs::copy_options::overwrite_existing, error);
+  fs::rename(main, copy, error);
   if (error) return fail("Cannot preserve the damaged workbook before recovery: " + error.message());
   return ok();
 }
@@ -116,6 +126,7 @@ Result<TaxWorkbookFile, std::string> parse_workbook_file(std::string_view bytes)
   }
   auto record = records::read_record_from_text<TaxWorkbookFile>(bytes);
   if (!record) return fail("Cannot parse workbook JSON: " + record.error());
+  if (!record->workbook.is_object()) return fail(std::string(not_a_document_text));
   return std::move(*record);
 }
 
@@ -147,6 +158,9 @@ TaxWorkbookFile build_workbook_record(std::optional<std::string> id, std::option
 
 Result<void, std::string> write_workbook_with_backup(const fs::path& folder, const TaxWorkbookFile& record) {
   LEDVIK_TRY(fs::path main, workbook_path(folder, record.id));
+  if (!record.workbook.is_object()) {
+    return fail("Cannot save workbook: the window sent no tax workbook (it is not a record); nothing was changed.");
+  }
   // The new file's text first: one that cannot be kept leaves both files as they are.
   auto text = workbook_file_text(records::record_to_value(record));
   if (!text) return fail("Cannot serialise workbook: " + text.error());
@@ -182,11 +196,15 @@ Result<WorkbookList, std::string> list_workbooks(const fs::path& folder) {
     if (!file) {
       ++out.skipped_count;
       std::fprintf(stderr, "Skipping unreadable tax workbook '%s': %s\n", path.c_str(), file.error().c_str());
+      DamagedWorkbook damaged{name.substr(0, name.size() - workbook_extension.size()), path.string(), file.error(), {}};
+      const fs::path backup = sibling_path(path, "bak");
+      if (file_exists(backup)) {
+        if (auto kept = read_workbook_file(backup)) damaged.backup = summary_of(std::move(*kept));
+      }
+      out.damaged.push_back(std::move(damaged));
       continue;
     }
-    out.workbooks.push_back({std::move(file->id), std::move(file->entity_name), std::move(file->year_of_assessment),
-                             std::move(file->schema_version), std::move(file->created_at),
-                             std::move(file->updated_at)});
+    out.workbooks.push_back(summary_of(std::move(*file)));
   }
   if (error) return fail("Cannot inspect tax workbook: " + error.message());
   std::stable_sort(out.workbooks.begin(), out.workbooks.end(),
@@ -276,7 +294,20 @@ Answer workbook_list_json(const WorkbookList& list) {
     if (i != 0) out += ',';
     out += *text;
   }
-  out += R"(],"skippedCount":)" + std::to_string(list.skipped_count) + "}";
+  out += R"(],"skippedCount":)" + std::to_string(list.skipped_count) + R"(,"damaged":[)";
+  for (std::size_t i = 0; i < list.damaged.size(); ++i) {
+    const DamagedWorkbook& d = list.damaged[i];
+    std::string backup = "null";
+    if (d.backup) {
+      auto text = records::to_compact_text(*d.backup);
+      if (!text) return fail("Serialisation error: " + text.error());
+      backup = std::move(*text);
+    }
+    if (i != 0) out += ',';
+    out += R"({"id":)" + platform::json_quote(d.id) + R"(,"file":)" + platform::json_quote(d.file) +
+           R"(,"reason":)" + platform::json_quote(d.reason) + R"(,"backup":)" + backup + "}";
+  }
+  out += "]}";
   return out;
 }
 

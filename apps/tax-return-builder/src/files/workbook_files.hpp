@@ -80,9 +80,21 @@ constexpr auto record_schema(records::For<TaxWorkbookSummary>) {
       r::required("updatedAt", &TaxWorkbookSummary::updated_at, r::text));
 }
 
+// A main file the list could not read: its identifier (the file's name
+// without the extension), its path, why, and the summary of its backup
+// when the backup reads (opening the identifier then restores it, keeping
+// the damaged file as `.corrupt`).
+struct DamagedWorkbook {
+  std::string id;
+  std::string file;
+  std::string reason;
+  std::optional<TaxWorkbookSummary> backup;
+};
+
 struct WorkbookList {
   std::vector<TaxWorkbookSummary> workbooks;
   std::size_t skipped_count = 0;
+  std::vector<DamagedWorkbook> damaged;
 };
 
 // ---- Paths ---------------------------------------------------------------------------
@@ -107,7 +119,7 @@ void remove_abandoned_workbook_temporaries();
 [[nodiscard]] Result<TaxWorkbookFile, std::string> read_workbook_file(const std::filesystem::path& path);
 // The record a file's bytes hold, or "Cannot parse workbook JSON: ..." when
 // they are not one (a member given twice anywhere, a missing member, a value
-// of the wrong type, anything after the record).
+// of the wrong type, a workbook that is not a record, anything after the record).
 [[nodiscard]] Result<TaxWorkbookFile, std::string> parse_workbook_file(std::string_view bytes);
 
 // A stored workbook larger than this (64 MiB) is refused from its size rather
@@ -145,7 +157,7 @@ inline constexpr std::uint64_t stored_workbook_limit = std::uint64_t{64} << 20;
 
 // {id, entityName, yearOfAssessment, schemaVersion, createdAt, updatedAt, workbook}, compact.
 [[nodiscard]] Answer workbook_file_json(const TaxWorkbookFile& file);
-// {workbooks: [...], skippedCount}, compact.
+// {workbooks: [...], skippedCount, damaged: [{id, file, reason, backup}]}, compact.
 [[nodiscard]] Answer workbook_list_json(const WorkbookList& list);
 
 // ---- Clock --------------------------------------------------------------------------

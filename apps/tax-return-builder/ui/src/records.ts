@@ -27,8 +27,22 @@ export interface TaxWorkbookFile extends TaxWorkbookSummary {
   workbook: unknown;
 }
 
-/** `get_tax_workbooks`: the readable workbooks, newest first, and how many files could not be read. */
+/**
+ * A saved workbook file the list could not read: its identifier, its path,
+ * why, and the summary of its backup when the backup reads (opening the
+ * identifier then restores the backup and keeps the damaged file as
+ * `<file>.corrupt`).
+ */
+export interface DamagedTaxWorkbook {
+  id: string;
+  file: string;
+  reason: string;
+  backup: TaxWorkbookSummary | null;
+}
+
+/** `get_tax_workbooks`: the readable workbooks, newest first, how many files could not be read, and those files. */
 export interface TaxWorkbookList {
   workbooks: TaxWorkbookSummary[];
   skippedCount: number;
+  damaged: DamagedTaxWorkbook[];
 }

@@ -36,7 +36,7 @@ function fakeProgram() {
     }
     switch (name) {
       case 'get_tax_workbooks':
-        return { workbooks: [...files.values()].reverse().map(({ workbook: _, ...summary }) => summary), skippedCount: 0 };
+        return { workbooks: [...files.values()].reverse().map(({ workbook: _, ...summary }) => summary), skippedCount: 0, damaged: [] };
       case 'create_tax_workbook': {
         const request = args.request as { workbook: unknown };
         return store(`wb-${++next}`, request.workbook);
@@ -305,7 +305,7 @@ describe('saves, resets and deletes', () => {
     store.updateWorkbook({ taxRate: 27 });
     const before = store.getState();
     const calls = program.sent.length;
-    await expect(store.loadWorkbook('wb-1')).resolves.toBeUndefined();
+    await expect(store.loadWorkbook('wb-1')).resolves.toBe(false);
     expect(questions).toEqual([unsavedLoadQuestion]);
     expect(store.getState()).toBe(before);
     expect(program.sent).toHaveLength(calls);

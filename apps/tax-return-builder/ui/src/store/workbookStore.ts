@@ -22,8 +22,13 @@ import {
   type ReviewRegister,
 } from '../review';
 import type { TaxCommandTable, TaxCommandTableName } from '../generated/commandTable';
-import type { TaxWorkbookFile, TaxWorkbookSummary } from '../records';
+import type { DamagedTaxWorkbook, TaxWorkbookFile, TaxWorkbookSummary } from '../records';
 import { mergePatch, type DocumentPatch } from './patch';
+
+/** What the start screen says after a damaged file's backup was opened. */
+export function restoredFromBackupLine(damaged: DamagedTaxWorkbook): string {
+  return `Opened the backup of ${damaged.backup?.entityName || 'this entity'}. The damaged file is kept as '${damaged.file}.corrupt'.`;
+}
 
 /** One workbook command, called by name with its argument object. */
 export type TaxCall = <N extends TaxCommandTableName>(name: N, args: TaxCommandTable[N]['args']) => Promise<TaxCommandTable[N]['reply']>;
@@ -34,6 +39,8 @@ export interface TaxWorkbookState {
   compiledOutput: CompiledOutput;
   workbookList: TaxWorkbookSummary[];
   skippedWorkbookCount: number;
+  /** The saved files that could not be read, each named with why and its readable backup. */
+  damagedWorkbooks: DamagedTaxWorkbook[];
   unsavedChanges: boolean;
   needsRecompile: boolean;
   isLoading: boolean;
@@ -80,6 +87,7 @@ export class TaxWorkbookStore {
       compiledOutput,
       workbookList: [],
       skippedWorkbookCount: 0,
+      damagedWorkbooks: [],
       unsavedChanges: false,
       needsRecompile: false,
       isLoading: false,
@@ -164,17 +172,31 @@ export class TaxWorkbookStore {
     }
   };
 
-  loadWorkbook = async (id: string): Promise<void> => {
-    if (!id) return;
-    if (this.state.unsavedChanges && !(await this.confirm(unsavedLoadQuestion))) return;
+  /** Opens a saved workbook; answers false when the user kept the unsaved changes instead. */
+  loadWorkbook = async (id: string): Promise<boolean> => {
+    if (!id) return false;
+    if (this.state.unsavedChanges && !(await this.confirm(unsavedLoadQuestion))) return false;
     const started = this.state.currentWorkbook;
     this.set({ isLoading: true });
     try {
       const file = await this.call('load_tax_workbook', { id });
       this.settle(started, file, false);
+      return true;
     } finally {
       this.set({ isLoading: false });
     }
+  };
+
+  /**
+   * Opens the readable backup of a damaged saved file: the native load
+   * restores it and keeps the damaged file as `<file>.corrupt`; the list is
+   * read again. Answers the sentence saying so, or null when not opened.
+   */
+  openBackupOf = async (damaged: DamagedTaxWorkbook): Promise<string | null> => {
+    if (damaged.backup === null) return null;
+    if (!(await this.loadWorkbook(damaged.id))) return null;
+    await this.refreshList();
+    return restoredFromBackupLine(damaged);
   };
 
   deleteWorkbook = async (id: string): Promise<void> => {
@@ -200,7 +222,7 @@ export class TaxWorkbookStore {
 
   private async refreshList(): Promise<void> {
     const list = await this.call('get_tax_workbooks', {});
-    this.set({ workbookList: list.workbooks, skippedWorkbookCount: list.skippedCount });
+    this.set({ workbookList: list.workbooks, skippedWorkbookCount: list.skippedCount, damagedWorkbooks: list.damaged ?? [] });
   }
 
   startNewWorkbook = (): void => {
