@@ -364,6 +364,44 @@ describe('the VAT desk after a load that failed, and after a restored backup', (
   });
 });
 
+describe('two VAT desk windows on one workbook', () => {
+  // Both windows open Acme; each adds its own client, in both orders. The
+  // later save is refused in words with its client still on its screen,
+  // and the earlier window's client stays in the file.
+  for (const [first, second] of [['Alpha', 'Beta'], ['Beta', 'Alpha']]) {
+    it(`keeps ${first}, saved first, and tells the window adding ${second} that another window saved`, async () => {
+      const iso = isolatedEnvironment();
+      mkdirSync(storeFolder(iso), { recursive: true });
+      const acme = { id: 'acme', clientName: 'Acme', vatNumber: '', financialYearEndMonth: 2, financialYear: 2025, periodType: 'monthly', periods: [], updatedAt: '2025-03-01T10:00:00.000Z' };
+      writeFileSync(storeFile(iso), JSON.stringify({ version: 2, clients: [acme], activeClientId: null, updatedAt: '2025-03-01T10:00:00.000Z' }));
+      const one = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+      const two = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+      try {
+        await one.page.getByRole('button', { name: 'Open Acme' }).waitFor();
+        await two.page.getByRole('button', { name: 'Open Acme' }).waitFor();
+        const names = () => stored(iso).clients.map((c) => c.clientName);
+        await createClient(one.page, { name: first });
+        for (let i = 0; i < 80 && !names().includes(first); i += 1) await sleep(100);
+        assert.deepEqual(names(), ['Acme', first], await header(one.page).innerText());
+        await createClient(two.page, { name: second });
+        await header(two.page).getByText(/^Another VAT Desk window saved this workbook since this window opened it/).waitFor();
+        await two.page.getByRole('button', { name: 'Save', exact: true }).click();
+        await header(two.page).getByText(/^Save failed: Another VAT Desk window saved this workbook/).waitFor();
+        assert.deepEqual(names(), ['Acme', first]);
+        await two.page.getByRole('heading', { name: second, level: 2 }).waitFor();
+        // The first window goes on saving its own work.
+        await one.page.getByRole('button', { name: 'Save', exact: true }).click();
+        await header(one.page).getByText('Saved locally.', { exact: true }).waitFor();
+        assert.deepEqual(names(), ['Acme', first]);
+      } finally {
+        await two.stop();
+        await one.stop();
+        iso.cleanup();
+      }
+    });
+  }
+});
+
 describe('VAT201 returns uploaded one at a time', () => {
   let app;
   let iso;

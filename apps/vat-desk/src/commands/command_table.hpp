@@ -27,14 +27,18 @@ namespace ledvik::vat_desk {
 
 // ---- Argument records ------------------------------------------------------------
 
+// `revision`: the revision of the file the window read or last saved (the
+// empty text when it found none); left out, the save is not checked.
 struct SaveWorkbookArguments {
   json::Value workbook;
+  std::optional<std::string> revision;
 };
 constexpr auto record_schema(records::For<SaveWorkbookArguments>) {
   namespace r = records;
   return r::schema<SaveWorkbookArguments>(
       "struct SaveWorkbookArguments", r::Unknown::Ignore,
-      r::required("workbook", &SaveWorkbookArguments::workbook, program_kit::json_value));
+      r::required("workbook", &SaveWorkbookArguments::workbook, program_kit::json_value),
+      r::optional("revision", &SaveWorkbookArguments::revision, r::text, r::Absent::Omit));
 }
 
 struct PickArguments {

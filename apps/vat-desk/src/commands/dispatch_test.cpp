@@ -68,6 +68,10 @@ class VatDeskFixture : public ::testing::Test {
   }
 
   Answer load() const { return call("load_vat_workbook"); }
+  // The load reply's revision member for the active file as it is now.
+  [[nodiscard]] std::string revision_member() const {
+    return R"(,"revision":")" + revision_of(read_text(active())) + "\"";
+  }
   Answer save(const std::string& workbook) const { return call("save_vat_workbook", R"({"workbook":)" + workbook + "}"); }
 
   // Scripts the dialogs' answers; gives the log of what they were asked.
@@ -166,7 +170,7 @@ TEST_F(VatDeskFixture, TheStartClearsTemporaryFilesOfKilledWrites) {
 TEST_F(VatDeskFixture, AFirstStartFindsNothing) {
   const Answer a = load();
   ASSERT_TRUE(a.ok) << a.json;
-  EXPECT_EQ(a.json, R"({"workbook":null,"recoveryNotice":null,"recoveredFromBackup":false})");
+  EXPECT_EQ(a.json, R"({"workbook":null,"recoveryNotice":null,"recoveredFromBackup":false,"revision":null})");
   EXPECT_TRUE(fs::is_directory(folder()));
 }
 
@@ -181,7 +185,7 @@ TEST_F(VatDeskFixture, SavesKeepKeysSortedAndTheBackupHoldsThePreviousSave) {
   EXPECT_EQ(read_text(backup()), first);
   EXPECT_EQ(read_text(active()), stored_workbook("  \"second\": 2,\n"));
   const Answer a = load();
-  EXPECT_EQ(a.json, R"({"workbook":{"clients":[],"second":2,"version":2},"recoveryNotice":null,"recoveredFromBackup":false})");
+  EXPECT_EQ(a.json, R"({"workbook":{"clients":[],"second":2,"version":2},"recoveryNotice":null,"recoveredFromBackup":false)" + revision_member() + "}");
 }
 
 TEST_F(VatDeskFixture, ADamagedActiveFileIsKeptAsCorruptAndReplacedFromTheBackup) {
@@ -195,7 +199,7 @@ TEST_F(VatDeskFixture, ADamagedActiveFileIsKeptAsCorruptAndReplacedFromTheBackup
                           as_json_text("The saved VAT Desk file was damaged. Ledvik restored the last valid backup and "
                                  "preserved the damaged file as '" +
                                  corrupt().string() + "'.") +
-                          R"(,"recoveredFromBackup":true})");
+                          R"(,"recoveredFromBackup":true)" + revision_member() + "}");
     EXPECT_EQ(read_text(corrupt()), damaged);
     EXPECT_EQ(read_text(active()), stored_workbook("  \"kept\": true,\n"));
   }
@@ -245,7 +249,7 @@ TEST_F(VatDeskFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
   EXPECT_EQ(read_text(active()), active_before);
   EXPECT_EQ(read_text(backup()), backup_before);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 2);
-  EXPECT_EQ(load().json, R"({"workbook":{"clients":[],"second":2,"version":2},"recoveryNotice":null,"recoveredFromBackup":false})");
+  EXPECT_EQ(load().json, R"({"workbook":{"clients":[],"second":2,"version":2},"recoveryNotice":null,"recoveredFromBackup":false)" + revision_member() + "}");
 
   // One of exactly the limit is saved and opens again as it was.
   const json::Value largest = workbook_of_size(stored_document_limit);
@@ -460,7 +464,7 @@ TEST_F(DamagedWorkbook, WithoutAReadableBackupTheFileIsNamedKeptNeverSavedOverAn
                                        "' with the first client you create."));
     EXPECT_EQ(fingerprint(kept_active, d), damaged);
     EXPECT_EQ(read_text(kept_backup), "[1,");
-    EXPECT_EQ(load().json, R"({"workbook":null,"recoveryNotice":null,"recoveredFromBackup":false})");
+    EXPECT_EQ(load().json, R"({"workbook":null,"recoveryNotice":null,"recoveredFromBackup":false,"revision":null})");
     ASSERT_TRUE(save(acme_and_beta).ok);
     ASSERT_TRUE(save(acme_and_beta).ok);
     EXPECT_EQ(fingerprint(kept_active, d), damaged);
@@ -510,7 +514,7 @@ TEST_F(VatDeskFixture, ASaveOfSomethingThatIsNotAWorkbookIsRefusedAndAFirstLayou
   // and is set aside only on request.
   const std::string newer = R"({"clients":[],"version":3})";
   write_text(active(), newer);
-  EXPECT_EQ(load().json, R"({"workbook":{"clients":[],"version":3},"recoveryNotice":null,"recoveredFromBackup":false})");
+  EXPECT_EQ(load().json, R"({"workbook":{"clients":[],"version":3},"recoveryNotice":null,"recoveredFromBackup":false)" + revision_member() + "}");
   const Answer over_newer = save(acme);
   ASSERT_FALSE(over_newer.ok);
   EXPECT_EQ(over_newer.json, as_json_text("Nothing was saved: the saved VAT Desk file '" + active().string() +
@@ -529,13 +533,71 @@ TEST_F(VatDeskFixture, ASaveOfSomethingThatIsNotAWorkbookIsRefusedAndAFirstLayou
   EXPECT_NE(v1.json.find(R"("clientName":"Acme")"), std::string::npos);
 }
 
+// ---- Two windows on one workbook -----------------------------------------------------
+
+// The revision a load answers.
+std::string revision_in(const Answer& loaded) {
+  auto reply = json::read_strict_json_value(loaded.json);
+  const json::Value* revision = reply ? reply->find("revision") : nullptr;
+  return revision != nullptr && revision->as_text() != nullptr ? *revision->as_text() : std::string("<none>");
+}
+
+// Two windows open the same workbook (or both find none) and each saves its
+// own client, in both orders: the later save names the revision it read and
+// is refused in words, the earlier window's client stays in the file, and
+// once the later window reads the file again its save keeps both.
+TEST_F(VatDeskFixture, TwoWindowsSavingInBothOrdersLoseNothingAndTheLaterOneIsTold) {
+  const std::string alpha = R"({"clients":[{"clientName":"Acme","id":"c1"},{"clientName":"Alpha","id":"ca"}],"version":2})";
+  const std::string beta = R"({"clients":[{"clientName":"Acme","id":"c1"},{"clientName":"Beta","id":"cb"}],"version":2})";
+  const std::string both =
+      R"({"clients":[{"clientName":"Acme","id":"c1"},{"clientName":"Alpha","id":"ca"},{"clientName":"Beta","id":"cb"}],"version":2})";
+  auto save_at = [&](const std::string& workbook_text, const std::string& revision) {
+    return call("save_vat_workbook", R"({"workbook":)" + workbook_text + R"(,"revision":)" + as_json_text(revision) + "}");
+  };
+  for (const bool seeded : {true, false}) {
+    for (const bool alpha_first : {true, false}) {
+      SCOPED_TRACE(std::string(seeded ? "on a saved workbook" : "on a first start") + (alpha_first ? ", A first" : ", B first"));
+      fs::remove_all(folder());
+      if (seeded) {
+        ASSERT_TRUE(save(R"({"clients":[{"clientName":"Acme","id":"c1"}],"version":2})").ok);
+      }
+      const std::string read_a = revision_in(load());
+      const std::string read_b = revision_in(load());
+      EXPECT_EQ(read_a, seeded ? revision_of(read_text(active())) : "<none>");
+      const std::string first_read = seeded ? read_a : std::string();
+      const std::string& first = alpha_first ? alpha : beta;
+      const std::string& second = alpha_first ? beta : alpha;
+      const Answer saved = save_at(first, first_read);
+      ASSERT_TRUE(saved.ok) << saved.json;
+      EXPECT_EQ(saved.json, as_json_text(revision_of(read_text(active()))));
+      const std::string after_first = read_text(active());
+
+      const Answer stale = save_at(second, seeded ? read_b : std::string());
+      ASSERT_FALSE(stale.ok);
+      EXPECT_EQ(stale.json, as_json_text(stale_save_text()));
+      EXPECT_EQ(read_text(active()), after_first);
+
+      // The later window reads the file again and saves its client beside the other.
+      const std::string reread = revision_in(load());
+      EXPECT_EQ(reread, revision_of(after_first));
+      ASSERT_TRUE(save_at(both, reread).ok);
+      const std::string text = read_text(active());
+      for (const char* name : {"\"Acme\"", "\"Alpha\"", "\"Beta\""}) {
+        if (!seeded && std::string_view(name) == "\"Acme\"") continue;
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+      }
+      EXPECT_NE(read_text(backup()).find(alpha_first ? "\"Alpha\"" : "\"Beta\""), std::string::npos);
+    }
+  }
+}
+
 TEST_F(VatDeskFixture, OnlyABackupIsRestoredWithTheMissingFileNotice) {
   write_text(backup(), workbook(R"("kept":1)"));
   const Answer a = load();
   ASSERT_TRUE(a.ok) << a.json;
   EXPECT_EQ(a.json, R"({"workbook":{"clients":[],"kept":1,"version":2},"recoveryNotice":)" +
                         as_json_text("The active VAT Desk file was missing. Ledvik restored the last valid backup.") +
-                        R"(,"recoveredFromBackup":true})");
+                        R"(,"recoveredFromBackup":true)" + revision_member() + "}");
   EXPECT_EQ(read_text(active()), stored_workbook("  \"kept\": 1,\n"));
   EXPECT_FALSE(fs::exists(corrupt()));
 }

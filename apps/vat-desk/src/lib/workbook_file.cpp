@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
@@ -198,7 +199,9 @@ Result<LoadReply, std::string> load_under_lock(const fs::path& active) {
   const fs::path backup = sibling(active, "bak");
   if (is_present(active)) {
     StoredRead current = read_stored(active);
-    if (current.value) return LoadReply{std::move(*current.value), std::nullopt, false};
+    if (current.value) {
+      return LoadReply{std::move(*current.value), std::nullopt, false, revision_of(current.bytes.value_or(""))};
+    }
     const std::string active_error = current.value.error();
     if (!is_present(backup)) {
       return fail("VAT Desk could not open the saved file and no valid backup is available. " + active_error);
@@ -217,7 +220,7 @@ Result<LoadReply, std::string> load_under_lock(const fs::path& active) {
                      "The saved VAT Desk file was damaged. Ledvik restored the last valid backup and preserved the "
                      "damaged file as '" +
                          sibling(active, "corrupt").string() + "'.",
-                     true};
+                     true, revision_of(restored)};
   }
   if (!is_present(backup)) return LoadReply{};
   StoredRead kept = read_stored(backup);
@@ -225,7 +228,7 @@ Result<LoadReply, std::string> load_under_lock(const fs::path& active) {
   LEDVIK_TRY(std::string restored, restored_text(*kept.value));
   LEDVIK_TRY_VOID(write_text(active, restored));
   return LoadReply{std::move(*kept.value), "The active VAT Desk file was missing. Ledvik restored the last valid backup.",
-                   true};
+                   true, revision_of(restored)};
 }
 
 std::string unreadable_file_refusal(const std::string& why) {
@@ -233,7 +236,8 @@ std::string unreadable_file_refusal(const std::string& why) {
          "and not replaced. Close and reopen VAT Desk to recover it. " + why;
 }
 
-Result<void, std::string> save_under_lock(const fs::path& active, const json::Value& workbook) {
+Result<std::string, std::string> save_under_lock(const fs::path& active, const json::Value& workbook,
+                                                 const std::optional<std::string>& expected) {
   std::optional<std::string> fault = workbook_shape_fault(workbook);
   if (!fault && is_newer_workbook(workbook)) fault = "it is of a newer layout than this program writes";
   if (fault) {
@@ -248,6 +252,12 @@ Result<void, std::string> save_under_lock(const fs::path& active, const json::Va
   fs::create_directories(active.parent_path(), error);
   if (error) return fail("Cannot create workbook folder: " + error.message());
   LEDVIK_TRY_VOID(remove_stale_temporary(active));
+  // Another window's save shows as a file of another revision. A file that
+  // is gone, or cannot be read, is left to the steps below.
+  if (expected && is_present(active)) {
+    auto bytes = platform::read_regular_file(active, stored_document_limit);
+    if (bytes && revision_of(*bytes) != *expected) return fail(stale_save_text());
+  }
   if (is_present(active)) {
     // A file that does not read as a workbook is never written over, nor
     // moved into the backup's place: the backup stays the last one that read.
@@ -262,7 +272,7 @@ Result<void, std::string> save_under_lock(const fs::path& active, const json::Va
   }
   auto saved = files::write_file_atomic(active, *text);
   if (!saved) return fail("Failed to save VAT Desk state safely: " + saved.error());
-  return ok();
+  return revision_of(*text);
 }
 
 // The first free name `<file>.damaged-<n>` beside a file.
@@ -307,6 +317,14 @@ Result<std::string, std::string> set_aside_vat_workbook(const RoamingFolder& roa
   return lock.run<std::string>([&] { return set_aside_under_lock(active); });
 }
 
+std::string revision_of(std::string_view bytes) { return core::source_sha256_hex(bytes).value_or(std::string()); }
+
+std::string stale_save_text() {
+  return "Another VAT Desk window saved this workbook since this window opened it, so nothing was saved here and "
+         "the other window's work is kept. Your changes are kept in this window: note them, then close this window "
+         "and reopen VAT Desk to see the saved workbook and enter them again.";
+}
+
 std::string workbook_too_large_text() {
   return "Failed to save VAT Desk state safely: " + too_large_clause();
 }
@@ -341,15 +359,11 @@ Result<LoadReply, std::string> load_vat_workbook(const RoamingFolder& roaming, S
   return lock.run<LoadReply>([&] { return load_under_lock(active); });
 }
 
-Result<void, std::string> save_vat_workbook(const RoamingFolder& roaming, StorageLock& lock,
-                                            const json::Value& workbook) {
+Result<std::string, std::string> save_vat_workbook(const RoamingFolder& roaming, StorageLock& lock,
+                                                   const json::Value& workbook,
+                                                   const std::optional<std::string>& expected) {
   LEDVIK_TRY(fs::path active, active_workbook_path(roaming));
-  auto saved = lock.run<bool>([&]() -> Result<bool, std::string> {
-    LEDVIK_TRY_VOID(save_under_lock(active, workbook));
-    return true;
-  });
-  if (!saved) return fail(std::move(saved.error()));
-  return ok();
+  return lock.run<std::string>([&] { return save_under_lock(active, workbook, expected); });
 }
 
 Result<std::string, std::string> load_reply_json(const LoadReply& reply) {
@@ -360,8 +374,9 @@ Result<std::string, std::string> load_reply_json(const LoadReply& reply) {
     workbook = std::move(*text);
   }
   const std::string notice = reply.recovery_notice ? platform::json_quote(*reply.recovery_notice) : "null";
+  const std::string revision = reply.revision ? platform::json_quote(*reply.revision) : "null";
   return R"({"workbook":)" + workbook + R"(,"recoveryNotice":)" + notice + R"(,"recoveredFromBackup":)" +
-         (reply.recovered_from_backup ? "true" : "false") + "}";
+         (reply.recovered_from_backup ? "true" : "false") + R"(,"revision":)" + revision + "}";
 }
 
 }  // namespace ledvik::vat_desk

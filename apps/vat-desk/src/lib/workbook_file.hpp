@@ -71,9 +71,20 @@ struct LoadReply {
   std::optional<json::Value> workbook;  // none: a first start
   std::optional<std::string> recovery_notice;
   bool recovered_from_backup = false;
+  // The revision of the active file as loaded (see revision_of); none when
+  // there is no file.
+  std::optional<std::string> revision{};
 };
 
-// The reply as the page receives it: {workbook, recoveryNotice, recoveredFromBackup}.
+// A file's revision: the SHA-256 of its bytes in hex. A save names the
+// revision its window read (the empty text when the window found no file);
+// when the active file is there with another revision, another window saved
+// since, and the save is refused with stale_save_text() so neither window's
+// work is lost.
+[[nodiscard]] std::string revision_of(std::string_view bytes);
+[[nodiscard]] std::string stale_save_text();
+
+// The reply as the page receives it: {workbook, recoveryNotice, recoveredFromBackup, revision}.
 [[nodiscard]] Result<std::string, std::string> load_reply_json(const LoadReply& reply);
 
 // The active file's path, its folder created with its parents.
@@ -84,8 +95,11 @@ struct LoadReply {
 void remove_abandoned_temporaries(const RoamingFolder& roaming);
 
 [[nodiscard]] Result<LoadReply, std::string> load_vat_workbook(const RoamingFolder& roaming, StorageLock& lock);
-[[nodiscard]] Result<void, std::string> save_vat_workbook(const RoamingFolder& roaming, StorageLock& lock,
-                                                         const json::Value& workbook);
+// Answers the saved file's revision. `expected`: the revision the window
+// read; none saves without the check.
+[[nodiscard]] Result<std::string, std::string> save_vat_workbook(const RoamingFolder& roaming, StorageLock& lock,
+                                                                const json::Value& workbook,
+                                                                const std::optional<std::string>& expected = std::nullopt);
 // The way on from a load that failed with no readable backup: the files
 // that do not read as a workbook (the active file, and a backup that does
 // not read either) are renamed `<name>.damaged-<n>` (the first free n),

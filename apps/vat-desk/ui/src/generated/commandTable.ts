@@ -15,8 +15,8 @@ export interface VatDeskCommandTable {
     reply: LoadWorkbookReply;
   };
   save_vat_workbook: {
-    args: { workbook: unknown };
-    reply: null;
+    args: { workbook: unknown; revision: string | null };
+    reply: string;
   };
   set_aside_vat_workbook: {
     args: Record<string, never>;

@@ -9,6 +9,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Loader, loaderVariantFor } from '@ledvik/ui-shared/loader';
 import {
   exportVatWorkbook,
+  isStaleSave,
   loadWorkbook,
   nativePdfReader,
   pickStatementPdf,
@@ -87,6 +88,13 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
   const autosaveWarned = useRef(false);
   const latestWorkbook = useRef(workbook);
   latestWorkbook.current = workbook;
+  // The revision of the file this window read or last saved; every save names it.
+  const revision = useRef('');
+  // The workbook as loaded: it is what the file holds, so opening saves nothing.
+  const loadedWorkbook = useRef<VatWorkbook | null>(null);
+  const saveStore = useCallback(async (store: VatWorkbook) => {
+    revision.current = await saveWorkbook(bridge, store, revision.current);
+  }, [bridge]);
 
   // ---- Start-up ----
   const started = useRef(false);
@@ -96,8 +104,10 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
     void (async () => {
       try {
         const answer = await loadWorkbook(bridge, readWorkbook);
+        revision.current = answer.revision;
         if (answer.store !== null) {
           const stored = answer.store;
+          loadedWorkbook.current = stored;
           changes.current += 1;
           setWorkbook(stored);
           if (stored.activeClientId !== null && stored.clients.some((c) => c.id === stored.activeClientId)) {
@@ -117,16 +127,18 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
 
   // ---- Autosave ----
   useEffect(() => {
-    if (!loaded || loadFailed || workbook.clients.length === 0) return undefined;
+    if (!loaded || loadFailed || workbook.clients.length === 0 || workbook === loadedWorkbook.current) return undefined;
     const scheduledAt = changes.current;
     const snapshot = workbook;
     const timer = setTimeout(() => {
-      saveWorkbook(bridge, snapshot).then(
+      saveStore(snapshot).then(
         () => {
           setLastSaved(new Date());
           if (changes.current === scheduledAt) setSaveMessage((m) => (m === saveMessages.pending ? '' : m));
         },
-        () => {
+        (reason: unknown) => {
+          const message = rejectionError(reason).message;
+          if (isStaleSave(message)) return setSaveMessage(message);
           if (autosaveWarned.current) return;
           autosaveWarned.current = true;
           setSaveMessage(saveMessages.autosaveUnavailable);
@@ -134,7 +146,7 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
       );
     }, autosaveDelayMs);
     return () => clearTimeout(timer);
-  }, [workbook, loaded, loadFailed, bridge]);
+  }, [workbook, loaded, loadFailed, saveStore]);
 
   // ---- Changes ----
   const changeWorkbook = useCallback((change: (w: VatWorkbook) => VatWorkbook) => {
@@ -162,7 +174,7 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
     const at = changes.current;
     setSaveMessage(saveMessages.saving);
     try {
-      await saveWorkbook(bridge, latestWorkbook.current);
+      await saveStore(latestWorkbook.current);
       setLastSaved(new Date());
       setSaveMessage(changes.current === at ? saveMessages.saved : saveMessages.pending);
       return true;
@@ -215,7 +227,7 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
       (client) => exportVatWorkbook(bridge, client),
       async (next) => {
         if (loadFailure !== null) throw new Error(loadFailure);
-        await saveWorkbook(bridge, next);
+        await saveStore(next);
       },
     );
     setRemovalBusy(false);
@@ -236,6 +248,7 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
     try {
       const kept = await setAsideWorkbook(bridge);
       const answer = await loadWorkbook(bridge, readWorkbook);
+      revision.current = answer.revision;
       changes.current += 1;
       setWorkbook(answer.store ?? createEmptyWorkbook());
       setLoadFailure(null);
