@@ -14,6 +14,7 @@
 #include "files/workbook_files.hpp"
 #include "ledvik/core/files/testing/ended_process.hpp"
 #include "ledvik/core/files/testing/file_size_limit.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
@@ -44,6 +45,13 @@ json::Value parsed(const std::string& text) {
 std::string text_of(const json::Value& value, std::string_view member) {
   const json::Value* found = value.find(member);
   return found != nullptr && found->as_text() != nullptr ? *found->as_text() : std::string("<none>");
+}
+
+// A reply without its revision member, which names the file's bytes and is not stored in the file.
+json::Value stored_part(const json::Value& reply) {
+  json::Value out = reply;
+  if (json::Object* members = out.as_object()) members->erase("revision");
+  return out;
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -218,7 +226,8 @@ TEST_F(TaxFixture, CreateStoresTheNativeDefaultForTheTrimmedNameOrDemo) {
     // The reply's members in its order, the file's sorted.
     EXPECT_EQ(a.json.rfind(R"({"id":")" + id + R"(","entityName":)", 0), 0u) << a.json;
     EXPECT_NE(a.json.find(R"("yearOfAssessment":"2026-02-28","schemaVersion":"v0.1.1","createdAt":)"), std::string::npos);
-    EXPECT_EQ(read_text(main(id)), *json::to_pretty_text(parsed(a.json)));
+    EXPECT_EQ(read_text(main(id)), *json::to_pretty_text(stored_part(parsed(a.json))));
+    EXPECT_EQ(text_of(parsed(a.json), "revision"), *core::source_sha256_hex(read_text(main(id))));
     fs::remove(main(id));
   }
 }
@@ -288,7 +297,8 @@ TEST_F(TaxFixture, TheFileIsSortedPrettyJsonWithoutAFinalLineBreak) {
   EXPECT_EQ(a.json, R"({"id":"bytes","entityName":"Demo","yearOfAssessment":"Not set","schemaVersion":"v0.1.1",)"
                     R"("createdAt":")" + at + R"(","updatedAt":")" + at +
                         R"(","workbook":{"a":[],"big":1.8446744073709552e19,"f":1.0,"g":-0.5,"i":-3,)"
-                        R"("n":[1,{"a":"x\"y","b":2}],"z":{}}})");
+                        R"("n":[1,{"a":"x\"y","b":2}],"z":{}},"revision":")" +
+                        *core::source_sha256_hex(read_text(main("bytes"))) + R"("})");
   // No temporary file is left beside it.
   EXPECT_EQ(names_in(folder()), std::vector<std::string>{"bytes.taxworkbook.json"});
 }
@@ -307,7 +317,7 @@ TEST_F(TaxFixture, SavingTwiceBacksUpTheFirstReEncodedAndKeepsItsCreationTime) {
   EXPECT_EQ(text_of(reply, "entityName"), "Second");
   EXPECT_EQ(read_text(bak("twice")), *json::to_pretty_text(parsed(first)));
   EXPECT_NE(read_text(bak("twice")), first);
-  EXPECT_EQ(read_text(main("twice")), *json::to_pretty_text(reply));
+  EXPECT_EQ(read_text(main("twice")), *json::to_pretty_text(stored_part(reply)));
   EXPECT_FALSE(fs::exists(corrupt("twice")));
 
   // The third save backs up the second.
@@ -732,6 +742,39 @@ TEST_F(TaxFixture, AFileOfTheWrongShapeIsNamedInTheListWithItsReadableBackupAndO
       EXPECT_NE(read_text(bak("w")).find("\"Acme\""), std::string::npos);
       EXPECT_EQ(fingerprint(corrupt("w")), damaged);
     }
+  }
+}
+
+// Two windows open one workbook and each saves its own change, in both
+// orders: the later save names the revision it opened and is refused in
+// words, the earlier window's change stays in the file, and once the later
+// window opens the file again its save keeps both.
+TEST_F(TaxFixture, TwoWindowsSavingInBothOrdersLoseNothingAndTheLaterOneIsTold) {
+  const std::string responsible = R"({"id":"w","workbook":{"companyName":"Acme","responsiblePerson":"A"},"revision":)";
+  const std::string rate = R"({"id":"w","workbook":{"companyName":"Acme","taxRate":28},"revision":)";
+  const std::string both = R"({"id":"w","workbook":{"companyName":"Acme","responsiblePerson":"A","taxRate":28},"revision":)";
+  for (const bool responsible_first : {true, false}) {
+    SCOPED_TRACE(responsible_first ? "the person first" : "the rate first");
+    fs::remove_all(folder());
+    ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Acme"}})").ok);
+    const std::string read_a = text_of(parsed(load("w").json), "revision");
+    const std::string read_b = text_of(parsed(load("w").json), "revision");
+    EXPECT_EQ(read_a, *core::source_sha256_hex(read_text(main("w"))));
+    const Answer first = save((responsible_first ? responsible : rate) + as_json_text(read_a) + "}");
+    ASSERT_TRUE(first.ok) << first.json;
+    const std::string after_first = read_text(main("w"));
+    EXPECT_EQ(text_of(parsed(first.json), "revision"), *core::source_sha256_hex(after_first));
+
+    const Answer stale = save((responsible_first ? rate : responsible) + as_json_text(read_b) + "}");
+    ASSERT_FALSE(stale.ok);
+    EXPECT_EQ(stale.json, as_json_text(stale_save_text()));
+    EXPECT_EQ(read_text(main("w")), after_first);
+
+    const std::string reread = text_of(parsed(load("w").json), "revision");
+    ASSERT_TRUE(save(both + as_json_text(reread) + "}").ok);
+    const json::Value stored = *parsed(read_text(main("w"))).find("workbook");
+    EXPECT_EQ(text_of(stored, "responsiblePerson"), "A");
+    EXPECT_EQ(*stored.find("taxRate"), json::Value(std::uint64_t{28}));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/text/unicode.hpp"
@@ -251,9 +252,28 @@ Result<TaxWorkbookFile, std::string> load_workbook(const fs::path& folder, std::
   return kept;
 }
 
+std::string stale_save_text() {
+  return "Another Tax Return Builder window saved this workbook since this window opened it, so nothing was saved "
+         "here and the other window's work is kept. Your changes are kept in this window: note them, then open the "
+         "workbook again from the saved list and enter them there.";
+}
+
+std::string workbook_revision(const fs::path& folder, std::string_view id) {
+  auto main = workbook_path(folder, id);
+  if (!main || !file_exists(*main)) return std::string();
+  auto bytes = platform::read_regular_file(*main, stored_workbook_limit);
+  if (!bytes) return std::string();
+  return core::source_sha256_hex(*bytes).value_or(std::string());
+}
+
 Result<TaxWorkbookFile, std::string> save_workbook(const fs::path& folder, std::optional<std::string> id,
-                                                   json::Value document) {
+                                                   json::Value document, const std::optional<std::string>& expected) {
   std::optional<std::string> created_at;
+  // A file that is gone, or cannot be read, is left to the write below.
+  if (id && expected) {
+    const std::string found = workbook_revision(folder, *id);
+    if (!found.empty() && found != *expected) return fail(stale_save_text());
+  }
   if (id) {
     // A workbook that cannot be loaded (none yet, a bad identifier, damage
     // without a usable backup) is saved as new; the write says why it cannot be.
@@ -280,10 +300,12 @@ Result<void, std::string> delete_workbook(const fs::path& folder, std::string_vi
 
 // ---- Replies ----------------------------------------------------------------------
 
-Answer workbook_file_json(const TaxWorkbookFile& file) {
+Answer workbook_file_json(const TaxWorkbookFile& file, std::string_view revision) {
   auto text = records::to_compact_text(file);
   if (!text) return fail("Serialisation error: " + text.error());
-  return std::move(*text);
+  if (text->empty() || text->back() != '}') return fail(std::string("Serialisation error: not a record"));
+  text->pop_back();
+  return *text + R"(,"revision":)" + platform::json_quote(revision) + "}";
 }
 
 Answer workbook_list_json(const WorkbookList& list) {

@@ -149,14 +149,23 @@ inline constexpr std::uint64_t stored_workbook_limit = std::uint64_t{64} << 20;
                                                                    json::Value document);
 [[nodiscard]] Result<TaxWorkbookFile, std::string> load_workbook(const std::filesystem::path& folder,
                                                                  std::string_view id);
+// With `expected` (the revision the window opened or last saved), a main
+// file of another revision is another window's save since: refused with
+// stale_save_text() and nothing written, so neither window's work is lost.
 [[nodiscard]] Result<TaxWorkbookFile, std::string> save_workbook(const std::filesystem::path& folder,
-                                                                 std::optional<std::string> id, json::Value document);
+                                                                 std::optional<std::string> id, json::Value document,
+                                                                 const std::optional<std::string>& expected = std::nullopt);
+[[nodiscard]] std::string stale_save_text();
+
+// The revision of the identifier's main file: the SHA-256 of its bytes in
+// hex, or the empty text when it is absent or cannot be read.
+[[nodiscard]] std::string workbook_revision(const std::filesystem::path& folder, std::string_view id);
 [[nodiscard]] Result<void, std::string> delete_workbook(const std::filesystem::path& folder, std::string_view id);
 
 // ---- Replies ----------------------------------------------------------------------
 
-// {id, entityName, yearOfAssessment, schemaVersion, createdAt, updatedAt, workbook}, compact.
-[[nodiscard]] Answer workbook_file_json(const TaxWorkbookFile& file);
+// {id, entityName, yearOfAssessment, schemaVersion, createdAt, updatedAt, workbook, revision}, compact.
+[[nodiscard]] Answer workbook_file_json(const TaxWorkbookFile& file, std::string_view revision);
 // {workbooks: [...], skippedCount, damaged: [{id, file, reason, backup}]}, compact.
 [[nodiscard]] Answer workbook_list_json(const WorkbookList& list);
 

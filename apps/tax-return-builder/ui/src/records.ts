@@ -10,6 +10,8 @@ export interface CreateTaxWorkbookRequest {
 export interface SaveTaxWorkbookRequest {
   id?: string | null;
   workbook: unknown;
+  /** The revision of the file as this window last read or wrote it. */
+  revision?: string;
 }
 
 /** A stored workbook's summary, as `get_tax_workbooks` lists it. */
@@ -25,6 +27,8 @@ export interface TaxWorkbookSummary {
 /** One stored workbook: its summary and the document as the page saved it. */
 export interface TaxWorkbookFile extends TaxWorkbookSummary {
   workbook: unknown;
+  /** The file's revision as read or written, which a save of it names. */
+  revision?: string;
 }
 
 /**

@@ -119,6 +119,13 @@ export class TaxWorkbookStore {
   }
 
   /** Makes a document and its fresh figures current, with the given flags. */
+  /**
+   * Each saved file's revision as this window last read or wrote it: a save
+   * names it, so one over another window's later save is refused in words
+   * and the edits stay open here.
+   */
+  private readonly revisions = new Map<string, string>();
+
   private open(document: TaxWorkbookDocument, change: Partial<TaxWorkbookState>): void {
     this.set({ ...change, currentWorkbook: document, compiledOutput: this.compile(document), needsRecompile: false });
   }
@@ -138,6 +145,7 @@ export class TaxWorkbookStore {
    * over that file. Answers the document now open.
    */
   private settle(sent: TaxWorkbookDocument, file: TaxWorkbookFile, fileIsThisWorkbook: boolean): TaxWorkbookDocument {
+    if (file.revision !== undefined) this.revisions.set(file.id, file.revision);
     if (this.state.currentWorkbook === sent) return this.install(file);
     this.set(fileIsThisWorkbook ? { currentWorkbookId: file.id, lastSavedAt: file.updatedAt, unsavedChanges: true } : { unsavedChanges: true });
     return this.state.currentWorkbook;
@@ -164,7 +172,9 @@ export class TaxWorkbookStore {
         sent = { ...sent, reviewAcceptances: acceptancesToSave(sent.reviewAcceptances, this.reviewItemsOf(sent, this.compile(sent))) };
       }
       const id = this.state.currentWorkbookId;
-      const file = await this.call('save_tax_workbook', { request: id === undefined ? { workbook: sent } : { id, workbook: sent } });
+      const revision = id === undefined ? undefined : this.revisions.get(id);
+      const request = id === undefined ? { workbook: sent } : revision === undefined ? { id, workbook: sent } : { id, workbook: sent, revision };
+      const file = await this.call('save_tax_workbook', { request });
       this.settle(started, file, true);
       await this.refreshList();
     } finally {
