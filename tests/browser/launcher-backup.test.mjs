@@ -4,6 +4,7 @@
 // previous data set aside, and the safety copy restored in turn.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -155,6 +156,58 @@ describe('the launcher backup and restore', () => {
       assert.equal(back.preparer, altered.preparer);
       await dialog.getByRole('button', { name: 'Close' }).click();
       assert.equal(await dialog.count(), 0);
+    } finally {
+      await program.stop();
+      rmSync(data, { recursive: true, force: true });
+    }
+  });
+
+  it('names in the preview and in the result each entry it skips and each tool it leaves as it is', async () => {
+    const data = mkdtempSync(join(tmpdir(), 'ledvik-backup-some-'));
+    const local = join(data, 'local');
+    const papers = join(data, 'papers');
+    const backup = join(data, 'some.zip');
+    put(join(local, 'com.ledvik.fuelregister', 'fuel.json'), 'fuel');
+    const program = await startProgram({
+      program: 'ledvik_launcher',
+      env: { LOCALAPPDATA: local, LEDVIK_PAPERS_ROOT: papers, LEDVIK_UPDATE_MANIFEST_URL: 'http://127.0.0.1:9/nothing' },
+      dialogAnswers: [backup, backup],
+    });
+    const { page } = program;
+    try {
+      await page.getByRole('button', { name: 'Close' }).click();
+      await page.getByRole('button', { name: 'Back up' }).click();
+      await page.getByRole('dialog', { name: 'Back up toolkit' }).getByRole('button', { name: 'Create backup' }).click();
+      await page.getByRole('status').getByText(`Backed up to ${backup}`).waitFor();
+      // Entries no tool takes, added to the backup after it was made.
+      execFileSync('/usr/bin/python3', ['-c', [
+        'import sys, zipfile',
+        "z = zipfile.ZipFile(sys.argv[1], 'a')",
+        "z.writestr('notes/outside.txt', 'x')",
+        "z.writestr('data/com.example.unknown/a.json', 'x')",
+        'z.close()',
+      ].join('\n'), backup]);
+      // The VAT desk has data now; the backup holds none of it.
+      put(join(local, 'com.ledvik.vatdesk', 'vat.json'), 'vat');
+      put(join(local, 'com.ledvik.fuelregister', 'fuel.json'), 'changed');
+
+      await page.getByRole('button', { name: 'Restore', exact: true }).click();
+      const dialog = page.getByRole('dialog', { name: 'Restore toolkit' });
+      const lines = [
+        "Skipped “notes/outside.txt”: It lies outside the tools' folders of the backup.",
+        'Skipped “data/com.example.unknown/a.json”: It belongs to a tool this Ledvik does not know (com.example.unknown).',
+        'VAT Desk left as it is: The backup holds no data for this tool, so its data on this computer stays as it is.',
+      ];
+      for (const line of lines) await dialog.getByText(line, { exact: true }).waitFor();
+      await dialog.getByText("Restoring replaces this computer's data of the tools the backup holds; the tools named below keep their data as it is.", { exact: false }).waitFor();
+      assert.equal(await dialog.getByText("Restoring replaces this computer's Ledvik data with the backup.").count(), 0);
+      await dialog.getByRole('button', { name: "Replace this computer's data" }).click();
+      await dialog.getByText('Fuel Register — 1 files restored').waitFor();
+      for (const line of lines) await dialog.getByText(line, { exact: true }).waitFor();
+      assert.equal(readFileSync(join(local, 'com.ledvik.vatdesk', 'vat.json'), 'utf8'), 'vat');
+      assert.equal(readFileSync(join(local, 'com.ledvik.fuelregister', 'fuel.json'), 'utf8'), 'fuel');
+      assert.equal(existsSync(join(local, 'notes')), false);
+      await dialog.getByRole('button', { name: 'Close' }).click();
     } finally {
       await program.stop();
       rmSync(data, { recursive: true, force: true });

@@ -496,3 +496,34 @@ describe('the tax program entry screens and controls', () => {
     await until(async () => (await headline.textContent()) === 'A fine morning for deferred tax clarity', 'morning at 05:00');
   });
 });
+
+describe("the setup form's limited texts", () => {
+  let app;
+  let page;
+  before(async () => {
+    app = await startProgram({ program: 'tax_return_builder', dialogAnswers: [] });
+    page = app.page;
+    await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
+    await page.evaluate(() => localStorage.setItem('ledvik-tax-return-builder.disclaimerAccepted.v1', 'true'));
+    await page.reload();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('cuts a company name or responsible person past 50 characters and says so at the field', async () => {
+    await page.getByRole('button', { name: 'Create new entity' }).click();
+    await page.getByRole('heading', { name: 'Set up the workbook' }).waitFor();
+    for (const [label, length] of [['Company name', 300], ['Responsible person', 51]]) {
+      const field = page.getByLabel(label);
+      await field.fill('x'.repeat(length));
+      assert.equal(await field.inputValue(), 'x'.repeat(50));
+      const said = `Only the first 50 characters are kept. The last ${length - 50} were cut.`;
+      await page.getByRole('status').getByText(said, { exact: true }).waitFor();
+      const describedBy = await field.getAttribute('aria-describedby');
+      assert.equal(await page.locator(`[id="${describedBy}"]`).textContent(), said);
+      await field.fill('Short name');
+      assert.equal(await page.getByText(said).count(), 0);
+    }
+  });
+});

@@ -50,11 +50,11 @@ describe('the tax program started from the launcher', () => {
   });
 
   it('answers its workbook commands from the native core and refuses unknown names', async () => {
-    assert.deepEqual(await app.invoke('get_tax_workbooks', {}), { ok: true, value: { workbooks: [], skippedCount: 0 } });
+    assert.deepEqual(await app.invoke('get_tax_workbooks', {}), { ok: true, value: { workbooks: [], skippedCount: 0, damaged: [] } });
     assert.equal(existsSync(folder), false);
     const created = await app.invoke('create_tax_workbook', { request: { entityName: ' Acme ' } });
     assert.equal(created.ok, true, JSON.stringify(created));
-    assert.deepEqual(Object.keys(created.value), ['id', 'entityName', 'yearOfAssessment', 'schemaVersion', 'createdAt', 'updatedAt', 'workbook']);
+    assert.deepEqual(Object.keys(created.value), ['id', 'entityName', 'yearOfAssessment', 'schemaVersion', 'createdAt', 'updatedAt', 'workbook', 'revision']);
     assert.equal(created.value.entityName, 'Acme');
     assert.equal(created.value.workbook.companyName, 'Acme');
     assert.deepEqual(readdirSync(folder), [`${created.value.id}.taxworkbook.json`]);
@@ -62,7 +62,12 @@ describe('the tax program started from the launcher', () => {
     assert.ok(stored.startsWith('{\n  "createdAt": '), stored.slice(0, 40));
     assert.ok(!stored.endsWith('\n'));
 
-    const saved = await app.invoke('save_tax_workbook', { request: { id: created.value.id, workbook: { companyName: 'Acme Two', financialYearEnd: '2027-02-28' } } });
+    // A save naming a revision the file no longer has is another window's: refused, the file kept.
+    const stale = await app.invoke('save_tax_workbook', { request: { id: created.value.id, workbook: { companyName: 'Stale' }, revision: 'an earlier revision' } });
+    assert.equal(stale.ok, false);
+    assert.match(stale.error, /^Another Tax Return Builder window saved this workbook since this window opened it/);
+    assert.equal(readFileSync(join(folder, `${created.value.id}.taxworkbook.json`), 'utf8'), stored);
+    const saved = await app.invoke('save_tax_workbook', { request: { id: created.value.id, workbook: { companyName: 'Acme Two', financialYearEnd: '2027-02-28' }, revision: created.value.revision } });
     assert.equal(saved.ok, true, JSON.stringify(saved));
     assert.equal(saved.value.createdAt, created.value.createdAt);
     assert.ok(existsSync(join(folder, `${created.value.id}.taxworkbook.json.bak`)));

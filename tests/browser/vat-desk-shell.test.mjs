@@ -119,7 +119,7 @@ describe('the VAT desk start screen, set-up and saving', () => {
     assert.equal(saves.length, 1);
     const book = stored(iso);
     assert.deepEqual([book.version, book.clients.length, book.clients[0].periods.length, book.activeClientId], [2, 1, 12, book.clients[0].id]);
-    await page.getByText(/^Saved locally \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/).waitFor();
+    await page.getByText(/^Saved locally \d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/).waitFor();
   });
 
   it('gives changes within 800 ms one save, and shows pending, saving and saved in turn', async () => {
@@ -264,7 +264,7 @@ describe('the VAT desk start screen, set-up and saving', () => {
 });
 
 describe('the VAT desk after a load that failed, and after a restored backup', () => {
-  it('leaves the unreadable file as it was after a client is created', async () => {
+  it('names a file it cannot read, offers no new client over it, and keeps it aside on request before a new workbook starts', async () => {
     const iso = isolatedEnvironment();
     mkdirSync(storeFolder(iso), { recursive: true });
     const newer = '{\n  "clients": [],\n  "version": 3\n}';
@@ -274,20 +274,68 @@ describe('the VAT desk after a load that failed, and after a restored backup', (
       const { page } = app;
       const failure =
         'VAT Desk could not open the saved data. The active file was not replaced. The saved VAT Desk file was made by a newer version of Ledvik. Update Ledvik on this computer, then open it again.';
-      await page.getByText(failure).waitFor();
-      const saves = watchSaves(page);
-      await createClient(page, { name: 'After Failure' });
-      await sleep(1500);
-      await page.getByRole('button', { name: 'Save', exact: true }).click();
-      await sleep(500);
-      assert.equal(await saveLine(page).innerText(), failure);
-      assert.equal(saves.length, 0);
+      await page.getByRole('heading', { name: 'The saved VAT workbook could not be read' }).waitFor();
+      await page.getByRole('alert').getByText(failure).waitFor();
+      assert.equal(await page.getByRole('button', { name: 'Start new client' }).count(), 0);
+      assert.equal(await page.getByText('No saved clients yet').count(), 0);
       assert.equal(readFileSync(storeFile(iso), 'utf8'), newer);
+
+      await page.getByRole('button', { name: 'Keep it aside and start a new workbook' }).click();
+      const kept = `${storeFile(iso)}.damaged-1`;
+      await page.getByText(`The unreadable VAT Desk file was kept as '${kept}'. A new workbook starts in '${storeFile(iso)}' with the first client you create.`).waitFor();
+      assert.equal(readFileSync(kept, 'utf8'), newer);
+      await createClient(page, { name: 'After Failure' });
+      for (let i = 0; i < 60 && !existsSync(storeFile(iso)); i += 1) await sleep(100);
+      assert.deepEqual(stored(iso).clients.map((c) => c.clientName), ['After Failure']);
+      assert.equal(readFileSync(kept, 'utf8'), newer);
     } finally {
       await app.stop();
       iso.cleanup();
     }
   });
+
+  // Acme saved twice (the file and its backup hold it), then the file made
+  // one that parses but is not a workbook: the window opens the backup,
+  // names the kept copy, and the first new client is saved beside Acme.
+  const wrongShapes = [
+    ['null', () => 'null'],
+    ['an empty list', () => '[]'],
+    ['the workbook wrapped in a list', (acme) => `[${acme}]`],
+    ['clients renamed', (acme) => acme.replace('"clients"', '"customers"')],
+    ["another program's file", () => JSON.stringify({ entityName: 'Acme', id: 'tax-1', schemaVersion: 'v0.1.1', workbook: { companyName: 'Acme' } })],
+  ];
+  for (const [name, damage] of wrongShapes) {
+    it(`keeps a workbook file holding ${name} as its damaged copy and saves the first new client beside the earlier ones`, async () => {
+      const iso = isolatedEnvironment();
+      mkdirSync(storeFolder(iso), { recursive: true });
+      const client = { id: 'acme', clientName: 'Acme', vatNumber: '', financialYearEndMonth: 2, financialYear: 2025, periodType: 'monthly', periods: [], updatedAt: '2025-03-01T10:00:00.000Z' };
+      const acme = JSON.stringify({ version: 2, clients: [client], activeClientId: null, updatedAt: '2025-03-01T10:00:00.000Z' });
+      const damaged = damage(acme);
+      writeFileSync(storeFile(iso), damaged);
+      writeFileSync(`${storeFile(iso)}.bak`, acme);
+      const app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+      try {
+        const { page } = app;
+        await page.getByText(`The saved VAT Desk file was damaged. Ledvik restored the last valid backup and preserved the damaged file as '${storeFile(iso)}.corrupt'.`).waitFor();
+        await page.getByRole('button', { name: 'Open Acme' }).waitFor();
+        assert.equal(await page.getByText('No saved clients yet').count(), 0);
+        assert.equal(readFileSync(`${storeFile(iso)}.corrupt`, 'utf8'), damaged);
+        await createClient(page, { name: 'Beta Traders' });
+        const names = () => stored(iso).clients.map((c) => c.clientName);
+        for (let i = 0; i < 80 && names().length < 2; i += 1) await sleep(100);
+        assert.deepEqual(names(), ['Acme', 'Beta Traders']);
+        await page.getByRole('button', { name: 'Save', exact: true }).click();
+        await header(page).getByText('Saved locally.', { exact: true }).waitFor();
+        assert.deepEqual(names(), ['Acme', 'Beta Traders']);
+        const backup = JSON.parse(readFileSync(`${storeFile(iso)}.bak`, 'utf8'));
+        assert.ok(backup.clients.some((c) => c.clientName === 'Acme'));
+        assert.equal(readFileSync(`${storeFile(iso)}.corrupt`, 'utf8'), damaged);
+      } finally {
+        await app.stop();
+        iso.cleanup();
+      }
+    });
+  }
 
   it('shows a restored backup as the save message until a manual save, and the start screen for an active client that is gone', async () => {
     const iso = isolatedEnvironment();
@@ -314,6 +362,44 @@ describe('the VAT desk after a load that failed, and after a restored backup', (
       iso.cleanup();
     }
   });
+});
+
+describe('two VAT desk windows on one workbook', () => {
+  // Both windows open Acme; each adds its own client, in both orders. The
+  // later save is refused in words with its client still on its screen,
+  // and the earlier window's client stays in the file.
+  for (const [first, second] of [['Alpha', 'Beta'], ['Beta', 'Alpha']]) {
+    it(`keeps ${first}, saved first, and tells the window adding ${second} that another window saved`, async () => {
+      const iso = isolatedEnvironment();
+      mkdirSync(storeFolder(iso), { recursive: true });
+      const acme = { id: 'acme', clientName: 'Acme', vatNumber: '', financialYearEndMonth: 2, financialYear: 2025, periodType: 'monthly', periods: [], updatedAt: '2025-03-01T10:00:00.000Z' };
+      writeFileSync(storeFile(iso), JSON.stringify({ version: 2, clients: [acme], activeClientId: null, updatedAt: '2025-03-01T10:00:00.000Z' }));
+      const one = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+      const two = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+      try {
+        await one.page.getByRole('button', { name: 'Open Acme' }).waitFor();
+        await two.page.getByRole('button', { name: 'Open Acme' }).waitFor();
+        const names = () => stored(iso).clients.map((c) => c.clientName);
+        await createClient(one.page, { name: first });
+        for (let i = 0; i < 80 && !names().includes(first); i += 1) await sleep(100);
+        assert.deepEqual(names(), ['Acme', first], await header(one.page).innerText());
+        await createClient(two.page, { name: second });
+        await header(two.page).getByText(/^Another VAT Desk window saved this workbook since this window opened it/).waitFor();
+        await two.page.getByRole('button', { name: 'Save', exact: true }).click();
+        await header(two.page).getByText(/^Save failed: Another VAT Desk window saved this workbook/).waitFor();
+        assert.deepEqual(names(), ['Acme', first]);
+        await two.page.getByRole('heading', { name: second, level: 2 }).waitFor();
+        // The first window goes on saving its own work.
+        await one.page.getByRole('button', { name: 'Save', exact: true }).click();
+        await header(one.page).getByText('Saved locally.', { exact: true }).waitFor();
+        assert.deepEqual(names(), ['Acme', first]);
+      } finally {
+        await two.stop();
+        await one.stop();
+        iso.cleanup();
+      }
+    });
+  }
 });
 
 describe('VAT201 returns uploaded one at a time', () => {

@@ -4,6 +4,7 @@
 // drawn by reportlab, and the shell plug-in's _blank links.
 
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -13,6 +14,8 @@ import { clickBlankLink, isolatedEnvironment, startProgram, stubOpener } from '.
 
 const drawer = new URL('../../libs/pdf-text/testing/draw_pdfs.py', import.meta.url).pathname;
 const statementDrawer = new URL('../../apps/vat-desk/testing/draw_statements.py', import.meta.url).pathname;
+
+const sha256 = (text) => createHash('sha256').update(text).digest('hex');
 
 describe('the VAT desk window', () => {
   let app;
@@ -59,22 +62,29 @@ describe('the VAT desk window', () => {
   it('starts with no workbook, saves one with its keys in order and finds it again', async () => {
     assert.deepEqual(await app.invoke('load_vat_workbook', {}), {
       ok: true,
-      value: { workbook: null, recoveryNotice: null, recoveredFromBackup: false },
+      value: { workbook: null, recoveryNotice: null, recoveredFromBackup: false, revision: null },
     });
-    assert.deepEqual(await app.invoke('save_vat_workbook', { workbook: { version: 1, clients: [] } }), { ok: true, value: null });
-    assert.equal(readFileSync(join(folder, 'vat-desk-workbook.json'), 'utf8'), '{\n  "clients": [],\n  "version": 1\n}');
-    assert.deepEqual((await app.invoke('load_vat_workbook', {})).value.workbook, { clients: [], version: 1 });
+    const saved = await app.invoke('save_vat_workbook', { workbook: { version: 2, clients: [] }, revision: '' });
+    const text = readFileSync(join(folder, 'vat-desk-workbook.json'), 'utf8');
+    assert.equal(text, '{\n  "clients": [],\n  "version": 2\n}');
+    assert.deepEqual(saved, { ok: true, value: sha256(text) });
+    assert.deepEqual((await app.invoke('load_vat_workbook', {})).value, { workbook: { clients: [], version: 2 }, recoveryNotice: null, recoveredFromBackup: false, revision: sha256(text) });
+    // A document that is not a workbook is refused, and the file kept.
+    const refused = await app.invoke('save_vat_workbook', { workbook: { version: 2 } });
+    assert.equal(refused.ok, false);
+    assert.equal(readFileSync(join(folder, 'vat-desk-workbook.json'), 'utf8'), text);
   });
 
   it('restores a damaged workbook from its backup and says where the damaged one went', async () => {
-    assert.equal((await app.invoke('save_vat_workbook', { workbook: { version: 2 } })).ok, true);
+    assert.equal((await app.invoke('save_vat_workbook', { workbook: { version: 2, clients: [{ clientName: 'Later' }] } })).ok, true);
     writeFileSync(join(folder, 'vat-desk-workbook.json'), '{"version": 3, "version": 4}');
     const reply = await app.invoke('load_vat_workbook', {});
     const corrupt = join(folder, 'vat-desk-workbook.json.corrupt');
     assert.deepEqual(reply.value, {
-      workbook: { clients: [], version: 1 },
+      workbook: { clients: [], version: 2 },
       recoveryNotice: `The saved VAT Desk file was damaged. Ledvik restored the last valid backup and preserved the damaged file as '${corrupt}'.`,
       recoveredFromBackup: true,
+      revision: sha256(readFileSync(join(folder, 'vat-desk-workbook.json'), 'utf8')),
     });
     assert.equal(readFileSync(corrupt, 'utf8'), '{"version": 3, "version": 4}');
     unlinkSync(join(folder, 'vat-desk-workbook.json'));

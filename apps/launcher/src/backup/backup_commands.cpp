@@ -47,8 +47,10 @@ Result<std::string> restore_pick_backup() {
 }
 
 Result<std::string> restore_preview_command(const std::string& path, const std::optional<std::string>& passphrase) {
-  LEDVIK_TRY(Manifest manifest, restore_preview(fs::path(path), given(passphrase)));
-  return records::to_compact_text(manifest);
+  LEDVIK_TRY(fs::path root, local_data_root());
+  LEDVIK_TRY(fs::path audit, resolve_audit_folder());
+  LEDVIK_TRY(RestorePreview preview, restore_preview_with_notes(fs::path(path), given(passphrase), root, audit));
+  return records::to_compact_text(preview);
 }
 
 Result<std::string> restore_apply_command(const std::string& path, const std::optional<std::string>& passphrase) {

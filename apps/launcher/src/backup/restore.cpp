@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "backup/restore_journal.hpp"
 #include "backup/suite_backup.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/environment/environment.hpp"
 #include "ledvik/platform/shell/page_store.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
@@ -230,6 +232,84 @@ Result<Manifest> read_backup_manifest(const platform::ZipArchive& archive) {
   if (manifest->format != manifest_format) return fail(std::string(not_a_backup_message));
   if (manifest->version > manifest_version) return fail(std::string(newer_backup_message));
   return std::move(*manifest);
+}
+
+namespace {
+
+// An entry's name as the screen shows it: a NUL as "\0", broken bytes replaced.
+std::string shown_entry_name(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '\0') out += "\\0";
+    else out += c;
+  }
+  return text::with_broken_utf8_replaced(out);
+}
+
+bool is_known_tool(std::string_view identifier) {
+  return identifier == audit_papers_identifier || identifier == page_stores_identifier ||
+         std::find(backup_tool_identifiers.begin(), backup_tool_identifiers.end(), identifier) !=
+             backup_tool_identifiers.end();
+}
+
+// Why no tool's restore takes the entry, or none when one does.
+std::optional<std::string> skipped_reason(std::string_view name, const Manifest& manifest) {
+  if (name.find('\0') != std::string_view::npos) return "Its name holds a NUL character, which no file name can.";
+  constexpr std::string_view data = "data/";
+  if (!name.starts_with(data)) return "It lies outside the tools' folders of the backup.";
+  const std::string_view rest = name.substr(data.size());
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos || slash == 0) return "It lies outside the tools' folders of the backup.";
+  const std::string_view identifier = rest.substr(0, slash);
+  const std::string_view relative = rest.substr(slash + 1);
+  const bool listed = std::any_of(manifest.tools.begin(), manifest.tools.end(),
+                                  [&](const ManifestTool& tool) { return tool.identifier == identifier; });
+  if (!is_known_tool(identifier)) {
+    return "It belongs to a tool this Ledvik does not know (" + std::string(identifier) + ").";
+  }
+  if (!listed) return "It belongs to a tool the backup's list of contents does not name.";
+  if (unsafe_relative_path(relative)) {
+    return "Its path could reach outside the tool's folder, so this tool's data is not restored.";
+  }
+  if (identifier == audit_papers_identifier && !is_audit_scope_path(fs::path(relative))) {
+    return std::string("It is not an audit paper the backup keeps, so the audit papers are not restored.");
+  }
+  if (identifier == page_stores_identifier && !is_page_store_path(fs::path(relative))) {
+    return std::string("It is not a program's remembered choices, so those are not restored.");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+RestoreNotes restore_notes(const platform::ZipArchive& archive, const Manifest& manifest, const fs::path& root,
+                           const fs::path& audit_folder) {
+  RestoreNotes notes;
+  for (std::size_t i = 0; i < archive.entry_count(); ++i) {
+    auto info = archive.entry(i);
+    if (!info) continue;
+    const std::string& name = info->name;
+    if (name == manifest_entry_name || (!name.empty() && name.back() == '/')) continue;
+    if (auto reason = skipped_reason(name, manifest)) notes.skipped.push_back({shown_entry_name(name), std::move(*reason)});
+  }
+  for (const BackupSource& source : list_backup_sources(root, audit_folder)) {
+    const bool listed = std::any_of(manifest.tools.begin(), manifest.tools.end(),
+                                    [&](const ManifestTool& tool) { return tool.identifier == source.identifier; });
+    if (!listed) notes.left.push_back({source.identifier, std::string(not_in_backup_reason)});
+  }
+  return notes;
+}
+
+Result<RestorePreview> restore_preview_with_notes(const fs::path& path, const std::optional<std::string>& passphrase,
+                                                  const fs::path& root, const fs::path& audit_folder) {
+  LEDVIK_TRY(OpenedBackup backup, open_backup_file(path, passphrase));
+  LEDVIK_TRY(platform::ZipArchive archive, backup.archive());
+  LEDVIK_TRY(Manifest manifest, read_backup_manifest(archive));
+  RestoreNotes notes = restore_notes(archive, manifest, root, audit_folder);
+  return RestorePreview{std::move(manifest.format),           manifest.version,
+                        std::move(manifest.created_at_utc),   std::move(manifest.machine),
+                        std::move(manifest.launcher_version), std::move(manifest.tools),
+                        std::move(notes.skipped),             std::move(notes.left)};
 }
 
 Result<Manifest> restore_preview(const fs::path& path, const std::optional<std::string>& passphrase) {
@@ -471,6 +551,12 @@ Result<RestoreOutcome> apply_backup_restore(const fs::path& path, const std::opt
 
   RestoreOutcome outcome;
   const std::vector<BackupSource> current = list_backup_sources(root, audit_folder);
+  {
+    LEDVIK_TRY(platform::ZipArchive archive, backup.archive());
+    RestoreNotes notes = restore_notes(archive, manifest, root, audit_folder);
+    outcome.skipped = std::move(notes.skipped);
+    outcome.left = std::move(notes.left);
+  }
   if (!current.empty()) {
     std::error_code error;
     fs::create_directories(snapshot_folder, error);

@@ -42,9 +42,50 @@ constexpr auto record_schema(ledvik::records::For<ToolRestoreResult>) {
                       r::optional("error", &T::error, r::text, r::Absent::WriteNull));
 }
 
+// An entry of the backup that no tool's restore takes, named as stored
+// (a NUL shown as "\0", broken bytes replaced) with why.
+struct SkippedEntry {
+  std::string entry;
+  std::string reason;
+  friend bool operator==(const SkippedEntry&, const SkippedEntry&) = default;
+};
+constexpr auto record_schema(ledvik::records::For<SkippedEntry>) {
+  namespace r = ledvik::records;
+  using T = SkippedEntry;
+  return r::schema<T>("struct SkippedEntry", r::Unknown::Ignore, r::required("entry", &T::entry, r::text),
+                      r::required("reason", &T::reason, r::text));
+}
+
+// A tool whose data on this computer the restore leaves as it is, with why.
+struct LeftTool {
+  std::string identifier;
+  std::string reason;
+  friend bool operator==(const LeftTool&, const LeftTool&) = default;
+};
+constexpr auto record_schema(ledvik::records::For<LeftTool>) {
+  namespace r = ledvik::records;
+  using T = LeftTool;
+  return r::schema<T>("struct LeftTool", r::Unknown::Ignore, r::required("identifier", &T::identifier, r::text),
+                      r::required("reason", &T::reason, r::text));
+}
+
+inline constexpr std::string_view not_in_backup_reason =
+    "The backup holds no data for this tool, so its data on this computer stays as it is.";
+
+// What a restore of the archive passes over: its entries no tool takes, and
+// the tools holding data on this computer that the backup does not list.
+struct RestoreNotes {
+  std::vector<SkippedEntry> skipped;
+  std::vector<LeftTool> left;
+};
+[[nodiscard]] RestoreNotes restore_notes(const platform::ZipArchive& archive, const Manifest& manifest,
+                                         const std::filesystem::path& root, const std::filesystem::path& audit_folder);
+
 struct RestoreOutcome {
   std::vector<ToolRestoreResult> tools;
   std::optional<std::string> snapshot_path;
+  std::vector<SkippedEntry> skipped{};
+  std::vector<LeftTool> left{};
   friend bool operator==(const RestoreOutcome&, const RestoreOutcome&) = default;
 };
 constexpr auto record_schema(ledvik::records::For<RestoreOutcome>) {
@@ -52,8 +93,41 @@ constexpr auto record_schema(ledvik::records::For<RestoreOutcome>) {
   using T = RestoreOutcome;
   return r::schema<T>("struct RestoreOutcome", r::Unknown::Ignore,
                       r::required("tools", &T::tools, r::list(r::record<ToolRestoreResult>)),
-                      r::optional("snapshotPath", &T::snapshot_path, r::text, r::Absent::WriteNull));
+                      r::optional("snapshotPath", &T::snapshot_path, r::text, r::Absent::WriteNull),
+                      r::required("skipped", &T::skipped, r::list(r::record<SkippedEntry>)),
+                      r::required("left", &T::left, r::list(r::record<LeftTool>)));
 }
+
+// The preview as the page receives it: the manifest's members, then what
+// the restore would pass over.
+struct RestorePreview {
+  std::string format;
+  std::uint32_t version = 0;
+  std::string created_at_utc;
+  std::string machine;
+  std::string launcher_version;
+  std::vector<ManifestTool> tools;
+  std::vector<SkippedEntry> skipped;
+  std::vector<LeftTool> left;
+};
+constexpr auto record_schema(ledvik::records::For<RestorePreview>) {
+  namespace r = ledvik::records;
+  using T = RestorePreview;
+  return r::schema<T>("struct RestorePreview", r::Unknown::Ignore, r::required("format", &T::format, r::text),
+                      r::required("version", &T::version, r::u32),
+                      r::required("createdAtUtc", &T::created_at_utc, r::text),
+                      r::required("machine", &T::machine, r::text),
+                      r::required("launcherVersion", &T::launcher_version, r::text),
+                      r::required("tools", &T::tools, r::list(r::record<ManifestTool>)),
+                      r::required("skipped", &T::skipped, r::list(r::record<SkippedEntry>)),
+                      r::required("left", &T::left, r::list(r::record<LeftTool>)));
+}
+
+// The preview with what the restore would pass over on this computer.
+[[nodiscard]] Result<RestorePreview> restore_preview_with_notes(const std::filesystem::path& path,
+                                                                const std::optional<std::string>& passphrase,
+                                                                const std::filesystem::path& root,
+                                                                const std::filesystem::path& audit_folder);
 
 // The checked manifest of an opened archive.
 [[nodiscard]] Result<Manifest> read_backup_manifest(const platform::ZipArchive& archive);

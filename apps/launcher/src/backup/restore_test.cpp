@@ -232,6 +232,18 @@ std::string zip_of(const std::vector<Entry>& entries) {
   return platform::testing::read_text(path);
 }
 
+// The notes as lines "name: reason", for readable comparisons.
+std::vector<std::string> lines_of(const std::vector<SkippedEntry>& notes) {
+  std::vector<std::string> out;
+  for (const SkippedEntry& n : notes) out.push_back(n.entry + ": " + n.reason);
+  return out;
+}
+std::vector<std::string> lines_of(const std::vector<LeftTool>& notes) {
+  std::vector<std::string> out;
+  for (const LeftTool& n : notes) out.push_back(n.identifier + ": " + n.reason);
+  return out;
+}
+
 std::string manifest_of(const std::vector<std::string>& ids) {
   Manifest m;
   m.created_at_utc = "2025-02-28T16:05:09Z";
@@ -321,6 +333,60 @@ TEST(Restore, ADamagedOrHostileToolFailsAloneAndKeepsItsData) {
     EXPECT_EQ(leftovers(c), std::vector<std::string>{}) << k.name;
     EXPECT_FALSE(fs::exists(c.root() / "escape.json"));
   }
+}
+
+// Every entry no tool's restore takes is named with why in the preview and
+// in the result, and every tool with data here that the backup does not
+// hold is named as left as it is; the warning then says only those tools'
+// data is replaced.
+TEST(Restore, ThePreviewAndTheResultNameEachSkippedEntryAndEachToolLeftAsItIs) {
+  Computer c;
+  c.fill();
+  const Trees before = data_of(c);
+  const std::string fuel = "data/com.ledvik.fuelregister/";
+  const std::vector<Entry> entries = {
+      {fuel + "fuel.json", "restored fuel"},
+      {"notes/outside.txt", "x"},
+      {"data/top.json", "x"},
+      {"data/com.example.unknown/a.json", "x"},
+      {"data/com.ledvik.vatdesk/vat.json", "not listed"},
+      {"manifest.json", manifest_of({"com.ledvik.fuelregister", "com.example.unknown"})},
+  };
+  const fs::path backup = c.outside("some.zip");
+  c.write(backup, zip_of(entries));
+  const std::vector<SkippedEntry> skipped = {
+      {"notes/outside.txt", "It lies outside the tools' folders of the backup."},
+      {"data/top.json", "It lies outside the tools' folders of the backup."},
+      {"data/com.example.unknown/a.json", "It belongs to a tool this Ledvik does not know (com.example.unknown)."},
+      {"data/com.ledvik.vatdesk/vat.json", "It belongs to a tool the backup's list of contents does not name."},
+  };
+  std::vector<LeftTool> left;
+  for (const char* id : {"com.ledvik.assetledger", "com.ledvik.leaseschedules", "com.ledvik.taxreturnbuilder",
+                         "com.ledvik.vatdesk", "com.ledvik.loanbook", "ledvik.audit-papers"}) {
+    left.push_back({id, std::string(not_in_backup_reason)});
+  }
+  auto preview = restore_preview_with_notes(backup, std::nullopt, c.root(), c.audit());
+  ASSERT_TRUE(preview) << preview.error();
+  EXPECT_EQ(lines_of(preview->skipped), lines_of(skipped));
+  std::vector<LeftTool> shown_left = preview->left;
+  std::erase_if(shown_left, [](const LeftTool& l) { return l.identifier == "ledvik.page-stores"; });
+  EXPECT_EQ(lines_of(shown_left), lines_of(left));
+
+  auto outcome = restore(c, backup);
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(lines_of(outcome->skipped), lines_of(skipped));
+  EXPECT_EQ(lines_of(outcome->left), lines_of(preview->left));
+  Trees now = data_of(c);
+  Trees want = before;
+  EXPECT_NE(now.at("com.ledvik.fuelregister"), want.at("com.ledvik.fuelregister"));
+  now.erase("com.ledvik.fuelregister");
+  want.erase("com.ledvik.fuelregister");
+  EXPECT_EQ(now, want);
+  // The reply names them too.
+  auto text = records::to_compact_text(*outcome);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find(R"("skipped":[{"entry":"notes/outside.txt","reason":)"), std::string::npos) << *text;
+  EXPECT_NE(text->find(R"({"identifier":"com.ledvik.vatdesk","reason":)"), std::string::npos) << *text;
 }
 
 TEST(Restore, ThePagesRememberedChoicesComeBackWithoutTheBrowserProfiles) {

@@ -37,16 +37,20 @@ constexpr auto record_schema(records::For<CreateTaxWorkbookRequest>) {
       r::optional("workbook", &CreateTaxWorkbookRequest::workbook, program_kit::json_value, r::Absent::Omit));
 }
 
+// `revision`: the revision of the file the window opened or last saved
+// (see workbook_revision); left out, the save is not checked.
 struct SaveTaxWorkbookRequest {
   std::optional<std::string> id;
-  json::Value workbook;  // null is a document like any other
+  json::Value workbook;  // a record; anything else is refused
+  std::optional<std::string> revision;
 };
 constexpr auto record_schema(records::For<SaveTaxWorkbookRequest>) {
   namespace r = records;
   return r::schema<SaveTaxWorkbookRequest>(
       "struct SaveTaxWorkbookRequest", r::Unknown::Ignore,
       r::optional("id", &SaveTaxWorkbookRequest::id, r::text, r::Absent::Omit),
-      r::required("workbook", &SaveTaxWorkbookRequest::workbook, program_kit::json_value));
+      r::required("workbook", &SaveTaxWorkbookRequest::workbook, program_kit::json_value),
+      r::optional("revision", &SaveTaxWorkbookRequest::revision, r::text, r::Absent::Omit));
 }
 
 struct CreateArguments {

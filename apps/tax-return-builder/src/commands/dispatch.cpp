@@ -48,21 +48,22 @@ void run_create_tax_workbook(CommandCall& call) {
       document = default_workbook_document(name.empty() ? std::string_view("Demo") : name);
     }
     LEDVIK_TRY(TaxWorkbookFile file, create_workbook(folder, std::move(document)));
-    return workbook_file_json(file);
+    return workbook_file_json(file, workbook_revision(folder, file.id));
   });
 }
 
 void run_load_tax_workbook(CommandCall& call) {
   run_in_folder<IdArguments>(call, [](IdArguments a, const fs::path& folder) -> Answer {
     LEDVIK_TRY(TaxWorkbookFile file, load_workbook(folder, a.id));
-    return workbook_file_json(file);
+    return workbook_file_json(file, workbook_revision(folder, file.id));
   });
 }
 
 void run_save_tax_workbook(CommandCall& call) {
   run_in_folder<SaveArguments>(call, [](SaveArguments a, const fs::path& folder) -> Answer {
-    LEDVIK_TRY(TaxWorkbookFile file, save_workbook(folder, std::move(a.request.id), std::move(a.request.workbook)));
-    return workbook_file_json(file);
+    LEDVIK_TRY(TaxWorkbookFile file, save_workbook(folder, std::move(a.request.id), std::move(a.request.workbook),
+                                                   a.request.revision));
+    return workbook_file_json(file, workbook_revision(folder, file.id));
   });
 }
 

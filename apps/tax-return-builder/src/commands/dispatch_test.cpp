@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
@@ -13,6 +14,7 @@
 #include "files/workbook_files.hpp"
 #include "ledvik/core/files/testing/ended_process.hpp"
 #include "ledvik/core/files/testing/file_size_limit.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
@@ -43,6 +45,13 @@ json::Value parsed(const std::string& text) {
 std::string text_of(const json::Value& value, std::string_view member) {
   const json::Value* found = value.find(member);
   return found != nullptr && found->as_text() != nullptr ? *found->as_text() : std::string("<none>");
+}
+
+// A reply without its revision member, which names the file's bytes and is not stored in the file.
+json::Value stored_part(const json::Value& reply) {
+  json::Value out = reply;
+  if (json::Object* members = out.as_object()) members->erase("revision");
+  return out;
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -179,10 +188,10 @@ TEST(TaxProgramConfig, IdentityWindowPolicyAndPlugins) {
 TEST_F(TaxFixture, AFirstListFindsNothingAndCreatesNothing) {
   const Answer a = list();
   ASSERT_TRUE(a.ok) << a.json;
-  EXPECT_EQ(a.json, R"({"workbooks":[],"skippedCount":0})");
+  EXPECT_EQ(a.json, R"({"workbooks":[],"skippedCount":0,"damaged":[]})");
   EXPECT_FALSE(fs::exists(temp.path() / "roaming"));
   // Extra arguments are ignored.
-  EXPECT_EQ(call("get_tax_workbooks", R"({"note":1})").json, R"({"workbooks":[],"skippedCount":0})");
+  EXPECT_EQ(call("get_tax_workbooks", R"({"note":1})").json, R"({"workbooks":[],"skippedCount":0,"damaged":[]})");
 }
 
 TEST_F(TaxFixture, CreateStoresTheNativeDefaultForTheTrimmedNameOrDemo) {
@@ -217,7 +226,8 @@ TEST_F(TaxFixture, CreateStoresTheNativeDefaultForTheTrimmedNameOrDemo) {
     // The reply's members in its order, the file's sorted.
     EXPECT_EQ(a.json.rfind(R"({"id":")" + id + R"(","entityName":)", 0), 0u) << a.json;
     EXPECT_NE(a.json.find(R"("yearOfAssessment":"2026-02-28","schemaVersion":"v0.1.1","createdAt":)"), std::string::npos);
-    EXPECT_EQ(read_text(main(id)), *json::to_pretty_text(parsed(a.json)));
+    EXPECT_EQ(read_text(main(id)), *json::to_pretty_text(stored_part(parsed(a.json))));
+    EXPECT_EQ(text_of(parsed(a.json), "revision"), *core::source_sha256_hex(read_text(main(id))));
     fs::remove(main(id));
   }
 }
@@ -252,7 +262,6 @@ TEST_F(TaxFixture, CreateWithADocumentTakesTheSummaryFromTheDocument) {
       {R"({})", "Demo", "Not set"},
       {R"({"companyName":5,"financialYearEnd":null})", "Demo", "Not set"},
       {R"({"companyName":["x"],"financialYearEnd":"  "})", "Demo", "Not set"},
-      {R"([1,2])", "Demo", "Not set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.workbook);
@@ -265,6 +274,10 @@ TEST_F(TaxFixture, CreateWithADocumentTakesTheSummaryFromTheDocument) {
     EXPECT_EQ(*reply.find("workbook"), parsed(c.workbook));
     fs::remove(main(text_of(reply, "id")));
   }
+  // A workbook that is not a record is no tax workbook: nothing is created.
+  const Answer refused = call("create_tax_workbook", R"({"request":{"entityName":"Ignored","workbook":[1,2]}})");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_FALSE(fs::exists(folder()) && fs::directory_iterator(folder()) != fs::directory_iterator());
 }
 
 // ---- The file's bytes ------------------------------------------------------------
@@ -284,7 +297,8 @@ TEST_F(TaxFixture, TheFileIsSortedPrettyJsonWithoutAFinalLineBreak) {
   EXPECT_EQ(a.json, R"({"id":"bytes","entityName":"Demo","yearOfAssessment":"Not set","schemaVersion":"v0.1.1",)"
                     R"("createdAt":")" + at + R"(","updatedAt":")" + at +
                         R"(","workbook":{"a":[],"big":1.8446744073709552e19,"f":1.0,"g":-0.5,"i":-3,)"
-                        R"("n":[1,{"a":"x\"y","b":2}],"z":{}}})");
+                        R"("n":[1,{"a":"x\"y","b":2}],"z":{}},"revision":")" +
+                        *core::source_sha256_hex(read_text(main("bytes"))) + R"("})");
   // No temporary file is left beside it.
   EXPECT_EQ(names_in(folder()), std::vector<std::string>{"bytes.taxworkbook.json"});
 }
@@ -303,7 +317,7 @@ TEST_F(TaxFixture, SavingTwiceBacksUpTheFirstReEncodedAndKeepsItsCreationTime) {
   EXPECT_EQ(text_of(reply, "entityName"), "Second");
   EXPECT_EQ(read_text(bak("twice")), *json::to_pretty_text(parsed(first)));
   EXPECT_NE(read_text(bak("twice")), first);
-  EXPECT_EQ(read_text(main("twice")), *json::to_pretty_text(reply));
+  EXPECT_EQ(read_text(main("twice")), *json::to_pretty_text(stored_part(reply)));
   EXPECT_FALSE(fs::exists(corrupt("twice")));
 
   // The third save backs up the second.
@@ -362,7 +376,7 @@ TEST_F(TaxFixture, TheStartClearsTemporaryFilesOfKilledWrites) {
   EXPECT_TRUE(fs::exists(main("x")));
 }
 
-TEST_F(TaxFixture, SaveWithoutAnIdentifierStoresANewWorkbookAndNullIsADocument) {
+TEST_F(TaxFixture, SaveWithoutAnIdentifierStoresANewWorkbookAndOneThatIsNotARecordIsRefused) {
   for (const std::string& request : {std::string(R"({"workbook":{"companyName":"N"}})"),
                                      std::string(R"({"id":null,"workbook":{"companyName":"N"}})")}) {
     SCOPED_TRACE(request);
@@ -373,11 +387,15 @@ TEST_F(TaxFixture, SaveWithoutAnIdentifierStoresANewWorkbookAndNullIsADocument) 
     EXPECT_TRUE(fs::exists(main(id)));
     fs::remove(main(id));
   }
-  const Answer a = save(R"({"id":"nothing","workbook":null})");
-  ASSERT_TRUE(a.ok) << a.json;
-  EXPECT_NE(a.json.find(R"("workbook":null})"), std::string::npos) << a.json;
-  EXPECT_EQ(*parsed(read_text(main("nothing"))).find("workbook"), json::Value(nullptr));
-  EXPECT_EQ(load("nothing").json, a.json);
+  // A workbook that is not a record is no tax workbook: refused, nothing written.
+  for (const char* sent : {"null", "[]", R"([{"companyName":"N"}])", "5"}) {
+    SCOPED_TRACE(sent);
+    const Answer a = save(std::string(R"({"id":"nothing","workbook":)") + sent + "}");
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.json, as_json_text("Cannot save workbook: the window sent no tax workbook (it is not a record); "
+                                   "nothing was changed."));
+    EXPECT_FALSE(fs::exists(main("nothing")));
+  }
 }
 
 TEST_F(TaxFixture, ArgumentRefusalsAreWrappedAndNothingIsWritten) {
@@ -602,8 +620,14 @@ TEST_F(TaxFixture, ADamagedFileWithoutABackupFailsIsSkippedAndASaveKeepsItsBytes
     EXPECT_FALSE(fs::exists(corrupt("w")));
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(list().json, R"({"workbooks":[],"skippedCount":1})");
+    const Answer listed = list();
     const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(listed.json.rfind(R"({"workbooks":[],"skippedCount":1,"damaged":[{"id":"w","file":)" +
+                                    as_json_text(main("w").string()) + R"(,"reason":"Cannot parse workbook JSON: )",
+                                0),
+              0u)
+        << listed.json;
+    EXPECT_NE(listed.json.find(R"(,"backup":null}]})"), std::string::npos) << listed.json;
     EXPECT_EQ(said.rfind("Skipping unreadable tax workbook '" + main("w").string() + "': Cannot parse workbook JSON: ", 0),
               0u)
         << said;
@@ -615,6 +639,142 @@ TEST_F(TaxFixture, ADamagedFileWithoutABackupFailsIsSkippedAndASaveKeepsItsBytes
     EXPECT_EQ(read_text(corrupt("w")), bytes);
     EXPECT_FALSE(fs::exists(bak("w")));
     EXPECT_EQ(text_of(parsed(load("w").json), "entityName"), "New");
+  }
+}
+
+// Files that are not a tax workbook of this program: each is named in the
+// list with why and, where its backup reads, the backup's entity; opening it
+// restores the backup and keeps the damaged file byte for byte.
+TEST_F(TaxFixture, AFileOfTheWrongShapeIsNamedInTheListWithItsReadableBackupAndOpeningKeepsIt) {
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Acme"}})").ok);
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Acme"}})").ok);
+  const std::string whole = read_text(main("w"));
+  const std::string backup = read_text(bak("w"));
+  auto renamed = [&](std::string_view from, std::string_view to) {
+    std::string text = whole;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  // The stored file with its workbook member changed.
+  auto with_workbook = [&](bool wrapped) {
+    json::Value file = parsed(whole);
+    json::Object* members = file.as_object();
+    const json::Value* member = file.find("workbook");
+    json::Value changed;
+    if (wrapped && member != nullptr) changed = json::Value(json::Array{*member});
+    if (members != nullptr) members->insert_or_assign("workbook", changed);
+    return json::to_pretty_text(file).value_or(std::string());
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: a sparse file of a gigabyte
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"a member renamed", renamed("\"entityName\"", "\"entity\""), "Cannot parse workbook JSON: "},
+      {"the workbook member renamed", renamed("\"workbook\"", "\"document\""), "Cannot parse workbook JSON: "},
+      {"a text given a number", renamed("\"schemaVersion\": \"v0.1.1\"", "\"schemaVersion\": 1"), "Cannot parse workbook JSON: "},
+      {"the workbook wrapped in a list", with_workbook(true),
+       "Cannot parse workbook JSON: the file holds no tax workbook (its workbook member is not a record)"},
+      {"the workbook null", with_workbook(false),
+       "Cannot parse workbook JSON: the file holds no tax workbook (its workbook member is not a record)"},
+      {"the file wrapped in a list", "[" + whole + "]", "Cannot parse workbook JSON: "},
+      {"null", "null", "Cannot parse workbook JSON: "},
+      {"an empty list", "[]", "Cannot parse workbook JSON: "},
+      {"another program's file", R"({"activeClientId":null,"clients":[],"updatedAt":"2026-01-01T00:00:00.000Z","version":2})",
+       "Cannot parse workbook JSON: "},
+      {"cut", whole.substr(0, whole.size() / 3), "Cannot parse workbook JSON: "},
+      {"a gigabyte", "", "Cannot read workbook: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool with_backup : {true, false}) {
+      SCOPED_TRACE(with_backup ? "with its backup" : "without a backup");
+      fs::remove_all(folder());
+      fs::create_directories(folder());
+      if (with_backup) write_text(bak("w"), backup);
+      if (c.bytes.empty()) {
+        std::ofstream out(main("w"), std::ios::binary | std::ios::trunc);
+        out.seekp(static_cast<std::streamoff>(std::uint64_t{1} << 30));
+        out << "]";
+      } else {
+        write_text(main("w"), c.bytes);
+      }
+      auto fingerprint = [&](const fs::path& file) {
+        return c.bytes.empty() ? std::to_string(fs::file_size(file)) : read_text(file);
+      };
+      const std::string damaged = fingerprint(main("w"));
+
+      ::testing::internal::CaptureStderr();
+      const Answer listed = list();
+      ::testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(listed.ok) << listed.json;
+      const json::Value reply = parsed(listed.json);
+      const json::Value* damaged_member = reply.find("damaged");
+      const json::Value* workbooks_member = reply.find("workbooks");
+      ASSERT_TRUE(damaged_member != nullptr && workbooks_member != nullptr);
+      const json::Array* named = damaged_member->as_array();
+      ASSERT_NE(named, nullptr);
+      ASSERT_EQ(named->size(), 1u);
+      EXPECT_EQ(text_of((*named)[0], "file"), main("w").string());
+      EXPECT_EQ(text_of((*named)[0], "reason").rfind(c.reason, 0), 0u) << text_of((*named)[0], "reason");
+      EXPECT_EQ(*workbooks_member, json::Value(json::Array{}));
+      const json::Value* kept = (*named)[0].find("backup");
+      ASSERT_NE(kept, nullptr);
+      if (!with_backup) {
+        EXPECT_TRUE(kept->is_null());
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(load("w").ok);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fingerprint(main("w")), damaged);
+        EXPECT_FALSE(fs::exists(corrupt("w")));
+        continue;
+      }
+      EXPECT_EQ(text_of(*kept, "entityName"), "Acme");
+      ::testing::internal::CaptureStderr();
+      const Answer opened = load("w");
+      ::testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(opened.ok) << opened.json;
+      EXPECT_EQ(text_of(*parsed(opened.json).find("workbook"), "companyName"), "Acme");
+      EXPECT_EQ(fingerprint(corrupt("w")), damaged);
+      EXPECT_EQ(read_text(bak("w")), backup);
+      ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Acme","responsiblePerson":"B"}})").ok);
+      EXPECT_NE(read_text(bak("w")).find("\"Acme\""), std::string::npos);
+      EXPECT_EQ(fingerprint(corrupt("w")), damaged);
+    }
+  }
+}
+
+// Two windows open one workbook and each saves its own change, in both
+// orders: the later save names the revision it opened and is refused in
+// words, the earlier window's change stays in the file, and once the later
+// window opens the file again its save keeps both.
+TEST_F(TaxFixture, TwoWindowsSavingInBothOrdersLoseNothingAndTheLaterOneIsTold) {
+  const std::string responsible = R"({"id":"w","workbook":{"companyName":"Acme","responsiblePerson":"A"},"revision":)";
+  const std::string rate = R"({"id":"w","workbook":{"companyName":"Acme","taxRate":28},"revision":)";
+  const std::string both = R"({"id":"w","workbook":{"companyName":"Acme","responsiblePerson":"A","taxRate":28},"revision":)";
+  for (const bool responsible_first : {true, false}) {
+    SCOPED_TRACE(responsible_first ? "the person first" : "the rate first");
+    fs::remove_all(folder());
+    ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Acme"}})").ok);
+    const std::string read_a = text_of(parsed(load("w").json), "revision");
+    const std::string read_b = text_of(parsed(load("w").json), "revision");
+    EXPECT_EQ(read_a, *core::source_sha256_hex(read_text(main("w"))));
+    const Answer first = save((responsible_first ? responsible : rate) + as_json_text(read_a) + "}");
+    ASSERT_TRUE(first.ok) << first.json;
+    const std::string after_first = read_text(main("w"));
+    EXPECT_EQ(text_of(parsed(first.json), "revision"), *core::source_sha256_hex(after_first));
+
+    const Answer stale = save((responsible_first ? rate : responsible) + as_json_text(read_b) + "}");
+    ASSERT_FALSE(stale.ok);
+    EXPECT_EQ(stale.json, as_json_text(stale_save_text()));
+    EXPECT_EQ(read_text(main("w")), after_first);
+
+    const std::string reread = text_of(parsed(load("w").json), "revision");
+    ASSERT_TRUE(save(both + as_json_text(reread) + "}").ok);
+    const json::Value stored = *parsed(read_text(main("w"))).find("workbook");
+    EXPECT_EQ(text_of(stored, "responsiblePerson"), "A");
+    EXPECT_EQ(*stored.find("taxRate"), json::Value(std::uint64_t{28}));
   }
 }
 
@@ -730,9 +890,14 @@ TEST_F(TaxFixture, TheListReadsOnlyWorkbookFilesNewestFirst) {
            R"(","yearOfAssessment":"2026-02-28","schemaVersion":"v0.1.1","createdAt":"2020-01-01T00:00:00Z",)"
            R"("updatedAt":")" + at + R"("})";
   };
-  EXPECT_EQ(a.json, R"({"workbooks":[)" + summary("new", "2026-01-01T00:00:00Z") + "," +
-                        summary("other-id", "2025-01-01T00:00:00Z") + "," + summary("old", "2024-01-01T00:00:00Z") +
-                        R"(],"skippedCount":1})");
+  EXPECT_EQ(a.json.rfind(R"({"workbooks":[)" + summary("new", "2026-01-01T00:00:00Z") + "," +
+                             summary("other-id", "2025-01-01T00:00:00Z") + "," + summary("old", "2024-01-01T00:00:00Z") +
+                             R"(],"skippedCount":1,"damaged":[{"id":"x","file":)" +
+                             as_json_text((folder() / "x.taxworkbook.json").string()) +
+                             R"(,"reason":"Cannot read workbook: )",
+                         0),
+            0u)
+      << a.json;
   EXPECT_EQ(said.rfind("Skipping unreadable tax workbook '" + (folder() / "x.taxworkbook.json").string() +
                            "': Cannot read workbook: ",
                        0),

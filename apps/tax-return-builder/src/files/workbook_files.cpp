@@ -8,17 +8,27 @@
 #include <utility>
 
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::tax_return_builder {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view not_a_document_text =
+    "Cannot parse workbook JSON: the file holds no tax workbook (its workbook member is not a record)";
+
+TaxWorkbookSummary summary_of(TaxWorkbookFile file) {
+  return {std::move(file.id),          std::move(file.entity_name), std::move(file.year_of_assessment),
+          std::move(file.schema_version), std::move(file.created_at), std::move(file.updated_at)};
+}
 
 // The text a workbook file is written with: never larger than a stored
 // workbook is read, for such a file would not open again.
@@ -60,8 +70,9 @@ Result<void, std::string> preserve_damaged(const fs::path& main) {
     if (!kept) return fail("Cannot preserve the damaged workbook before recovery: " + kept.error());
     return ok();
   }
+  // A file refused unread (past the limit) is moved aside whole rather than copied.
   std::error_code error;
-  fs::copy_file(main, copy, fs::copy_options::overwrite_existing, error);
+  fs::rename(main, copy, error);
   if (error) return fail("Cannot preserve the damaged workbook before recovery: " + error.message());
   return ok();
 }
@@ -116,6 +127,7 @@ Result<TaxWorkbookFile, std::string> parse_workbook_file(std::string_view bytes)
   }
   auto record = records::read_record_from_text<TaxWorkbookFile>(bytes);
   if (!record) return fail("Cannot parse workbook JSON: " + record.error());
+  if (!record->workbook.is_object()) return fail(std::string(not_a_document_text));
   return std::move(*record);
 }
 
@@ -147,6 +159,9 @@ TaxWorkbookFile build_workbook_record(std::optional<std::string> id, std::option
 
 Result<void, std::string> write_workbook_with_backup(const fs::path& folder, const TaxWorkbookFile& record) {
   LEDVIK_TRY(fs::path main, workbook_path(folder, record.id));
+  if (!record.workbook.is_object()) {
+    return fail("Cannot save workbook: the window sent no tax workbook (it is not a record); nothing was changed.");
+  }
   // The new file's text first: one that cannot be kept leaves both files as they are.
   auto text = workbook_file_text(records::record_to_value(record));
   if (!text) return fail("Cannot serialise workbook: " + text.error());
@@ -182,11 +197,15 @@ Result<WorkbookList, std::string> list_workbooks(const fs::path& folder) {
     if (!file) {
       ++out.skipped_count;
       std::fprintf(stderr, "Skipping unreadable tax workbook '%s': %s\n", path.c_str(), file.error().c_str());
+      DamagedWorkbook damaged{name.substr(0, name.size() - workbook_extension.size()), path.string(), file.error(), {}};
+      const fs::path backup = sibling_path(path, "bak");
+      if (file_exists(backup)) {
+        if (auto kept = read_workbook_file(backup)) damaged.backup = summary_of(std::move(*kept));
+      }
+      out.damaged.push_back(std::move(damaged));
       continue;
     }
-    out.workbooks.push_back({std::move(file->id), std::move(file->entity_name), std::move(file->year_of_assessment),
-                             std::move(file->schema_version), std::move(file->created_at),
-                             std::move(file->updated_at)});
+    out.workbooks.push_back(summary_of(std::move(*file)));
   }
   if (error) return fail("Cannot inspect tax workbook: " + error.message());
   std::stable_sort(out.workbooks.begin(), out.workbooks.end(),
@@ -233,9 +252,28 @@ Result<TaxWorkbookFile, std::string> load_workbook(const fs::path& folder, std::
   return kept;
 }
 
+std::string stale_save_text() {
+  return "Another Tax Return Builder window saved this workbook since this window opened it, so nothing was saved "
+         "here and the other window's work is kept. Your changes are kept in this window: note them, then open the "
+         "workbook again from the saved list and enter them there.";
+}
+
+std::string workbook_revision(const fs::path& folder, std::string_view id) {
+  auto main = workbook_path(folder, id);
+  if (!main || !file_exists(*main)) return std::string();
+  auto bytes = platform::read_regular_file(*main, stored_workbook_limit);
+  if (!bytes) return std::string();
+  return core::source_sha256_hex(*bytes).value_or(std::string());
+}
+
 Result<TaxWorkbookFile, std::string> save_workbook(const fs::path& folder, std::optional<std::string> id,
-                                                   json::Value document) {
+                                                   json::Value document, const std::optional<std::string>& expected) {
   std::optional<std::string> created_at;
+  // A file that is gone, or cannot be read, is left to the write below.
+  if (id && expected) {
+    const std::string found = workbook_revision(folder, *id);
+    if (!found.empty() && found != *expected) return fail(stale_save_text());
+  }
   if (id) {
     // A workbook that cannot be loaded (none yet, a bad identifier, damage
     // without a usable backup) is saved as new; the write says why it cannot be.
@@ -262,10 +300,12 @@ Result<void, std::string> delete_workbook(const fs::path& folder, std::string_vi
 
 // ---- Replies ----------------------------------------------------------------------
 
-Answer workbook_file_json(const TaxWorkbookFile& file) {
+Answer workbook_file_json(const TaxWorkbookFile& file, std::string_view revision) {
   auto text = records::to_compact_text(file);
   if (!text) return fail("Serialisation error: " + text.error());
-  return std::move(*text);
+  if (text->empty() || text->back() != '}') return fail(std::string("Serialisation error: not a record"));
+  text->pop_back();
+  return *text + R"(,"revision":)" + platform::json_quote(revision) + "}";
 }
 
 Answer workbook_list_json(const WorkbookList& list) {
@@ -276,7 +316,20 @@ Answer workbook_list_json(const WorkbookList& list) {
     if (i != 0) out += ',';
     out += *text;
   }
-  out += R"(],"skippedCount":)" + std::to_string(list.skipped_count) + "}";
+  out += R"(],"skippedCount":)" + std::to_string(list.skipped_count) + R"(,"damaged":[)";
+  for (std::size_t i = 0; i < list.damaged.size(); ++i) {
+    const DamagedWorkbook& d = list.damaged[i];
+    std::string backup = "null";
+    if (d.backup) {
+      auto text = records::to_compact_text(*d.backup);
+      if (!text) return fail("Serialisation error: " + text.error());
+      backup = std::move(*text);
+    }
+    if (i != 0) out += ',';
+    out += R"({"id":)" + platform::json_quote(d.id) + R"(,"file":)" + platform::json_quote(d.file) +
+           R"(,"reason":)" + platform::json_quote(d.reason) + R"(,"backup":)" + backup + "}";
+  }
+  out += "]}";
   return out;
 }
 

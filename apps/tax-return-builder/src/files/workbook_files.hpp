@@ -80,9 +80,21 @@ constexpr auto record_schema(records::For<TaxWorkbookSummary>) {
       r::required("updatedAt", &TaxWorkbookSummary::updated_at, r::text));
 }
 
+// A main file the list could not read: its identifier (the file's name
+// without the extension), its path, why, and the summary of its backup
+// when the backup reads (opening the identifier then restores it, keeping
+// the damaged file as `.corrupt`).
+struct DamagedWorkbook {
+  std::string id;
+  std::string file;
+  std::string reason;
+  std::optional<TaxWorkbookSummary> backup;
+};
+
 struct WorkbookList {
   std::vector<TaxWorkbookSummary> workbooks;
   std::size_t skipped_count = 0;
+  std::vector<DamagedWorkbook> damaged;
 };
 
 // ---- Paths ---------------------------------------------------------------------------
@@ -107,7 +119,7 @@ void remove_abandoned_workbook_temporaries();
 [[nodiscard]] Result<TaxWorkbookFile, std::string> read_workbook_file(const std::filesystem::path& path);
 // The record a file's bytes hold, or "Cannot parse workbook JSON: ..." when
 // they are not one (a member given twice anywhere, a missing member, a value
-// of the wrong type, anything after the record).
+// of the wrong type, a workbook that is not a record, anything after the record).
 [[nodiscard]] Result<TaxWorkbookFile, std::string> parse_workbook_file(std::string_view bytes);
 
 // A stored workbook larger than this (64 MiB) is refused from its size rather
@@ -137,15 +149,24 @@ inline constexpr std::uint64_t stored_workbook_limit = std::uint64_t{64} << 20;
                                                                    json::Value document);
 [[nodiscard]] Result<TaxWorkbookFile, std::string> load_workbook(const std::filesystem::path& folder,
                                                                  std::string_view id);
+// With `expected` (the revision the window opened or last saved), a main
+// file of another revision is another window's save since: refused with
+// stale_save_text() and nothing written, so neither window's work is lost.
 [[nodiscard]] Result<TaxWorkbookFile, std::string> save_workbook(const std::filesystem::path& folder,
-                                                                 std::optional<std::string> id, json::Value document);
+                                                                 std::optional<std::string> id, json::Value document,
+                                                                 const std::optional<std::string>& expected = std::nullopt);
+[[nodiscard]] std::string stale_save_text();
+
+// The revision of the identifier's main file: the SHA-256 of its bytes in
+// hex, or the empty text when it is absent or cannot be read.
+[[nodiscard]] std::string workbook_revision(const std::filesystem::path& folder, std::string_view id);
 [[nodiscard]] Result<void, std::string> delete_workbook(const std::filesystem::path& folder, std::string_view id);
 
 // ---- Replies ----------------------------------------------------------------------
 
-// {id, entityName, yearOfAssessment, schemaVersion, createdAt, updatedAt, workbook}, compact.
-[[nodiscard]] Answer workbook_file_json(const TaxWorkbookFile& file);
-// {workbooks: [...], skippedCount}, compact.
+// {id, entityName, yearOfAssessment, schemaVersion, createdAt, updatedAt, workbook, revision}, compact.
+[[nodiscard]] Answer workbook_file_json(const TaxWorkbookFile& file, std::string_view revision);
+// {workbooks: [...], skippedCount, damaged: [{id, file, reason, backup}]}, compact.
 [[nodiscard]] Answer workbook_list_json(const WorkbookList& list);
 
 // ---- Clock --------------------------------------------------------------------------

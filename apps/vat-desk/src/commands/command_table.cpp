@@ -17,7 +17,8 @@ using program_kit::RunsOn;
 std::span<const VatDeskCommand> vat_desk_commands() {
   static const std::vector<VatDeskCommand> table = {
       {command<NoArguments>("load_vat_workbook", RunsOn::WindowThread, "LoadWorkbookReply"), start_load_workbook},
-      {command<SaveWorkbookArguments>("save_vat_workbook", RunsOn::WindowThread, "null"), start_save_workbook},
+      {command<SaveWorkbookArguments>("save_vat_workbook", RunsOn::WindowThread, "string"), start_save_workbook},
+      {command<NoArguments>("set_aside_vat_workbook", RunsOn::WindowThread, "string"), start_set_aside_workbook},
       {command<PickArguments>("pick_vat201_pdfs", RunsOn::BlockingPool, "PickedPdf[]"), start_pick_pdfs},
       {command<ExportArguments>("export_vat_workbook", RunsOn::BlockingPool, "string | null"), start_export_workbook},
       {command<PdfBytesArguments>("read_pdf_text", RunsOn::BlockingPool, "PdfText"), start_read_pdf_text},

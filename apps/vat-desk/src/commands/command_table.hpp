@@ -1,10 +1,11 @@
 #pragma once
-// The VAT desk's six commands, declared once: dispatch, the permission
+// The VAT desk's seven commands, declared once: dispatch, the permission
 // manifest and the page's command types (ui/src/generated/commandTable.ts)
 // come from this table. Every failure is one plain text.
 //
-// load_vat_workbook and save_vat_workbook keep the workbook file and run on
-// the window's thread; pick_vat201_pdfs chooses and reads VAT201 PDFs and
+// load_vat_workbook, save_vat_workbook and set_aside_vat_workbook (the way
+// on from a file that cannot be read and has no readable backup) keep the
+// workbook file and run on the window's thread; pick_vat201_pdfs chooses and reads VAT201 PDFs and
 // pick_statement_pdf one VATSA statement; read_pdf_text gives a PDF's text layer; export_vat_workbook's body is
 // still to come (it reads its arguments and answers that it is not
 // available yet).
@@ -26,14 +27,18 @@ namespace ledvik::vat_desk {
 
 // ---- Argument records ------------------------------------------------------------
 
+// `revision`: the revision of the file the window read or last saved (the
+// empty text when it found none); left out, the save is not checked.
 struct SaveWorkbookArguments {
   json::Value workbook;
+  std::optional<std::string> revision;
 };
 constexpr auto record_schema(records::For<SaveWorkbookArguments>) {
   namespace r = records;
   return r::schema<SaveWorkbookArguments>(
       "struct SaveWorkbookArguments", r::Unknown::Ignore,
-      r::required("workbook", &SaveWorkbookArguments::workbook, program_kit::json_value));
+      r::required("workbook", &SaveWorkbookArguments::workbook, program_kit::json_value),
+      r::optional("revision", &SaveWorkbookArguments::revision, r::text, r::Absent::Omit));
 }
 
 struct PickArguments {

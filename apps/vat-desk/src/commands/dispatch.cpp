@@ -85,8 +85,15 @@ void start_load_workbook(CommandCall& call, const VatDeskSetting& setting) {
 
 void start_save_workbook(CommandCall& call, const VatDeskSetting& setting) {
   run_inline<SaveWorkbookArguments>(call, setting, [](const SaveWorkbookArguments& a, const VatDeskSetting& s) -> Answer {
-    LEDVIK_TRY_VOID(save_vat_workbook(s.roaming, *s.lock, a.workbook));
-    return std::string("null");
+    LEDVIK_TRY(std::string revision, save_vat_workbook(s.roaming, *s.lock, a.workbook, a.revision));
+    return platform::json_quote(revision);
+  });
+}
+
+void start_set_aside_workbook(CommandCall& call, const VatDeskSetting& setting) {
+  run_inline<program_kit::NoArguments>(call, setting, [](const auto&, const VatDeskSetting& s) -> Answer {
+    LEDVIK_TRY(std::string kept, set_aside_vat_workbook(s.roaming, *s.lock));
+    return platform::json_quote(kept);
   });
 }
 

@@ -3,7 +3,7 @@
 //
 // It finds the command by its exact name in the table and reports any other
 // name as not handled (the shell then answers "Command {name} not found").
-// The two workbook commands read their arguments and answer on the thread
+// The three workbook commands read their arguments and answer on the thread
 // that delivered the call, under the storage lock; the others become tasks
 // on the runtime whose dialog and file work runs on the blocking pool. Each
 // call is answered once: the reply, or one plain text.
@@ -37,6 +37,7 @@ inline constexpr std::string_view export_fallback_name = "VAT Desk reconciliatio
 
 void start_load_workbook(platform::CommandCall& call, const VatDeskSetting& setting);
 void start_save_workbook(platform::CommandCall& call, const VatDeskSetting& setting);
+void start_set_aside_workbook(platform::CommandCall& call, const VatDeskSetting& setting);
 void start_pick_pdfs(platform::CommandCall& call, const VatDeskSetting& setting);
 void start_export_workbook(platform::CommandCall& call, const VatDeskSetting& setting);
 void start_read_pdf_text(platform::CommandCall& call, const VatDeskSetting& setting);

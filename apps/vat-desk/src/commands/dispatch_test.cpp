@@ -38,6 +38,16 @@ using program_kit::test_support::Answer;
 
 std::string as_json_text(std::string_view text) { return platform::json_quote(text); }
 
+// A workbook of the current layout with no clients and the given members
+// besides ("" for none), compact as the page sends it.
+std::string workbook(std::string_view members = "") {
+  return R"({"clients":[],"version":2)" + std::string(members.empty() ? "" : ",") + std::string(members) + "}";
+}
+// The same as the file stores it, the members given as their pretty lines.
+std::string stored_workbook(std::string_view member_lines = "") {
+  return "{\n  \"clients\": [],\n" + std::string(member_lines) + "  \"version\": 2\n}";
+}
+
 // Calls go through the real bridge: the window's gate, then the dispatcher,
 // with a scratch roaming folder and a lock of the test's own.
 class VatDeskFixture : public ::testing::Test {
@@ -58,6 +68,10 @@ class VatDeskFixture : public ::testing::Test {
   }
 
   Answer load() const { return call("load_vat_workbook"); }
+  // The load reply's revision member for the active file as it is now.
+  [[nodiscard]] std::string revision_member() const {
+    return R"(,"revision":")" + revision_of(read_text(active())) + "\"";
+  }
   Answer save(const std::string& workbook) const { return call("save_vat_workbook", R"({"workbook":)" + workbook + "}"); }
 
   // Scripts the dialogs' answers; gives the log of what they were asked.
@@ -84,8 +98,8 @@ TEST(VatDeskCommandTable, PageCommandTypesMatchTheTable) {
   program_kit::test_support::expect_generated_file("apps/vat-desk/ui/src/generated/commandTable.ts", page_command_table());
 }
 
-TEST(VatDeskCommandTable, SixNamesInTheTableTheManifestAndTheGate) {
-  const std::set<std::string> expected = {"load_vat_workbook", "save_vat_workbook", "pick_vat201_pdfs",
+TEST(VatDeskCommandTable, SevenNamesInTheTableTheManifestAndTheGate) {
+  const std::set<std::string> expected = {"load_vat_workbook", "save_vat_workbook", "set_aside_vat_workbook", "pick_vat201_pdfs",
                                           "export_vat_workbook", "read_pdf_text", "pick_statement_pdf"};
   std::set<std::string> inline_names;
   std::set<std::string> table;
@@ -94,10 +108,11 @@ TEST(VatDeskCommandTable, SixNamesInTheTableTheManifestAndTheGate) {
     if (e.runs == program_kit::RunsOn::WindowThread) inline_names.insert(std::string(e.name));
   }
   EXPECT_EQ(table, expected);
-  EXPECT_EQ(inline_names, (std::set<std::string>{"load_vat_workbook", "save_vat_workbook"}));
+  EXPECT_EQ(inline_names, (std::set<std::string>{"load_vat_workbook", "save_vat_workbook", "set_aside_vat_workbook"}));
   EXPECT_EQ(vat_app_commands_permissions(),
             (std::vector<std::string>{"allow-export-vat-workbook", "allow-load-vat-workbook", "allow-pick-statement-pdf",
-                                      "allow-pick-vat201-pdfs", "allow-read-pdf-text", "allow-save-vat-workbook"}));
+                                      "allow-pick-vat201-pdfs", "allow-read-pdf-text", "allow-save-vat-workbook",
+                                      "allow-set-aside-vat-workbook"}));
 
   const platform::AppConfig config = build_application_config();
   platform::CommandGate gate(config.permissions, config.capability, "main");
@@ -155,42 +170,38 @@ TEST_F(VatDeskFixture, TheStartClearsTemporaryFilesOfKilledWrites) {
 TEST_F(VatDeskFixture, AFirstStartFindsNothing) {
   const Answer a = load();
   ASSERT_TRUE(a.ok) << a.json;
-  EXPECT_EQ(a.json, R"({"workbook":null,"recoveryNotice":null,"recoveredFromBackup":false})");
+  EXPECT_EQ(a.json, R"({"workbook":null,"recoveryNotice":null,"recoveredFromBackup":false,"revision":null})");
   EXPECT_TRUE(fs::is_directory(folder()));
 }
 
 TEST_F(VatDeskFixture, SavesKeepKeysSortedAndTheBackupHoldsThePreviousSave) {
-  ASSERT_TRUE(save(R"({"zeta":1,"alpha":{"y":true,"b":[2,{"d":0,"c":"x"}]}})").ok);
-  EXPECT_EQ(read_text(active()),
-            "{\n  \"alpha\": {\n    \"b\": [\n      2,\n      {\n        \"c\": \"x\",\n        \"d\": 0\n      }\n    ],\n"
-            "    \"y\": true\n  },\n  \"zeta\": 1\n}");
+  ASSERT_TRUE(save(R"({"zeta":1,"version":2,"alpha":{"y":true,"b":[2,{"d":0,"c":"x"}]},"clients":[]})").ok);
+  const std::string first =
+      "{\n  \"alpha\": {\n    \"b\": [\n      2,\n      {\n        \"c\": \"x\",\n        \"d\": 0\n      }\n    ],\n"
+      "    \"y\": true\n  },\n  \"clients\": [],\n  \"version\": 2,\n  \"zeta\": 1\n}";
+  EXPECT_EQ(read_text(active()), first);
   EXPECT_FALSE(fs::exists(backup()));
-  ASSERT_TRUE(save(R"({"second":2})").ok);
-  EXPECT_EQ(read_text(backup()), read_text(active()).empty() ? "" : "{\n  \"alpha\": {\n    \"b\": [\n      2,\n      {\n"
-                                                                     "        \"c\": \"x\",\n        \"d\": 0\n      }\n"
-                                                                     "    ],\n    \"y\": true\n  },\n  \"zeta\": 1\n}");
-  EXPECT_EQ(read_text(active()), "{\n  \"second\": 2\n}");
+  ASSERT_TRUE(save(workbook(R"("second":2)")).ok);
+  EXPECT_EQ(read_text(backup()), first);
+  EXPECT_EQ(read_text(active()), stored_workbook("  \"second\": 2,\n"));
   const Answer a = load();
-  EXPECT_EQ(a.json, R"({"workbook":{"second":2},"recoveryNotice":null,"recoveredFromBackup":false})");
-  // A document that is not a workbook is kept as it is; the page's reader judges it.
-  ASSERT_TRUE(save("42").ok);
-  EXPECT_EQ(load().json, R"({"workbook":42,"recoveryNotice":null,"recoveredFromBackup":false})");
+  EXPECT_EQ(a.json, R"({"workbook":{"clients":[],"second":2,"version":2},"recoveryNotice":null,"recoveredFromBackup":false)" + revision_member() + "}");
 }
 
 TEST_F(VatDeskFixture, ADamagedActiveFileIsKeptAsCorruptAndReplacedFromTheBackup) {
   for (const std::string& damaged : {std::string("{"), std::string(R"({"a":1,"a":2})")}) {
     SCOPED_TRACE(damaged);
     write_text(active(), damaged);
-    write_text(backup(), R"({"kept":true})");
+    write_text(backup(), workbook(R"("kept":true)"));
     const Answer a = load();
     ASSERT_TRUE(a.ok) << a.json;
-    EXPECT_EQ(a.json, R"({"workbook":{"kept":true},"recoveryNotice":)" +
+    EXPECT_EQ(a.json, R"({"workbook":{"clients":[],"kept":true,"version":2},"recoveryNotice":)" +
                           as_json_text("The saved VAT Desk file was damaged. Ledvik restored the last valid backup and "
                                  "preserved the damaged file as '" +
                                  corrupt().string() + "'.") +
-                          R"(,"recoveredFromBackup":true})");
+                          R"(,"recoveredFromBackup":true)" + revision_member() + "}");
     EXPECT_EQ(read_text(corrupt()), damaged);
-    EXPECT_EQ(read_text(active()), "{\n  \"kept\": true\n}");
+    EXPECT_EQ(read_text(active()), stored_workbook("  \"kept\": true,\n"));
   }
 }
 
@@ -210,24 +221,24 @@ TEST_F(VatDeskFixture, AStoredFilePastTheLimitIsDamagedUnread) {
                                  "Failed to read VAT Desk state '" +
                                  active().string() + "': larger than " + std::to_string(stored_document_limit) + " bytes"));
   EXPECT_EQ(fs::file_size(active()), stored_document_limit + 1);
-  write_text(backup(), R"({"kept":true})");
+  write_text(backup(), workbook(R"("kept":true)"));
   a = load();
   ASSERT_TRUE(a.ok) << a.json;
-  EXPECT_NE(a.json.find(R"("workbook":{"kept":true})"), std::string::npos) << a.json;
+  EXPECT_NE(a.json.find(R"("workbook":{"clients":[],"kept":true,"version":2})"), std::string::npos) << a.json;
   EXPECT_EQ(fs::file_size(corrupt()), stored_document_limit + 1);
 }
 
 // A workbook that would be larger than a stored one is read is not saved: the
 // active file and its backup stay byte for byte, and the next start opens it.
 TEST_F(VatDeskFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
-  ASSERT_TRUE(save(R"({"first":1})").ok);
-  ASSERT_TRUE(save(R"({"second":2})").ok);
+  ASSERT_TRUE(save(workbook(R"("first":1)")).ok);
+  ASSERT_TRUE(save(workbook(R"("second":2)")).ok);
   const std::string active_before = read_text(active());
   const std::string backup_before = read_text(backup());
   // A workbook of one text whose file is exactly `size` bytes.
   auto workbook_of_size = [](std::uint64_t size) {
-    const std::size_t frame = std::string_view("{\n  \"t\": \"\"\n}").size();
-    return *json::read_strict_json_value(R"({"t":")" + std::string(static_cast<std::size_t>(size) - frame, 'x') + R"("})");
+    const std::size_t frame = stored_workbook("  \"t\": \"\",\n").size();
+    return *json::read_strict_json_value(workbook(R"("t":")" + std::string(static_cast<std::size_t>(size) - frame, 'x') + "\""));
   };
   auto saved = save_vat_workbook(setting.roaming, lock, workbook_of_size(stored_document_limit + 1));
   ASSERT_FALSE(saved.has_value());
@@ -238,7 +249,7 @@ TEST_F(VatDeskFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
   EXPECT_EQ(read_text(active()), active_before);
   EXPECT_EQ(read_text(backup()), backup_before);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 2);
-  EXPECT_EQ(load().json, R"({"workbook":{"second":2},"recoveryNotice":null,"recoveredFromBackup":false})");
+  EXPECT_EQ(load().json, R"({"workbook":{"clients":[],"second":2,"version":2},"recoveryNotice":null,"recoveredFromBackup":false)" + revision_member() + "}");
 
   // One of exactly the limit is saved and opens again as it was.
   const json::Value largest = workbook_of_size(stored_document_limit);
@@ -259,9 +270,9 @@ TEST_F(VatDeskFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
 TEST_F(VatDeskFixture, ABackupThatWouldBeRestoredLargerThanIsReadIsRefusedAndTheFilesKept) {
   // Thirty-two arrays deep, then a million and a tenth ones: about 2 MiB
   // compact, about 72 MiB with each one on its own indented line.
-  std::string backup_text = std::string(32, '[');
+  std::string backup_text = R"({"clients":[],"version":2,"deep":)" + std::string(32, '[');
   for (int i = 0; i < 1'100'000; ++i) backup_text += i == 0 ? "1" : ",1";
-  backup_text += std::string(32, ']');
+  backup_text += std::string(32, ']') + "}";
   const json::Value backup_value = *json::read_strict_json_value(backup_text);
   ASSERT_LT(backup_text.size(), stored_document_limit);
   ASSERT_GT(json::to_pretty_text(backup_value)->size(), stored_document_limit);
@@ -313,19 +324,281 @@ TEST_F(VatDeskFixture, ADamagedActiveFileWithoutAUsableBackupFailsAndStays) {
                            "': EOF while parsing a value at line 1 column 3"));
   EXPECT_EQ(read_text(active()), "{");
   EXPECT_FALSE(fs::exists(corrupt()));
-  // A save leaves the backup as it is when the active file is damaged.
-  ASSERT_TRUE(save("{}").ok);
+  // A save over the damaged file is refused, and both files stay as they are.
+  const Answer refused = save(workbook());
+  ASSERT_FALSE(refused.ok);
+  EXPECT_EQ(refused.json.rfind("\"Nothing was saved: the saved VAT Desk file could not be read as a workbook", 0), 0u)
+      << refused.json;
+  EXPECT_EQ(read_text(active()), "{");
   EXPECT_EQ(read_text(backup()), "[1,");
 }
 
+// ---- Files that read but are not a workbook --------------------------------------
+
+// Acme's workbook as the page saves it, and Beta added beside it.
+const std::string acme =
+    R"({"activeClientId":"c1","clients":[{"clientName":"Acme","id":"c1","periods":[{"id":"p1","periodCode":"202503",)"
+    R"("reconItems":[],"vat201ManualOverrides":[]}]}],"updatedAt":"2026-03-01T00:00:00.000Z","version":2})";
+const std::string acme_and_beta =
+    R"({"activeClientId":"c2","clients":[{"clientName":"Acme","id":"c1","periods":[]},{"clientName":"Beta Traders",)"
+    R"("id":"c2","periods":[]}],"updatedAt":"2026-03-02T00:00:00.000Z","version":2})";
+
+struct Damage {
+  const char* name;
+  std::string bytes;           // empty: a sparse file of a gigabyte
+  const char* reason;          // the words naming what is wrong, empty for a file that does not parse
+};
+
+std::vector<Damage> damages() {
+  return {
+      {"clients renamed", R"({"customers":[],"version":2})", "it has no list of clients"},
+      {"an object for the clients", R"({"clients":{"c1":{"clientName":"Acme"}},"version":2})",
+       "its clients are not a list"},
+      {"a list for a client", R"({"clients":[["Acme"]],"version":2})", "client 1 is not a record"},
+      {"an object for the periods", R"({"clients":[{"clientName":"Acme","periods":{"p1":{}}}],"version":2})",
+       "the periods of client 1 are not a list"},
+      {"a null reconciling item",
+       R"({"clients":[{"clientName":"Acme","periods":[{"reconItems":[null]}]}],"version":2})",
+       "entry 1 of the reconItems of period 1 of client 1 is not a record"},
+      {"null", "null", "it holds null in place of a workbook"},
+      {"an empty list", "[]", "it holds a list in place of a workbook"},
+      {"the workbook wrapped in a list", "[" + acme + "]", "it holds a list in place of a workbook"},
+      {"the layout as text", R"({"clients":[],"version":"2"})", "it is not a VAT Desk workbook of a layout this program reads"},
+      {"another program's file",
+       R"({"createdAt":"2026-03-01T08:00:00Z","entityName":"Acme","id":"tax-1","schemaVersion":"v0.1.1",)"
+       R"("updatedAt":"2026-03-02T09:30:00Z","workbook":{"companyName":"Acme"},"yearOfAssessment":"2026-02-28"})",
+       "it is not a VAT Desk workbook of a layout this program reads"},
+      {"cut", acme.substr(0, 40), ""},
+      {"a gigabyte", "", ""},
+  };
+}
+
+class DamagedWorkbook : public VatDeskFixture {
+ protected:
+  void damage(const Damage& d) const {
+    if (!d.bytes.empty()) return write_text(active(), d.bytes);
+    std::ofstream out(active(), std::ios::binary | std::ios::trunc);
+    out.seekp(static_cast<std::streamoff>(std::uint64_t{1} << 30));
+    out << "]";
+  }
+  // The file's bytes, or its size for the sparse one (read whole it would cost a gigabyte).
+  [[nodiscard]] std::string fingerprint(const fs::path& file, const Damage& d) const {
+    return d.bytes.empty() ? std::to_string(fs::file_size(file)) : read_text(file);
+  }
+};
+
+// With Acme saved twice (the file and its backup both hold it), a file that
+// parses but is not a workbook is damaged, as a cut one is: kept byte for
+// byte as `.corrupt`, named in the notice, and the backup restored; the
+// first new client is saved beside Acme, and after one more save Acme is
+// still in the file and in its backup.
+TEST_F(DamagedWorkbook, AFileThatIsNotAWorkbookIsKeptAndTheBackupRestoredWithTheEarlierClients) {
+  for (const Damage& d : damages()) {
+    SCOPED_TRACE(d.name);
+    fs::remove_all(folder());
+    ASSERT_TRUE(save(acme).ok);
+    ASSERT_TRUE(save(acme).ok);
+    const std::string backup_before = read_text(backup());
+    damage(d);
+    const std::string damaged = fingerprint(active(), d);
+
+    const Answer a = load();
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_NE(a.json.find(R"("clientName":"Acme")"), std::string::npos) << a.json;
+    EXPECT_NE(a.json.find(as_json_text("The saved VAT Desk file was damaged. Ledvik restored the last valid backup and "
+                                       "preserved the damaged file as '" + corrupt().string() + "'.")),
+              std::string::npos)
+        << a.json;
+    EXPECT_NE(a.json.find(R"("recoveredFromBackup":true)"), std::string::npos);
+    EXPECT_EQ(fingerprint(corrupt(), d), damaged);
+    EXPECT_EQ(read_text(backup()), backup_before);
+
+    ASSERT_TRUE(save(acme_and_beta).ok);
+    EXPECT_NE(read_text(backup()).find("\"Acme\""), std::string::npos);
+    ASSERT_TRUE(save(acme_and_beta).ok);
+    for (const fs::path& file : {active(), backup()}) {
+      const std::string text = read_text(file);
+      EXPECT_NE(text.find("\"Acme\""), std::string::npos) << file;
+      EXPECT_NE(text.find("\"Beta Traders\""), std::string::npos) << file;
+    }
+    EXPECT_EQ(fingerprint(corrupt(), d), damaged);
+  }
+}
+
+// Without a readable backup the load fails naming the file and why, the
+// file stays byte for byte, a save over it is refused, and the one way on
+// keeps it under another name before a new workbook starts.
+TEST_F(DamagedWorkbook, WithoutAReadableBackupTheFileIsNamedKeptNeverSavedOverAndSetAsideOnRequest) {
+  for (const Damage& d : damages()) {
+    SCOPED_TRACE(d.name);
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    damage(d);
+    write_text(backup(), "[1,");
+    const std::string damaged = fingerprint(active(), d);
+
+    const Answer a = load();
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.json.rfind("\"VAT Desk could not open the saved file or its backup. Active error: ", 0), 0u) << a.json;
+    EXPECT_NE(a.json.find("'" + active().string() + "'"), std::string::npos) << a.json;
+    if (*d.reason != '\0') {
+      EXPECT_NE(a.json.find("'" + active().string() + "' is not a VAT Desk workbook: " + d.reason + "."), std::string::npos)
+          << a.json;
+    }
+    const Answer refused = save(acme_and_beta);
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.json.rfind("\"Nothing was saved: the saved VAT Desk file could not be read as a workbook, so it "
+                                 "was kept as it is and not replaced.", 0),
+              0u)
+        << refused.json;
+    EXPECT_EQ(fingerprint(active(), d), damaged);
+    EXPECT_EQ(read_text(backup()), "[1,");
+    EXPECT_FALSE(fs::exists(corrupt()));
+
+    const fs::path kept_active = folder() / "vat-desk-workbook.json.damaged-1";
+    const fs::path kept_backup = folder() / "vat-desk-workbook.json.bak.damaged-1";
+    const Answer aside = call("set_aside_vat_workbook");
+    ASSERT_TRUE(aside.ok) << aside.json;
+    EXPECT_EQ(aside.json, as_json_text("The unreadable VAT Desk files were kept as '" + kept_active.string() + "', '" +
+                                       kept_backup.string() + "'. A new workbook starts in '" + active().string() +
+                                       "' with the first client you create."));
+    EXPECT_EQ(fingerprint(kept_active, d), damaged);
+    EXPECT_EQ(read_text(kept_backup), "[1,");
+    EXPECT_EQ(load().json, R"({"workbook":null,"recoveryNotice":null,"recoveredFromBackup":false,"revision":null})");
+    ASSERT_TRUE(save(acme_and_beta).ok);
+    ASSERT_TRUE(save(acme_and_beta).ok);
+    EXPECT_EQ(fingerprint(kept_active, d), damaged);
+    EXPECT_EQ(read_text(kept_backup), "[1,");
+  }
+}
+
+TEST_F(VatDeskFixture, SettingAsideIsRefusedOverAFileThatReadsAndTakesTheNextFreeName) {
+  ASSERT_TRUE(save(acme).ok);
+  const std::string saved = read_text(active());
+  const Answer refused = call("set_aside_vat_workbook");
+  ASSERT_FALSE(refused.ok);
+  EXPECT_EQ(refused.json, as_json_text("Nothing was set aside: the saved VAT Desk file reads as a workbook. Close and "
+                                       "reopen VAT Desk to open it."));
+  EXPECT_EQ(read_text(active()), saved);
+  write_text(folder() / "vat-desk-workbook.json.damaged-1", "earlier");
+  write_text(active(), "null");
+  ASSERT_TRUE(call("set_aside_vat_workbook").ok);
+  EXPECT_EQ(read_text(folder() / "vat-desk-workbook.json.damaged-1"), "earlier");
+  EXPECT_EQ(read_text(folder() / "vat-desk-workbook.json.damaged-2"), "null");
+  EXPECT_FALSE(fs::exists(active()));
+}
+
+// The window's own save of something that is not a workbook is refused and
+// the files stay as they were; a newer program's file is left to the page
+// and never saved over; a first-layout file still opens for the page to migrate.
+TEST_F(VatDeskFixture, ASaveOfSomethingThatIsNotAWorkbookIsRefusedAndAFirstLayoutFileOpens) {
+  ASSERT_TRUE(save(acme).ok);
+  ASSERT_TRUE(save(acme).ok);
+  const std::string active_before = read_text(active());
+  for (const Damage& d : damages()) {
+    if (*d.reason == '\0') continue;  // the cut and the large cannot be sent
+    SCOPED_TRACE(d.name);
+    const Answer a = save(d.bytes);
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.json, as_json_text(std::string("Failed to save VAT Desk state safely: the window sent no VAT Desk workbook (") +
+                                   d.reason + "); nothing was changed."));
+    EXPECT_EQ(read_text(active()), active_before);
+    EXPECT_EQ(read_text(backup()), active_before);
+  }
+  const Answer newer_sent = save(R"({"clients":[],"version":3})");
+  ASSERT_FALSE(newer_sent.ok);
+  EXPECT_EQ(newer_sent.json, as_json_text("Failed to save VAT Desk state safely: the window sent no VAT Desk workbook (it "
+                                          "is of a newer layout than this program writes); nothing was changed."));
+  EXPECT_EQ(read_text(active()), active_before);
+  // A newer program's file opens for the page to name, is never saved over,
+  // and is set aside only on request.
+  const std::string newer = R"({"clients":[],"version":3})";
+  write_text(active(), newer);
+  EXPECT_EQ(load().json, R"({"workbook":{"clients":[],"version":3},"recoveryNotice":null,"recoveredFromBackup":false)" + revision_member() + "}");
+  const Answer over_newer = save(acme);
+  ASSERT_FALSE(over_newer.ok);
+  EXPECT_EQ(over_newer.json, as_json_text("Nothing was saved: the saved VAT Desk file '" + active().string() +
+                                          "' was made by a newer version of Ledvik, so it was kept as it is and not "
+                                          "replaced."));
+  EXPECT_EQ(read_text(active()), newer);
+  EXPECT_EQ(read_text(backup()), active_before);
+  ASSERT_TRUE(call("set_aside_vat_workbook").ok);
+  EXPECT_EQ(read_text(folder() / "vat-desk-workbook.json.damaged-1"), newer);
+  EXPECT_EQ(read_text(backup()), active_before);
+
+  write_text(active(), R"({"clientName":"Acme","periods":[],"vatNumber":"4123456789"})");
+  const Answer v1 = load();
+  ASSERT_TRUE(v1.ok) << v1.json;
+  EXPECT_FALSE(fs::exists(corrupt()));
+  EXPECT_NE(v1.json.find(R"("clientName":"Acme")"), std::string::npos);
+}
+
+// ---- Two windows on one workbook -----------------------------------------------------
+
+// The revision a load answers.
+std::string revision_in(const Answer& loaded) {
+  auto reply = json::read_strict_json_value(loaded.json);
+  const json::Value* revision = reply ? reply->find("revision") : nullptr;
+  return revision != nullptr && revision->as_text() != nullptr ? *revision->as_text() : std::string("<none>");
+}
+
+// Two windows open the same workbook (or both find none) and each saves its
+// own client, in both orders: the later save names the revision it read and
+// is refused in words, the earlier window's client stays in the file, and
+// once the later window reads the file again its save keeps both.
+TEST_F(VatDeskFixture, TwoWindowsSavingInBothOrdersLoseNothingAndTheLaterOneIsTold) {
+  const std::string alpha = R"({"clients":[{"clientName":"Acme","id":"c1"},{"clientName":"Alpha","id":"ca"}],"version":2})";
+  const std::string beta = R"({"clients":[{"clientName":"Acme","id":"c1"},{"clientName":"Beta","id":"cb"}],"version":2})";
+  const std::string both =
+      R"({"clients":[{"clientName":"Acme","id":"c1"},{"clientName":"Alpha","id":"ca"},{"clientName":"Beta","id":"cb"}],"version":2})";
+  auto save_at = [&](const std::string& workbook_text, const std::string& revision) {
+    return call("save_vat_workbook", R"({"workbook":)" + workbook_text + R"(,"revision":)" + as_json_text(revision) + "}");
+  };
+  for (const bool seeded : {true, false}) {
+    for (const bool alpha_first : {true, false}) {
+      SCOPED_TRACE(std::string(seeded ? "on a saved workbook" : "on a first start") + (alpha_first ? ", A first" : ", B first"));
+      fs::remove_all(folder());
+      if (seeded) {
+        ASSERT_TRUE(save(R"({"clients":[{"clientName":"Acme","id":"c1"}],"version":2})").ok);
+      }
+      const std::string read_a = revision_in(load());
+      const std::string read_b = revision_in(load());
+      EXPECT_EQ(read_a, seeded ? revision_of(read_text(active())) : "<none>");
+      const std::string first_read = seeded ? read_a : std::string();
+      const std::string& first = alpha_first ? alpha : beta;
+      const std::string& second = alpha_first ? beta : alpha;
+      const Answer saved = save_at(first, first_read);
+      ASSERT_TRUE(saved.ok) << saved.json;
+      EXPECT_EQ(saved.json, as_json_text(revision_of(read_text(active()))));
+      const std::string after_first = read_text(active());
+
+      const Answer stale = save_at(second, seeded ? read_b : std::string());
+      ASSERT_FALSE(stale.ok);
+      EXPECT_EQ(stale.json, as_json_text(stale_save_text()));
+      EXPECT_EQ(read_text(active()), after_first);
+
+      // The later window reads the file again and saves its client beside the other.
+      const std::string reread = revision_in(load());
+      EXPECT_EQ(reread, revision_of(after_first));
+      ASSERT_TRUE(save_at(both, reread).ok);
+      const std::string text = read_text(active());
+      for (const char* name : {"\"Acme\"", "\"Alpha\"", "\"Beta\""}) {
+        if (!seeded && std::string_view(name) == "\"Acme\"") continue;
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+      }
+      EXPECT_NE(read_text(backup()).find(alpha_first ? "\"Alpha\"" : "\"Beta\""), std::string::npos);
+    }
+  }
+}
+
 TEST_F(VatDeskFixture, OnlyABackupIsRestoredWithTheMissingFileNotice) {
-  write_text(backup(), R"({"b":1})");
+  write_text(backup(), workbook(R"("kept":1)"));
   const Answer a = load();
   ASSERT_TRUE(a.ok) << a.json;
-  EXPECT_EQ(a.json, R"({"workbook":{"b":1},"recoveryNotice":)" +
+  EXPECT_EQ(a.json, R"({"workbook":{"clients":[],"kept":1,"version":2},"recoveryNotice":)" +
                         as_json_text("The active VAT Desk file was missing. Ledvik restored the last valid backup.") +
-                        R"(,"recoveredFromBackup":true})");
-  EXPECT_EQ(read_text(active()), "{\n  \"b\": 1\n}");
+                        R"(,"recoveredFromBackup":true)" + revision_member() + "}");
+  EXPECT_EQ(read_text(active()), stored_workbook("  \"kept\": 1,\n"));
   EXPECT_FALSE(fs::exists(corrupt()));
 }
 
@@ -335,7 +608,7 @@ TEST_F(VatDeskFixture, AStaleTemporaryFileGoesAtLoadAndAtSave) {
   ASSERT_TRUE(load().ok);
   EXPECT_FALSE(fs::exists(stale));
   write_text(stale, "half");
-  ASSERT_TRUE(save("{}").ok);
+  ASSERT_TRUE(save(workbook()).ok);
   EXPECT_FALSE(fs::exists(stale));
   // One that cannot be removed stops the load.
   fs::create_directories(stale / "inside");
@@ -346,13 +619,13 @@ TEST_F(VatDeskFixture, AStaleTemporaryFileGoesAtLoadAndAtSave) {
 }
 
 TEST_F(VatDeskFixture, ASaveThatCannotWriteLeavesTheActiveFile) {
-  ASSERT_TRUE(save(R"({"first":1})").ok);
+  ASSERT_TRUE(save(workbook(R"("first":1)")).ok);
   // The backup's name taken by a folder: refreshing the backup fails first.
   fs::create_directories(backup() / "inside");
-  const Answer a = save(R"({"second":2})");
+  const Answer a = save(workbook(R"("second":2)"));
   ASSERT_FALSE(a.ok);
   EXPECT_EQ(a.json.rfind("\"Cannot preserve the prior valid VAT Desk backup: Cannot replace file: ", 0), 0u) << a.json;
-  EXPECT_EQ(read_text(active()), "{\n  \"first\": 1\n}");
+  EXPECT_EQ(read_text(active()), stored_workbook("  \"first\": 1,\n"));
   EXPECT_EQ(call("save_vat_workbook", "{}").json, as_json_text("command save_vat_workbook missing required key workbook"));
 }
 
@@ -360,7 +633,7 @@ TEST_F(VatDeskFixture, AHolderThatStopsInsideTheLockLeavesItUnavailable) {
   auto broken = lock.run<bool>([]() -> Result<bool, std::string> { throw std::runtime_error("disk gone"); });
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error(), "VAT Desk storage stopped unexpectedly: disk gone");
-  for (const Answer& a : {load(), save("{}")}) {
+  for (const Answer& a : {load(), save(workbook())}) {
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.json, as_json_text("VAT Desk storage lock is unavailable."));
   }
@@ -501,6 +774,7 @@ TEST_F(VatDeskFixture, EveryRowReachesItsBody) {
   const std::map<std::string_view, std::string> built = {
       {"load_vat_workbook", "{}"},
       {"save_vat_workbook", R"({"workbook":{}})"},
+      {"set_aside_vat_workbook", "{}"},
       {"pick_vat201_pdfs", R"({"multiple":false})"},
       {"read_pdf_text", R"({"bytes":[1,2,3]})"},
       {"pick_statement_pdf", "{}"},

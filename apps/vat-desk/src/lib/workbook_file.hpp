@@ -4,7 +4,12 @@
 // `.bak` (the last valid document before the latest save), and `.corrupt`,
 // the copy of a damaged active file kept just before the backup replaced it.
 //
-// The document is any JSON value; it is never looked into. It is read with
+// The document's own members are the page's; a stored file (or a save) is
+// a workbook only in the outline the page's reader takes (an object of the
+// current layout with a list of client records, their periods and those
+// periods' items lists of records, or a single-client file of the first
+// layout). A file that parses but is not one is damaged, as a cut file is:
+// recovered from its backup and kept as `.corrupt`, never saved over. It is read with
 // the strict reader (a repeated key makes a file damaged) and written with
 // the suite's atomic JSON write, keys in ascending order.
 //
@@ -38,6 +43,14 @@ inline constexpr std::string_view active_file_name = "vat-desk-workbook.json";
 inline constexpr std::string_view stale_temporary_name = "vat-desk-workbook.tmp";
 inline constexpr std::string_view lock_unavailable_message = "VAT Desk storage lock is unavailable.";
 
+// Why a document is not a VAT workbook in the outline above, in words; none
+// when it is one.
+// A document of a later layout (a newer program's) has no fault here: the
+// page names it, and it is never saved over nor set aside unasked.
+[[nodiscard]] std::optional<std::string> workbook_shape_fault(const json::Value& document);
+// Whether the document names a layout later than this program writes.
+[[nodiscard]] bool is_newer_workbook(const json::Value& document);
+
 // The roaming application-data folder, or why it cannot be named.
 using RoamingFolder = std::function<Result<std::filesystem::path, std::string>()>;
 
@@ -58,9 +71,20 @@ struct LoadReply {
   std::optional<json::Value> workbook;  // none: a first start
   std::optional<std::string> recovery_notice;
   bool recovered_from_backup = false;
+  // The revision of the active file as loaded (see revision_of); none when
+  // there is no file.
+  std::optional<std::string> revision{};
 };
 
-// The reply as the page receives it: {workbook, recoveryNotice, recoveredFromBackup}.
+// A file's revision: the SHA-256 of its bytes in hex. A save names the
+// revision its window read (the empty text when the window found no file);
+// when the active file is there with another revision, another window saved
+// since, and the save is refused with stale_save_text() so neither window's
+// work is lost.
+[[nodiscard]] std::string revision_of(std::string_view bytes);
+[[nodiscard]] std::string stale_save_text();
+
+// The reply as the page receives it: {workbook, recoveryNotice, recoveredFromBackup, revision}.
 [[nodiscard]] Result<std::string, std::string> load_reply_json(const LoadReply& reply);
 
 // The active file's path, its folder created with its parents.
@@ -71,8 +95,19 @@ struct LoadReply {
 void remove_abandoned_temporaries(const RoamingFolder& roaming);
 
 [[nodiscard]] Result<LoadReply, std::string> load_vat_workbook(const RoamingFolder& roaming, StorageLock& lock);
-[[nodiscard]] Result<void, std::string> save_vat_workbook(const RoamingFolder& roaming, StorageLock& lock,
-                                                         const json::Value& workbook);
+// Answers the saved file's revision. `expected`: the revision the window
+// read; none saves without the check.
+[[nodiscard]] Result<std::string, std::string> save_vat_workbook(const RoamingFolder& roaming, StorageLock& lock,
+                                                                const json::Value& workbook,
+                                                                const std::optional<std::string>& expected = std::nullopt);
+// The way on from a load that failed with no readable backup: the files
+// that do not read as a workbook (the active file, and a backup that does
+// not read either) are renamed `<name>.damaged-<n>` (the first free n),
+// byte for byte, so the next load is a first start and nothing the
+// program could not read is ever written over. Answers the sentence naming
+// where they were kept; refused, with nothing moved, when the active file
+// reads.
+[[nodiscard]] Result<std::string, std::string> set_aside_vat_workbook(const RoamingFolder& roaming, StorageLock& lock);
 // A workbook whose file would be larger than stored_document_limit is not
 // saved: the active file and its backup stay as they were.
 [[nodiscard]] std::string workbook_too_large_text();

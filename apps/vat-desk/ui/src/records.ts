@@ -5,6 +5,8 @@ export interface LoadWorkbookReply {
   workbook: unknown;
   recoveryNotice: string | null;
   recoveredFromBackup: boolean;
+  /** The loaded file's revision, which the next save names; null when there is no file. */
+  revision: string | null;
 }
 
 /** One file `pick_vat201_pdfs` or `pick_statement_pdf` chose: its name and every byte. */

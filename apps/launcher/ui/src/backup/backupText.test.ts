@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { asksForPassphrase, backupLine, displayName, failureText, outcomeRows, sizeText } from './backupText';
+import { asksForPassphrase, backupLine, displayName, failureText, outcomeRows, passedOverLines, replacesLine, sizeText } from './backupText';
 
 describe('the backup dialogs words', () => {
   it('writes sizes in KB and MB at their thresholds', () => {
@@ -35,7 +35,7 @@ describe('the backup dialogs words', () => {
 
   it('shows the UTC date of the backup and splits a result by outcome', () => {
     expect(
-      backupLine({ format: '', version: 1, createdAtUtc: '2025-02-28T23:59:59Z', machine: 'desk', launcherVersion: '1.1.1', tools: [] }),
+      backupLine({ format: '', version: 1, createdAtUtc: '2025-02-28T23:59:59Z', machine: 'desk', launcherVersion: '1.1.1', tools: [], skipped: [], left: [] }),
     ).toBe('Backed up 2025-02-28 on desk · Ledvik Tools v1.1.1');
     expect(
       outcomeRows({
@@ -45,11 +45,26 @@ describe('the backup dialogs words', () => {
           { identifier: 'x.y', filesRestored: 5, error: 'Unknown tool in backup; skipped.' },
         ],
         snapshotPath: null,
+        skipped: [],
+        left: [],
       }),
     ).toEqual({
       restored: ['VAT Desk — 3 files restored'],
       empty: ['Loans — nothing to restore'],
       failed: ['x.y: Unknown tool in backup; skipped.'],
     });
+  });
+
+  it('names what a restore passes over, and says the warning of the tools it replaces', () => {
+    const notes = {
+      skipped: [{ entry: 'notes/outside.txt', reason: "It lies outside the tools' folders of the backup." }],
+      left: [{ identifier: 'com.ledvik.vatdesk', reason: 'The backup holds no data for this tool.' }],
+    };
+    expect(passedOverLines(notes)).toEqual({
+      skipped: ["Skipped “notes/outside.txt”: It lies outside the tools' folders of the backup."],
+      left: ['VAT Desk left as it is: The backup holds no data for this tool.'],
+    });
+    expect(replacesLine(notes)).toBe("Restoring replaces this computer's data of the tools the backup holds; the tools named below keep their data as it is.");
+    expect(replacesLine({ left: [] })).toBe("Restoring replaces this computer's Ledvik data with the backup.");
   });
 });

@@ -7,7 +7,19 @@ export interface ManifestTool {
   totalBytes: number;
 }
 
-/** A backup's manifest as the preview answers it. */
+/** An entry of the backup no tool's restore takes, as stored, with why. */
+export interface SkippedEntry {
+  entry: string;
+  reason: string;
+}
+
+/** A tool whose data on this computer the restore leaves as it is, with why. */
+export interface LeftTool {
+  identifier: string;
+  reason: string;
+}
+
+/** A backup's manifest as the preview answers it, with what the restore would pass over. */
 export interface BackupManifest {
   format: string;
   version: number;
@@ -15,6 +27,8 @@ export interface BackupManifest {
   machine: string;
   launcherVersion: string;
   tools: ManifestTool[];
+  skipped: SkippedEntry[];
+  left: LeftTool[];
 }
 
 export interface ToolRestoreResult {
@@ -26,6 +40,23 @@ export interface ToolRestoreResult {
 export interface RestoreOutcome {
   tools: ToolRestoreResult[];
   snapshotPath: string | null;
+  skipped: SkippedEntry[];
+  left: LeftTool[];
+}
+
+/** The lines naming what a restore passes over: each skipped entry, then each tool left as it is. */
+export function passedOverLines(notes: { skipped: readonly SkippedEntry[]; left: readonly LeftTool[] }): { skipped: string[]; left: string[] } {
+  return {
+    skipped: notes.skipped.map((s) => `Skipped “${s.entry}”: ${s.reason}`),
+    left: notes.left.map((l) => `${displayName(l.identifier)} left as it is: ${l.reason}`),
+  };
+}
+
+/** What the preview's warning says of the data on this computer: all of it, or only the tools the backup holds. */
+export function replacesLine(notes: { left: readonly LeftTool[] }): string {
+  return notes.left.length === 0
+    ? "Restoring replaces this computer's Ledvik data with the backup."
+    : "Restoring replaces this computer's data of the tools the backup holds; the tools named below keep their data as it is.";
 }
 
 const displayNames: Record<string, string> = {

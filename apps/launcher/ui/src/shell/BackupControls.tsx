@@ -8,7 +8,9 @@ import {
   backupLine,
   failureText,
   outcomeRows,
+  passedOverLines,
   previewRow,
+  replacesLine,
   type BackupManifest,
   type RestoreOutcome,
 } from '../backup/backupText';
@@ -29,6 +31,30 @@ function ErrorLine({ text }: { text: string | null }) {
     </p>
   ) : (
     <p className="backup-error">{nbsp}</p>
+  );
+}
+
+/** The entries a restore skips and the tools it leaves as they are, each with why. */
+function PassedOver({ notes }: { notes: Pick<BackupManifest, 'skipped' | 'left'> }) {
+  const { skipped, left } = passedOverLines({ skipped: notes.skipped ?? [], left: notes.left ?? [] });
+  if (skipped.length === 0 && left.length === 0) return null;
+  return (
+    <div className="restore-passed-over">
+      {skipped.length > 0 ? (
+        <ul className="restore-rows" aria-label="Skipped from the backup">
+          {skipped.map((line, i) => (
+            <li key={`s${i}`}>{line}</li>
+          ))}
+        </ul>
+      ) : null}
+      {left.length > 0 ? (
+        <ul className="restore-rows" aria-label="Left as they are">
+          {left.map((line, i) => (
+            <li key={`l${i}`}>{line}</li>
+          ))}
+        </ul>
+      ) : null}
+    </div>
   );
 }
 
@@ -246,8 +272,9 @@ export function BackupControls({ commands, disabled }: { commands: LauncherComma
                     <li key={i}>{previewRow(tool)}</li>
                   ))}
                 </ul>
+                <PassedOver notes={dialog.manifest} />
                 <p className="restore-warning">
-                  Close all Ledvik tools before restoring. Restoring replaces this computer's Ledvik data with the backup. A
+                  Close all Ledvik tools before restoring. {replacesLine(dialog.manifest)} A
                   safety copy of the current data is saved first. Audit papers return to the Ledvik audit folder configured
                   on this computer; other files in that folder stay in place.
                 </p>
@@ -295,6 +322,7 @@ export function BackupControls({ commands, disabled }: { commands: LauncherComma
                           ))}
                         </div>
                       ) : null}
+                      <PassedOver notes={dialog.outcome} />
                       {dialog.outcome.snapshotPath !== null ? <p>Safety copy: {dialog.outcome.snapshotPath}</p> : null}
                       <button type="button" className="plain" onClick={reset}>
                         Close

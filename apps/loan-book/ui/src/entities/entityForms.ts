@@ -5,6 +5,7 @@ import {
   entityTypes, makeEntityRecord, maximumEntitiesInUse, monthNames, newEntityForm, textLimits,
   type Entity, type EntityForm, type EntityType, type LoanStore,
 } from '@ledvik/ui-shared/loan-model';
+import { cutText } from '@ledvik/ui-shared/fields/cut-text';
 
 export const entityTypeLabels: Record<EntityType, string> = {
   company: 'Company (Pty) Ltd / Ltd', 'close-corporation': 'Close corporation', trust: 'Trust',
@@ -32,9 +33,7 @@ export function cutEntityField(field: keyof EntityForm, value: string): string {
 /** What the field says when a typed text was cut to its limit; null when nothing was cut (the day's letters are simply dropped). */
 export function cutEntityNotice(field: keyof EntityForm, typed: string): string | null {
   if (field === 'financialYearEndDay' || field === 'entityType' || field === 'financialYearEndMonth') return null;
-  const kept = cutEntityField(field, typed);
-  if (kept.length === typed.length) return null;
-  return `Only the first ${kept.length} characters are kept. The last ${typed.length - kept.length} were cut.`;
+  return cutText(cutEntityField(field, typed).length, typed).notice;
 }
 
 export const inUse = (store: LoanStore): Entity[] => store.entities.filter((e) => e.archived === null);

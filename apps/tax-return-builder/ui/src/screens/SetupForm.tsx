@@ -2,12 +2,16 @@
 // rate that identify a workbook. Completing it opens the workbook and
 // stores it (a new workbook, or the same one when its setup was edited).
 
-import { useState } from 'react';
+import { useId, useState } from 'react';
+import { cutText } from '@ledvik/ui-shared/fields/cut-text';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import type { TaxWorkbookDocument } from '../document';
 import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
 import { canOpenWorkbook, carryQuestion, initialDraft, rateProblem, responsiblePersonKey, setUpDocument, type SetupDraft } from './entryRules';
 import { ask, readStored, writeStored } from './storage';
+
+/** The longest company name and responsible person the workbook keeps. */
+export const setupTextLimit = 50;
 
 export const dateShapeMessage = 'Enter a valid date as DD/MM/YYYY or YYYY-MM-DD. The previous date was kept.';
 
@@ -27,6 +31,14 @@ export function SetupForm({ draft: given, onDraft, onGuide, onOpened }: SetupFor
     onDraft(next);
   };
   const problem = rateProblem(draft.taxRate);
+  const id = useId();
+  // A typed text past the limit is cut there, and the field says so.
+  const [cut, setCut] = useState<{ companyName?: string; responsiblePerson?: string }>({});
+  const typed = (field: 'companyName' | 'responsiblePerson', text: string) => {
+    const { kept, notice } = cutText(setupTextLimit, text);
+    setCut((c) => ({ ...c, [field]: notice ?? undefined }));
+    change({ [field]: kept });
+  };
 
   const open = async () => {
     const person = draft.responsiblePerson.trim();
@@ -57,13 +69,23 @@ export function SetupForm({ draft: given, onDraft, onGuide, onOpened }: SetupFor
       <div className="tax-fields" data-guide-target="tax-setup-fields">
         <label data-guide-target="tax-setup-company">
           Company name
-          <input type="text" maxLength={50} value={draft.companyName} onChange={(event) => change({ companyName: event.target.value })} />
+          <input type="text" value={draft.companyName} aria-describedby={cut.companyName ? `${id}-company-cut` : undefined} onChange={(event) => typed('companyName', event.target.value)} />
         </label>
+        {cut.companyName ? (
+          <p id={`${id}-company-cut`} className="tax-meta" role="status">
+            {cut.companyName}
+          </p>
+        ) : null}
         <label>
           Responsible person
-          <input type="text" maxLength={50} value={draft.responsiblePerson} onChange={(event) => change({ responsiblePerson: event.target.value })} />
+          <input type="text" value={draft.responsiblePerson} aria-describedby={cut.responsiblePerson ? `${id}-person-cut` : undefined} onChange={(event) => typed('responsiblePerson', event.target.value)} />
           <span className="tax-meta">Required before the workbook opens; prefilled with the last saved name.</span>
         </label>
+        {cut.responsiblePerson ? (
+          <p id={`${id}-person-cut`} className="tax-meta" role="status">
+            {cut.responsiblePerson}
+          </p>
+        ) : null}
         <DateField
           label="Financial year end"
           value={draft.financialYearEnd}

@@ -4,9 +4,9 @@ import { useEffect, useState } from 'react';
 import { messageOf } from '@ledvik/ui-shared/failure';
 import { ControlDialog } from '../controls/ControlDialog';
 import { QuietDeleteButton } from '../controls/QuietDeleteButton';
-import type { TaxWorkbookSummary } from '../records';
+import type { DamagedTaxWorkbook, TaxWorkbookSummary } from '../records';
 import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
-import { deleteEntityTitle, greetingAt, greetingKey, nextGreetingIndex, skippedLine, startRowMeta, untilNextMinute } from './entryRules';
+import { damagedLine, deleteEntityTitle, greetingAt, greetingKey, nextGreetingIndex, skippedLine, startRowMeta, untilNextMinute } from './entryRules';
 import { readStored, showMessage, writeStored } from './storage';
 
 let greetingIndex: number | undefined;
@@ -45,8 +45,9 @@ function useMinuteClock(): Date {
 }
 
 export function StartScreen({ onCreate, onOpened }: { onCreate: () => void; onOpened: () => void }) {
-  const { workbookList, skippedWorkbookCount, isLoading, isSaving, loadWorkbook, deleteWorkbook } = useTaxWorkbook();
+  const { workbookList, skippedWorkbookCount, damagedWorkbooks, isLoading, isSaving, loadWorkbook, openBackupOf, deleteWorkbook } = useTaxWorkbook();
   const [busyId, setBusyId] = useState<string | null>(null);
+  const [restored, setRestored] = useState('');
   const [toDelete, setToDelete] = useState<TaxWorkbookSummary | null>(null);
   const [index] = useState(startGreeting);
   const now = useMinuteClock();
@@ -61,6 +62,22 @@ export function StartScreen({ onCreate, onOpened }: { onCreate: () => void; onOp
       onOpened();
     } catch (error) {
       showMessage(`Could not open workbook: ${messageOf(error, String(error))}`);
+    } finally {
+      setBusyId(null);
+    }
+  };
+
+  const openBackup = async (damaged: DamagedTaxWorkbook) => {
+    if (disabled) return;
+    setBusyId(damaged.id);
+    try {
+      const line = await openBackupOf(damaged);
+      if (line !== null) {
+        setRestored(line);
+        onOpened();
+      }
+    } catch (error) {
+      showMessage(`Could not open the backup: ${messageOf(error, String(error))}`);
     } finally {
       setBusyId(null);
     }
@@ -90,12 +107,29 @@ export function StartScreen({ onCreate, onOpened }: { onCreate: () => void; onOp
         <img src="/illustrations/tax-workpaper.svg" width={96} height={96} alt="" />
       </div>
       {skippedWorkbookCount > 0 && (
-        <p role="alert" className="tax-alert" data-guide-target="tax-startup-unreadable">
-          {skippedLine(skippedWorkbookCount)}
+        <div role="alert" className="tax-alert" data-guide-target="tax-startup-unreadable">
+          <p>{skippedLine(skippedWorkbookCount)}</p>
+          <ul className="tax-damaged-list" aria-label="Saved workbooks that could not be read">
+            {damagedWorkbooks.map((damaged) => (
+              <li key={damaged.file}>
+                <p>{damagedLine(damaged)}</p>
+                {damaged.backup !== null ? (
+                  <button type="button" onClick={() => void openBackup(damaged)} disabled={disabled}>
+                    {busyId === damaged.id ? 'Opening…' : `Open the backup of ${damaged.backup.entityName || 'this entity'}`}
+                  </button>
+                ) : null}
+              </li>
+            ))}
+          </ul>
+        </div>
+      )}
+      {restored !== '' && (
+        <p role="status" className="tax-meta">
+          {restored}
         </p>
       )}
       <div data-guide-target="tax-startup-workbooks">
-        {workbookList.length === 0 ? (
+        {workbookList.length === 0 && damagedWorkbooks.length > 0 ? null : workbookList.length === 0 ? (
           <p>No saved entities yet. Create one when you are ready for this year&apos;s return.</p>
         ) : (
           <ul className="tax-saved-list" aria-label="Saved entities">

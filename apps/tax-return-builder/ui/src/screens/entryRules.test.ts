@@ -3,6 +3,7 @@ import { createDefaultDocument } from '../document';
 import {
   canOpenWorkbook,
   carryQuestion,
+  damagedLine,
   deleteEntityTitle,
   greetingAt,
   initialDraft,
@@ -57,6 +58,15 @@ describe('the start screen greeting', () => {
   it('words the skipped line, the rows and the delete title', () => {
     expect(skippedLine(1)).toBe('1 unreadable saved workbook was skipped. The other workbooks can still be opened.');
     expect(skippedLine(2)).toBe('2 unreadable saved workbooks were skipped. The other workbooks can still be opened.');
+    const file = '/data/Workbooks/tax-1.taxworkbook.json';
+    const reason = 'Cannot parse workbook JSON: missing key entityName';
+    const backup = { id: 'tax-1', entityName: 'Acme', yearOfAssessment: '2026-02-28', schemaVersion: 'v0.1.1', createdAt: '', updatedAt: '' };
+    expect(damagedLine({ file, reason, backup })).toBe(
+      `The saved workbook '${file}' could not be read (${reason}). It is kept as it is and nothing is saved over it. Its backup '${file}.bak' reads: opening it keeps the damaged file as '${file}.corrupt'.`,
+    );
+    expect(damagedLine({ file, reason, backup: null })).toBe(
+      `The saved workbook '${file}' could not be read (${reason}). It is kept as it is and nothing is saved over it. No readable backup of it was found; create a new entity to go on.`,
+    );
     const local = new Date(2026, 2, 1, 9, 5).toISOString();
     expect(startRowMeta({ yearOfAssessment: '2026', updatedAt: local })).toBe('2026 · saved 09:05');
     expect(startRowMeta({ yearOfAssessment: '', updatedAt: 'not a time' })).toBe('No year end · saved not a time');

@@ -2,7 +2,7 @@
 // greeting, the saved list's lines and the setup form's checks and result.
 
 import type { TaxWorkbookDocument } from '../document';
-import type { TaxWorkbookSummary } from '../records';
+import type { DamagedTaxWorkbook, TaxWorkbookSummary } from '../records';
 
 export const disclaimerKey = 'ledvik-tax-return-builder.disclaimerAccepted.v1';
 export const responsiblePersonKey = 'ledvik.tax.responsiblePerson';
@@ -48,6 +48,14 @@ export function skippedLine(count: number): string {
   return count === 1
     ? `${count} unreadable saved workbook was skipped. The other workbooks can still be opened.`
     : `${count} unreadable saved workbooks were skipped. The other workbooks can still be opened.`;
+}
+
+/** One saved file that could not be read: where it is, why, and the way on. */
+export function damagedLine(damaged: Pick<DamagedTaxWorkbook, 'file' | 'reason' | 'backup'>): string {
+  const kept = `The saved workbook '${damaged.file}' could not be read (${damaged.reason}). It is kept as it is and nothing is saved over it.`;
+  return damaged.backup !== null
+    ? `${kept} Its backup '${damaged.file}.bak' reads: opening it keeps the damaged file as '${damaged.file}.corrupt'.`
+    : `${kept} No readable backup of it was found; create a new entity to go on.`;
 }
 
 const two = (n: number) => String(n).padStart(2, '0');

@@ -13,6 +13,7 @@ type TaxWorkbookOperations = Pick<
   | 'compileWorkbook'
   | 'saveWorkbook'
   | 'loadWorkbook'
+  | 'openBackupOf'
   | 'deleteWorkbook'
   | 'refreshWorkbookList'
   | 'startNewWorkbook'
@@ -54,6 +55,7 @@ export function useTaxWorkbook(): TaxWorkbookContext {
     compileWorkbook: store.compileWorkbook,
     saveWorkbook: store.saveWorkbook,
     loadWorkbook: store.loadWorkbook,
+    openBackupOf: store.openBackupOf,
     deleteWorkbook: store.deleteWorkbook,
     refreshWorkbookList: store.refreshWorkbookList,
     startNewWorkbook: store.startNewWorkbook,

@@ -4,6 +4,8 @@ import { collectReviewItems, compileOutput, type ReviewItem } from '../review';
 import type { TaxWorkbookFile } from '../records';
 import { TaxWorkbookStore, unsavedLoadQuestion, type TaxCall } from './workbookStore';
 
+const staleSave = { code: 'TAX_COMMAND_FAILED', message: 'Another Tax Return Builder window saved this workbook since this window opened it.' };
+
 // A stand-in for the program's five workbook commands over an in-memory
 // folder. `hold` makes the next call of a command wait until released.
 function fakeProgram() {
@@ -24,6 +26,7 @@ function fakeProgram() {
       createdAt: files.get(id)?.createdAt ?? stamp(),
       updatedAt: stamp(),
       workbook: structuredClone(workbook),
+      revision: `rev-${clock}`,
     };
     files.set(id, file);
     return structuredClone(file);
@@ -36,13 +39,15 @@ function fakeProgram() {
     }
     switch (name) {
       case 'get_tax_workbooks':
-        return { workbooks: [...files.values()].reverse().map(({ workbook: _, ...summary }) => summary), skippedCount: 0 };
+        return { workbooks: [...files.values()].reverse().map(({ workbook: _, ...summary }) => summary), skippedCount: 0, damaged: [] };
       case 'create_tax_workbook': {
         const request = args.request as { workbook: unknown };
         return store(`wb-${++next}`, request.workbook);
       }
       case 'save_tax_workbook': {
-        const request = args.request as { id?: string; workbook: unknown };
+        const request = args.request as { id?: string; workbook: unknown; revision?: string };
+        const held = request.id === undefined ? undefined : files.get(request.id);
+        if (held !== undefined && request.revision !== undefined && request.revision !== held.revision) throw staleSave;
         return store(request.id ?? `wb-${++next}`, request.workbook);
       }
       case 'load_tax_workbook': {
@@ -305,7 +310,7 @@ describe('saves, resets and deletes', () => {
     store.updateWorkbook({ taxRate: 27 });
     const before = store.getState();
     const calls = program.sent.length;
-    await expect(store.loadWorkbook('wb-1')).resolves.toBeUndefined();
+    await expect(store.loadWorkbook('wb-1')).resolves.toBe(false);
     expect(questions).toEqual([unsavedLoadQuestion]);
     expect(store.getState()).toBe(before);
     expect(program.sent).toHaveLength(calls);
@@ -381,4 +386,28 @@ describe('edits made while a command runs', () => {
     expect((program.files.get('wb-3')!.workbook as TaxWorkbookDocument).financialYearEnd).toBe('2027-02-28');
   });
 
+});
+
+describe('two windows on one workbook', () => {
+  it('names the revision each window opened, so the later save is refused and its edits stay open', async () => {
+    const { store: first, program } = await savedWorkbook();
+    const id = first.getState().currentWorkbookId!;
+    const second = new TaxWorkbookStore({ call: program.call });
+    await second.loadWorkbook(id);
+    first.updateWorkbook({ responsiblePerson: 'First window' });
+    second.updateWorkbook({ responsiblePerson: 'Second window' });
+    await first.saveWorkbook();
+    await expect(second.saveWorkbook()).rejects.toEqual(staleSave);
+    expect(program.files.get(id)!.workbook).toMatchObject({ responsiblePerson: 'First window' });
+    expect(second.getState()).toMatchObject({ unsavedChanges: true, currentWorkbookId: id });
+    expect(second.getState().currentWorkbook.responsiblePerson).toBe('Second window');
+    const saves = program.sent.filter((s) => s.name === 'save_tax_workbook').map((s) => (s.args as { request: { revision?: string } }).request.revision);
+    expect(saves.at(-1)).toBeDefined();
+    // A window that opens the file now saves over the first window's save.
+    const third = new TaxWorkbookStore({ call: program.call });
+    await third.loadWorkbook(id);
+    third.updateWorkbook({ taxRate: 27 });
+    await third.saveWorkbook();
+    expect(program.files.get(id)!.workbook).toMatchObject({ responsiblePerson: 'First window', taxRate: 27 });
+  });
 });

@@ -22,8 +22,13 @@ import {
   type ReviewRegister,
 } from '../review';
 import type { TaxCommandTable, TaxCommandTableName } from '../generated/commandTable';
-import type { TaxWorkbookFile, TaxWorkbookSummary } from '../records';
+import type { DamagedTaxWorkbook, TaxWorkbookFile, TaxWorkbookSummary } from '../records';
 import { mergePatch, type DocumentPatch } from './patch';
+
+/** What the start screen says after a damaged file's backup was opened. */
+export function restoredFromBackupLine(damaged: DamagedTaxWorkbook): string {
+  return `Opened the backup of ${damaged.backup?.entityName || 'this entity'}. The damaged file is kept as '${damaged.file}.corrupt'.`;
+}
 
 /** One workbook command, called by name with its argument object. */
 export type TaxCall = <N extends TaxCommandTableName>(name: N, args: TaxCommandTable[N]['args']) => Promise<TaxCommandTable[N]['reply']>;
@@ -34,6 +39,8 @@ export interface TaxWorkbookState {
   compiledOutput: CompiledOutput;
   workbookList: TaxWorkbookSummary[];
   skippedWorkbookCount: number;
+  /** The saved files that could not be read, each named with why and its readable backup. */
+  damagedWorkbooks: DamagedTaxWorkbook[];
   unsavedChanges: boolean;
   needsRecompile: boolean;
   isLoading: boolean;
@@ -80,6 +87,7 @@ export class TaxWorkbookStore {
       compiledOutput,
       workbookList: [],
       skippedWorkbookCount: 0,
+      damagedWorkbooks: [],
       unsavedChanges: false,
       needsRecompile: false,
       isLoading: false,
@@ -111,6 +119,13 @@ export class TaxWorkbookStore {
   }
 
   /** Makes a document and its fresh figures current, with the given flags. */
+  /**
+   * Each saved file's revision as this window last read or wrote it: a save
+   * names it, so one over another window's later save is refused in words
+   * and the edits stay open here.
+   */
+  private readonly revisions = new Map<string, string>();
+
   private open(document: TaxWorkbookDocument, change: Partial<TaxWorkbookState>): void {
     this.set({ ...change, currentWorkbook: document, compiledOutput: this.compile(document), needsRecompile: false });
   }
@@ -130,6 +145,7 @@ export class TaxWorkbookStore {
    * over that file. Answers the document now open.
    */
   private settle(sent: TaxWorkbookDocument, file: TaxWorkbookFile, fileIsThisWorkbook: boolean): TaxWorkbookDocument {
+    if (file.revision !== undefined) this.revisions.set(file.id, file.revision);
     if (this.state.currentWorkbook === sent) return this.install(file);
     this.set(fileIsThisWorkbook ? { currentWorkbookId: file.id, lastSavedAt: file.updatedAt, unsavedChanges: true } : { unsavedChanges: true });
     return this.state.currentWorkbook;
@@ -156,7 +172,9 @@ export class TaxWorkbookStore {
         sent = { ...sent, reviewAcceptances: acceptancesToSave(sent.reviewAcceptances, this.reviewItemsOf(sent, this.compile(sent))) };
       }
       const id = this.state.currentWorkbookId;
-      const file = await this.call('save_tax_workbook', { request: id === undefined ? { workbook: sent } : { id, workbook: sent } });
+      const revision = id === undefined ? undefined : this.revisions.get(id);
+      const request = id === undefined ? { workbook: sent } : revision === undefined ? { id, workbook: sent } : { id, workbook: sent, revision };
+      const file = await this.call('save_tax_workbook', { request });
       this.settle(started, file, true);
       await this.refreshList();
     } finally {
@@ -164,17 +182,31 @@ export class TaxWorkbookStore {
     }
   };
 
-  loadWorkbook = async (id: string): Promise<void> => {
-    if (!id) return;
-    if (this.state.unsavedChanges && !(await this.confirm(unsavedLoadQuestion))) return;
+  /** Opens a saved workbook; answers false when the user kept the unsaved changes instead. */
+  loadWorkbook = async (id: string): Promise<boolean> => {
+    if (!id) return false;
+    if (this.state.unsavedChanges && !(await this.confirm(unsavedLoadQuestion))) return false;
     const started = this.state.currentWorkbook;
     this.set({ isLoading: true });
     try {
       const file = await this.call('load_tax_workbook', { id });
       this.settle(started, file, false);
+      return true;
     } finally {
       this.set({ isLoading: false });
     }
+  };
+
+  /**
+   * Opens the readable backup of a damaged saved file: the native load
+   * restores it and keeps the damaged file as `<file>.corrupt`; the list is
+   * read again. Answers the sentence saying so, or null when not opened.
+   */
+  openBackupOf = async (damaged: DamagedTaxWorkbook): Promise<string | null> => {
+    if (damaged.backup === null) return null;
+    if (!(await this.loadWorkbook(damaged.id))) return null;
+    await this.refreshList();
+    return restoredFromBackupLine(damaged);
   };
 
   deleteWorkbook = async (id: string): Promise<void> => {
@@ -200,7 +232,7 @@ export class TaxWorkbookStore {
 
   private async refreshList(): Promise<void> {
     const list = await this.call('get_tax_workbooks', {});
-    this.set({ workbookList: list.workbooks, skippedWorkbookCount: list.skippedCount });
+    this.set({ workbookList: list.workbooks, skippedWorkbookCount: list.skippedCount, damagedWorkbooks: list.damaged ?? [] });
   }
 
   startNewWorkbook = (): void => {

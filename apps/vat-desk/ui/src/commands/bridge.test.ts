@@ -59,21 +59,21 @@ describe('the VAT desk bridge', () => {
     const outside = vatDeskBridge(undefined);
     expect(outside.desktop).toBe(false);
     expect(await pickVat201Pdfs(outside, true)).toBeNull();
-    await expect(saveWorkbook(outside, {})).rejects.toThrow(outsideDesktopMessage);
+    await expect(saveWorkbook(outside, {}, '')).rejects.toThrow(outsideDesktopMessage);
   });
 
   it('passes the stored workbook through the reader, and a first start as null', async () => {
     let stored: unknown = { clients: [] };
     const { bridge, calls } = shell({
-      load_vat_workbook: () => ({ workbook: stored, recoveryNotice: 'restored', recoveredFromBackup: true }),
-      save_vat_workbook: () => null,
+      load_vat_workbook: () => ({ workbook: stored, recoveryNotice: 'restored', recoveredFromBackup: true, revision: stored === null ? null : 'r1' }),
+      save_vat_workbook: () => 'r2',
     });
     const read = (value: unknown) => ({ read: value });
-    expect(await loadWorkbook(bridge, read)).toEqual({ store: { read: { clients: [] } }, recoveryNotice: 'restored', recoveredFromBackup: true });
+    expect(await loadWorkbook(bridge, read)).toEqual({ store: { read: { clients: [] } }, recoveryNotice: 'restored', recoveredFromBackup: true, revision: 'r1' });
     stored = null;
-    expect((await loadWorkbook(bridge, read)).store).toBeNull();
-    await saveWorkbook(bridge, { a: 1 });
-    expect(calls.at(-1)).toEqual(['save_vat_workbook', { workbook: { a: 1 } }]);
+    expect(await loadWorkbook(bridge, read)).toMatchObject({ store: null, revision: '' });
+    expect(await saveWorkbook(bridge, { a: 1 }, 'r1')).toBe('r2');
+    expect(calls.at(-1)).toEqual(['save_vat_workbook', { workbook: { a: 1 }, revision: 'r1' }]);
   });
 
   it('asks the native reader for the order its reader needs, the bytes sent raw', async () => {
@@ -95,7 +95,7 @@ describe('the VAT desk bridge', () => {
   });
 
   it('fails the load of a newer file, so the page never holds it as an empty workbook', async () => {
-    const answer = (workbook: unknown) => vatDeskBridge({ invoke: async () => ({ workbook, recoveryNotice: null, recoveredFromBackup: false }) });
+    const answer = (workbook: unknown) => vatDeskBridge({ invoke: async () => ({ workbook, recoveryNotice: null, recoveredFromBackup: false, revision: null }) });
     await expect(loadWorkbook(answer({ version: 3, clients: [{ id: 'c1', clientName: 'Kept' }] }), readWorkbook)).rejects.toThrow(newerVersionMessage);
     expect((await loadWorkbook(answer({ version: 2, clients: [] }), readWorkbook)).store!.clients).toEqual([]);
   });

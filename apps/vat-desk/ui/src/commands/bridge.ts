@@ -64,6 +64,8 @@ export interface LoadedWorkbook<Store> {
   store: Store | null;
   recoveryNotice: string | null;
   recoveredFromBackup: boolean;
+  /** The revision the next save names: the loaded file's, or '' when there was none. */
+  revision: string;
 }
 
 /** Loads the workbook file; `readWorkbook` turns the stored document into the page's store. */
@@ -73,11 +75,31 @@ export async function loadWorkbook<Store>(bridge: VatDeskBridge, readWorkbook: (
     store: reply.workbook === undefined || reply.workbook === null ? null : readWorkbook(reply.workbook),
     recoveryNotice: reply.recoveryNotice,
     recoveredFromBackup: reply.recoveredFromBackup,
+    revision: reply.revision ?? '',
   };
 }
 
-export async function saveWorkbook(bridge: VatDeskBridge, store: unknown): Promise<void> {
-  await bridge.invoke('save_vat_workbook', { workbook: store });
+/**
+ * Saves the store over the file of the given revision (the one this window
+ * read or last saved); answers the saved file's revision. When another
+ * window saved since, the native core refuses in words and nothing is written.
+ */
+export async function saveWorkbook(bridge: VatDeskBridge, store: unknown, revision: string): Promise<string> {
+  return bridge.invoke('save_vat_workbook', { workbook: store, revision });
+}
+
+/** Whether a save's refusal says another window saved the workbook first. */
+export function isStaleSave(message: string): boolean {
+  return message.startsWith('Another VAT Desk window saved this workbook');
+}
+
+/**
+ * The way on from a saved file that cannot be read and has no readable
+ * backup: the native core keeps the unreadable files under other names and
+ * answers the sentence naming them; the next load is a first start.
+ */
+export async function setAsideWorkbook(bridge: VatDeskBridge): Promise<string> {
+  return bridge.invoke('set_aside_vat_workbook', {});
 }
 
 /** The file name the client's working paper is offered under: "VAT Desk working paper - <client name> FY<year>.xlsx". */

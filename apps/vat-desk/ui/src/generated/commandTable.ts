@@ -15,8 +15,12 @@ export interface VatDeskCommandTable {
     reply: LoadWorkbookReply;
   };
   save_vat_workbook: {
-    args: { workbook: unknown };
-    reply: null;
+    args: { workbook: unknown; revision: string | null };
+    reply: string;
+  };
+  set_aside_vat_workbook: {
+    args: Record<string, never>;
+    reply: string;
   };
   pick_vat201_pdfs: {
     args: { multiple: boolean };
@@ -42,6 +46,7 @@ export type VatDeskCommandTableName = keyof VatDeskCommandTable;
 export const VatDeskCommandTableNames: readonly VatDeskCommandTableName[] = [
   'load_vat_workbook',
   'save_vat_workbook',
+  'set_aside_vat_workbook',
   'pick_vat201_pdfs',
   'export_vat_workbook',
   'read_pdf_text',

@@ -11,6 +11,31 @@ export function clientLine(client: VatClient): string {
   return `VAT ${vatNumberShown(client)} · FY${client.financialYear} (year-end ${monthName(client.financialYearEndMonth)}) · ${periodTypeLabel(client.periodType)}`;
 }
 
+/**
+ * In place of the start screen when the saved workbook could not be read
+ * and no backup of it reads: the reason naming the file, that nothing is
+ * saved over it, and the way on that keeps it.
+ */
+export function DamagedFileScreen({ message, busy, failure, onSetAside }: { message: string; busy: boolean; failure: string; onSetAside: () => void }) {
+  const id = useId();
+  return (
+    <section className="vat-card vat-damaged" aria-labelledby={`${id}-title`}>
+      <p className="eyebrow">Saved data</p>
+      <h2 id={`${id}-title`}>The saved VAT workbook could not be read</h2>
+      <p role="alert">{message}</p>
+      <p>Nothing is saved over it while it cannot be read. To go on, keep it under another name beside the workbook and start a new, empty workbook; the kept file stays exactly as it is.</p>
+      <button type="button" disabled={busy} onClick={onSetAside}>
+        Keep it aside and start a new workbook
+      </button>
+      {failure !== '' ? (
+        <p className="vat-message" role="alert">
+          {failure}
+        </p>
+      ) : null}
+    </section>
+  );
+}
+
 interface StartScreenProps {
   clients: readonly VatClient[];
   removalMessage: string;

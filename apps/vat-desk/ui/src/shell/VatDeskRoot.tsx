@@ -9,12 +9,14 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Loader, loaderVariantFor } from '@ledvik/ui-shared/loader';
 import {
   exportVatWorkbook,
+  isStaleSave,
   loadWorkbook,
   nativePdfReader,
   pickStatementPdf,
   pickVat201Pdfs,
   rejectionError,
   saveWorkbook,
+  setAsideWorkbook,
   vatDeskBridge,
   type VatDeskBridge,
 } from '../commands/bridge';
@@ -29,7 +31,7 @@ import { useVat201Import } from '../screens/vat201_import/useVat201Import';
 import { readWorkbook } from '../document/read';
 import { createEmptyWorkbook, nowStamp, type VatClient, type VatWorkbook } from '../document/document';
 import { Overview } from './Overview';
-import { RemoveDialog, StartScreen } from './StartScreen';
+import { DamagedFileScreen, RemoveDialog, StartScreen } from './StartScreen';
 import {
   autosaveDelayMs,
   exportMessages,
@@ -78,12 +80,21 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
   const [removalBusy, setRemovalBusy] = useState(false);
   const [removalMessage, setRemovalMessage] = useState('');
   const [customPeriodText, setCustomPeriodText] = useState('');
+  const [settingAside, setSettingAside] = useState(false);
+  const [setAsideFailure, setSetAsideFailure] = useState('');
 
   // Each change of the workbook counts up, so a save knows whether it saved the latest.
   const changes = useRef(0);
   const autosaveWarned = useRef(false);
   const latestWorkbook = useRef(workbook);
   latestWorkbook.current = workbook;
+  // The revision of the file this window read or last saved; every save names it.
+  const revision = useRef('');
+  // The workbook as loaded: it is what the file holds, so opening saves nothing.
+  const loadedWorkbook = useRef<VatWorkbook | null>(null);
+  const saveStore = useCallback(async (store: VatWorkbook) => {
+    revision.current = await saveWorkbook(bridge, store, revision.current);
+  }, [bridge]);
 
   // ---- Start-up ----
   const started = useRef(false);
@@ -93,8 +104,10 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
     void (async () => {
       try {
         const answer = await loadWorkbook(bridge, readWorkbook);
+        revision.current = answer.revision;
         if (answer.store !== null) {
           const stored = answer.store;
+          loadedWorkbook.current = stored;
           changes.current += 1;
           setWorkbook(stored);
           if (stored.activeClientId !== null && stored.clients.some((c) => c.id === stored.activeClientId)) {
@@ -114,16 +127,18 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
 
   // ---- Autosave ----
   useEffect(() => {
-    if (!loaded || loadFailed || workbook.clients.length === 0) return undefined;
+    if (!loaded || loadFailed || workbook.clients.length === 0 || workbook === loadedWorkbook.current) return undefined;
     const scheduledAt = changes.current;
     const snapshot = workbook;
     const timer = setTimeout(() => {
-      saveWorkbook(bridge, snapshot).then(
+      saveStore(snapshot).then(
         () => {
           setLastSaved(new Date());
           if (changes.current === scheduledAt) setSaveMessage((m) => (m === saveMessages.pending ? '' : m));
         },
-        () => {
+        (reason: unknown) => {
+          const message = rejectionError(reason).message;
+          if (isStaleSave(message)) return setSaveMessage(message);
           if (autosaveWarned.current) return;
           autosaveWarned.current = true;
           setSaveMessage(saveMessages.autosaveUnavailable);
@@ -131,7 +146,7 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
       );
     }, autosaveDelayMs);
     return () => clearTimeout(timer);
-  }, [workbook, loaded, loadFailed, bridge]);
+  }, [workbook, loaded, loadFailed, saveStore]);
 
   // ---- Changes ----
   const changeWorkbook = useCallback((change: (w: VatWorkbook) => VatWorkbook) => {
@@ -159,7 +174,7 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
     const at = changes.current;
     setSaveMessage(saveMessages.saving);
     try {
-      await saveWorkbook(bridge, latestWorkbook.current);
+      await saveStore(latestWorkbook.current);
       setLastSaved(new Date());
       setSaveMessage(changes.current === at ? saveMessages.saved : saveMessages.pending);
       return true;
@@ -212,7 +227,7 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
       (client) => exportVatWorkbook(bridge, client),
       async (next) => {
         if (loadFailure !== null) throw new Error(loadFailure);
-        await saveWorkbook(bridge, next);
+        await saveStore(next);
       },
     );
     setRemovalBusy(false);
@@ -223,6 +238,25 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
       setLastSaved(new Date());
       setToRemove(null);
     }
+  };
+
+  // The one way on from a file that could not be read and has no readable
+  // backup: it is kept under another name, then the window starts afresh.
+  const setAside = async () => {
+    setSettingAside(true);
+    setSetAsideFailure('');
+    try {
+      const kept = await setAsideWorkbook(bridge);
+      const answer = await loadWorkbook(bridge, readWorkbook);
+      revision.current = answer.revision;
+      changes.current += 1;
+      setWorkbook(answer.store ?? createEmptyWorkbook());
+      setLoadFailure(null);
+      setSaveMessage(kept);
+    } catch (reason) {
+      setSetAsideFailure(rejectionError(reason).message);
+    }
+    setSettingAside(false);
   };
 
   // ---- What the window shows ----
@@ -268,7 +302,7 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
           </div>
         ) : null}
       </header>
-      {!inWorkspace && (saveMessage !== '' || shownExport !== '' || shownImport !== '') ? (
+      {!inWorkspace && !loadFailed && (saveMessage !== '' || shownExport !== '' || shownImport !== '') ? (
         <div className="vat-lines" aria-live="polite">
           {[saveMessage, shownExport, shownImport]
             .filter((t) => t !== '')
@@ -297,6 +331,8 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
           onAct={act}
           onExport={() => void exportActive()}
         />
+      ) : loadFailure !== null ? (
+        <DamagedFileScreen message={loadFailure} busy={settingAside} failure={setAsideFailure} onSetAside={() => void setAside()} />
       ) : screen === 'setup' ? (
         <SetupScreen form={setupForm} onChange={setSetupForm} onBack={() => setScreen('landing')} onCreate={createFromSetup} />
       ) : (

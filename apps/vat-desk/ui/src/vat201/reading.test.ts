@@ -116,7 +116,27 @@ describe('reading a VAT201 text', () => {
     const lines = complete.filter((l) => !l.startsWith('19 '));
     const first = parseVat201Text(text([...lines, '19 100.00 R', '19 120.00 R']));
     expect(first.values.totalInputTaxBox19).toBe(100);
-    expect(first.warnings).toEqual(['Box 19 appears more than once with different amounts; the first amount was retained for review.']);
+    // Box 19 read as 100 no longer holds the return's own sums: both are named, and the reading is low.
+    expect(first.warnings).toEqual([
+      'Box 19 appears more than once with different amounts; the first amount was retained for review.',
+      "The return's own boxes do not add up as read (Input tax boxes 14, 14A, 15, 15A, 16, 17 and 18 add up to Box 19): Box 19 differs by -400.00. Check the figures against the PDF before importing.",
+      "The return's own boxes do not add up as read (Box 13 less Box 19 equals Box 20): Box 20 differs by -400.00. Check the figures against the PDF before importing.",
+    ]);
+    expect(first.confidence).toBe('low');
+  });
+
+  // Amounts whose digit groups or characters were joined in another order
+  // (drawn right to left) break the return's own sums or Box 4's share of
+  // Box 1: never high, whatever else was read.
+  it.each([
+    ['Box 1 with its digit groups reversed', (l: string) => l.replace(/^1 11 500\.00 R/, '1 500 11.00 R')],
+    ['Box 20 with its digits in another order', (l: string) => l.replace(/^20 1 000\.00 R/, '20 0 100.00 R')],
+    ['Box 13 with its digits in another order', (l: string) => l.replace(/^13 1 500\.00 R/, '13 5 100.00 R')],
+  ])('grades a return whose %s low, naming the sum that fails', (_name, misdraw) => {
+    const reading = parseVat201Text(text(complete.map(misdraw)));
+    expect(reading.confidence).toBe('low');
+    expect(reading.warnings.some((w) => /do not add up as read|is not the VAT in Box 1/.test(w))).toBe(true);
+    expect(parseVat201Text(text(complete)).confidence).toBe('high');
   });
 
   it('grades a missing diesel box medium and a missing Box 38 low', () => {

@@ -5,6 +5,7 @@
 
 import { amountsAgree, parsePrintedAmount } from './amounts';
 import { boxDefinition, emptyVat201Values, type Vat201BoxField, type Vat201Values } from './boxes';
+import { checkBoxRelationships, vatRate } from './relationships';
 
 export const unreadablePdfMessage =
   'Ledvik could not read this PDF reliably. Please upload the SARS-generated VAT201 PDF, not a scanned copy.';
@@ -227,6 +228,29 @@ function unreadable(): Vat201Reading {
   return { values: emptyVat201Values(), warnings: [unreadablePdfMessage], readable: false, confidence: 'low' };
 }
 
+/**
+ * What the return's own arithmetic says against the values read: each box
+ * total that differs from its boxes, and a Box 4 that is neither 15/115 of
+ * Box 1 nor 15% of it (the VAT-exclusive capture the relationships name).
+ */
+export function boxArithmeticWarnings(values: Vat201Values): string[] {
+  const out: string[] = [];
+  for (const r of checkBoxRelationships(values).relationships) {
+    if (r.status !== 'breaks' || r.difference === null) continue;
+    out.push(`The return's own boxes do not add up as read (${r.description.replace(/\.$/, '')}): Box ${r.totalBox} differs by ${r.difference.toFixed(2)}. Check the figures against the PDF before importing.`);
+  }
+  const box1 = values.standardRateSuppliesBox1;
+  const box4 = values.standardRateOutputTaxBox4;
+  if (typeof box1 === 'number' && typeof box4 === 'number' && box1 !== 0) {
+    const inclusive = Math.round(((box1 * vatRate) / (1 + vatRate)) * 100) / 100;
+    const exclusive = Math.round(box1 * vatRate * 100) / 100;
+    if (!amountsAgree(box4, inclusive) && !amountsAgree(box4, exclusive)) {
+      out.push('Box 4 as read is not the VAT in Box 1 as read (15/115 of it), so one of the two was not read as printed. Check them against the PDF before importing.');
+    }
+  }
+  return out;
+}
+
 /** The return's values, warnings and confidence from its extracted text; never throws. */
 export function parseVat201Text(extracted: string | null | undefined): Vat201Reading {
   try {
@@ -273,6 +297,10 @@ function read(extracted: string): Vat201Reading {
       warnings.add(`Could not parse ${name} from VAT201.`);
     }
   }
-  const confidence: Confidence = missing ? 'low' : warnings.list.length > 0 ? 'medium' : 'high';
+  // A return whose own boxes do not add up was not read as printed (a
+  // figure drawn in another order, a digit group lost): never high.
+  const arithmeticBreaks = boxArithmeticWarnings(values);
+  for (const warning of arithmeticBreaks) warnings.add(warning);
+  const confidence: Confidence = missing || arithmeticBreaks.length > 0 ? 'low' : warnings.list.length > 0 ? 'medium' : 'high';
   return { values, warnings: warnings.list, readable: true, confidence };
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { emptyStatementStore } from '../statements/store';
 import { createClient, createEmptyWorkbook, type VatWorkbook } from '../document/document';
 import {
+  localStamp,
   withAnnualChanged,
   withEvidence,
   withPeriodChanged,
@@ -139,5 +140,12 @@ describe("the working papers' changes", () => {
     expect(withWorkingMode(acme, 'annual_only').workingMode).toBe('annual_only');
     const store = { ...emptyStatementStore(), activeStatementId: 'x' };
     expect(withEvidence(acme, store).sarsAccountEvidence).toBe(store);
+  });
+});
+
+describe('a time stamp on screen', () => {
+  it('reads as the date fields take dates, with the local time', () => {
+    expect(localStamp(new Date(2027, 0, 3, 9, 31, 51))).toBe('03/01/2027 09:31:51');
+    expect(localStamp('not a time')).toBe('not a time');
   });
 });

@@ -5,6 +5,7 @@
 
 import { annualRecordOf, reopenClientAnnualPreparation } from '../reconciliation/annual';
 import type { StatementStore } from '../statements/store';
+import { displayDate } from '@ledvik/ui-shared/display';
 import { formatMoney, missingAmount } from '../vat201/amounts';
 import { acceptReviewItem, type ReviewItem } from '../period_import/periodImport';
 import { localUser, nowStamp, removeClient, type AnnualReconciliation, type VatClient, type VatPeriod, type VatWorkbook, type WorkingMode } from '../document/document';
@@ -193,12 +194,13 @@ export async function removeClientAfterExport(
 
 const two = (n: number) => String(n).padStart(2, '0');
 
-/** A time stamp as local date and time, YYYY-MM-DD HH:MM:SS; the stored text when it is not a time. */
+/** A time stamp as local date and time, DD/MM/YYYY HH:MM:SS as the date fields take dates; the stored text when it is not a time. */
 export function localStamp(stamp: string | Date | null | undefined): string {
   if (stamp === null || stamp === undefined || stamp === '') return missingAmount;
   const date = stamp instanceof Date ? stamp : new Date(stamp);
   if (Number.isNaN(date.getTime())) return String(stamp);
-  return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())} ${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;
+  const day = displayDate(`${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`);
+  return `${day} ${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;
 }
 
 /** An amount as money, "—" where there is none. */

@@ -7,6 +7,7 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { isMaterial, newReconcilingItem, testIncomeAgainstControl, validateBooks, deriveBooksVat, type PeriodReconciliation } from '../../reconciliation/period';
+import { displayDate } from '@ledvik/ui-shared/display';
 import { localStamp, shownMoney } from '../../workspace/shellRules';
 import { reviewStatusWords } from '../../statements/store';
 import { boxDefinition, boxValue, measureCaption, totalBoxes, vat201Sections, type Vat201BoxField } from '../../vat201/boxes';
@@ -203,7 +204,7 @@ export function MonthlyWorkingPaperScreen({ client, period, computed, saveMessag
                 <dt>Tax period</dt>
                 <dd>{period.vat201.taxPeriod ?? '—'}</dd>
                 <dt>Declaration date</dt>
-                <dd>{period.vat201.declarationDate ?? '—'}</dd>
+                <dd>{period.vat201.declarationDate ? displayDate(period.vat201.declarationDate) : '—'}</dd>
                 <dt>Payment reference</dt>
                 <dd>{period.vat201.paymentReference ?? '—'}</dd>
                 <dt>Source file</dt>

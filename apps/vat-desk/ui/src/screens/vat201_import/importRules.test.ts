@@ -8,6 +8,7 @@ import {
   batchStatus,
   confirmPendingImport,
   importAllReady,
+  importScreenMessages,
   pendingStatusMessage,
   readVat201File,
   readyHint,
@@ -185,5 +186,15 @@ describe('the year batch', () => {
     const entries = (await entriesFor(client(), [['a.pdf', returnLines('202510')]])).map((e) => ({ ...e, outcome: 'skipped' as const }));
     expect(readyHint(entries)).toBe('Batch complete. Imported and skipped files are listed below.');
     expect(entries.map(batchStatus)).toEqual(['Skipped — nothing imported']);
+  });
+});
+
+describe('a picker failure', () => {
+  it.each([
+    ['a file past the size limit', 'June.pdf is larger than 256 MB, the largest PDF the VAT desk reads. Nothing was read.', 'June.pdf is larger than 256 MB, the largest PDF the VAT desk reads. Nothing was read.'],
+    ['a chosen file that is gone', 'Cannot read /tmp/gone.pdf: No such file or directory', 'Cannot read /tmp/gone.pdf: No such file or directory'],
+    ["the chooser's own failure", 'the dialog could not be shown', 'Could not open the file chooser: the dialog could not be shown'],
+  ])('names %s in its own words', (_name, native, shown) => {
+    expect(importScreenMessages.chooserFailed(native)).toBe(shown);
   });
 });

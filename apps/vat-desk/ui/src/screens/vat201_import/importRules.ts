@@ -172,6 +172,9 @@ export function periodWithCode(code: string | null | undefined): string {
   return code === null || code === undefined || code === '' ? '—' : `${periodLabel(code)} (${code})`;
 }
 
+/** The picker's refusals of a file it was given: "<name> is larger than …. Nothing was read." or "Cannot read <path>: …". */
+const chosenFileRefusal = /Nothing was read\.$|^Cannot read /;
+
 export const importScreenMessages = {
   reading: 'Reading PDF…',
   stopped: 'VAT201 import stopped safely. Follow the PDF guidance shown on screen.',
@@ -180,7 +183,9 @@ export const importScreenMessages = {
   noReason: 'Enter a replacement reason before replacing the existing VAT201.',
   alreadyImported: (code: string) => `Period ${code} already has a VAT201. Review the preview and choose replace or cancel.`,
   imported: (code: string) => `VAT201 for ${code} imported.`,
-  chooserFailed: (message: string) => `Could not open the file chooser: ${message}`,
+  // A chosen file the native core would not read (too large, gone) is
+  // named by its own sentence; only the chooser's own failure says so.
+  chooserFailed: (message: string) => (chosenFileRefusal.test(message) ? message : `Could not open the file chooser: ${message}`),
   batchCleared: 'Batch cleared.',
   batchDone: 'Every file in the batch has been dealt with.',
   batchUnreadable: (fileName: string) => `${fileName} could not be read. The rest of the batch is unaffected.`,
