@@ -97,7 +97,7 @@ const std::vector<Row>& rows() {
       row<TradeCompareArguments>("trade_compare", task, "unknown"),
       row<ExportArguments>("trade_export", task, "unknown"),
       row<TradeImportAgeingArguments>("trade_import_ageing", task, "unknown"),
-      row<PaperKindArguments>("trade_load", task, "unknown"),
+      row<TradeLoadArguments>("trade_load", task, "unknown"),
       row<PaperKindArguments>("trade_pick_payments", task, "unknown"),
       row<PathArguments>("trade_reveal_folder", task, "unknown"),
       row<TradeSampleArguments>("trade_sample", task, "unknown"),

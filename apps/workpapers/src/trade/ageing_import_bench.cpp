@@ -100,7 +100,7 @@ bool measure(const fs::path& program, const fs::path& reader, const fs::path& fo
     std::printf("  import_ageing: %.3f s, refused: %s\n", imported, reply.error().c_str());
   } else {
     // What the command answers: the source held, its records in columns.
-    const std::size_t sent = json::to_compact_text(held_source_for_page(std::move(reply).value()).value()).value().size();
+    const std::size_t sent = json::to_compact_text(held_source_for_page({"debtors", "Acme Trading", "2026-02-28"}, std::move(reply).value()).value()).value().size();
     std::printf("  import_ageing: %.3f s, reply %zu bytes with the source held (%.2f x the file)\n", imported, sent,
                 static_cast<double>(sent) / static_cast<double>(text.size()));
   }

@@ -41,7 +41,7 @@ void answer_text_from_worker(const CommandCall& call, Work work, std::string_vie
 }
 
 void trade_load(const CommandCall& call) {
-  auto args = program_kit::read_arguments<PaperKindArguments>(call);
+  auto args = program_kit::read_arguments<TradeLoadArguments>(call);
   if (!args) return void(call.responder.reject_text(args.error().text));
   auto folder = trade_folder(args->kind, args->client, args->year);
   if (!folder) return void(call.responder.reject_text(folder.error()));
@@ -50,7 +50,8 @@ void trade_load(const CommandCall& call) {
       [&]() -> Result<std::string> {
         LEDVIK_TRY(auto saved, read_trade_paper(trade_paper_path(*folder, args->kind), args->kind, args->client,
                                                 args->year));
-        return saved_trade_paper_reply(std::move(saved));
+        return saved_trade_paper_reply({args->kind, args->client, args->year}, std::move(saved),
+                                       args->keep.value_or(false) ? ReadBack::checked : ReadBack::opened);
       },
       "Open worker failed.");
 }
@@ -70,10 +71,12 @@ void trade_save(const CommandCall& call) {
   answer_text_from_worker(
       call,
       [&]() -> Result<std::string> {
+        const HeldPaper held{*kind, *client, *year};
+        LEDVIK_TRY(std::string whole, paper_from_page(held, *paper_text));
         // The arguments were checked strictly with the call, so the paper's text reads.
-        LEDVIK_TRY(TradePaperText paper, read_trade_paper_text(paper_from_page(*paper_text)));
+        LEDVIK_TRY(TradePaperText paper, read_trade_paper_text(std::move(whole)));
         LEDVIK_TRY(SavedTradePaper saved, save_trade_paper(*folder, *kind, *client, *year, paper, *token));
-        return saved_trade_paper_reply(std::move(saved));
+        return saved_trade_paper_reply(held, std::move(saved), ReadBack::saved);
       },
       "Save worker failed.");
 }

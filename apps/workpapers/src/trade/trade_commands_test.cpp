@@ -207,9 +207,9 @@ json::Value held_sources_put_back(json::Value v, bool reduced) {
   const std::string* marker = bytes != nullptr ? bytes->as_text() : nullptr;
   if (marker != nullptr && marker->starts_with(held_marker_prefix)) {
     if (reduced) return json::Value(json::Object{{"bytes", json::Value(*marker)}});
-    std::optional<json::Value> held = held_source(*marker);
+    Result<json::Value> held = held_source({"debtors", "Acme Trading", "2025-02-28"}, *marker);
     EXPECT_TRUE(held.has_value()) << *marker;
-    return held.value_or(json::Value());
+    return held ? std::move(held).value() : json::Value();
   }
   if (json::Object* members = v.as_object()) {
     for (auto& [name, member] : *members) member = held_sources_put_back(std::move(member), reduced);
@@ -255,8 +255,9 @@ TEST(TradeStore, TheFileIsWrittenFromThePapersValueAndTheRepliesHoldItsSources) 
   json::Value stray = held_sources_put_back(paper, true);
   members(members(stray)["source"])["bytes"] = json::Value(unknown);
   EXPECT_EQ(refusal(call("trade_save", save_args(compact(stray), text_at(parse(whole.json), {"token"})))),
-            source_bytes_missing_message);
-  EXPECT_EQ(saved_trade_paper_reply(std::nullopt).value(), "null");
+            held_source_let_go_message);
+  EXPECT_EQ(saved_trade_paper_reply({"debtors", "Acme Trading", "2025-02-28"}, std::nullopt, ReadBack::checked).value(),
+            "null");
 }
 
 TEST(TradeStore, RefusesTheWindowKindDateAndClientBeforeTouchingAFile) {

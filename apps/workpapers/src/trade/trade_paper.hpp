@@ -57,7 +57,8 @@ inline constexpr std::string_view tb_selected_account_message = "Invalid selecte
 inline constexpr std::string_view tb_missing_or_duplicate_message = "Missing or duplicate selected TB account.";
 inline constexpr std::string_view history_missing_message = "Missing archived source evidence.";
 inline constexpr std::string_view comparison_incomplete_message = "Incomplete retained comparison.";
-inline constexpr std::string_view source_bytes_missing_message = "Missing source bytes.";
+inline constexpr std::string_view source_bytes_missing_message =
+    "An age analysis in this paper has no file bytes with it. Open the paper again, or import the file again.";
 inline constexpr std::string_view source_damaged_message = "Retained source evidence is damaged.";
 
 // What one member named `bytes` holds: bytes or not (a source's bytes are

@@ -197,7 +197,7 @@ export interface WorkpapersCommandTable {
     reply: unknown;
   };
   trade_compare: {
-    args: { current: unknown; prior: unknown; options: unknown; currency: string };
+    args: { kind: string; client: string; year: string; current: unknown; prior: unknown; options: unknown; currency: string };
     reply: unknown;
   };
   trade_export: {
@@ -205,11 +205,11 @@ export interface WorkpapersCommandTable {
     reply: unknown;
   };
   trade_import_ageing: {
-    args: { path: string; options: unknown };
+    args: { kind: string; client: string; year: string; path: string; options: unknown };
     reply: unknown;
   };
   trade_load: {
-    args: { kind: string; client: string; year: string };
+    args: { kind: string; client: string; year: string; keep: boolean | null };
     reply: unknown;
   };
   trade_pick_payments: {

@@ -306,7 +306,8 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
       const attempt = recovery;
       if (attempt === null) return;
       const p = paperRef.current!;
-      const saved = await api.load(kind, p.client, p.yearEnd);
+      // The window keeps its own paper: the sources it holds stay held.
+      const saved = await api.load(kind, p.client, p.yearEnd, true);
       if (saved !== null && same(saved.paper, attempt.paper)) {
         tokenRef.current = saved.token;
         setRecovery(null);
@@ -396,8 +397,8 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
 
   const comparisonOperations: StageOperations = {
     importPrior: async ({ sheet, dateOrder, threshold, facts }) =>
-      api.importAgeing({ sheet, thresholdDays: threshold, dateOrder, reviewed: facts }),
-    compare: (request) => api.compare(request),
+      api.importAgeing(paperRef.current!, { sheet, thresholdDays: threshold, dateOrder, reviewed: facts }),
+    compare: (request) => api.compare(paperRef.current!, request),
     now: () => new Date().toISOString(),
   };
 

@@ -23,15 +23,19 @@ export interface ReaderOptions {
   reviewed: Record<string, unknown>;
 }
 
+/** The paper a held source serves. */
+export type PaperIdentity = Pick<TradePaper, 'kind' | 'client' | 'yearEnd'>;
+
 export interface TradeApi {
   readonly available: boolean;
   context(): Promise<LaunchContext>;
-  load(kind: TradeKind, client: string, yearEnd: string): Promise<SavedTradePaper | null>;
+  /** `keep` when the window keeps its own paper beside the saved one it reads. */
+  load(kind: TradeKind, client: string, yearEnd: string, keep?: boolean): Promise<SavedTradePaper | null>;
   save(paper: TradePaper, token: string | null): Promise<SavedTradePaper>;
   adoptTb(kind: TradeKind, client: string, yearEnd: string): Promise<TrialBalanceLeadSource[]>;
   /** Null when the user cancelled the file dialog. */
-  importAgeing(options: ReaderOptions): Promise<RetainedSource | null>;
-  compare(request: { current: unknown; prior: unknown; options: unknown }): Promise<unknown>;
+  importAgeing(paper: PaperIdentity, options: ReaderOptions): Promise<RetainedSource | null>;
+  compare(paper: PaperIdentity, request: { current: unknown; prior: unknown; options: unknown }): Promise<unknown>;
   sample(request: unknown): Promise<unknown>;
   /** The written path, or null when the user cancelled. */
   exportFile(name: string, bytes: Uint8Array): Promise<string | null>;
