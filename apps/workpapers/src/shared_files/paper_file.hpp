@@ -42,6 +42,17 @@ struct PaperFileRules {
   std::function<Result<std::optional<SavedPaper>>(const std::filesystem::path&)> read;
 };
 
+// A save stopped by a full disk before the paper was replaced: nothing of it
+// was saved, and the screens say so (it is no uncertain save).
+inline constexpr std::string_view disk_full_message =
+    "The disk is full, so nothing was saved: the saved paper is as it was. Free some space on the disk, then save "
+    "again.";
+
+// A failure of the backup or write step as the screens show it: a full disk
+// (the writer's "No space left on device") met before the paper was
+// replaced said as above; any other as it stands.
+[[nodiscard]] std::string save_step_failure(std::string failure);
+
 // The commands' reply: {paper, token}, or null for none.
 [[nodiscard]] json::Value saved_paper_json(std::optional<SavedPaper> saved);
 
@@ -78,8 +89,10 @@ Result<Saved> replace_paper_with_backup(const std::filesystem::path& path,
     if (saved) on_disk = std::move(saved->token);
   }
   if (on_disk != expected_token) return fail(std::string(rules.changed));
-  if (on_disk) LEDVIK_TRY_VOID(keep_paper_backup(path, rules.size_limit));
-  LEDVIK_TRY_VOID(write(path));
+  if (on_disk) {
+    if (auto kept = keep_paper_backup(path, rules.size_limit); !kept) return fail(save_step_failure(kept.error()));
+  }
+  if (auto written = write(path); !written) return fail(save_step_failure(written.error()));
   LEDVIK_TRY(std::optional<Saved> written, read(path));
   if (!written) return fail(std::string(rules.read_back_missing));
   return std::move(written).value();

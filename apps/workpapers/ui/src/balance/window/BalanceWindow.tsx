@@ -15,7 +15,7 @@ import { canonicalText } from '../../paper/canonicalText';
 import { balanceKindTitles, newBalancePaper, type BalanceKind, type BalancePaper } from '../rules/document';
 import { buildBalanceWorkbook } from '../workbook/balanceWorkbook';
 import { saveAndExportWorkbook } from '../workbook/exportFlow';
-import { failureText, previewText, type EngagementChoice, type EngagementRecord } from '../../windowApi';
+import { failureText, nothingWasSaved, previewText, type EngagementChoice, type EngagementRecord } from '../../windowApi';
 import type { Outcome } from '../rules/loan';
 import { bringInSources } from '../sources/sources';
 import { SourceNote, SourcesStep, useBalanceSources } from '../sources/SourcesStep';
@@ -298,8 +298,13 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
     try {
       saved = await api.save(submitted, tokenRef.current);
     } catch (failure) {
-      if (generation.current === mine) setAttempt({ paper: submitted, token: tokenRef.current });
-      return { ok: false, message: failureText(failure) };
+      const text = failureText(failure);
+      if (generation.current === mine) {
+        // The status no longer says the paper was saved or opened; a save known to have written nothing is no uncertain one.
+        setMessage('');
+        if (!nothingWasSaved(text)) setAttempt({ paper: submitted, token: tokenRef.current });
+      }
+      return { ok: false, message: text };
     }
     if (generation.current !== mine) return { ok: false, message: '' };
     tokenRef.current = saved.token;
@@ -354,8 +359,10 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
         setPaper(saved.paper);
         return { ok: true, value: { paper: saved.paper } };
       } catch (failure) {
-        setAttempt({ paper: recorded, token });
-        return { ok: false, message: failureText(failure) };
+        const text = failureText(failure);
+        setMessage('');
+        if (!nothingWasSaved(text)) setAttempt({ paper: recorded, token });
+        return { ok: false, message: text };
       }
     },
     onMessage: setMessage,

@@ -9,7 +9,7 @@ import { closeWindow, installCloseGuard } from '@ledvik/ui-shared/close';
 import { useRequests } from '@ledvik/ui-shared/requests/hook';
 import { calendarDay } from '@ledvik/ui-shared/dates';
 
-import { failureText, previewText, type EngagementApi, type EngagementChoice, type EngagementRecord } from '../../windowApi';
+import { failureText, nothingWasSaved, previewText, type EngagementApi, type EngagementChoice, type EngagementRecord } from '../../windowApi';
 import { canonicalText } from '../../paper/canonicalText';
 import { comparisonSheets } from '../comparison/comparisonSheets';
 import { ComparisonStage } from '../comparison/ComparisonStage';
@@ -248,7 +248,9 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
     } catch (failure) {
       const text = failureText(failure);
       if (generation.current === mine) {
-        setRecovery({ paper: draft, token, message: '' });
+        // The status no longer says the paper was saved; a save known to have written nothing is no uncertain one.
+        setMessage('');
+        if (!nothingWasSaved(text)) setRecovery({ paper: draft, token, message: '' });
         setUnsaved(true);
       }
       return { ok: false, message: text };
