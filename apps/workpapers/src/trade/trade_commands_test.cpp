@@ -90,7 +90,7 @@ std::string refusal(const Answer& answer) {
 std::string paper_text(std::string_view kind = "debtors", std::string_view note = "") {
   return R"({"schema":"ledvik.tradePaper.v2","kind":")" + std::string(kind) +
          R"(","client":"Acme Trading","yearEnd":"2025-02-28","scope":{"note":")" + std::string(note) +
-         R"("},"work":{},"lead":{},"liabilities":{"rows":[]},"history":[],)"
+         R"("},"work":{},"lead":{},"liabilities":{"rows":[]},"history":[],"source":null,)"
          R"("comparison":{"prior":null,"assumptions":{},"reviews":{},"archives":[]}})";
 }
 
@@ -345,14 +345,59 @@ TEST(TradeStore, AnUnreadableSavedPaperIsNeverOverwritten) {
   TradeWindow window;
   write_text(window.paper, "{damaged");
   const std::string args = store_args("debtors", "Acme Trading", "2025-02-28");
-  EXPECT_EQ(refusal(call("trade_load", args)), trade_unreadable_message);
-  EXPECT_EQ(refusal(call("trade_save", save_args(paper_text(), std::nullopt))), trade_unreadable_message);
+  const std::string damaged = damaged_trade_paper_message(window.paper, trade_unreadable_message, false);
+  EXPECT_EQ(refusal(call("trade_load", args)), damaged);
+  EXPECT_EQ(refusal(call("trade_save", save_args(paper_text(), std::nullopt))), damaged);
   EXPECT_EQ(refusal(call("trade_save", save_args(paper_text(), core::source_sha256_hex("{damaged").value()))),
-            trade_unreadable_message);
+            damaged);
   // A paper the check refuses is refused before the file is looked at.
   EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("creditors"), std::nullopt))), trade_identity_message);
   EXPECT_EQ(read_text(window.paper), "{damaged");
   EXPECT_FALSE(fs::exists(window.folder / "trade-debtors-paper.json.bak"));
+}
+
+// Papers that read as JSON but are not this paper, beside a readable backup
+// or none: each is named with its way on, kept byte for byte with its
+// backup, and no save goes over it.
+TEST(TradeStore, APaperOfTheWrongShapeIsDamagedNamedAndKeptWithItsBackup) {
+  std::string renamed = paper_text();
+  renamed.replace(renamed.find(R"("source":null)"), 8, R"("sourceX")");
+  std::string listed = paper_text();
+  listed.replace(listed.find(R"("source":null)"), 13, R"("source":[1,2])");
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"its source under another name", renamed, trade_incomplete_message},
+      {"its source a list", listed, trade_incomplete_message},
+      {"null", "null", trade_identity_message},
+      {"an empty list", "[]", trade_identity_message},
+      {"wrapped in a list", "[" + paper_text() + "]", trade_identity_message},
+      {"another program's file", R"({"schema":"ledvik.balancePaper.v1","kind":"prepayments"})", trade_identity_message},
+      {"cut", paper_text().substr(0, 40), trade_unreadable_message},
+  };
+  for (const bool backup_reads : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (backup_reads ? ", a readable backup beside it" : ", no readable backup"));
+      TradeWindow window;
+      const fs::path backup = window.folder / "trade-debtors-paper.json.bak";
+      write_text(window.paper, c.file);
+      const std::string backup_text = backup_reads ? write_json_indented(parse(paper_text("debtors", "bak"))).value()
+                                                   : std::string("{cut");
+      write_text(backup, backup_text);
+      const std::string damaged = damaged_trade_paper_message(window.paper, c.reason, backup_reads);
+      EXPECT_NE(damaged.find(window.paper.string()), std::string::npos);
+      EXPECT_EQ(refusal(call("trade_load", store_args("debtors", "Acme Trading", "2025-02-28"))), damaged);
+      for (const std::optional<std::string>& token :
+           {std::optional<std::string>(), std::optional<std::string>(core::source_sha256_hex(c.file).value())}) {
+        EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("debtors", "new"), token))), damaged);
+      }
+      EXPECT_EQ(read_text(window.paper), c.file);
+      EXPECT_EQ(read_text(backup), backup_text);
+    }
+  }
 }
 
 TEST(TradeStore, AdoptingTheTrialBalanceIsTheRetainedReading) {

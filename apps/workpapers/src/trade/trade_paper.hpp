@@ -42,8 +42,7 @@ inline constexpr std::string_view trade_paper_schema_v1 = "ledvik.tradePaper.v1"
 inline constexpr std::string_view trade_paper_schema_v2 = "ledvik.tradePaper.v2";
 
 inline constexpr std::string_view trade_check_failed_message = "Cannot check saved paper.";
-inline constexpr std::string_view trade_unreadable_message =
-    "Saved paper is unreadable. It has been retained; inspect its .bak file before recovery.";
+inline constexpr std::string_view trade_unreadable_message = "The saved paper could not be read.";
 inline constexpr std::string_view trade_identity_message = "Wrong paper kind, client, year or schema.";
 inline constexpr std::string_view trade_incomplete_message = "Incomplete trade paper; existing files were retained.";
 inline constexpr std::string_view tb_lines_message = "Invalid selected TB lines.";
@@ -99,9 +98,16 @@ struct SavedTradePaper {
 // Nothing when there is no file at `path` (or "Cannot check saved paper."
 // when that cannot be told); else the file read (at most 512 MiB), parsed
 // strictly and validated, with the digest of the bytes read as its token.
+// A file that cannot be read as this paper is damaged: the failure says
+// why, names the file, and says what to do (damaged_trade_paper_message).
 [[nodiscard]] Result<std::optional<SavedTradePaper>> read_trade_paper(const std::filesystem::path& path,
                                                                       std::string_view kind, std::string_view client,
                                                                       std::string_view year_end);
+
+// Why the paper at `path` could not be read, the file named and kept, and the
+// way on: its backup when that reads as this paper, else a new start.
+[[nodiscard]] std::string damaged_trade_paper_message(const std::filesystem::path& path, std::string_view reason,
+                                                      bool backup_reads);
 
 // Accepted, or the first failing rule's sentence. `kind` is "debtors" or
 // "creditors"; the texts are compared byte for byte.
