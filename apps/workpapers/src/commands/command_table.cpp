@@ -101,6 +101,8 @@ const std::vector<Row>& rows() {
       row<PaperKindArguments>("trade_pick_payments", task, "unknown"),
       row<PathArguments>("trade_reveal_folder", task, "unknown"),
       row<TradeSampleArguments>("trade_sample", task, "unknown"),
+      row<PaperKindArguments>("trade_recovery", task, "unknown"),
+      row<BalanceRestoreArguments>("trade_restore", task, "unknown"),
       row<PaperSaveArguments>("trade_save", task, "unknown"),
       row<NoArguments>("borrowings_handoff_open", task, "unknown", file_paper_group),
       row<PacketArguments>("borrowings_handoff_save", task, "unknown", file_paper_group),

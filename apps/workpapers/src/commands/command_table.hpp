@@ -15,7 +15,7 @@
 
 namespace ledvik::workpapers {
 
-inline constexpr std::size_t workpapers_command_count = 95;
+inline constexpr std::size_t workpapers_command_count = 97;
 
 // The commands in the dispatcher's order.
 [[nodiscard]] std::span<const program_kit::CommandEntry> workpapers_commands();

@@ -5,10 +5,17 @@
 #include <string>
 #include <utility>
 
+#include <chrono>
+
 #include "balance/balance_export.hpp"
+#include "balance/paper_restore.hpp"
 #include "balance/retained_trial_balance.hpp"
 #include "commands/argument_records.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "shared_files/paper_file.hpp"
+#include "shared_files/shared_files.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/program_kit/arguments.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
@@ -81,6 +88,59 @@ void trade_save(const CommandCall& call) {
       "Save worker failed.");
 }
 
+// The paper's backup inspected: the paper it holds (its sources held), its
+// token and the current file's (null when there is none).
+void trade_recovery(const CommandCall& call) {
+  auto args = program_kit::read_arguments<PaperKindArguments>(call);
+  if (!args) return void(call.responder.reject_text(args.error().text));
+  auto folder = trade_folder(args->kind, args->client, args->year);
+  if (!folder) return void(call.responder.reject_text(folder.error()));
+  answer_text_from_worker(
+      call,
+      [&]() -> Result<std::string> {
+        LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(*folder));
+        const fs::path path = trade_paper_path(*folder, args->kind);
+        LEDVIK_TRY(std::optional<SavedTradePaper> backup,
+                   read_trade_paper_as_it_is(paper_backup_path(path), args->kind, args->client, args->year));
+        if (!backup) return fail(std::string(no_valid_backup_message));
+        std::error_code ec;
+        const bool exists = fs::exists(path, ec);
+        if (ec) return fail(std::string(current_paper_uninspectable_message));
+        std::string current = "null";
+        if (exists) {
+          LEDVIK_TRY(std::string bytes, read_file_capped(path, trade_paper_read_limit));
+          LEDVIK_TRY(std::string token, core::source_sha256_hex(bytes));
+          current = "\"" + token + "\"";
+        }
+        const std::string token = backup->token;
+        LEDVIK_TRY(std::string paper,
+                   paper_for_page({args->kind, args->client, args->year}, std::move(backup->paper), ReadBack::checked));
+        return "{\"paper\":" + paper + ",\"backupToken\":\"" + token + "\",\"currentToken\":" + current + "}";
+      },
+      "Recovery inspection worker failed.");
+}
+
+// The inspected backup put back; the current bytes kept beside the paper.
+void trade_restore(const CommandCall& call) {
+  auto args = program_kit::read_arguments<BalanceRestoreArguments>(call);
+  if (!args) return void(call.responder.reject_text(args.error().text));
+  auto folder = trade_folder(args->kind, args->client, args->year);
+  if (!folder) return void(call.responder.reject_text(folder.error()));
+  answer_text_from_worker(
+      call,
+      [&]() -> Result<std::string> {
+        LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(*folder));
+        const fs::path path = trade_paper_path(*folder, args->kind);
+        LEDVIK_TRY(SavedTradePaper restored,
+                   restore_paper_backup<SavedTradePaper>(
+                       path, args->current_token, args->backup_token,
+                       recovery_file_path(path, std::chrono::system_clock::now()), trade_paper_read_limit,
+                       [&](const fs::path& at) { return read_trade_paper_as_it_is(at, args->kind, args->client, args->year); }));
+        return saved_trade_paper_reply({args->kind, args->client, args->year}, std::move(restored), ReadBack::opened);
+      },
+      "Recovery worker failed.");
+}
+
 Result<json::Value> trade_adopt_tb(const PaperKindArguments& args) {
   LEDVIK_TRY(fs::path folder, trade_folder(args.kind, args.client, args.year));
   return adopt_retained_trial_balance(folder, args.client, args.year);
@@ -110,6 +170,8 @@ void answer_value(const CommandCall& call, const Result<json::Value>& reply) {
 bool run_trade_command(std::string_view name, const CommandCall& call) {
   if (name == "trade_load") trade_load(call);
   else if (name == "trade_save") trade_save(call);
+  else if (name == "trade_recovery") trade_recovery(call);
+  else if (name == "trade_restore") trade_restore(call);
   else if (name == "trade_adopt_tb") run_with_arguments<PaperKindArguments>(call, trade_adopt_tb);
   else if (name == "trade_sample") {
     run_with_arguments<TradeSampleArguments>(call, [](const TradeSampleArguments& args) {

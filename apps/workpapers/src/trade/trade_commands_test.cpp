@@ -400,6 +400,55 @@ TEST(TradeStore, APaperOfTheWrongShapeIsDamagedNamedAndKeptWithItsBackup) {
   }
 }
 
+TEST(TradeStore, TheReadableBackupOfADamagedPaperIsOfferedAndRestoredWithTheDamagedFileKept) {
+  TradeWindow window;
+  const fs::path backup = window.folder / "trade-debtors-paper.json.bak";
+  const std::string args = store_args("debtors", "Acme Trading", "2025-02-28");
+  const auto with_tokens = [&](const std::string& current, const std::string& backup_token) {
+    std::string a = args;
+    a.pop_back();
+    return a + R"(,"currentToken":)" + current + R"(,"backupToken":)" + json_text(backup_token) + "}";
+  };
+  // No backup that reads as this paper: none is offered.
+  std::string renamed = paper_text("debtors", "now");
+  renamed.replace(renamed.find(R"("source":null)"), 8, R"("sourceX")");
+  write_text(window.paper, renamed);
+  EXPECT_EQ(refusal(call("trade_recovery", args)), no_valid_backup_message);
+  write_text(backup, "[]");
+  EXPECT_EQ(refusal(call("trade_recovery", args)), trade_identity_message);
+
+  const std::string kept = write_json_indented(parse(paper_text("debtors", "earlier"))).value();
+  write_text(backup, kept);
+  const Answer inspected = call("trade_recovery", args);
+  ASSERT_TRUE(inspected.ok) << inspected.json;
+  const json::Value inspection = parse(inspected.json);
+  EXPECT_EQ(text_at(inspection, {"paper", "scope", "note"}), "earlier");
+  EXPECT_EQ(text_at(inspection, {"backupToken"}), core::source_sha256_hex(kept).value());
+  EXPECT_EQ(text_at(inspection, {"currentToken"}), core::source_sha256_hex(renamed).value());
+
+  // Bound to the versions inspected: a file changed since is refused, never overwritten.
+  EXPECT_EQ(refusal(call("trade_restore", with_tokens(json_text(std::string(64, 'a')), text_at(inspection, {"backupToken"})))),
+            recovery_changed_message);
+  EXPECT_EQ(refusal(call("trade_restore", with_tokens("null", text_at(inspection, {"backupToken"})))),
+            recovery_changed_message);
+  EXPECT_EQ(read_text(window.paper), renamed);
+
+  const Answer restored =
+      call("trade_restore", with_tokens(json_text(text_at(inspection, {"currentToken"})), text_at(inspection, {"backupToken"})));
+  ASSERT_TRUE(restored.ok) << restored.json;
+  EXPECT_EQ(text_at(parse(restored.json), {"paper", "scope", "note"}), "earlier");
+  EXPECT_EQ(read_text(window.paper), kept);
+  EXPECT_EQ(read_text(backup), kept);
+  // The damaged bytes are kept beside the paper, as they were.
+  std::vector<fs::path> aside;
+  for (const fs::directory_entry& entry : fs::directory_iterator(window.folder)) {
+    if (entry.path().filename().string().starts_with("trade-debtors-paper.json.recovery-")) aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(read_text(aside.front()), renamed);
+  EXPECT_EQ(call("trade_load", args).json, restored.json);
+}
+
 TEST(TradeStore, AdoptingTheTrialBalanceIsTheRetainedReading) {
   TradeWindow window;
   // Nothing retained for the engagement: an empty list, nothing written.

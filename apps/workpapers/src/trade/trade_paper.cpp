@@ -364,7 +364,7 @@ Result<TradePaperText> read_trade_paper_text(std::string text) {
 namespace {
 
 // The file at `path` read and validated, with its token.
-Result<SavedTradePaper> read_checked(const fs::path& path, std::string_view kind, std::string_view client,
+Result<SavedTradePaper> read_checked_file(const fs::path& path, std::string_view kind, std::string_view client,
                                      std::string_view year_end) {
   LEDVIK_TRY(std::string bytes, read_file_capped(path, trade_paper_read_limit));
   auto paper = read_trade_paper_text(std::move(bytes));
@@ -391,18 +391,28 @@ std::string damaged_trade_paper_message(const fs::path& path, std::string_view r
   return text;
 }
 
+Result<std::optional<SavedTradePaper>> read_trade_paper_as_it_is(const fs::path& path, std::string_view kind,
+                                                                 std::string_view client, std::string_view year_end) {
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
+  if (ec) return fail(std::string(trade_check_failed_message));
+  if (!exists) return std::optional<SavedTradePaper>();
+  LEDVIK_TRY(SavedTradePaper saved, read_checked_file(path, kind, client, year_end));
+  return std::optional<SavedTradePaper>(std::move(saved));
+}
+
 Result<std::optional<SavedTradePaper>> read_trade_paper(const fs::path& path, std::string_view kind,
                                                         std::string_view client, std::string_view year_end) {
   std::error_code ec;
   const bool exists = fs::exists(path, ec);
   if (ec) return fail(std::string(trade_check_failed_message));
   if (!exists) return std::optional<SavedTradePaper>();
-  auto saved = read_checked(path, kind, client, year_end);
+  auto saved = read_checked_file(path, kind, client, year_end);
   if (saved) return std::optional<SavedTradePaper>(std::move(saved).value());
   if (saved.error() == trade_check_failed_message) return fail(std::move(saved.error()));
   fs::path backup = path;
   backup += ".bak";
-  const bool backup_reads = fs::exists(backup, ec) && read_checked(backup, kind, client, year_end).has_value();
+  const bool backup_reads = fs::exists(backup, ec) && read_checked_file(backup, kind, client, year_end).has_value();
   return fail(damaged_trade_paper_message(path, saved.error(), backup_reads));
 }
 

@@ -104,6 +104,12 @@ struct SavedTradePaper {
                                                                       std::string_view kind, std::string_view client,
                                                                       std::string_view year_end);
 
+// The same, its failure the reason alone (for a backup, read as the paper it holds).
+[[nodiscard]] Result<std::optional<SavedTradePaper>> read_trade_paper_as_it_is(const std::filesystem::path& path,
+                                                                               std::string_view kind,
+                                                                               std::string_view client,
+                                                                               std::string_view year_end);
+
 // Why the paper at `path` could not be read, the file named and kept, and the
 // way on: its backup when that reads as this paper, else a new start.
 [[nodiscard]] std::string damaged_trade_paper_message(const std::filesystem::path& path, std::string_view reason,

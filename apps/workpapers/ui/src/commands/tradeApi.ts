@@ -63,6 +63,16 @@ export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge(
         // The held sources go as their markers; the program puts them back.
         shown(await call('trade_save', { kind: paper.kind, client: paper.client, year: paper.yearEnd, paper: forProgram(paper), token })),
       ),
+    recovery: async (kind, client, yearEnd) => {
+      const answer = await call<Record<string, unknown>>('trade_recovery', { kind, client, year: yearEnd });
+      const backupToken = answer?.backupToken;
+      const currentToken = answer?.currentToken;
+      if (typeof backupToken !== 'string' || !(typeof currentToken === 'string' || currentToken === null)) throw new Error(unfinishedText);
+      const { paper } = checked(kind, client, yearEnd, shown({ paper: answer.paper, token: backupToken }));
+      return { paper, backupToken, currentToken };
+    },
+    restore: async (kind, client, yearEnd, currentToken, backupToken) =>
+      checked(kind, client, yearEnd, shown(await call('trade_restore', { kind, client, year: yearEnd, currentToken, backupToken }))),
     adoptTb: async (kind, client, yearEnd) => {
       const answer = await call('trade_adopt_tb', { kind, client, year: yearEnd });
       return Array.isArray(answer) ? (answer as TrialBalanceLeadSource[]) : [];

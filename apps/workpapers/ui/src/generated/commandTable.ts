@@ -224,6 +224,14 @@ export interface WorkpapersCommandTable {
     args: { request: unknown };
     reply: unknown;
   };
+  trade_recovery: {
+    args: { kind: string; client: string; year: string };
+    reply: unknown;
+  };
+  trade_restore: {
+    args: { kind: string; client: string; year: string; currentToken: string | null; backupToken: string };
+    reply: unknown;
+  };
   trade_save: {
     args: { kind: string; client: string; year: string; paper: unknown; token: string | null };
     reply: unknown;
@@ -445,6 +453,8 @@ export const WorkpapersCommandTableNames: readonly WorkpapersCommandTableName[] 
   'trade_pick_payments',
   'trade_reveal_folder',
   'trade_sample',
+  'trade_recovery',
+  'trade_restore',
   'trade_save',
   'borrowings_handoff_open',
   'borrowings_handoff_save',

@@ -19,7 +19,7 @@ import { failureText, nothingWasSaved, previewText, type EngagementChoice, type 
 import type { Outcome } from '../rules/loan';
 import { bringInSources } from '../sources/sources';
 import { SourceNote, SourcesStep, useBalanceSources } from '../sources/SourcesStep';
-import { BackupRecovery, restoredText } from '../recovery/BackupRecovery';
+import { BackupRecovery, inspectionLine, restoredText } from '../recovery/BackupRecovery';
 import { ContextStage } from '../context/ContextStage';
 import { ReviewStage } from '../review/ReviewStage';
 import { ItemTestingStage, type ItemSlots } from '../items/ItemTestingStage';
@@ -523,10 +523,10 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
         )}
         {alert}
         <BackupRecovery
-          kind={kind}
-          client={client}
-          yearEnd={yearEnd}
-          api={api}
+          available={api.available}
+          inspect={() => api.recovery(kind, client.trim(), yearEnd)}
+          restore={(inspected) => api.restore(kind, inspected.paper.client, inspected.paper.yearEnd, inspected.currentToken, inspected.backupToken)}
+          describe={inspectionLine}
           busy={busy}
           errorShown={error !== ''}
           operate={operate}

@@ -26,6 +26,11 @@ import { LiabilitiesStage } from '../stages/LiabilitiesStage';
 import { SelectionStage } from '../stages/SelectionStage';
 import { TestingStage } from '../stages/TestingStage';
 import type { SavedTradePaper, TradeApi } from './tradeApi';
+import { BackupRecovery, restoredText, type Inspected } from '../../balance/recovery/BackupRecovery';
+
+/** The panel's line: "<client> · <year end> · <the age analysis it holds> · <n> archived imports." */
+const backupLine = ({ paper }: Inspected<TradePaper>): string =>
+  `${paper.client} · ${paper.yearEnd} · ${paper.source === null ? 'no age analysis imported' : `age analysis ${paper.source.name}`} · ${paper.history.length} archived imports.`;
 import { stageGuidance, stagesOf, type StageName, type WindowOperations } from './windowParts';
 
 interface Props {
@@ -465,6 +470,19 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
           <p className="wp-note">Debtors and creditors have separate saved files. An unreadable paper stops opening; it is never replaced with a blank one.</p>
         </section>
         {alert}
+        <BackupRecovery
+          available={api.available}
+          inspect={() => api.recovery(kind, client.trim(), yearEnd)}
+          restore={(inspected) => api.restore(kind, inspected.paper.client, inspected.paper.yearEnd, inspected.currentToken, inspected.backupToken)}
+          describe={backupLine}
+          busy={busy}
+          errorShown={error !== ''}
+          operate={operate}
+          onRestored={(saved) => {
+            adopt(saved, false);
+            setMessage(restoredText);
+          }}
+        />
         {busy && <p role="status">Working…</p>}
       </main>
     );
