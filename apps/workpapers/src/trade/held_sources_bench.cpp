@@ -19,6 +19,7 @@
 
 #include "ledvik/core/json/reader.hpp"
 #include "shared_files/shared_files.hpp"
+#include "trade/ageing_bench_files.hpp"
 #include "trade/ageing_import.hpp"
 #include "trade/ageing_reader.hpp"
 #include "trade/held_sources.hpp"
@@ -28,10 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ledvik;
 using namespace ledvik::workpapers;
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::seconds_since;
 
 // The program's resident memory in MiB.
 double resident_mib() {
@@ -39,24 +37,6 @@ double resident_mib() {
   unsigned long long pages = 0, resident = 0;
   statm >> pages >> resident;
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// An age analysis of `rows` customers, the `n`th of its kind (its first customer named for it).
-std::string csv_text(int rows, int n) {
-  std::string text =
-      "Age analysis as at 31 March 2026\n"
-      "Customer,Current,30 Days,60 Days,90 Days,120 Days,150 Days,180 Days,210 Days,Total\n";
-  long long cents = 0;
-  for (int row = 1; row <= rows; ++row) {
-    const std::string name = row == 1 ? "Import " + std::to_string(n) : std::to_string(1'000'000 + row);
-    text += "Customer " + name +
-            " Trading and Supplies (Pty) Ltd Johannesburg North Branch,1000.00,200.00,30.00,4.00,0.50,0.25,0.10,0.05,"
-            "1234.90\n";
-    cents += 123'490;
-  }
-  text += "Total,,,,,,,,," + std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") +
-          std::to_string(cents % 100) + "\n";
-  return text;
 }
 
 }  // namespace
@@ -80,7 +60,7 @@ int main() {
   double peak = baseline;
   for (int n = 1; n <= 20; ++n) {
     const fs::path csv = folder / ("aged-" + std::to_string(n) + ".csv");
-    const std::string text = csv_text(rows, n);
+    const std::string text = bench::ageing_csv(age_analysis_read_limit, rows, "Import " + std::to_string(n));
     std::ofstream(csv, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
     const auto start = std::chrono::steady_clock::now();
     auto source = import_ageing(*program, csv.string(), json::read_strict_json_value(options).value());

@@ -47,18 +47,25 @@ void answer_text_from_worker(const CommandCall& call, Work work, std::string_vie
   call.responder.resolve(std::move(reply).value());
 }
 
-void trade_load(const CommandCall& call) {
-  auto args = program_kit::read_arguments<TradeLoadArguments>(call);
+// The arguments read as `Args` and the paper's folder found (each refusal
+// answered as it stands), then `work(args, paper path)` answered as its text
+// from the blocking pool.
+template <class Args, class Work>
+void answer_for_paper(const CommandCall& call, Work work, std::string_view stopped) {
+  auto args = program_kit::read_arguments<Args>(call);
   if (!args) return void(call.responder.reject_text(args.error().text));
   auto folder = trade_folder(args->kind, args->client, args->year);
   if (!folder) return void(call.responder.reject_text(folder.error()));
-  answer_text_from_worker(
+  answer_text_from_worker(call, [&] { return work(*args, *folder, trade_paper_path(*folder, args->kind)); }, stopped);
+}
+
+void trade_load(const CommandCall& call) {
+  answer_for_paper<TradeLoadArguments>(
       call,
-      [&]() -> Result<std::string> {
-        LEDVIK_TRY(auto saved, read_trade_paper(trade_paper_path(*folder, args->kind), args->kind, args->client,
-                                                args->year));
-        return saved_trade_paper_reply({args->kind, args->client, args->year}, std::move(saved),
-                                       args->keep.value_or(false) ? ReadBack::checked : ReadBack::opened);
+      [](const TradeLoadArguments& args, const fs::path&, const fs::path& path) -> Result<std::string> {
+        LEDVIK_TRY(auto saved, read_trade_paper(path, args.kind, args.client, args.year));
+        return saved_trade_paper_reply({args.kind, args.client, args.year}, std::move(saved),
+                                       args.keep.value_or(false) ? ReadBack::checked : ReadBack::opened);
       },
       "Open worker failed.");
 }
@@ -91,17 +98,12 @@ void trade_save(const CommandCall& call) {
 // The paper's backup inspected: the paper it holds (its sources held), its
 // token and the current file's (null when there is none).
 void trade_recovery(const CommandCall& call) {
-  auto args = program_kit::read_arguments<PaperKindArguments>(call);
-  if (!args) return void(call.responder.reject_text(args.error().text));
-  auto folder = trade_folder(args->kind, args->client, args->year);
-  if (!folder) return void(call.responder.reject_text(folder.error()));
-  answer_text_from_worker(
+  answer_for_paper<PaperKindArguments>(
       call,
-      [&]() -> Result<std::string> {
-        LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(*folder));
-        const fs::path path = trade_paper_path(*folder, args->kind);
+      [](const PaperKindArguments& args, const fs::path& folder, const fs::path& path) -> Result<std::string> {
+        LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(folder));
         LEDVIK_TRY(std::optional<SavedTradePaper> backup,
-                   read_trade_paper_as_it_is(paper_backup_path(path), args->kind, args->client, args->year));
+                   read_trade_paper_as_it_is(paper_backup_path(path), args.kind, args.client, args.year));
         if (!backup) return fail(std::string(no_valid_backup_message));
         std::error_code ec;
         const bool exists = fs::exists(path, ec);
@@ -114,7 +116,7 @@ void trade_recovery(const CommandCall& call) {
         }
         const std::string token = backup->token;
         LEDVIK_TRY(std::string paper,
-                   paper_for_page({args->kind, args->client, args->year}, std::move(backup->paper), ReadBack::checked));
+                   paper_for_page({args.kind, args.client, args.year}, std::move(backup->paper), ReadBack::checked));
         return "{\"paper\":" + paper + ",\"backupToken\":\"" + token + "\",\"currentToken\":" + current + "}";
       },
       "Recovery inspection worker failed.");
@@ -122,21 +124,18 @@ void trade_recovery(const CommandCall& call) {
 
 // The inspected backup put back; the current bytes kept beside the paper.
 void trade_restore(const CommandCall& call) {
-  auto args = program_kit::read_arguments<BalanceRestoreArguments>(call);
-  if (!args) return void(call.responder.reject_text(args.error().text));
-  auto folder = trade_folder(args->kind, args->client, args->year);
-  if (!folder) return void(call.responder.reject_text(folder.error()));
-  answer_text_from_worker(
+  answer_for_paper<BalanceRestoreArguments>(
       call,
-      [&]() -> Result<std::string> {
-        LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(*folder));
-        const fs::path path = trade_paper_path(*folder, args->kind);
+      [](const BalanceRestoreArguments& args, const fs::path& folder, const fs::path& path) -> Result<std::string> {
+        LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(folder));
+        const auto read = [&](const fs::path& at) {
+          return read_trade_paper_as_it_is(at, args.kind, args.client, args.year);
+        };
         LEDVIK_TRY(SavedTradePaper restored,
-                   restore_paper_backup<SavedTradePaper>(
-                       path, args->current_token, args->backup_token,
-                       recovery_file_path(path, std::chrono::system_clock::now()), trade_paper_read_limit,
-                       [&](const fs::path& at) { return read_trade_paper_as_it_is(at, args->kind, args->client, args->year); }));
-        return saved_trade_paper_reply({args->kind, args->client, args->year}, std::move(restored), ReadBack::opened);
+                   restore_paper_backup<SavedTradePaper>(path, args.current_token, args.backup_token,
+                                                         recovery_file_path(path, std::chrono::system_clock::now()),
+                                                         trade_paper_read_limit, read));
+        return saved_trade_paper_reply({args.kind, args.client, args.year}, std::move(restored), ReadBack::opened);
       },
       "Recovery worker failed.");
 }

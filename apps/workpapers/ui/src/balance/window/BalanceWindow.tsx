@@ -19,7 +19,9 @@ import { failureText, nothingWasSaved, previewText, type EngagementChoice, type 
 import type { Outcome } from '../rules/loan';
 import { bringInSources } from '../sources/sources';
 import { SourceNote, SourcesStep, useBalanceSources } from '../sources/SourcesStep';
-import { BackupRecovery, inspectionLine, restoredText } from '../recovery/BackupRecovery';
+import { BackupRecovery, restoredText } from '../../paper/BackupRecovery';
+import type { RecoveryInspection } from '../balanceApi/balanceApi';
+
 import { ContextStage } from '../context/ContextStage';
 import { ReviewStage } from '../review/ReviewStage';
 import { ItemTestingStage, type ItemSlots } from '../items/ItemTestingStage';
@@ -31,6 +33,10 @@ import type { AccountStageOps } from '../accounts/stageOps';
 import { useLedgerReconciliation, useSelectionChoice } from '../accounts/stageState';
 import { loanSlots } from '../loan/loanSlots';
 import { confirmationLetterAction } from '../letters/ConfirmationLetter';
+
+/** The backup panel's line: "<client> · <year end> · <n> retained items." */
+const inspectionLine = (inspection: RecoveryInspection): string =>
+  `${inspection.paper.client} · ${inspection.paper.yearEnd} · ${inspection.paper.items.length} retained items.`;
 
 export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
 export type BalanceStage = (typeof balanceStages)[number];

@@ -26,7 +26,7 @@ import { LiabilitiesStage } from '../stages/LiabilitiesStage';
 import { SelectionStage } from '../stages/SelectionStage';
 import { TestingStage } from '../stages/TestingStage';
 import type { SavedTradePaper, TradeApi } from './tradeApi';
-import { BackupRecovery, restoredText, type Inspected } from '../../balance/recovery/BackupRecovery';
+import { BackupRecovery, restoredText, type Inspected } from '../../paper/BackupRecovery';
 
 /** The panel's line: "<client> · <year end> · <the age analysis it holds> · <n> archived imports." */
 const backupLine = ({ paper }: Inspected<TradePaper>): string =>

@@ -2,7 +2,7 @@
 // and the check that brings a paper in a reply to the current document form
 // before a screen sees it.
 
-import type { Inspected } from '../../balance/recovery/BackupRecovery';
+import type { Inspected } from '../../paper/BackupRecovery';
 import { unfinishedText } from '../../windowApi';
 import { openTradePaper, type RetainedSource, type TradeKind, type TradePaper, type TrialBalanceLeadSource } from '../rules/document';
 

@@ -1,19 +1,13 @@
-// The welcome form's road back to the saved backup: while an error is on
-// screen the user may inspect the kind's backup, review what it holds and
-// restore exactly the versions inspected. The restore is bound to both
+// The welcome form's road back to the saved backup of a balance or trade
+// paper: while an error is on screen the user may inspect the kind's backup,
+// review what it holds and restore exactly the versions inspected. The restore is bound to both
 // inspected tokens, so a file that changed since is refused, never
 // overwritten; the current bytes are kept beside the paper by the program.
 
 import { useState } from 'react';
 
-import type { RecoveryInspection } from '../balanceApi/balanceApi';
-
 export const restoredText = 'Reviewed backup restored and read back.';
 export const restoreUnavailable = 'Backup restoration unavailable.';
-
-/** The balance panel's line: "<client> · <year end> · <n> retained items." */
-export const inspectionLine = (inspection: RecoveryInspection): string =>
-  `${inspection.paper.client} · ${inspection.paper.yearEnd} · ${inspection.paper.items.length} retained items.`;
 
 /** A backup as inspected: the paper it holds and the tokens of both files (the current one's null when there is none). */
 export interface Inspected<P> {
