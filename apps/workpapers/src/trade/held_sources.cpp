@@ -267,16 +267,128 @@ Result<void> walk_source_places(json::Value& paper, AtSource at_source, Elsewher
   return SourcePlaces<AtSource, Elsewhere>(at_source, elsewhere).paper(paper);
 }
 
+// The `count` values a column stands for, as column_of() wrote them; none
+// for a column of no such form.
+std::optional<json::Array> column_values(const json::Value& column, std::size_t count) {
+  const json::Object* forms = column.as_object();
+  if (forms == nullptr || forms->size() != 1) return std::nullopt;
+  const auto& [form, body] = *forms->begin();
+  if (form == "same") {
+    if (!is_scalar(body)) return std::nullopt;
+    return json::Array(count, body);
+  }
+  if (form == "values") {
+    const json::Array* values = body.as_array();
+    if (values == nullptr || values->size() != count) return std::nullopt;
+    return *values;
+  }
+  if (form == "lists") {
+    const json::Value* lengths_column = body.find("lengths");
+    const json::Value* items_column = body.find("items");
+    if (lengths_column == nullptr || items_column == nullptr) return std::nullopt;
+    std::optional<json::Array> lengths = column_values(*lengths_column, count);
+    if (!lengths) return std::nullopt;
+    std::vector<std::size_t> sizes;
+    std::size_t total = 0;
+    for (const json::Value& n : *lengths) {
+      const std::uint64_t* size = n.as_unsigned();
+      if (size == nullptr) return std::nullopt;
+      sizes.push_back(static_cast<std::size_t>(*size));
+      total += sizes.back();
+    }
+    std::optional<json::Array> items = column_values(*items_column, total);
+    if (!items) return std::nullopt;
+    json::Array lists;
+    lists.reserve(count);
+    std::size_t at = 0;
+    for (const std::size_t size : sizes) {
+      const auto length = static_cast<std::ptrdiff_t>(size);
+      lists.emplace_back(json::Array(std::make_move_iterator(items->begin() + static_cast<std::ptrdiff_t>(at)),
+                                     std::make_move_iterator(items->begin() + static_cast<std::ptrdiff_t>(at) + length)));
+      at += static_cast<std::size_t>(length);
+    }
+    return lists;
+  }
+  if (form != "rows") return std::nullopt;
+  const json::Value* keys_value = body.find("keys");
+  const json::Value* shape_column = body.find("shape");
+  const json::Value* columns_value = body.find("columns");
+  const json::Array* keys = keys_value != nullptr ? keys_value->as_array() : nullptr;
+  const json::Object* columns = columns_value != nullptr ? columns_value->as_object() : nullptr;
+  if (keys == nullptr || columns == nullptr || shape_column == nullptr) return std::nullopt;
+  std::optional<json::Array> shape = column_values(*shape_column, count);
+  if (!shape) return std::nullopt;
+  std::vector<const json::Array*> names_of;
+  for (const json::Value& names : *keys) {
+    if (names.as_array() == nullptr) return std::nullopt;
+    names_of.push_back(names.as_array());
+  }
+  std::vector<const json::Array*> shapes;
+  std::map<std::string, std::size_t, std::less<>> counts;
+  for (const json::Value& index : *shape) {
+    const std::uint64_t* at = index.as_unsigned();
+    if (at == nullptr || *at >= names_of.size()) return std::nullopt;
+    shapes.push_back(names_of[static_cast<std::size_t>(*at)]);
+    for (const json::Value& name : *shapes.back()) {
+      if (name.as_text() == nullptr) return std::nullopt;
+      ++counts[*name.as_text()];
+    }
+  }
+  std::map<std::string, std::pair<json::Array, std::size_t>, std::less<>> members;
+  for (const auto& [name, n] : counts) {
+    const auto found = columns->find(name);
+    if (found == columns->end()) return std::nullopt;
+    std::optional<json::Array> values = column_values(found->second, n);
+    if (!values) return std::nullopt;
+    members.emplace(name, std::make_pair(std::move(*values), std::size_t{0}));
+  }
+  json::Array objects;
+  objects.reserve(count);
+  for (const json::Array* names : shapes) {
+    json::Object object;
+    for (const json::Value& name : *names) {
+      const std::string& text = *name.as_text();  // every name a text, checked above
+      auto& [values, at] = members.find(text)->second;
+      object.insert_or_assign(text, std::move(values[at++]));
+    }
+    objects.emplace_back(std::move(object));
+  }
+  return objects;
+}
+
+// A held source as it was imported or read: its records a list again.
+Result<json::Value> whole_value(std::string_view held) {
+  LEDVIK_TRY(json::Value source, json::read_strict_json_value(held));
+  json::Object* members = source.as_object();
+  const auto report = members != nullptr ? members->find("report") : json::Object::iterator{};
+  json::Object* reading = members != nullptr && report != members->end() ? report->second.as_object() : nullptr;
+  const auto records = reading != nullptr ? reading->find("records") : json::Object::iterator{};
+  if (reading == nullptr || records == reading->end() || !records->second.is_object()) return source;
+  const json::Value* count = records->second.find("count");
+  const json::Value* column = records->second.find("column");
+  std::optional<json::Array> list;
+  if (count != nullptr && count->as_unsigned() != nullptr && column != nullptr) {
+    list = column_values(*column, static_cast<std::size_t>(*count->as_unsigned()));
+  }
+  if (!list) return fail(std::string(source_damaged_message));
+  records->second = json::Value(std::move(*list));
+  return source;
+}
+
 using Collected = std::vector<std::pair<std::string, std::string>>;
 
-// A source's held form, its marker and text added to `collected`.
+// A source's held form, its marker and what is held of it added to
+// `collected`: the held form with the file's bytes (its records in columns,
+// a tenth or so of their size as a list; whole_text() makes the source again).
 Result<json::Value> held_form(json::Value source, Collected& collected) {
-  LEDVIK_TRY(std::string text, json::to_compact_text(source));
-  LEDVIK_TRY(std::string digest, core::source_sha256_hex(text));
-  std::string marker = std::string(held_marker_prefix) + digest;
+  std::string marker;
+  {
+    LEDVIK_TRY(std::string text, json::to_compact_text(source));
+    LEDVIK_TRY(std::string digest, core::source_sha256_hex(text));
+    marker = std::string(held_marker_prefix) + digest;
+  }
   json::Object* members = source.as_object();
   if (members != nullptr) {
-    members->insert_or_assign("bytes", json::Value(marker));
     const auto report = members->find("report");
     json::Object* reading = report == members->end() ? nullptr : report->second.as_object();
     const auto records = reading == nullptr ? json::Object::iterator{} : reading->find("records");
@@ -288,7 +400,9 @@ Result<json::Value> held_form(json::Value source, Collected& collected) {
       records->second = json::Value(std::move(columns));
     }
   }
-  collected.emplace_back(std::move(marker), std::move(text));
+  LEDVIK_TRY(std::string held, json::to_compact_text(source));
+  if (members != nullptr) members->insert_or_assign("bytes", json::Value(marker));
+  collected.emplace_back(std::move(marker), std::move(held));
   return source;
 }
 
@@ -333,7 +447,7 @@ Result<json::Value> held_source(const HeldPaper& paper, std::string_view marker)
   const auto [found, text] = HeldSources::instance().find(paper, marker);
   if (found == HeldSources::Found::other_paper) return fail(std::string(held_source_other_paper_message));
   if (text == nullptr) return fail(std::string(held_source_compare_message));
-  return json::read_strict_json_value(*text);
+  return whole_value(*text);
 }
 
 Result<std::string> paper_for_page(const HeldPaper& held, TradePaperText paper, ReadBack how) {
@@ -380,7 +494,9 @@ class MarkerWalk {
       const auto [found, text] = HeldSources::instance().find(paper_, held);
       if (found == HeldSources::Found::other_paper) return fail(std::string(held_source_other_paper_message));
       if (text == nullptr) return fail(std::string(held_source_let_go_message));
-      texts_.emplace(held, text);
+      LEDVIK_TRY(json::Value whole, whole_value(*text));
+      LEDVIK_TRY(std::string whole_text, json::to_compact_text(whole));
+      texts_.emplace(held, std::make_shared<const std::string>(std::move(whole_text)));
     }
     held_size_ += texts_.at(held)->size();
     json::Object alone;

@@ -69,6 +69,7 @@ int main() {
       return 1;
     }
     auto held = held_source_for_page(acme, std::move(source).value());
+    ::malloc_trim(0);  // as the command does once the reading's tree is gone
     const double seconds = seconds_since(start);
     const HeldTotals totals = held_totals();
     const double now = resident_mib();
