@@ -28,8 +28,10 @@
 // the sources a paper refers to are those of its last read-back (an open or
 // a save) and those imported for it since. Opening a paper closes every
 // other (the window shows one paper), and an open or a save forgets the
-// imports that the read-back paper no longer holds. Everything held takes
-// at most `held_source_text_limit`; an import beyond it is refused.
+// imports that the read-back paper no longer holds. A source is held as its
+// held form with the file's bytes (its records in columns) and made whole
+// again when a save or a comparison needs it. Everything held takes at most
+// `held_source_text_limit`; an import beyond it is refused.
 //
 // A marker is put back only where a source stands in a paper: the paper's
 // and each history entry's `source`, a comparison's `prior`, and each
