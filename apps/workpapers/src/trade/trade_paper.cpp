@@ -403,17 +403,12 @@ Result<std::optional<SavedTradePaper>> read_trade_paper_as_it_is(const fs::path&
 
 Result<std::optional<SavedTradePaper>> read_trade_paper(const fs::path& path, std::string_view kind,
                                                         std::string_view client, std::string_view year_end) {
-  std::error_code ec;
-  const bool exists = fs::exists(path, ec);
-  if (ec) return fail(std::string(trade_check_failed_message));
-  if (!exists) return std::optional<SavedTradePaper>();
-  auto saved = read_checked_file(path, kind, client, year_end);
-  if (saved) return std::optional<SavedTradePaper>(std::move(saved).value());
-  if (saved.error() == trade_check_failed_message) return fail(std::move(saved.error()));
+  auto saved = read_trade_paper_as_it_is(path, kind, client, year_end);
+  if (saved || saved.error() == trade_check_failed_message) return saved;
   fs::path backup = path;
   backup += ".bak";
-  const bool backup_reads = fs::exists(backup, ec) && read_checked_file(backup, kind, client, year_end).has_value();
-  return fail(damaged_trade_paper_message(path, saved.error(), backup_reads));
+  const auto kept = read_trade_paper_as_it_is(backup, kind, client, year_end);
+  return fail(damaged_trade_paper_message(path, saved.error(), kept && kept->has_value()));
 }
 
 }  // namespace ledvik::workpapers
