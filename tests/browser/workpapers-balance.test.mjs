@@ -27,6 +27,13 @@ import { routeCommands } from './command-routes.mjs';
 /** The engagement with its cleaned ledger; the one retained reading is answered for the program. */
 const world = () => scratchWorld({ cleanedGl: sampleCleanedGl() });
 
+/** Answers every `balance_save` with the refusal `error`, as the program sends one. */
+const refuseSaves = (page, error) =>
+  routeCommands(page, async (route, name) => {
+    if (name !== 'balance_save') return route.continue();
+    await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: false, error }) });
+  });
+
 async function openPaper(page) {
   await answerCommand(page, 'balance_adopt_tb', (args) => [retainedReading('a'.repeat(64), { currentDate: args.year })]);
   await openFromWelcome(page);
@@ -164,10 +171,7 @@ describe('balance paper window', () => {
       const { page } = app;
       await openPaper(page);
       await page.getByLabel('Population scope and boundaries').fill('Prepaid rent');
-      await routeCommands(page, async (route, name) => {
-        if (name !== 'balance_save') return route.continue();
-        await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'The disk is full.' }) });
-      });
+      await refuseSaves(page, 'The disk is full.');
       await page.getByRole('button', { name: 'Save paper' }).click();
       await alertLine(page).getByText('The disk is full.').waitFor();
       const panel = page.getByRole('region', { name: 'Save recovery' });
@@ -191,6 +195,42 @@ describe('balance paper window', () => {
       await page.getByRole('button', { name: 'Save paper' }).click();
       await statusReads(page, 'Paper saved and read back.');
       assert.equal(JSON.parse(readFileSync(join(w.folder, 'balance-prepayments-paper.json'), 'utf8')).scope, 'Prepaid rent');
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('says a save a full disk stopped wrote nothing: the status keeps no word of an earlier save and nothing is called uncertain', async () => {
+    const w = world();
+    const app = await openWindow(w);
+    try {
+      const { page } = app;
+      await openPaper(page);
+      await page.getByLabel('Population scope and boundaries').fill('Prepaid rent');
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await statusReads(page, 'Paper saved and read back.');
+      const file = join(w.folder, 'balance-prepayments-paper.json');
+      const before = readFileSync(file, 'utf8');
+
+      // The program's own words for a save the disk stopped before the paper was replaced.
+      const full = 'The disk is full, so nothing was saved: the saved paper is as it was. Free some space on the disk, then save again.';
+      await refuseSaves(page, full);
+      await page.getByLabel('Population scope and boundaries').fill('Prepaid rent and rates');
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await alertLine(page).getByText(full).waitFor();
+      assert.equal(await status(page).textContent(), '');
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Unsaved changes`);
+      assert.equal(await page.getByRole('region', { name: 'Save recovery' }).count(), 0);
+      assert.equal(await page.getByText('The save result is uncertain. Your draft remains here.').count(), 0);
+      assert.equal(await page.getByRole('button', { name: 'Save paper' }).isDisabled(), false);
+      assert.equal(await page.getByLabel('Population scope and boundaries').inputValue(), 'Prepaid rent and rates');
+      assert.equal(readFileSync(file, 'utf8'), before);
+
+      // Space freed: the same draft saves.
+      await page.unrouteAll({ behavior: 'wait' });
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await statusReads(page, 'Paper saved and read back.');
+      assert.equal(JSON.parse(readFileSync(file, 'utf8')).scope, 'Prepaid rent and rates');
     } finally {
       await app.stop();
     }

@@ -326,4 +326,35 @@ describe('borrowings terms typed wrong', () => {
       w.iso.cleanup();
     }
   });
+
+  it('refuses a day the month lacks in the settlement date and a completeness date, and keeps it off the paper', async () => {
+    const w = scratch();
+    const app = await startProgram({ program, env: launch, isolation: w.iso });
+    try {
+      const { page } = app;
+      await placeTermLoan(page);
+      const steps = page.getByRole('navigation', { name: 'Steps' });
+      await steps.getByRole('button', { name: /^5 Classification/ }).click();
+      await page.getByRole('tab', { name: 'Bank term loan' }).click();
+      await refusedAtField(page, 'Subsequent settlement date', '31/02/2026', 'There is no 31/02 in 2026.');
+      await steps.getByRole('button', { name: /^2 Completeness/ }).click();
+      const source = page.locator('fieldset').first();
+      await refusedAtField(page, source.getByLabel('Date', { exact: true }), '2024-02-31', 'There is no 31/02 in 2024.');
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+      const saved = JSON.parse(readFileSync(w.paperFile, 'utf8'));
+      assert.equal(saved.loans[0].subsequentSettlement.date, '');
+      assert.ok(Object.values(saved.completeness).every((c) => c.preparerDate === ''));
+
+      // Corrected, each is taken as the day it names.
+      await source.getByLabel('Date', { exact: true }).fill('29/02/2024');
+      await source.getByLabel('Date', { exact: true }).press('Tab');
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+      assert.ok(Object.values(JSON.parse(readFileSync(w.paperFile, 'utf8')).completeness).some((c) => c.preparerDate === '2024-02-29'));
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
 });

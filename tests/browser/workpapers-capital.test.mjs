@@ -249,6 +249,27 @@ describe('capital and reserves window', () => {
       await app.stop();
     }
   });
+
+  it('takes a click on Save draft made straight after a refused text, and says at the field what was not taken', async () => {
+    writeFileSync(world.paperFile, cleanPaper);
+    const app = await startProgram({ program, env: launch, isolation: world.iso });
+    try {
+      const { page } = app;
+      // Tall enough for the whole step: the footer stands right below the fields, where a reason's line would push it.
+      await page.setViewportSize({ width: 1400, height: 2400 });
+      await stage(page, 'Movements');
+      const opening = page.getByLabel('Retained income opening', { exact: true });
+      await opening.fill('12a');
+      // Straight from the field to the button: the field is left by the press on it.
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.locator('.file-paper-status', { hasText: 'Saved.' }).waitFor();
+      await page.getByRole('alert').filter({ hasText: '12a is not a rand amount.' }).waitFor();
+      assert.equal(await opening.getAttribute('aria-invalid'), 'true');
+      assert.equal(JSON.parse(readFileSync(world.paperFile, 'utf8')).retainedOpening, '500000.00');
+    } finally {
+      await app.stop();
+    }
+  });
 });
 
 describe('capital and reserves window replacing the trial balance', () => {

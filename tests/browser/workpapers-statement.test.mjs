@@ -353,6 +353,34 @@ describe('the statement paper window', () => {
     }
   });
 
+  it('refuses a population figure that is no amount at its field and keeps it off the paper', async () => {
+    const world = scratchRoot();
+    const app = await startAcme(world);
+    const { page } = app;
+    try {
+      await createSaved(page);
+      await page.getByRole('navigation', { name: 'Paper stages' }).getByRole('button', { name: '2 Recon' }).click();
+      const population = page.getByRole('region', { name: 'Population reconciliation' });
+      const debits = population.getByLabel('Material debits', { exact: true });
+      await debits.fill('12o,500.00');
+      await debits.press('Tab');
+      await population.getByRole('alert').filter({ hasText: 'Enter a complete amount with at most two decimal places.' }).waitFor();
+      assert.equal(await debits.getAttribute('aria-invalid'), 'true');
+      assert.equal(await debits.inputValue(), '12o,500.00');
+      const paperFile = join(world.papers, 'engagements', 'Acme-2025-02-28', 'revenue-paper.json');
+      assert.notEqual(JSON.parse(readFileSync(paperFile, 'utf8')).recon.materialDebits, '12o,500.00');
+
+      // Corrected, it is taken and saved as the amount it is.
+      await debits.fill('120,500.00');
+      await debits.press('Tab');
+      assert.equal(await population.getByRole('alert').count(), 0);
+      await waitFor(() => JSON.parse(readFileSync(paperFile, 'utf8')).recon.materialDebits === '120500', 'the corrected figure to be saved');
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
   it('opens a grouped operating-expenses paper for repair and corrects a difference inside its group', async () => {
     const world = scratchRoot();
     const app = await startAcme(world, 'operating-expenses');

@@ -150,7 +150,7 @@ try {
   console.log(`the reading as loaded, without the file's bytes: ${mib(readingBytes)} MiB (${(readingBytes / fileBytes).toFixed(2)}x the file)`);
   const compared = await measured(app, async () => {
     const outcome = await page.evaluate(
-      async ([, y]) => {
+      async ([c, y]) => {
         const reading = window.benchReading;
         const options = {
           kind: 'debtors',
@@ -161,7 +161,7 @@ try {
         let args;
         if (typeof reading.bytes === 'string' && reading.bytes.startsWith('held:')) {
           // The program holds the source: it is asked by its marker, with the paper's currency.
-          args = { current: { bytes: reading.bytes }, prior: { bytes: reading.bytes }, options, currency: 'ZAR' };
+          args = { kind: 'debtors', client: c, year: y, current: { bytes: reading.bytes }, prior: { bytes: reading.bytes }, options, currency: 'ZAR' };
         } else if (typeof reading.bytes === 'string') {
           const binary = atob(reading.bytes);
           const bytes = new Uint8Array(binary.length);

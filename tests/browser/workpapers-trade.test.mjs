@@ -4,7 +4,7 @@
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { clickToClose, engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
@@ -180,6 +180,50 @@ describe('the trade window', () => {
       assert.equal(await prompt.getByRole('button', { name: 'Save and close' }).isDisabled(), false);
       await prompt.getByRole('button', { name: 'Keep this paper open' }).click();
       assert.equal(await prompt.count(), 0);
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
+  it('names a saved paper that reads but is not this paper, offers the backup beside it and restores it with the damaged file kept', async () => {
+    const w = world();
+    let app = await openWindow(w);
+    try {
+      await openPaper(app.page);
+      await app.page.getByRole('button', { name: 'Save paper' }).click();
+      await status(app.page).getByText('Saved and read back · 0 balances · 0 marked completed').waitFor();
+      await app.page.getByLabel('Working-paper reference').fill('D2');
+      await app.page.getByRole('button', { name: 'Save paper' }).click();
+      await status(app.page).getByText('Saved and read back · 0 balances · 0 marked completed').waitFor();
+      await app.stop();
+
+      // The paper's own source under another name: it reads as JSON but is not this paper.
+      const file = join(w.folder, 'trade-debtors-paper.json');
+      const damaged = readFileSync(file, 'utf8').replace('"source": null', '"sourceX": null');
+      assert.notEqual(damaged, readFileSync(file, 'utf8'));
+      writeFileSync(file, damaged);
+      const backup = readFileSync(`${file}.bak`, 'utf8');
+
+      app = await openWindow(w);
+      const { page } = app;
+      await page.getByLabel('Client name').fill(client);
+      await page.getByLabel('Year end').fill(yearEnd);
+      await page.getByRole('button', { name: 'Open or start paper' }).click();
+      await alertLine(page).getByText(`The saved paper "${file}" is kept as it is, and nothing is saved over it.`, { exact: false }).waitFor();
+      assert.match(await alertLine(page).textContent(), /Its backup ".*trade-debtors-paper\.json\.bak" reads as this paper/);
+      assert.equal(readFileSync(file, 'utf8'), damaged);
+
+      await page.getByRole('button', { name: 'Inspect saved backup' }).click();
+      const panel = page.getByRole('region', { name: 'Review backup before restoring' });
+      await panel.getByText(`${client} · ${yearEnd} · no age analysis imported · 0 archived imports.`).waitFor();
+      await panel.getByRole('button', { name: 'Restore reviewed backup' }).click();
+      await statusReads(page, 'Reviewed backup restored and read back');
+      assert.equal(readFileSync(file, 'utf8'), backup);
+      assert.equal(readFileSync(`${file}.bak`, 'utf8'), backup);
+      const kept = readdirSync(w.folder).filter((name) => name.startsWith('trade-debtors-paper.json.recovery-'));
+      assert.equal(kept.length, 1);
+      assert.equal(readFileSync(join(w.folder, kept[0]), 'utf8'), damaged);
     } finally {
       await app.stop();
       w.iso.cleanup();

@@ -40,36 +40,10 @@ Result<SavedBalancePaper> restore_balance_paper_backup(const fs::path& paper_pat
                                                        const std::optional<std::string>& current_token,
                                                        std::string_view backup_token,
                                                        std::chrono::system_clock::time_point now) {
-  LEDVIK_TRY(platform::FileLock lock, papers::acquire_document_lock(paper_path, platform::LockMode::Exclusive));
-  LEDVIK_TRY(json::Value inspected, read_balance_paper_backup(paper_path, kind, client, year_end));
-  const json::Value* now_current = inspected.find("currentToken");
-  const json::Value* now_backup = inspected.find("backupToken");
-  const bool current_same = current_token ? (now_current != nullptr && now_current->as_text() != nullptr &&
-                                             *now_current->as_text() == *current_token)
-                                          : (now_current == nullptr || now_current->is_null());
-  const bool backup_same =
-      now_backup != nullptr && now_backup->as_text() != nullptr && *now_backup->as_text() == backup_token;
-  if (!current_same || !backup_same) return fail(std::string(recovery_changed_message));
-
-  if (current_token) {
-    const fs::path keep = recovery_file_path(paper_path, now);
-    std::error_code ec;
-    if (fs::exists(keep, ec) || ec) return fail(std::string(recovery_path_exists_message));
-    LEDVIK_TRY(std::string current, read_file_capped(paper_path, saved_paper_read_limit));
-    // The bytes kept are the bytes the user saw, not some later write's.
-    if (core::source_sha256_hex(current).value_or(std::string()) != *current_token) {
-      return fail(std::string(recovery_changed_message));
-    }
-    LEDVIK_TRY_VOID(files::write_file_atomic(keep, current));
-  }
-  LEDVIK_TRY(std::string backup, read_file_capped(balance_paper_backup_path(paper_path), saved_paper_read_limit));
-  if (core::source_sha256_hex(backup).value_or(std::string()) != backup_token) {
-    return fail(std::string(recovery_changed_message));
-  }
-  LEDVIK_TRY_VOID(files::write_file_atomic(paper_path, backup));
-  LEDVIK_TRY(std::optional<SavedBalancePaper> restored, verify_saved_paper(paper_path, kind, client, year_end));
-  if (!restored) return fail(std::string(recovery_read_back_message));
-  return std::move(restored).value();
+  // The recovery file is named for the inspection's moment; a backup that reads is a paper of this kind.
+  return restore_paper_backup<SavedBalancePaper>(
+      paper_path, current_token, backup_token, recovery_file_path(paper_path, now), saved_paper_read_limit,
+      [&](const fs::path& at) { return verify_saved_paper(at, kind, client, year_end); });
 }
 
 }  // namespace ledvik::workpapers

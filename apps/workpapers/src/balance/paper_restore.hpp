@@ -20,14 +20,9 @@
 
 #include "balance/balance_paper.hpp"
 #include "ledvik/core/result.hpp"
+#include "shared_files/paper_file.hpp"
 
 namespace ledvik::workpapers {
-
-inline constexpr std::string_view recovery_changed_message =
-    "Current paper or backup changed after review. Inspect recovery again.";
-inline constexpr std::string_view recovery_path_exists_message =
-    "Recovery preservation path already exists; retry after inspecting it.";
-inline constexpr std::string_view recovery_read_back_message = "Recovery could not be read back.";
 
 // The UTC instant as "20250301T081530.123456789": date, T, time, nine fraction digits.
 [[nodiscard]] std::string recovery_stamp(std::chrono::system_clock::time_point now);

@@ -248,6 +248,22 @@ constexpr auto record_schema(r::For<PaperKindArguments>) {
                       r::required("client", &A::client, r::text),
                       r::required("year", &A::year, r::text));
 }
+// A trade paper's open: `keep` when the window keeps its own paper beside
+// the one read (what its held sources refer to is then only added to).
+struct TradeLoadArguments {
+  std::string kind{};
+  std::string client{};
+  std::string year{};
+  std::optional<bool> keep;
+};
+constexpr auto record_schema(r::For<TradeLoadArguments>) {
+  using A = TradeLoadArguments;
+  return r::schema<A>("struct TradeLoadArguments", r::Unknown::Ignore,
+                      r::required("kind", &A::kind, r::text),
+                      r::required("client", &A::client, r::text),
+                      r::required("year", &A::year, r::text),
+                      r::optional("keep", &A::keep, r::boolean, r::Absent::WriteNull));
+}
 struct BalanceContextArguments {
   std::optional<std::string> client;
   std::optional<std::string> year;
@@ -293,6 +309,9 @@ constexpr auto record_schema(r::For<PaperSaveArguments>) {
 // Two retained readings without their bytes, and the bytes of both, the
 // current's first (`currentLength` of them), sent raw.
 struct TradeCompareArguments {
+  std::string kind{};
+  std::string client{};
+  std::string year{};
   json::Value current{};
   json::Value prior{};
   json::Value options{};
@@ -301,18 +320,27 @@ struct TradeCompareArguments {
 constexpr auto record_schema(r::For<TradeCompareArguments>) {
   using A = TradeCompareArguments;
   return r::schema<A>("struct TradeCompareArguments", r::Unknown::Ignore,
+                      r::required("kind", &A::kind, r::text),
+                      r::required("client", &A::client, r::text),
+                      r::required("year", &A::year, r::text),
                       r::required("current", &A::current, program_kit::json_value),
                       r::required("prior", &A::prior, program_kit::json_value),
                       r::required("options", &A::options, program_kit::json_value),
                       r::required("currency", &A::currency, r::text));
 }
 struct TradeImportAgeingArguments {
+  std::string kind{};
+  std::string client{};
+  std::string year{};
   std::string path{};
   json::Value options{};
 };
 constexpr auto record_schema(r::For<TradeImportAgeingArguments>) {
   using A = TradeImportAgeingArguments;
   return r::schema<A>("struct TradeImportAgeingArguments", r::Unknown::Ignore,
+                      r::required("kind", &A::kind, r::text),
+                      r::required("client", &A::client, r::text),
+                      r::required("year", &A::year, r::text),
                       r::required("path", &A::path, program_kit::path_text),
                       r::required("options", &A::options, program_kit::json_value));
 }

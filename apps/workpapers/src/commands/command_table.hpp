@@ -1,5 +1,5 @@
 #pragma once
-// The workpapers' 95 commands, declared once: name, where the body runs, the
+// The workpapers' 97 commands, declared once: name, where the body runs, the
 // argument record, the page type of the reply and, for the five families of
 // tool commands, the group permission that grants them. The dispatcher, the
 // permission manifest and the page's command types
@@ -15,7 +15,7 @@
 
 namespace ledvik::workpapers {
 
-inline constexpr std::size_t workpapers_command_count = 95;
+inline constexpr std::size_t workpapers_command_count = 97;
 
 // The commands in the dispatcher's order.
 [[nodiscard]] std::span<const program_kit::CommandEntry> workpapers_commands();

@@ -1,7 +1,7 @@
 #pragma once
 // The one handler of the page's command calls.
 //
-// A name that is not exactly one of the 95 commands is not handled (the shell
+// A name that is not exactly one of the 97 commands is not handled (the shell
 // answers that it does not exist). `statement_kind`, `trade_kind` and
 // `seeded_procedures` answer before the handler returns; every other command
 // moves into a task on the runtime, which reads the arguments in the

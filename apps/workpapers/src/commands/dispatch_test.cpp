@@ -58,9 +58,9 @@ BridgeAnswer answer_of(std::string name, std::string args = "{}") {
   return d.answer.get();
 }
 
-// The 95 names are the same in the table, the permission manifest, the
+// The 97 names are the same in the table, the permission manifest, the
 // dispatcher and the page's generated command types.
-TEST(CommandTable, NinetyFiveNamesEverywhere) {
+TEST(CommandTable, NinetySevenNamesEverywhere) {
   // The library commands that need no arguments do their work: in a scratch data folder.
   platform::testing::TempFolder data;
   platform::testing::ScopedVariable appdata("APPDATA", data.path().string());
@@ -68,7 +68,7 @@ TEST(CommandTable, NinetyFiveNamesEverywhere) {
   ASSERT_EQ(entries.size(), workpapers_command_count);
   std::set<std::string> table_names;
   for (const auto& e : entries) table_names.emplace(e.name);
-  EXPECT_EQ(table_names.size(), 95u);
+  EXPECT_EQ(table_names.size(), 97u);
 
   std::set<std::string> manifest_names;
   for (const auto& p : program_kit::permission_table(entries)) {
@@ -125,7 +125,7 @@ TEST(CommandTable, EveryBodyIsBuilt) {
     EXPECT_FALSE(program_kit::test_support::is_not_available(a.json)) << a.json;
     ++bodies;
   }
-  EXPECT_EQ(bodies, 92u);
+  EXPECT_EQ(bodies, 94u);
 }
 
 TEST(CommandTable, PageCommandTypesMatchTheTable) {

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "library/library_install.hpp"
 #include "library/library_status.hpp"
 #include "library/procedure_fixtures.hpp"
+#include "library/library_sources.hpp"
 #include "library/procedure_plan.hpp"
 #include "paper/paper_document.hpp"
 #include "routing/paper_kinds.hpp"
@@ -435,6 +437,43 @@ class PlanCommand : public LibraryCommands {
   std::vector<CatalogueProcedure> library_;
   InstallRecord record_;
 };
+
+// The paper's procedures saved as the firm default give a clerk's own step a
+// library id ("custom-1" becomes "firm-1"); planned again on that library,
+// the step is the one already on the paper, not added beside it. A library
+// procedure of such an id whose work differs is the library's own.
+TEST_F(PlanCommand, AClerksStepSavedAsTheFirmDefaultIsAlreadyThereWhenPlannedAgain) {
+  CatalogueProcedure step = fixture_procedure("custom-1");
+  step.wording = "Our own step.";
+  CatalogueProcedure changed = fixture_procedure("custom-2");
+  PaperProcedure own = paper_procedure(step);
+  own.custom = true;
+  own.response = "Done";
+  PaperProcedure own_changed = paper_procedure(changed);
+  own_changed.custom = true;
+  BasisRequest request;
+  request.framework = ReportingFramework::Ifrs;
+  request.year_end = "2026-12-31";
+  auto source = read_library_source(data(), revenue, LibrarySource{LibraryPaperSource{{library_[0], step, changed}, request}});
+  ASSERT_TRUE(source) << source.error().message;
+  // The second step's wording is changed in the library after it was saved.
+  std::string text = source->bytes;
+  const std::string from = "Library wording of custom-2.";
+  ASSERT_NE(text.find(from), std::string::npos);
+  text.replace(text.find(from), from.size(), "Reworded by the firm.");
+  ASSERT_TRUE(install(picked("firm-default.json", text), sha_of(text)).ok);
+
+  const ProcedureUpdatePlan p =
+      reply_of<ProcedureUpdatePlan>(plan(paper_with({paper_procedure(library_[0]), own, own_changed}), request));
+  EXPECT_EQ(change_ids(p.added), (std::vector<std::string>{"firm-2"}));
+  const auto times = [&](std::string_view wording) {
+    return std::ranges::count_if(p.procedures, [&](const PaperProcedure& q) { return q.wording == wording; });
+  };
+  EXPECT_EQ(times("Our own step."), 1);
+  EXPECT_EQ(p.custom_kept, 2u);
+  EXPECT_EQ(p.procedures.back(), own_changed);
+  EXPECT_EQ(*(p.procedures.end() - 2), own) << "the clerk's answer stays with it";
+}
 
 TEST_F(PlanCommand, EveryKindOfChangeOnAnSmePaperWithoutEdition) {
   PaperProcedure a = paper_procedure(library_[0]);

@@ -1,7 +1,7 @@
 #pragma once
 // The workpapers program's fixed application configuration (identity, its
 // one window, the page's policy, the embedded page and the permission tables
-// of its 95 commands) and its start-up.
+// of its 97 commands) and its start-up.
 
 #include <string_view>
 

@@ -34,11 +34,11 @@ TEST(ApplicationConfig, HoldsTheProgramsFixedValues) {
   ASSERT_NE(config.assets, nullptr);
 }
 
-// 53 permissions of one command each and five groups, 58 in all, granting
-// the 95 commands to the main window alone.
-TEST(ApplicationConfig, FiftyEightPermissionsGrantTheNinetyFiveCommands) {
+// 55 permissions of one command each and five groups, 60 in all, granting
+// the 97 commands to the main window alone.
+TEST(ApplicationConfig, SixtyPermissionsGrantTheNinetySevenCommands) {
   const auto config = build_application_config();
-  ASSERT_EQ(config.permissions.size(), 58u);
+  ASSERT_EQ(config.permissions.size(), 60u);
   const std::map<std::string, std::size_t> groups = {
       {"allow-disclosure-checklist", 13}, {"allow-file-paper", 15}, {"allow-gl-analyser", 9},
       {"allow-import-trial-balance", 3},  {"allow-tool-route", 2},
@@ -54,7 +54,7 @@ TEST(ApplicationConfig, FiftyEightPermissionsGrantTheNinetyFiveCommands) {
       ++single;
     }
   }
-  EXPECT_EQ(single, 53u);
+  EXPECT_EQ(single, 55u);
 
   platform::CommandGate gate(config.permissions, config.capability, "main");
   using platform::GateVerdict;

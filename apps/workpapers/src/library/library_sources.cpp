@@ -65,13 +65,18 @@ Result<LibrarySourceBytes, errors::CommandError> read_earlier_default_source(con
 // after it when the paper or the library already holds that id. The ids of
 // "custom-" stay kept for a paper, so a file installed from outside that
 // carries one is still refused.
+constexpr std::string_view clerk_prefix = "custom-";
+
+std::string library_id_base(std::string_view clerk_id) {
+  return "firm-" + std::string(clerk_id.substr(clerk_prefix.size()));
+}
+
 void give_library_ids(std::vector<CatalogueProcedure>& procedures) {
-  constexpr std::string_view clerk_prefix = "custom-";
   std::unordered_set<std::string> used;
   for (const CatalogueProcedure& procedure : procedures) used.insert(procedure.id);
   for (CatalogueProcedure& procedure : procedures) {
     if (!procedure.id.starts_with(clerk_prefix)) continue;
-    const std::string base = "firm-" + procedure.id.substr(clerk_prefix.size());
+    const std::string base = library_id_base(procedure.id);
     std::string id = base;
     for (int n = 2; used.contains(id); ++n) id = base + "-" + std::to_string(n);
     used.insert(id);
@@ -139,6 +144,15 @@ Result<std::string, platform::ReadError> earlier_firm_default_bytes(const fs::pa
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
   return bytes;
+}
+
+bool library_id_given_to(std::string_view clerk_id, std::string_view library_id) {
+  if (!clerk_id.starts_with(clerk_prefix)) return false;
+  const std::string base = library_id_base(clerk_id);
+  if (library_id == base) return true;
+  if (!library_id.starts_with(base + "-")) return false;
+  const std::string_view n = library_id.substr(base.size() + 1);
+  return !n.empty() && n.front() != '0' && std::ranges::all_of(n, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace ledvik::workpapers

@@ -48,6 +48,11 @@ struct LibrarySourceBytes {
 [[nodiscard]] Result<LibrarySourceBytes, errors::CommandError> read_library_source(
     const std::filesystem::path& data_folder, const StatementKindDescriptor& kind, const LibrarySource& source);
 
+// Whether `library_id` is an id the firm default saved from a paper gives the
+// clerk's procedure `clerk_id` there: "custom-1" becomes "firm-1", or "firm-1-2",
+// "firm-1-3", ... when that was taken.
+[[nodiscard]] bool library_id_given_to(std::string_view clerk_id, std::string_view library_id);
+
 // The earlier firm default of the window's kind, <data folder>/<firm library
 // file>, as a regular file: its content, only its first 524,289 bytes when it
 // is longer, or why it could not be read. Its content is not checked.

@@ -259,6 +259,21 @@ TEST(LibrarySources, PaperSourceRefusalsWriteNothing) {
   EXPECT_TRUE(fs::is_empty(data.path()));
 }
 
+TEST(LibrarySources, TheLibraryIdsGivenToAClerksProcedure) {
+  struct Case {
+    const char* clerk;
+    const char* library;
+    bool given;
+  };
+  const Case cases[] = {
+      {"custom-1", "firm-1", true},     {"custom-1", "firm-1-2", true},   {"custom-1", "firm-1-12", true},
+      {"custom-1", "firm-12", false},   {"custom-1", "firm-1-", false},   {"custom-1", "firm-1-02", false},
+      {"custom-1", "firm-1-x", false},  {"custom-1", "custom-1", false},  {"paper-own", "firm-own", false},
+      {"custom-ab", "firm-ab", true},   {"custom-1", "firm-2", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(library_id_given_to(c.clerk, c.library), c.given) << c.clerk << " " << c.library;
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -7,6 +7,7 @@
 
 #include "library/builtin_libraries.hpp"
 #include "library/installed_library.hpp"
+#include "library/library_sources.hpp"
 #include "library/library_status.hpp"
 
 namespace ledvik::workpapers {
@@ -18,6 +19,12 @@ bool same_work(const PaperProcedure& paper, const CatalogueProcedure& library) {
   return paper.wording == library.wording && paper.source == library.source &&
          paper.destination == library.destination && paper.answer_mode == library.answer_mode &&
          paper.completeness == library.completeness;
+}
+
+// The library procedure is the clerk's own on this paper, saved into the
+// firm default under a library id of its own, with the same work.
+bool made_from(const PaperProcedure& own, const CatalogueProcedure& offered) {
+  return own.custom && library_id_given_to(own.id, offered.id) && same_work(own, offered);
 }
 
 ProcedureChange leaving_line(const PaperProcedure& procedure) {
@@ -57,6 +64,8 @@ Result<ProcedureUpdatePlan, errors::CommandError> plan_procedure_update(const st
       return !p.custom && p.id == offered.id;
     });
     if (held == paper.procedures.end()) {
+      // Already there as the clerk's own, which stays with the paper's own procedures.
+      if (std::ranges::any_of(paper.procedures, [&](const PaperProcedure& p) { return made_from(p, offered); })) continue;
       plan.added.push_back(procedure_change_line(offered));
       plan.procedures.push_back(catalogue_procedure_to_paper_procedure(offered));
     } else if (same_work(*held, offered)) {

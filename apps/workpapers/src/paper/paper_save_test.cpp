@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -451,19 +453,51 @@ TEST(SaveStatementPaper, AStoredPaperFailingTheAmountCheckIsCopiedAsideNotBacked
 
 // ---- A save killed part-way --------------------------------------------------------
 
+// The size of the paper's temporary that `child` is writing, or none while it has none.
+std::optional<std::uintmax_t> temporary_size(const fs::path& paper, pid_t child) {
+  const std::string prefix = paper.filename().string() + "." + std::to_string(child) + "-";
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(paper.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    const std::uintmax_t size = fs::file_size(entry.path(), ec);
+    if (!ec) return size;
+  }
+  return std::nullopt;
+}
+
+// Waits until `reached` holds or the child ends by itself (then true, with
+// its status). The test's own bound: a save that neither reaches the point
+// nor ends in two minutes is a failure, not a wait without end.
+bool reach_or_end(pid_t child, int& status, const std::function<bool()>& reached) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  for (;;) {
+    if (::waitpid(child, &status, WNOHANG) == child) return true;
+    if (reached()) return false;
+    if (std::chrono::steady_clock::now() > bound) {
+      ADD_FAILURE() << "the save neither reached its kill point nor ended";
+      return false;
+    }
+    ::usleep(200);
+  }
+}
+
 TEST(SaveStatementPaper, ASaveKilledAtAnyPointLeavesAWholePaper) {
   Engagement e;
   constexpr std::size_t lines = 5000;
   Paper big = paper_at(0);
   for (std::size_t i = 0; i < lines; ++i) big.credits.push_back(row("c" + std::to_string(i), "4000"));
-  // One whole save here sets the spread of the kills: from at once to well after it ends.
-  const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(e.save(big), "rev 1");
-  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const std::uintmax_t whole = fs::file_size(e.path());
 
+  // Each save is killed at a point it reaches, not at a time: at once, as
+  // its temporary appears, with a quarter, a half or three quarters of the
+  // paper written into it; or it is let run to its end.
+  enum class Kill { at_once, temporary, quarter, half, three_quarters, never };
+  constexpr Kill points[] = {Kill::at_once, Kill::temporary, Kill::quarter, Kill::half, Kill::three_quarters, Kill::never};
   constexpr int attempts = 30;
-  std::set<std::uint32_t> seen;
   for (int attempt = 0; attempt < attempts; ++attempt) {
+    const Kill point = points[attempt % std::size(points)];
     auto before = read_stored_paper(e.path(), revenue);
     ASSERT_TRUE(before && *before) << attempt;
     const std::uint32_t revision = (*before)->revision;
@@ -475,22 +509,43 @@ TEST(SaveStatementPaper, ASaveKilledAtAnyPointLeavesAWholePaper) {
       auto saved = save_statement_paper(e.root, client, year_end, std::move(next), revenue);
       ::_exit(saved ? 0 : 1);
     }
-    ::usleep(static_cast<useconds_t>(span.count() * 3 * attempt / attempts));
-    ::kill(child, SIGKILL);
+    const auto written = [&](std::uintmax_t part_of_four) {
+      return [&, part_of_four] {
+        const auto size = temporary_size(e.path(), child);
+        return size && *size * 4 >= whole * part_of_four;
+      };
+    };
     int status = 0;
-    ::waitpid(child, &status, 0);
+    bool ended = false;
+    switch (point) {
+      case Kill::at_once: break;
+      case Kill::temporary: ended = reach_or_end(child, status, written(0)); break;
+      case Kill::quarter: ended = reach_or_end(child, status, written(1)); break;
+      case Kill::half: ended = reach_or_end(child, status, written(2)); break;
+      case Kill::three_quarters: ended = reach_or_end(child, status, written(3)); break;
+      case Kill::never: ended = reach_or_end(child, status, [] { return false; }); break;
+    }
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
     if (WIFEXITED(status)) {
       EXPECT_EQ(WEXITSTATUS(status), 0) << attempt;
+    }
+    if (point == Kill::never) {
+      EXPECT_TRUE(ended && WIFEXITED(status)) << attempt << ": a save let run ends by itself";
     }
 
     auto after = read_stored_paper(e.path(), revenue);
     ASSERT_TRUE(after && *after) << attempt;
-    EXPECT_TRUE((*after)->revision == revision || (*after)->revision == revision + 1) << attempt;
+    if (point == Kill::never) {
+      EXPECT_EQ((*after)->revision, revision + 1) << attempt << ": a save let run completes";
+    } else {
+      EXPECT_TRUE((*after)->revision == revision || (*after)->revision == revision + 1) << attempt;
+    }
     EXPECT_EQ((*after)->credits, big.credits) << attempt;
-    seen.insert((*after)->revision - revision);
   }
   EXPECT_FALSE(fs::exists(corrupt_paper_path(e.path(), revenue)));
-  EXPECT_TRUE(seen.contains(1)) << "a save let run long enough completes";
 }
 
 }  // namespace LEDVIK_UNITY_ID

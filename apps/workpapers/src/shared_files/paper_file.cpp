@@ -1,5 +1,8 @@
 #include "shared_files/paper_file.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "shared_files/shared_files.hpp"
@@ -31,6 +34,14 @@ Result<SavedPaper> write_paper_with_backup(const std::filesystem::path& path, co
   return replace_paper_with_backup<SavedPaper>(path, expected_token, rules, rules.read, [&](const std::filesystem::path& at) {
     return files::write_file_atomic(at, *encoded);
   });
+}
+
+std::string save_step_failure(std::string failure) {
+  const bool before_replacing = failure.starts_with("Cannot create directory: ") ||
+                                failure.starts_with("Cannot write temp file: ") ||
+                                failure.starts_with("Cannot flush temp file to disk: ");
+  if (before_replacing && failure.ends_with(std::strerror(ENOSPC))) return std::string(disk_full_message);
+  return failure;
 }
 
 Result<void> keep_paper_backup(const std::filesystem::path& path, std::uint64_t size_limit) {

@@ -18,9 +18,12 @@
 #include <string>
 #include <string_view>
 
+#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "shared_files/shared_files.hpp"
 
 namespace ledvik::workpapers {
 
@@ -41,6 +44,17 @@ struct PaperFileRules {
   // None when there is no file; the paper read and checked; or its sentence.
   std::function<Result<std::optional<SavedPaper>>(const std::filesystem::path&)> read;
 };
+
+// A save stopped by a full disk before the paper was replaced: nothing of it
+// was saved, and the screens say so (it is no uncertain save).
+inline constexpr std::string_view disk_full_message =
+    "The disk is full, so nothing was saved: the saved paper is as it was. Free some space on the disk, then save "
+    "again.";
+
+// A failure of the backup or write step as the screens show it: a full disk
+// (the writer's "No space left on device") met before the paper was
+// replaced said as above; any other as it stands.
+[[nodiscard]] std::string save_step_failure(std::string failure);
 
 // The commands' reply: {paper, token}, or null for none.
 [[nodiscard]] json::Value saved_paper_json(std::optional<SavedPaper> saved);
@@ -64,6 +78,28 @@ template <class Saved, class Read, class Write>
                                                       const std::optional<std::string>& expected_token,
                                                       const PaperFileRules& rules, Read read, Write write);
 
+inline constexpr std::string_view no_valid_backup_message = "No valid backup is available.";
+inline constexpr std::string_view recovery_changed_message =
+    "Current paper or backup changed after review. Inspect recovery again.";
+inline constexpr std::string_view recovery_path_exists_message =
+    "Recovery preservation path already exists; retry after inspecting it.";
+inline constexpr std::string_view recovery_read_back_message = "Recovery could not be read back.";
+inline constexpr std::string_view current_paper_uninspectable_message = "Cannot inspect current paper.";
+
+// A paper's backup put back in its place, bound to the versions the user
+// inspected: under the paper's own lock the backup read again as the paper
+// (`read`: none when there is no file, else a record with its `token`) and
+// its token compared, the current file's bytes compared with
+// `current_token` (none: there was no file, and there still is none) and
+// kept at `keep` (which must not exist yet), then the backup's bytes written
+// over the paper and read back. A failure before the paper is replaced
+// leaves it untouched; the backup is never changed, nothing kept is removed.
+template <class Saved, class Read>
+[[nodiscard]] Result<Saved> restore_paper_backup(const std::filesystem::path& path,
+                                                 const std::optional<std::string>& current_token,
+                                                 std::string_view backup_token, const std::filesystem::path& keep,
+                                                 std::uint64_t read_limit, Read read);
+
 // The file's bytes (at most `size_limit`) written to its `.bak` copy.
 [[nodiscard]] Result<void> keep_paper_backup(const std::filesystem::path& path, std::uint64_t size_limit);
 
@@ -78,11 +114,43 @@ Result<Saved> replace_paper_with_backup(const std::filesystem::path& path,
     if (saved) on_disk = std::move(saved->token);
   }
   if (on_disk != expected_token) return fail(std::string(rules.changed));
-  if (on_disk) LEDVIK_TRY_VOID(keep_paper_backup(path, rules.size_limit));
-  LEDVIK_TRY_VOID(write(path));
+  if (on_disk) {
+    if (auto kept = keep_paper_backup(path, rules.size_limit); !kept) return fail(save_step_failure(kept.error()));
+  }
+  if (auto written = write(path); !written) return fail(save_step_failure(written.error()));
   LEDVIK_TRY(std::optional<Saved> written, read(path));
   if (!written) return fail(std::string(rules.read_back_missing));
   return std::move(written).value();
+}
+
+template <class Saved, class Read>
+Result<Saved> restore_paper_backup(const std::filesystem::path& path, const std::optional<std::string>& current_token,
+                                   std::string_view backup_token, const std::filesystem::path& keep,
+                                   std::uint64_t read_limit, Read read) {
+  const auto digest = [](std::string_view bytes) { return core::source_sha256_hex(bytes).value_or(std::string()); };
+  LEDVIK_TRY(platform::FileLock lock, papers::acquire_document_lock(path, platform::LockMode::Exclusive));
+  {
+    LEDVIK_TRY(std::optional<Saved> backup, read(paper_backup_path(path)));
+    if (!backup) return fail(std::string(no_valid_backup_message));
+    if (backup->token != backup_token) return fail(std::string(recovery_changed_message));
+  }
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  if (ec) return fail(std::string(current_paper_uninspectable_message));
+  if (exists != current_token.has_value()) return fail(std::string(recovery_changed_message));
+  if (current_token) {
+    if (std::filesystem::exists(keep, ec) || ec) return fail(std::string(recovery_path_exists_message));
+    LEDVIK_TRY(std::string current, read_file_capped(path, read_limit));
+    // The bytes kept are the bytes the user saw, not some later write's.
+    if (digest(current) != *current_token) return fail(std::string(recovery_changed_message));
+    LEDVIK_TRY_VOID(files::write_file_atomic(keep, current));
+  }
+  LEDVIK_TRY(std::string backup, read_file_capped(paper_backup_path(path), read_limit));
+  if (digest(backup) != backup_token) return fail(std::string(recovery_changed_message));
+  LEDVIK_TRY_VOID(files::write_file_atomic(path, backup));
+  LEDVIK_TRY(std::optional<Saved> restored, read(path));
+  if (!restored) return fail(std::string(recovery_read_back_message));
+  return std::move(restored).value();
 }
 
 }  // namespace ledvik::workpapers

@@ -1,6 +1,7 @@
 #include "trade/ageing_import.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -182,15 +183,13 @@ namespace {
 
 // A reading as the page sends it for a comparison: the source this program
 // holds under its marker.
-Result<json::Value> held_reading(const json::Value& reading) {
+Result<json::Value> held_reading(const HeldPaper& paper, const json::Value& reading) {
   const json::Value* bytes = reading.find("bytes");
   const std::string* marker = bytes != nullptr ? bytes->as_text() : nullptr;
   if (marker == nullptr || !marker->starts_with(held_marker_prefix)) {
-    return fail(std::string(source_bytes_missing_message));
+    return fail(std::string(held_source_compare_message));
   }
-  std::optional<json::Value> held = held_source(*marker);
-  if (!held) return fail(std::string(source_bytes_missing_message));
-  return std::move(*held);
+  return held_source(paper, *marker);
 }
 
 }  // namespace
@@ -199,13 +198,16 @@ bool run_ageing_command(std::string_view name, const platform::CommandCall& call
   if (name == "trade_import_ageing") {
     // The source is held here; the page has its held form.
     run_with_arguments<TradeImportAgeingArguments>(call, [](const TradeImportAgeingArguments& args) {
-      return on_worker(
+      Result<json::Value> shown = on_worker(
           [&]() -> Result<json::Value> {
             LEDVIK_TRY(fs::path folder, program_folder());
             LEDVIK_TRY(json::Value source, import_ageing(folder, args.path, args.options));
-            return held_source_for_page(std::move(source));
+            return held_source_for_page({args.kind, args.client, args.year}, std::move(source));
           },
           "Ageing reader worker failed.");
+      // The reading's tree is gone: the memory it took is given back.
+      ::malloc_trim(0);
+      return shown;
     });
     return true;
   }
@@ -214,8 +216,9 @@ bool run_ageing_command(std::string_view name, const platform::CommandCall& call
       return on_worker(
           [&]() -> Result<json::Value> {
             LEDVIK_TRY(fs::path folder, program_folder());
-            LEDVIK_TRY(json::Value current, held_reading(args.current));
-            LEDVIK_TRY(json::Value prior, held_reading(args.prior));
+            const HeldPaper paper{args.kind, args.client, args.year};
+            LEDVIK_TRY(json::Value current, held_reading(paper, args.current));
+            LEDVIK_TRY(json::Value prior, held_reading(paper, args.prior));
             return compare_ageing(folder, with_currency(std::move(current), args.currency),
                                   with_currency(std::move(prior), args.currency), args.options);
           },

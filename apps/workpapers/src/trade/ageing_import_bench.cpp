@@ -23,6 +23,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/process/child_process.hpp"
 #include "shared_files/shared_files.hpp"
+#include "trade/ageing_bench_files.hpp"
 #include "trade/ageing_import.hpp"
 #include "trade/held_sources.hpp"
 #include "trade/ageing_reader.hpp"
@@ -32,37 +33,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ledvik;
 using namespace ledvik::workpapers;
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// An age analysis of `limit` bytes at most (about 50 MiB), within the reader's cell budget:
-// one customer a row of ten cells, each row's buckets adding to its total,
-// and the printed grand total.
-std::string csv_text(std::size_t limit, int rows) {
-  std::string text =
-      "Age analysis as at 31 March 2026\n"
-      "Customer,Current,30 Days,60 Days,90 Days,120 Days,150 Days,180 Days,210 Days,Total\n";
-  long long cents = 0;
-  for (int row = 1; row <= rows; ++row) {
-    const std::string line = "Customer " + std::to_string(1'000'000 + row) +
-                             " Trading and Supplies (Pty) Ltd Johannesburg North Branch,1000.00,200.00,30.00,4.00,0.50,0.25,0.10,0.05,1234.90\n";
-    if (text.size() + line.size() + 64 > limit) break;
-    text += line;
-    cents += 123'490;
-  }
-  text += "Total,,,,,,,,," + std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") +
-          std::to_string(cents % 100) + "\n";
-  return text;
-}
+using bench::seconds_since;
 
 }  // namespace
 
 // One file: the reader run directly, then the import; false when either failed to run.
 bool measure(const fs::path& program, const fs::path& reader, const fs::path& folder, int rows) {
   const fs::path csv = folder / "aged.csv";
-  const std::string text = csv_text(age_analysis_read_limit, rows);
+  const std::string text = bench::ageing_csv(age_analysis_read_limit, rows);
   std::ofstream(csv, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
   std::printf("csv: %zu bytes, %d rows\n", text.size(), rows);
   const std::string options = R"({"sheet":"","thresholdDays":90,"dateOrder":null,"reviewed":{}})";
@@ -100,7 +78,7 @@ bool measure(const fs::path& program, const fs::path& reader, const fs::path& fo
     std::printf("  import_ageing: %.3f s, refused: %s\n", imported, reply.error().c_str());
   } else {
     // What the command answers: the source held, its records in columns.
-    const std::size_t sent = json::to_compact_text(held_source_for_page(std::move(reply).value()).value()).value().size();
+    const std::size_t sent = json::to_compact_text(held_source_for_page({"debtors", "Acme Trading", "2026-02-28"}, std::move(reply).value()).value()).value().size();
     std::printf("  import_ageing: %.3f s, reply %zu bytes with the source held (%.2f x the file)\n", imported, sent,
                 static_cast<double>(sent) / static_cast<double>(text.size()));
   }

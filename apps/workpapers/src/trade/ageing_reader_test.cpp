@@ -247,8 +247,12 @@ std::string refusal(const Answer& answer) {
 std::string options_json(int threshold = 90) {
   return R"({"sheet":"","thresholdDays":)" + std::to_string(threshold) + R"(,"reviewed":{}})";
 }
+// The paper the commands here import and compare for.
+const HeldPaper acme{"debtors", "Acme Trading", "2026-02-28"};
+constexpr std::string_view acme_args = R"("kind":"debtors","client":"Acme Trading","year":"2026-02-28",)";
+
 std::string import_args(const fs::path& path, int threshold = 90) {
-  return R"({"path":)" + json_text(path.string()) + R"(,"options":)" + options_json(threshold) + "}";
+  return "{" + std::string(acme_args) + R"("path":)" + json_text(path.string()) + R"(,"options":)" + options_json(threshold) + "}";
 }
 
 constexpr std::string_view aged_csv =
@@ -274,7 +278,7 @@ TEST_F(ReaderRuns, ImportThroughTheDispatcherWithTheRealReader) {
   ASSERT_NE(marker, nullptr);
   EXPECT_TRUE(marker->starts_with(held_marker_prefix));
   EXPECT_TRUE(read.runs.empty());
-  const std::optional<json::Value> held = held_source(*marker);
+  const Result<json::Value> held = held_source(acme, *marker);
   ASSERT_TRUE(held.has_value());
   EXPECT_EQ(compact(at(*held, "bytes")), json_text(base64(aged_csv)));
   const json::Value& records = at(at(*held, "report"), "records");
@@ -391,11 +395,11 @@ constexpr std::string_view compare_options = R"({"kind":"debtors","yearEnd":"202
 
 // The page's call: each reading as the marker of the source this program holds.
 std::string marker_of(const json::Value& reading) {
-  const json::Value shown = held_source_for_page(reading).value();
+  const json::Value shown = held_source_for_page(acme, reading).value();
   return compact(json::Value(json::Object{{"bytes", at(shown, "bytes")}}));
 }
 Answer compare_call(const std::string& current, const std::string& prior, std::string_view currency = "ZAR") {
-  const std::string args = R"({"current":)" + current + R"(,"prior":)" + prior + R"(,"options":)" +
+  const std::string args = "{" + std::string(acme_args) + R"("current":)" + current + R"(,"prior":)" + prior + R"(,"options":)" +
                            std::string(compare_options) + R"(,"currency":)" + json_text(currency) + "}";
   return call("trade_compare", args);
 }
@@ -421,8 +425,14 @@ TEST_F(ReaderRuns, CompareThroughTheDispatcherWithTheRealReader) {
                                  marker_of(retained("Last year", "2025-02-28", "receivables", "100", "last year")))),
             "Retained source evidence is damaged.");
   const std::string unknown = R"({"bytes":")" + std::string(held_marker_prefix) + std::string(64, 'a') + "\"}";
-  EXPECT_EQ(refusal(compare_call(unknown, marker_of(prior))), "Missing source bytes.");
-  EXPECT_EQ(refusal(compare_call(marker_of(current), compact(prior))), "Missing source bytes.");
+  EXPECT_EQ(refusal(compare_call(unknown, marker_of(prior))), held_source_compare_message);
+  EXPECT_EQ(refusal(compare_call(marker_of(current), compact(prior))), held_source_compare_message);
+  // Another paper's held reading serves only that paper.
+  const json::Value shown = held_source_for_page({"debtors", "Beta Stores", "2026-02-28"},
+                                                 retained("beta's last year", "2025-02-28", "receivables", "100"))
+                                .value();
+  EXPECT_EQ(refusal(compare_call(marker_of(current), compact(json::Value(json::Object{{"bytes", at(shown, "bytes")}})))),
+            held_source_other_paper_message);
   json::Value wrong_digest = current;
   members(members(wrong_digest)["report"])["source_sha256"] = json::Value(sha("other"));
   EXPECT_EQ(refusal(compare_call(marker_of(wrong_digest), marker_of(prior))), "Retained source evidence is damaged.");

@@ -1,40 +1,120 @@
 #include "trade/held_sources.hpp"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "shared_files/shared_files.hpp"
+#include "trade/trade_store.hpp"
 
 namespace ledvik::workpapers {
 
 namespace {
 
-// The held sources' texts by marker, for the life of the program.
+// The held sources' texts by marker, and the markers each open paper refers to.
 class HeldSources {
  public:
   static HeldSources& instance() {
     static HeldSources held;
     return held;
   }
-  void hold(const std::string& marker, std::string text) {
+
+  // A source imported for `paper`; false when it would take the window past its limit.
+  bool hold_import(const HeldPaper& paper, const std::string& marker, std::string text) {
     const std::scoped_lock lock(mutex_);
-    if (!texts_.contains(marker)) texts_.emplace(marker, std::make_shared<const std::string>(std::move(text)));
+    if (!texts_.contains(marker)) {
+      if (bytes_ + text.size() > held_source_text_limit) return false;
+      add(marker, std::move(text));
+    }
+    papers_[paper].imported.insert(marker);
+    return true;
   }
-  std::shared_ptr<const std::string> find(std::string_view marker) const {
+
+  // A paper's read-back: the sources it holds (marker and text).
+  void hold_read_back(const HeldPaper& paper, std::vector<std::pair<std::string, std::string>> sources, ReadBack how) {
     const std::scoped_lock lock(mutex_);
-    const auto found = texts_.find(marker);
-    return found == texts_.end() ? nullptr : found->second;
+    if (how == ReadBack::opened) {
+      std::erase_if(papers_, [&](const auto& open) { return open.first != paper; });
+    }
+    Refers& refers = papers_[paper];
+    if (how != ReadBack::checked) {
+      refers.read_back.clear();
+      refers.imported.clear();
+    }
+    for (auto& [marker, text] : sources) {
+      if (!texts_.contains(marker)) add(marker, std::move(text));
+      refers.read_back.insert(std::move(marker));
+    }
+    release_unreferred();
+  }
+
+  enum class Found { held, let_go, other_paper };
+  std::pair<Found, std::shared_ptr<const std::string>> find(const HeldPaper& paper, std::string_view marker) const {
+    const std::scoped_lock lock(mutex_);
+    const auto text = texts_.find(marker);
+    if (text == texts_.end()) return {Found::let_go, nullptr};
+    const auto open = papers_.find(paper);
+    const bool serves = open != papers_.end() && (open->second.read_back.contains(marker) ||
+                                                  open->second.imported.contains(marker));
+    if (!serves) return {Found::other_paper, nullptr};
+    return {Found::held, text->second};
+  }
+
+  HeldTotals totals() const {
+    const std::scoped_lock lock(mutex_);
+    return {bytes_, texts_.size()};
+  }
+
+  void let_go_all() {
+    const std::scoped_lock lock(mutex_);
+    papers_.clear();
+    release_unreferred();
   }
 
  private:
+  struct Refers {
+    std::set<std::string, std::less<>> read_back;
+    std::set<std::string, std::less<>> imported;
+  };
+
+  void add(const std::string& marker, std::string text) {
+    bytes_ += text.size();
+    texts_.emplace(marker, std::make_shared<const std::string>(std::move(text)));
+  }
+
+  // Every text no open paper refers to let go, and the memory it took given back.
+  void release_unreferred() {
+    const std::size_t before = texts_.size();
+    std::erase_if(texts_, [&](const auto& held) {
+      const bool referred = std::ranges::any_of(papers_, [&](const auto& open) {
+        return open.second.read_back.contains(held.first) || open.second.imported.contains(held.first);
+      });
+      if (!referred) bytes_ -= held.second->size();
+      return !referred;
+    });
+    if (texts_.size() != before) ::malloc_trim(0);
+  }
+
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<const std::string>, std::less<>> texts_;
+  std::map<HeldPaper, Refers> papers_;
+  std::uint64_t bytes_ = 0;
 };
+
+bool is_marker(std::string_view text) {
+  if (!text.starts_with(held_marker_prefix) || text.size() != held_marker_prefix.size() + 64) return false;
+  return std::ranges::all_of(text.substr(held_marker_prefix.size()),
+                             [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 bool is_scalar(const json::Value& v) { return !v.is_array() && !v.is_object(); }
 
@@ -135,29 +215,213 @@ Result<void> restore_bytes(json::Value& v, const TradePaperText& paper) {
   return ok();
 }
 
-// Every retained source below `v` in its held form (the members named
-// `bytes` that hold no bytes given back as they stood).
-Result<void> sources_for_page(json::Value& v, const TradePaperText& paper) {
-  if (json::Array* list = v.as_array()) {
-    for (json::Value& e : *list) LEDVIK_TRY_VOID(sources_for_page(e, paper));
+// The places in a paper where a source stands: the paper's and each history
+// entry's `source`, a comparison's `prior`, and each comparison archive's
+// `current` and `prior` (its own archives too). `at_source` is called with
+// the value at each, `elsewhere` with every other member's name and value.
+template <class AtSource, class Elsewhere>
+class SourcePlaces {
+ public:
+  SourcePlaces(AtSource at_source, Elsewhere elsewhere) : at_source_(at_source), elsewhere_(elsewhere) {}
+
+  Result<void> paper(json::Value& v, bool with_history = true) {
+    json::Object* members = v.as_object();
+    if (members == nullptr) return elsewhere_(std::string_view(), v);
+    for (auto& [name, member] : *members) {
+      if (name == "history" && with_history && member.is_array()) {
+        for (json::Value& entry : *member.as_array()) LEDVIK_TRY_VOID(paper(entry, false));
+      } else if (name == "source") {
+        LEDVIK_TRY_VOID(at_source_(member));
+      } else if (name == "comparison" && member.is_object()) {
+        for (auto& [part, value] : *member.as_object()) LEDVIK_TRY_VOID(comparison_member(part, value));
+      } else {
+        LEDVIK_TRY_VOID(elsewhere_(name, member));
+      }
+    }
     return ok();
   }
-  json::Object* object = v.as_object();
-  if (object == nullptr) return ok();
-  const auto bytes = object->find("bytes");
-  if (bytes != object->end()) {
-    const auto found = paper.bytes.find({bytes->second.end.line, bytes->second.end.column});
-    if (found != paper.bytes.end() && found->second.held && found->second.count <= retained_source_byte_limit) {
-      LEDVIK_TRY_VOID(restore_bytes(v, paper));
-      LEDVIK_TRY(v, held_source_for_page(std::move(v)));
-      return ok();
+
+ private:
+  Result<void> comparison_member(const std::string& name, json::Value& member) {
+    if (name == "prior") return at_source_(member);
+    if (name != "archives" || !member.is_array()) return elsewhere_(name, member);
+    for (json::Value& archive : *member.as_array()) {
+      json::Object* members = archive.as_object();
+      if (members == nullptr) {
+        LEDVIK_TRY_VOID(elsewhere_(std::string_view(), archive));
+        continue;
+      }
+      for (auto& [part, value] : *members) {
+        LEDVIK_TRY_VOID(part == "current" ? at_source_(value) : comparison_member(part, value));
+      }
+    }
+    return ok();
+  }
+
+  AtSource at_source_;
+  Elsewhere elsewhere_;
+};
+
+template <class AtSource, class Elsewhere>
+Result<void> walk_source_places(json::Value& paper, AtSource at_source, Elsewhere elsewhere) {
+  return SourcePlaces<AtSource, Elsewhere>(at_source, elsewhere).paper(paper);
+}
+
+// The `count` values a column stands for, as column_of() wrote them; none
+// for a column of no such form.
+std::optional<json::Array> column_values(const json::Value& column, std::size_t count) {
+  const json::Object* forms = column.as_object();
+  if (forms == nullptr || forms->size() != 1) return std::nullopt;
+  const auto& [form, body] = *forms->begin();
+  if (form == "same") {
+    if (!is_scalar(body)) return std::nullopt;
+    return json::Array(count, body);
+  }
+  if (form == "values") {
+    const json::Array* values = body.as_array();
+    if (values == nullptr || values->size() != count) return std::nullopt;
+    return *values;
+  }
+  if (form == "lists") {
+    const json::Value* lengths_column = body.find("lengths");
+    const json::Value* items_column = body.find("items");
+    if (lengths_column == nullptr || items_column == nullptr) return std::nullopt;
+    std::optional<json::Array> lengths = column_values(*lengths_column, count);
+    if (!lengths) return std::nullopt;
+    std::vector<std::size_t> sizes;
+    std::size_t total = 0;
+    for (const json::Value& n : *lengths) {
+      const std::uint64_t* size = n.as_unsigned();
+      if (size == nullptr) return std::nullopt;
+      sizes.push_back(static_cast<std::size_t>(*size));
+      total += sizes.back();
+    }
+    std::optional<json::Array> items = column_values(*items_column, total);
+    if (!items) return std::nullopt;
+    json::Array lists;
+    lists.reserve(count);
+    std::size_t at = 0;
+    for (const std::size_t size : sizes) {
+      const auto length = static_cast<std::ptrdiff_t>(size);
+      lists.emplace_back(json::Array(std::make_move_iterator(items->begin() + static_cast<std::ptrdiff_t>(at)),
+                                     std::make_move_iterator(items->begin() + static_cast<std::ptrdiff_t>(at) + length)));
+      at += static_cast<std::size_t>(length);
+    }
+    return lists;
+  }
+  if (form != "rows") return std::nullopt;
+  const json::Value* keys_value = body.find("keys");
+  const json::Value* shape_column = body.find("shape");
+  const json::Value* columns_value = body.find("columns");
+  const json::Array* keys = keys_value != nullptr ? keys_value->as_array() : nullptr;
+  const json::Object* columns = columns_value != nullptr ? columns_value->as_object() : nullptr;
+  if (keys == nullptr || columns == nullptr || shape_column == nullptr) return std::nullopt;
+  std::optional<json::Array> shape = column_values(*shape_column, count);
+  if (!shape) return std::nullopt;
+  std::vector<const json::Array*> names_of;
+  for (const json::Value& names : *keys) {
+    if (names.as_array() == nullptr) return std::nullopt;
+    names_of.push_back(names.as_array());
+  }
+  std::vector<const json::Array*> shapes;
+  std::map<std::string, std::size_t, std::less<>> counts;
+  for (const json::Value& index : *shape) {
+    const std::uint64_t* at = index.as_unsigned();
+    if (at == nullptr || *at >= names_of.size()) return std::nullopt;
+    shapes.push_back(names_of[static_cast<std::size_t>(*at)]);
+    for (const json::Value& name : *shapes.back()) {
+      if (name.as_text() == nullptr) return std::nullopt;
+      ++counts[*name.as_text()];
     }
   }
-  for (auto& [name, member] : *object) {
-    if (name == "bytes") LEDVIK_TRY_VOID(restore_member(member, paper));
-    else LEDVIK_TRY_VOID(sources_for_page(member, paper));
+  std::map<std::string, std::pair<json::Array, std::size_t>, std::less<>> members;
+  for (const auto& [name, n] : counts) {
+    const auto found = columns->find(name);
+    if (found == columns->end()) return std::nullopt;
+    std::optional<json::Array> values = column_values(found->second, n);
+    if (!values) return std::nullopt;
+    members.emplace(name, std::make_pair(std::move(*values), std::size_t{0}));
   }
-  return ok();
+  json::Array objects;
+  objects.reserve(count);
+  for (const json::Array* names : shapes) {
+    json::Object object;
+    for (const json::Value& name : *names) {
+      const std::string& text = *name.as_text();  // every name a text, checked above
+      auto& [values, at] = members.find(text)->second;
+      object.insert_or_assign(text, std::move(values[at++]));
+    }
+    objects.emplace_back(std::move(object));
+  }
+  return objects;
+}
+
+// A held source as it was imported or read: its records a list again.
+Result<json::Value> whole_value(std::string_view held) {
+  LEDVIK_TRY(json::Value source, json::read_strict_json_value(held));
+  json::Object* members = source.as_object();
+  const auto report = members != nullptr ? members->find("report") : json::Object::iterator{};
+  json::Object* reading = members != nullptr && report != members->end() ? report->second.as_object() : nullptr;
+  const auto records = reading != nullptr ? reading->find("records") : json::Object::iterator{};
+  if (reading == nullptr || records == reading->end() || !records->second.is_object()) return source;
+  const json::Value* count = records->second.find("count");
+  const json::Value* column = records->second.find("column");
+  std::optional<json::Array> list;
+  if (count != nullptr && count->as_unsigned() != nullptr && column != nullptr) {
+    list = column_values(*column, static_cast<std::size_t>(*count->as_unsigned()));
+  }
+  if (!list) return fail(std::string(source_damaged_message));
+  records->second = json::Value(std::move(*list));
+  return source;
+}
+
+using Collected = std::vector<std::pair<std::string, std::string>>;
+
+// A source's held form, its marker and what is held of it added to
+// `collected`: the held form with the file's bytes (its records in columns,
+// a tenth or so of their size as a list; whole_text() makes the source again).
+Result<json::Value> held_form(json::Value source, Collected& collected) {
+  std::string marker;
+  {
+    LEDVIK_TRY(std::string text, json::to_compact_text(source));
+    LEDVIK_TRY(std::string digest, core::source_sha256_hex(text));
+    marker = std::string(held_marker_prefix) + digest;
+  }
+  json::Object* members = source.as_object();
+  if (members != nullptr) {
+    const auto report = members->find("report");
+    json::Object* reading = report == members->end() ? nullptr : report->second.as_object();
+    const auto records = reading == nullptr ? json::Object::iterator{} : reading->find("records");
+    if (reading != nullptr && records != reading->end() && records->second.is_array()) {
+      const json::Array& list = *records->second.as_array();
+      json::Object columns;
+      columns.emplace("count", json::Value(static_cast<std::uint64_t>(list.size())));
+      columns.emplace("column", column_of(list));
+      records->second = json::Value(std::move(columns));
+    }
+  }
+  LEDVIK_TRY(std::string held, json::to_compact_text(source));
+  if (members != nullptr) members->insert_or_assign("bytes", json::Value(marker));
+  collected.emplace_back(std::move(marker), std::move(held));
+  return source;
+}
+
+// Every retained source of the paper in its held form; every other member
+// named `bytes` given back as it stood.
+Result<void> sources_for_page(json::Value& outline, const TradePaperText& paper, Collected& collected) {
+  const auto at_source = [&](json::Value& v) -> Result<void> {
+    const json::Value* bytes = v.find("bytes");
+    const auto found = bytes == nullptr ? paper.bytes.end() : paper.bytes.find({bytes->end.line, bytes->end.column});
+    LEDVIK_TRY_VOID(restore_bytes(v, paper));
+    if (found != paper.bytes.end() && found->second.held && found->second.count <= retained_source_byte_limit) {
+      LEDVIK_TRY(v, held_form(std::move(v), collected));
+    }
+    return ok();
+  };
+  const auto elsewhere = [&](std::string_view name, json::Value& v) {
+    return name == "bytes" ? restore_member(v, paper) : restore_bytes(v, paper);
+  };
+  return walk_source_places(outline, at_source, elsewhere);
 }
 
 }  // namespace
@@ -169,94 +433,125 @@ json::Value column_of(const json::Array& values) {
   return column_of_values(pointers);
 }
 
-Result<json::Value> held_source_for_page(json::Value source) {
-  LEDVIK_TRY(std::string text, json::to_compact_text(source));
-  LEDVIK_TRY(std::string digest, core::source_sha256_hex(text));
-  const std::string marker = std::string(held_marker_prefix) + digest;
-  HeldSources::instance().hold(marker, std::move(text));
-  json::Object* members = source.as_object();
-  if (members == nullptr) return source;
-  members->insert_or_assign("bytes", json::Value(marker));
-  const auto report = members->find("report");
-  json::Object* reading = report == members->end() ? nullptr : report->second.as_object();
-  if (reading == nullptr) return source;
-  const auto records = reading->find("records");
-  if (records != reading->end() && records->second.is_array()) {
-    const json::Array& list = *records->second.as_array();
-    json::Object columns;
-    columns.emplace("count", json::Value(static_cast<std::uint64_t>(list.size())));
-    columns.emplace("column", column_of(list));
-    records->second = json::Value(std::move(columns));
+Result<json::Value> held_source_for_page(const HeldPaper& paper, json::Value source) {
+  Collected collected;
+  LEDVIK_TRY(json::Value shown, held_form(std::move(source), collected));
+  auto& [marker, text] = collected.front();
+  if (!HeldSources::instance().hold_import(paper, marker, std::move(text))) {
+    return fail(std::string(held_sources_full_message));
   }
-  return source;
+  return shown;
 }
 
-std::optional<json::Value> held_source(std::string_view marker) {
-  const std::shared_ptr<const std::string> text = HeldSources::instance().find(marker);
-  if (text == nullptr) return std::nullopt;
-  auto value = json::read_strict_json_value(*text);
-  if (!value) return std::nullopt;
-  return std::move(value).value();
+Result<json::Value> held_source(const HeldPaper& paper, std::string_view marker) {
+  const auto [found, text] = HeldSources::instance().find(paper, marker);
+  if (found == HeldSources::Found::other_paper) return fail(std::string(held_source_other_paper_message));
+  if (text == nullptr) return fail(std::string(held_source_compare_message));
+  return whole_value(*text);
 }
 
-Result<std::string> paper_for_page(TradePaperText paper) {
+Result<std::string> paper_for_page(const HeldPaper& held, TradePaperText paper, ReadBack how) {
   json::Value outline = std::move(paper.outline);
-  LEDVIK_TRY_VOID(sources_for_page(outline, paper));
+  Collected collected;
+  LEDVIK_TRY_VOID(sources_for_page(outline, paper, collected));
+  HeldSources::instance().hold_read_back(held, std::move(collected), how);
   return json::to_compact_text(outline);
 }
 
+HeldTotals held_totals() { return HeldSources::instance().totals(); }
+
+void let_go_held_sources() { HeldSources::instance().let_go_all(); }
+
 namespace {
 
-// Every object whose `bytes` is the marker of a source this program holds as
-// that marker alone.
-void reduce_to_markers(json::Value& v) {
-  if (json::Array* list = v.as_array()) {
-    for (json::Value& e : *list) reduce_to_markers(e);
-    return;
+// The page's paper walked by where sources stand: every source sent as a
+// marker (alone, or in its whole held form) reduced to the marker alone,
+// its held text found; a marker anywhere else refused.
+class MarkerWalk {
+ public:
+  explicit MarkerWalk(const HeldPaper& paper) : paper_(paper) {}
+
+  Result<void> paper(json::Value& v) {
+    return walk_source_places(
+        v, [&](json::Value& at) { return source(at); }, [&](std::string_view, const json::Value& at) { return nowhere(at); });
   }
-  json::Object* members = v.as_object();
-  if (members == nullptr) return;
-  const json::Value* bytes = v.find("bytes");
-  const std::string* marker = bytes != nullptr ? bytes->as_text() : nullptr;
-  if (marker != nullptr && marker->starts_with(held_marker_prefix) && HeldSources::instance().find(*marker)) {
+
+  std::uint64_t held_size() const { return held_size_; }
+
+  std::shared_ptr<const std::string> text_of(std::string_view marker) const {
+    const auto found = texts_.find(marker);
+    return found == texts_.end() ? nullptr : found->second;
+  }
+
+ private:
+  // Where a source stands: sent as its marker, or whole.
+  Result<void> source(json::Value& v) {
+    const json::Value* bytes = v.find("bytes");
+    const std::string* marker = bytes != nullptr ? bytes->as_text() : nullptr;
+    if (marker == nullptr || !is_marker(*marker)) return nowhere(v);
+    const std::string held = *marker;
+    if (!texts_.contains(held)) {
+      const auto [found, text] = HeldSources::instance().find(paper_, held);
+      if (found == HeldSources::Found::other_paper) return fail(std::string(held_source_other_paper_message));
+      if (text == nullptr) return fail(std::string(held_source_let_go_message));
+      LEDVIK_TRY(json::Value whole, whole_value(*text));
+      LEDVIK_TRY(std::string whole_text, json::to_compact_text(whole));
+      texts_.emplace(held, std::make_shared<const std::string>(std::move(whole_text)));
+    }
+    held_size_ += texts_.at(held)->size();
     json::Object alone;
-    alone.emplace("bytes", json::Value(*marker));
+    alone.emplace("bytes", json::Value(held));
     v = json::Value(std::move(alone));
-    return;
+    return ok();
   }
-  for (auto& [name, member] : *members) reduce_to_markers(member);
-}
+
+  // A part where no source stands: no marker anywhere in it.
+  Result<void> nowhere(const json::Value& v) {
+    if (const std::string* text = v.as_text()) {
+      if (is_marker(*text)) return fail(std::string(held_source_misplaced_message));
+    } else if (const json::Array* list = v.as_array()) {
+      for (const json::Value& e : *list) LEDVIK_TRY_VOID(nowhere(e));
+    } else if (const json::Object* members = v.as_object()) {
+      for (const auto& [name, member] : *members) LEDVIK_TRY_VOID(nowhere(member));
+    }
+    return ok();
+  }
+
+  const HeldPaper& paper_;
+  std::map<std::string, std::shared_ptr<const std::string>, std::less<>> texts_;
+  std::uint64_t held_size_ = 0;
+};
 
 }  // namespace
 
-std::string paper_from_page(std::string_view text) {
-  if (text.find(R"("held:)") == std::string_view::npos) return std::string(text);
-  // Sources sent whole, in their held form, are taken as their markers too.
-  auto value = json::read_strict_json_value(text);
-  if (!value) return std::string(text);
-  reduce_to_markers(*value);
-  auto compact = json::to_compact_text(*value);
-  if (!compact) return std::string(text);
-  const std::string_view reduced = *compact;
+Result<std::string> paper_from_page(const HeldPaper& paper, std::string_view text) {
+  if (text.find(held_marker_prefix) == std::string_view::npos) return std::string(text);
+  // The arguments were read strictly with the call, so the text reads.
+  LEDVIK_TRY(json::Value value, json::read_strict_json_value(text));
+  MarkerWalk walk(paper);
+  LEDVIK_TRY_VOID(walk.paper(value));
+  LEDVIK_TRY(std::string reduced, json::to_compact_text(value));
+  // Never built past what a paper may be: it could be neither saved nor opened.
+  if (reduced.size() + walk.held_size() > trade_paper_read_limit) return fail(std::string(trade_too_large_message));
   // A `"` inside a JSON text is always escaped, so this opening stands only
-  // where an object begins with a `bytes` member holding a marker.
+  // where an object begins with a `bytes` member, and every marker so placed
+  // stands where a source does (the walk refused any other).
   constexpr std::string_view opening = R"({"bytes":")";
   std::string whole;
+  whole.reserve(reduced.size() + walk.held_size());
   std::size_t from = 0;
-  for (std::size_t at = reduced.find(opening); at != std::string_view::npos; at = reduced.find(opening, at + 1)) {
+  for (std::size_t at = reduced.find(opening); at != std::string::npos; at = reduced.find(opening, at + 1)) {
     const std::size_t marker_at = at + opening.size();
     const std::size_t close = reduced.find('"', marker_at);
-    if (close == std::string_view::npos || reduced.substr(close, 2) != "\"}") continue;
-    const std::string_view marker = reduced.substr(marker_at, close - marker_at);
-    const std::shared_ptr<const std::string> held =
-        marker.starts_with(held_marker_prefix) ? HeldSources::instance().find(marker) : nullptr;
+    if (close == std::string::npos || std::string_view(reduced).substr(close, 2) != "\"}") continue;
+    const std::shared_ptr<const std::string> held = walk.text_of(std::string_view(reduced).substr(marker_at, close - marker_at));
     if (held == nullptr) continue;
-    whole.append(reduced.substr(from, at - from));
+    whole.append(reduced, from, at - from);
     whole.append(*held);
     from = close + 2;
     at = from - 1;
   }
-  whole.append(reduced.substr(from));
+  whole.append(reduced, from);
   return whole;
 }
 

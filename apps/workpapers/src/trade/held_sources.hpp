@@ -8,10 +8,11 @@
 // `{"bytes":"<marker>"}` alone, and the program puts the source it holds in
 // its place, so the saved paper is the same whatever crossed.
 //
-//   LEDVIK_TRY(json::Value shown, held_source_for_page(std::move(source)));   // after an import
-//   LEDVIK_TRY(std::string reply, paper_for_page(std::move(read_back)));      // a load's or save's paper
-//   std::string whole = paper_from_page(text_from_page);                      // before a save's check
-//   std::optional<json::Value> source = held_source(marker);                  // for a comparison
+//   const HeldPaper paper{"debtors", client, year_end};
+//   LEDVIK_TRY(json::Value shown, held_source_for_page(paper, std::move(source)));   // after an import
+//   LEDVIK_TRY(std::string reply, paper_for_page(paper, std::move(read_back), ReadBack::opened));
+//   LEDVIK_TRY(std::string whole, paper_from_page(paper, text_from_page));          // before a save's check
+//   LEDVIK_TRY(json::Value source, held_source(paper, marker));                     // for a comparison
 //
 // Columns: a list of values is written as one object, by what its values
 // are: all scalars and equal {"same": v}; all objects {"rows": {"keys": the
@@ -22,8 +23,26 @@
 // otherwise {"values": [v, ...]}. A reading's `records` become
 // {"count": n, "column": the column of the records}.
 //
-// Sources are held for the life of the program (one window), each text once.
+// A held source serves the paper (kind, client, year end) that imported or
+// read it, and only that one. It is let go once no open paper refers to it:
+// the sources a paper refers to are those of its last read-back (an open or
+// a save) and those imported for it since. Opening a paper closes every
+// other (the window shows one paper), and an open or a save forgets the
+// imports that the read-back paper no longer holds. A source is held as its
+// held form with the file's bytes (its records in columns) and made whole
+// again when a save or a comparison needs it. Everything held takes at most
+// `held_source_text_limit`; an import beyond it is refused.
+//
+// A marker is put back only where a source stands in a paper: the paper's
+// and each history entry's `source`, a comparison's `prior`, and each
+// comparison archive's `current` and `prior` (archives nested in archives
+// too). A marker anywhere else is refused and nothing is saved. One source
+// may stand in several of those places (an archived copy of the paper holds
+// the sources it held), each put back from the one text held; the paper so
+// made is never built past the size a paper may have.
 
+#include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,23 +55,69 @@ namespace ledvik::workpapers {
 
 inline constexpr std::string_view held_marker_prefix = "held:";
 
+// What this window holds at most, as the sources' texts.
+inline constexpr std::uint64_t held_source_text_limit = 268'435'456;  // 256 MiB
+
+inline constexpr std::string_view held_source_let_go_message =
+    "This age analysis is no longer held in this window (it was let go when the paper was opened again, closed or "
+    "its analysis replaced). Nothing was saved. Open the paper again, or import the file again.";
+inline constexpr std::string_view held_source_other_paper_message =
+    "This age analysis was imported for another paper (another client, year end or kind). Nothing was saved. Import "
+    "the file again in this paper.";
+inline constexpr std::string_view held_source_misplaced_message =
+    "A held age analysis was sent in a part of the paper that holds no age analysis. Nothing was saved. Open the "
+    "paper again and redo the last change.";
+inline constexpr std::string_view held_sources_full_message =
+    "This window already holds 256 MB of age analyses, as much as it can. Nothing was imported. Save the paper and "
+    "open it again (analyses it no longer holds are let go), or close other papers, then import the file.";
+inline constexpr std::string_view held_source_compare_message =
+    "An age analysis to compare is no longer held in this window. Nothing was compared. Open the paper again, or "
+    "import the file again.";
+
+// The paper a held source serves.
+struct HeldPaper {
+  std::string kind;
+  std::string client;
+  std::string year_end;
+  auto operator<=>(const HeldPaper&) const = default;
+};
+
+// How a paper's read-back changes what it refers to.
+enum class ReadBack {
+  opened,   // the paper opened in the window: other papers closed, its imports since forgotten
+  saved,    // the paper saved: its imports since forgotten
+  checked,  // the saved paper read beside the window's own: what it refers to added, nothing forgotten
+};
+
 // The values as one column.
 [[nodiscard]] json::Value column_of(const json::Array& values);
 
-// A retained source (its `bytes` base64 text) held, and its held form.
-[[nodiscard]] Result<json::Value> held_source_for_page(json::Value source);
+// A source just imported for `paper` (its `bytes` base64 text) held for it,
+// and its held form; refused when the window holds too much already.
+[[nodiscard]] Result<json::Value> held_source_for_page(const HeldPaper& paper, json::Value source);
 
-// The source held under a marker (its `bytes` base64 text), or none.
-[[nodiscard]] std::optional<json::Value> held_source(std::string_view marker);
+// The source held under a marker for `paper` (its `bytes` base64 text), or
+// the sentence saying why there is none.
+[[nodiscard]] Result<json::Value> held_source(const HeldPaper& paper, std::string_view marker);
 
 // A checked paper as compact JSON text with every retained source (every
-// object with a member `bytes` that holds bytes) in its held form.
-[[nodiscard]] Result<std::string> paper_for_page(TradePaperText paper);
+// object with a member `bytes` that holds bytes) in its held form, held for
+// `paper` as `how` says.
+[[nodiscard]] Result<std::string> paper_for_page(const HeldPaper& paper, TradePaperText text, ReadBack how);
 
-// The page's paper text with every object whose `bytes` is the marker of a
-// source this program holds (sent as the marker alone, or whole) replaced by
-// that source's text. A marker this program does not hold stays, and the
-// paper's check refuses it ("Missing source bytes.").
-[[nodiscard]] std::string paper_from_page(std::string_view text);
+// The page's paper text with every source sent as its marker (alone, or in
+// its whole held form) replaced by the text of the source held for `paper`;
+// refused as the sentences above say.
+[[nodiscard]] Result<std::string> paper_from_page(const HeldPaper& paper, std::string_view text);
+
+// What the window holds now: the sources' texts' total size and count.
+struct HeldTotals {
+  std::uint64_t bytes = 0;
+  std::size_t sources = 0;
+};
+[[nodiscard]] HeldTotals held_totals();
+
+// Every held source let go (a window closed).
+void let_go_held_sources();
 
 }  // namespace ledvik::workpapers

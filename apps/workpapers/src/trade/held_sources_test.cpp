@@ -81,6 +81,28 @@ TEST(HeldSourceColumns, EachFormAsWritten) {
   EXPECT_EQ(column(R"([{},[],null])"), R"({"values":[{},[],null]})");
 }
 
+// What is held of a source is its records in columns; the source given back
+// for a comparison or a save is the one imported, every odd record as it was.
+TEST(HeldSourceColumns, TheSourceHeldIsTheSourceImported) {
+  let_go_held_sources();
+  const HeldPaper paper{"debtors", "Acme Trading", "2025-02-28"};
+  json::Object reading;
+  reading.emplace("records", json::Value(records()));
+  reading.emplace("currency", json::Value("ZAR"));
+  json::Object source;
+  source.emplace("bytes", json::Value("aGk="));
+  source.emplace("name", json::Value("age.csv"));
+  source.emplace("report", json::Value(std::move(reading)));
+  const json::Value whole(std::move(source));
+  const json::Value shown = held_source_for_page(paper, whole).value();
+  const std::string* marker = shown.find("bytes")->as_text();
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(held_source(paper, *marker).value(), whole);
+  // Held, it takes less than the source as a list of records.
+  EXPECT_LT(held_totals().bytes, json::to_compact_text(whole).value().size());
+  let_go_held_sources();
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

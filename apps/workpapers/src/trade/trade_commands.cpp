@@ -5,10 +5,17 @@
 #include <string>
 #include <utility>
 
+#include <chrono>
+
 #include "balance/balance_export.hpp"
+#include "balance/paper_restore.hpp"
 #include "balance/retained_trial_balance.hpp"
 #include "commands/argument_records.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "shared_files/paper_file.hpp"
+#include "shared_files/shared_files.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/program_kit/arguments.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
@@ -40,17 +47,25 @@ void answer_text_from_worker(const CommandCall& call, Work work, std::string_vie
   call.responder.resolve(std::move(reply).value());
 }
 
-void trade_load(const CommandCall& call) {
-  auto args = program_kit::read_arguments<PaperKindArguments>(call);
+// The arguments read as `Args` and the paper's folder found (each refusal
+// answered as it stands), then `work(args, paper path)` answered as its text
+// from the blocking pool.
+template <class Args, class Work>
+void answer_for_paper(const CommandCall& call, Work work, std::string_view stopped) {
+  auto args = program_kit::read_arguments<Args>(call);
   if (!args) return void(call.responder.reject_text(args.error().text));
   auto folder = trade_folder(args->kind, args->client, args->year);
   if (!folder) return void(call.responder.reject_text(folder.error()));
-  answer_text_from_worker(
+  answer_text_from_worker(call, [&] { return work(*args, *folder, trade_paper_path(*folder, args->kind)); }, stopped);
+}
+
+void trade_load(const CommandCall& call) {
+  answer_for_paper<TradeLoadArguments>(
       call,
-      [&]() -> Result<std::string> {
-        LEDVIK_TRY(auto saved, read_trade_paper(trade_paper_path(*folder, args->kind), args->kind, args->client,
-                                                args->year));
-        return saved_trade_paper_reply(std::move(saved));
+      [](const TradeLoadArguments& args, const fs::path&, const fs::path& path) -> Result<std::string> {
+        LEDVIK_TRY(auto saved, read_trade_paper(path, args.kind, args.client, args.year));
+        return saved_trade_paper_reply({args.kind, args.client, args.year}, std::move(saved),
+                                       args.keep.value_or(false) ? ReadBack::checked : ReadBack::opened);
       },
       "Open worker failed.");
 }
@@ -70,12 +85,59 @@ void trade_save(const CommandCall& call) {
   answer_text_from_worker(
       call,
       [&]() -> Result<std::string> {
+        const HeldPaper held{*kind, *client, *year};
+        LEDVIK_TRY(std::string whole, paper_from_page(held, *paper_text));
         // The arguments were checked strictly with the call, so the paper's text reads.
-        LEDVIK_TRY(TradePaperText paper, read_trade_paper_text(paper_from_page(*paper_text)));
+        LEDVIK_TRY(TradePaperText paper, read_trade_paper_text(std::move(whole)));
         LEDVIK_TRY(SavedTradePaper saved, save_trade_paper(*folder, *kind, *client, *year, paper, *token));
-        return saved_trade_paper_reply(std::move(saved));
+        return saved_trade_paper_reply(held, std::move(saved), ReadBack::saved);
       },
       "Save worker failed.");
+}
+
+// The paper's backup inspected: the paper it holds (its sources held), its
+// token and the current file's (null when there is none).
+void trade_recovery(const CommandCall& call) {
+  answer_for_paper<PaperKindArguments>(
+      call,
+      [](const PaperKindArguments& args, const fs::path& folder, const fs::path& path) -> Result<std::string> {
+        LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(folder));
+        LEDVIK_TRY(std::optional<SavedTradePaper> backup,
+                   read_trade_paper_as_it_is(paper_backup_path(path), args.kind, args.client, args.year));
+        if (!backup) return fail(std::string(no_valid_backup_message));
+        std::error_code ec;
+        const bool exists = fs::exists(path, ec);
+        if (ec) return fail(std::string(current_paper_uninspectable_message));
+        std::string current = "null";
+        if (exists) {
+          LEDVIK_TRY(std::string bytes, read_file_capped(path, trade_paper_read_limit));
+          LEDVIK_TRY(std::string token, core::source_sha256_hex(bytes));
+          current = "\"" + token + "\"";
+        }
+        const std::string token = backup->token;
+        LEDVIK_TRY(std::string paper,
+                   paper_for_page({args.kind, args.client, args.year}, std::move(backup->paper), ReadBack::checked));
+        return "{\"paper\":" + paper + ",\"backupToken\":\"" + token + "\",\"currentToken\":" + current + "}";
+      },
+      "Recovery inspection worker failed.");
+}
+
+// The inspected backup put back; the current bytes kept beside the paper.
+void trade_restore(const CommandCall& call) {
+  answer_for_paper<BalanceRestoreArguments>(
+      call,
+      [](const BalanceRestoreArguments& args, const fs::path& folder, const fs::path& path) -> Result<std::string> {
+        LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(folder));
+        const auto read = [&](const fs::path& at) {
+          return read_trade_paper_as_it_is(at, args.kind, args.client, args.year);
+        };
+        LEDVIK_TRY(SavedTradePaper restored,
+                   restore_paper_backup<SavedTradePaper>(path, args.current_token, args.backup_token,
+                                                         recovery_file_path(path, std::chrono::system_clock::now()),
+                                                         trade_paper_read_limit, read));
+        return saved_trade_paper_reply({args.kind, args.client, args.year}, std::move(restored), ReadBack::opened);
+      },
+      "Recovery worker failed.");
 }
 
 Result<json::Value> trade_adopt_tb(const PaperKindArguments& args) {
@@ -107,6 +169,8 @@ void answer_value(const CommandCall& call, const Result<json::Value>& reply) {
 bool run_trade_command(std::string_view name, const CommandCall& call) {
   if (name == "trade_load") trade_load(call);
   else if (name == "trade_save") trade_save(call);
+  else if (name == "trade_recovery") trade_recovery(call);
+  else if (name == "trade_restore") trade_restore(call);
   else if (name == "trade_adopt_tb") run_with_arguments<PaperKindArguments>(call, trade_adopt_tb);
   else if (name == "trade_sample") {
     run_with_arguments<TradeSampleArguments>(call, [](const TradeSampleArguments& args) {

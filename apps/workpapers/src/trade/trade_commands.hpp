@@ -1,6 +1,8 @@
 #pragma once
 // The bodies of the trade paper's commands, run on the command's task:
 //   trade_load, trade_save      the kind's paper with its token (or null)
+//   trade_recovery              the paper's backup inspected, with both tokens
+//   trade_restore               that backup put back, the current bytes kept aside
 //   trade_adopt_tb              the engagement's retained closing trial balances
 //   trade_sample                the monetary-unit draw of a residual population
 //   trade_export                bytes the page built, saved where the user chooses

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <filesystem>
+#include <span>
+#include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,7 +93,7 @@ std::string refusal(const Answer& answer) {
 std::string paper_text(std::string_view kind = "debtors", std::string_view note = "") {
   return R"({"schema":"ledvik.tradePaper.v2","kind":")" + std::string(kind) +
          R"(","client":"Acme Trading","yearEnd":"2025-02-28","scope":{"note":")" + std::string(note) +
-         R"("},"work":{},"lead":{},"liabilities":{"rows":[]},"history":[],)"
+         R"("},"work":{},"lead":{},"liabilities":{"rows":[]},"history":[],"source":null,)"
          R"("comparison":{"prior":null,"assumptions":{},"reviews":{},"archives":[]}})";
 }
 
@@ -207,9 +210,9 @@ json::Value held_sources_put_back(json::Value v, bool reduced) {
   const std::string* marker = bytes != nullptr ? bytes->as_text() : nullptr;
   if (marker != nullptr && marker->starts_with(held_marker_prefix)) {
     if (reduced) return json::Value(json::Object{{"bytes", json::Value(*marker)}});
-    std::optional<json::Value> held = held_source(*marker);
+    Result<json::Value> held = held_source({"debtors", "Acme Trading", "2025-02-28"}, *marker);
     EXPECT_TRUE(held.has_value()) << *marker;
-    return held.value_or(json::Value());
+    return held ? std::move(held).value() : json::Value();
   }
   if (json::Object* members = v.as_object()) {
     for (auto& [name, member] : *members) member = held_sources_put_back(std::move(member), reduced);
@@ -255,8 +258,9 @@ TEST(TradeStore, TheFileIsWrittenFromThePapersValueAndTheRepliesHoldItsSources) 
   json::Value stray = held_sources_put_back(paper, true);
   members(members(stray)["source"])["bytes"] = json::Value(unknown);
   EXPECT_EQ(refusal(call("trade_save", save_args(compact(stray), text_at(parse(whole.json), {"token"})))),
-            source_bytes_missing_message);
-  EXPECT_EQ(saved_trade_paper_reply(std::nullopt).value(), "null");
+            held_source_let_go_message);
+  EXPECT_EQ(saved_trade_paper_reply({"debtors", "Acme Trading", "2025-02-28"}, std::nullopt, ReadBack::checked).value(),
+            "null");
 }
 
 TEST(TradeStore, RefusesTheWindowKindDateAndClientBeforeTouchingAFile) {
@@ -344,14 +348,108 @@ TEST(TradeStore, AnUnreadableSavedPaperIsNeverOverwritten) {
   TradeWindow window;
   write_text(window.paper, "{damaged");
   const std::string args = store_args("debtors", "Acme Trading", "2025-02-28");
-  EXPECT_EQ(refusal(call("trade_load", args)), trade_unreadable_message);
-  EXPECT_EQ(refusal(call("trade_save", save_args(paper_text(), std::nullopt))), trade_unreadable_message);
+  const std::string damaged = damaged_trade_paper_message(window.paper, trade_unreadable_message, false);
+  EXPECT_EQ(refusal(call("trade_load", args)), damaged);
+  EXPECT_EQ(refusal(call("trade_save", save_args(paper_text(), std::nullopt))), damaged);
   EXPECT_EQ(refusal(call("trade_save", save_args(paper_text(), core::source_sha256_hex("{damaged").value()))),
-            trade_unreadable_message);
+            damaged);
   // A paper the check refuses is refused before the file is looked at.
   EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("creditors"), std::nullopt))), trade_identity_message);
   EXPECT_EQ(read_text(window.paper), "{damaged");
   EXPECT_FALSE(fs::exists(window.folder / "trade-debtors-paper.json.bak"));
+}
+
+// Papers that read as JSON but are not this paper, beside a readable backup
+// or none: each is named with its way on, kept byte for byte with its
+// backup, and no save goes over it.
+TEST(TradeStore, APaperOfTheWrongShapeIsDamagedNamedAndKeptWithItsBackup) {
+  std::string renamed = paper_text();
+  renamed.replace(renamed.find(R"("source":null)"), 8, R"("sourceX")");
+  std::string listed = paper_text();
+  listed.replace(listed.find(R"("source":null)"), 13, R"("source":[1,2])");
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"its source under another name", renamed, trade_incomplete_message},
+      {"its source a list", listed, trade_incomplete_message},
+      {"null", "null", trade_identity_message},
+      {"an empty list", "[]", trade_identity_message},
+      {"wrapped in a list", "[" + paper_text() + "]", trade_identity_message},
+      {"another program's file", R"({"schema":"ledvik.balancePaper.v1","kind":"prepayments"})", trade_identity_message},
+      {"cut", paper_text().substr(0, 40), trade_unreadable_message},
+  };
+  for (const bool backup_reads : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (backup_reads ? ", a readable backup beside it" : ", no readable backup"));
+      TradeWindow window;
+      const fs::path backup = window.folder / "trade-debtors-paper.json.bak";
+      write_text(window.paper, c.file);
+      const std::string backup_text = backup_reads ? write_json_indented(parse(paper_text("debtors", "bak"))).value()
+                                                   : std::string("{cut");
+      write_text(backup, backup_text);
+      const std::string damaged = damaged_trade_paper_message(window.paper, c.reason, backup_reads);
+      EXPECT_NE(damaged.find(window.paper.string()), std::string::npos);
+      EXPECT_EQ(refusal(call("trade_load", store_args("debtors", "Acme Trading", "2025-02-28"))), damaged);
+      for (const std::optional<std::string>& token :
+           {std::optional<std::string>(), std::optional<std::string>(core::source_sha256_hex(c.file).value())}) {
+        EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("debtors", "new"), token))), damaged);
+      }
+      EXPECT_EQ(read_text(window.paper), c.file);
+      EXPECT_EQ(read_text(backup), backup_text);
+    }
+  }
+}
+
+TEST(TradeStore, TheReadableBackupOfADamagedPaperIsOfferedAndRestoredWithTheDamagedFileKept) {
+  TradeWindow window;
+  const fs::path backup = window.folder / "trade-debtors-paper.json.bak";
+  const std::string args = store_args("debtors", "Acme Trading", "2025-02-28");
+  const auto with_tokens = [&](const std::string& current, const std::string& backup_token) {
+    std::string a = args;
+    a.pop_back();
+    return a + R"(,"currentToken":)" + current + R"(,"backupToken":)" + json_text(backup_token) + "}";
+  };
+  // No backup that reads as this paper: none is offered.
+  std::string renamed = paper_text("debtors", "now");
+  renamed.replace(renamed.find(R"("source":null)"), 8, R"("sourceX")");
+  write_text(window.paper, renamed);
+  EXPECT_EQ(refusal(call("trade_recovery", args)), no_valid_backup_message);
+  write_text(backup, "[]");
+  EXPECT_EQ(refusal(call("trade_recovery", args)), trade_identity_message);
+
+  const std::string kept = write_json_indented(parse(paper_text("debtors", "earlier"))).value();
+  write_text(backup, kept);
+  const Answer inspected = call("trade_recovery", args);
+  ASSERT_TRUE(inspected.ok) << inspected.json;
+  const json::Value inspection = parse(inspected.json);
+  EXPECT_EQ(text_at(inspection, {"paper", "scope", "note"}), "earlier");
+  EXPECT_EQ(text_at(inspection, {"backupToken"}), core::source_sha256_hex(kept).value());
+  EXPECT_EQ(text_at(inspection, {"currentToken"}), core::source_sha256_hex(renamed).value());
+
+  // Bound to the versions inspected: a file changed since is refused, never overwritten.
+  EXPECT_EQ(refusal(call("trade_restore", with_tokens(json_text(std::string(64, 'a')), text_at(inspection, {"backupToken"})))),
+            recovery_changed_message);
+  EXPECT_EQ(refusal(call("trade_restore", with_tokens("null", text_at(inspection, {"backupToken"})))),
+            recovery_changed_message);
+  EXPECT_EQ(read_text(window.paper), renamed);
+
+  const Answer restored =
+      call("trade_restore", with_tokens(json_text(text_at(inspection, {"currentToken"})), text_at(inspection, {"backupToken"})));
+  ASSERT_TRUE(restored.ok) << restored.json;
+  EXPECT_EQ(text_at(parse(restored.json), {"paper", "scope", "note"}), "earlier");
+  EXPECT_EQ(read_text(window.paper), kept);
+  EXPECT_EQ(read_text(backup), kept);
+  // The damaged bytes are kept beside the paper, as they were.
+  std::vector<fs::path> aside;
+  for (const fs::directory_entry& entry : fs::directory_iterator(window.folder)) {
+    if (entry.path().filename().string().starts_with("trade-debtors-paper.json.recovery-")) aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(read_text(aside.front()), renamed);
+  EXPECT_EQ(call("trade_load", args).json, restored.json);
 }
 
 TEST(TradeStore, AdoptingTheTrialBalanceIsTheRetainedReading) {
@@ -618,6 +716,207 @@ TEST(TradeExport, RevealsOnlyAnExportedFile) {
   EXPECT_EQ(read_text(opener.string() + ".args"), folder.string() + "\n");
   EXPECT_EQ(reveal_exported_file(file, {(window.home.root() / "no-such-opener").string()}).error(),
             folder_not_opened_message);
+}
+
+// ---- Held age-analysis sources in a save: where a marker is put back, which
+// paper it serves, and when it is let go.
+
+const HeldPaper acme{"debtors", "Acme Trading", "2025-02-28"};
+const HeldPaper beta{"debtors", "Beta Stores", "2025-02-28"};
+
+std::string paper_args(const HeldPaper& paper) { return store_args(paper.kind, paper.client, paper.year_end); }
+std::string save_args(const HeldPaper& paper, const std::string& text, const std::optional<std::string>& token) {
+  return save_args(text, token, paper.kind, paper.client, paper.year_end);
+}
+
+// A retained source of `size` bytes whose reading holds a few records.
+json::Value source_of(std::size_t size, char fill) {
+  std::string bytes(size, fill);
+  for (std::size_t i = 0; i < size; i += 61) bytes[i] = '\n';
+  const std::string digest = core::source_sha256_hex(bytes).value();
+  const std::string base64 =
+      platform::encode_base64(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return parse(R"({"bytes":)" + json_text(base64) + R"(,"name":"age.csv","sha256":)" + json_text(digest) +
+               R"(,"report":{"records":[{"id":"r1","row":2},{"id":"r2","row":3}],"source_sha256":)" +
+               json_text(digest) + "}}");
+}
+
+// What an import answers the page: the source held for `paper`, as its marker.
+std::string imported(const HeldPaper& paper, const json::Value& source) {
+  const json::Value shown = held_source_for_page(paper, source).value();
+  return *shown.find("bytes")->as_text();
+}
+std::string alone(const std::string& marker) { return R"({"bytes":)" + json_text(marker) + "}"; }
+
+// The debtors paper of `client` with `source` (a JSON text) as its own and
+// `extra` members (text starting with a comma) in its scope.
+std::string held_paper_text(const std::string& source, const std::string& scope_extra = "",
+                       const std::string& history = "[]", const std::string& liabilities_extra = "",
+                       const std::string& client = "Acme Trading") {
+  return R"({"schema":"ledvik.tradePaper.v2","kind":"debtors","client":)" + json_text(client) +
+         R"(,"yearEnd":"2025-02-28","scope":{"note":"n")" + scope_extra +
+         R"(},"work":{},"lead":{},"liabilities":{"rows":[])" + liabilities_extra + R"(},"history":)" + history +
+         R"(,"source":)" + source + R"(,"comparison":{"prior":null,"assumptions":{},"reviews":{},"archives":[]}})";
+}
+
+struct HeldWindow {
+  ScratchHome home{"workpapers-held"};
+  ScopedVariable kind{"LEDVIK_STATEMENT_KIND", "debtors"};
+  fs::path acme_paper;
+  fs::path beta_paper;
+  HeldWindow() {
+    program_kit::test_support::set_env("LEDVIK_PAPERS_ROOT", home.papers().string());
+    acme_paper = papers::engagement_folder(home.papers(), "Acme Trading", "2025-02-28").value() /
+                 "trade-debtors-paper.json";
+    beta_paper = papers::engagement_folder(home.papers(), "Beta Stores", "2025-02-28").value() /
+                 "trade-debtors-paper.json";
+    let_go_held_sources();
+  }
+  ~HeldWindow() { let_go_held_sources(); }
+};
+
+TEST(HeldSourcesInASave, AMarkerIsPutBackOnlyWhereASourceStandsForItsOwnPaper) {
+  HeldWindow window;
+  const json::Value source = source_of(200'000, 'a');
+  const std::string marker = imported(acme, source);
+
+  struct Case {
+    const char* name;
+    std::function<std::string()> paper;  // made when the case runs, after what it needs was held or let go
+    std::string_view message;
+  };
+  const std::string as_text = json_text(marker);
+  const Case cases[] = {
+      {"in a member that holds no source, as its object",
+       [&] { return held_paper_text(alone(marker), R"(,"copy":)" + alone(marker)); }, held_source_misplaced_message},
+      {"in a member that holds no source, as its text",
+       [&] { return held_paper_text(alone(marker), R"(,"bytes":)" + as_text); }, held_source_misplaced_message},
+      {"three times where no source stands beside the source itself",
+       [&] {
+         return held_paper_text(alone(marker), R"(,"a":)" + alone(marker) + R"(,"b":[)" + alone(marker) + R"(],"c":{"d":)" +
+                                              alone(marker) + "}");
+       },
+       held_source_misplaced_message},
+      {"as the payments file's bytes",
+       [&] { return held_paper_text(alone(marker), "", "[]", R"(,"sourceBytes":)" + as_text); },
+       held_source_misplaced_message},
+      {"in a history entry's own history",
+       [&] {
+         return held_paper_text(alone(marker), "", R"([{"source":)" + alone(marker) + R"(,"history":[{"source":)" +
+                                                  alone(marker) + "}]}]");
+       },
+       held_source_misplaced_message},
+      {"never held", [&] { return held_paper_text(alone("held:" + std::string(64, 'b'))); }, held_source_let_go_message},
+      {"another paper's",
+       [&] { return held_paper_text(alone(imported(beta, source_of(1000, 'b')))); }, held_source_other_paper_message},
+      {"after the paper it was imported for was opened again",
+       [&] {
+         const std::string gone = imported(acme, source_of(1000, 'c'));
+         EXPECT_TRUE(call("trade_load", paper_args(acme)).ok);
+         return held_paper_text(alone(gone));
+       },
+       held_source_let_go_message},
+      {"after another paper was opened in the window",
+       [&] {
+         const std::string gone = imported(acme, source_of(1000, 'd'));
+         EXPECT_TRUE(call("trade_load", paper_args(beta)).ok);
+         return held_paper_text(alone(gone));
+       },
+       held_source_let_go_message},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.paper();
+    EXPECT_EQ(refusal(call("trade_save", save_args(acme, text, std::nullopt))), c.message);
+    EXPECT_FALSE(fs::exists(window.acme_paper));
+    EXPECT_FALSE(fs::exists(window.acme_paper.parent_path()));
+  }
+
+  // In capitals it is no marker: a source whose bytes are no bytes.
+  std::string capitals = marker;
+  capitals.replace(0, 4, "HELD");
+  EXPECT_EQ(refusal(call("trade_save", save_args(acme, held_paper_text(alone(capitals)), std::nullopt))),
+            source_bytes_missing_message);
+  EXPECT_FALSE(fs::exists(window.acme_paper));
+}
+
+TEST(HeldSourcesInASave, TheWrittenPaperIsTheOneSentWholeAndNoLarger) {
+  HeldWindow window;
+  const json::Value source = source_of(300'000, 'a');
+  const json::Value prior = source_of(100'000, 'p');
+  const std::string whole = compact(source);
+  const std::string whole_prior = compact(prior);
+  // Every place a source stands, the current one's copies as the paper's own archiving makes them.
+  const auto with = [&](const std::string& s, const std::string& p) {
+    std::string text = held_paper_text(s, "", R"([{"source":)" + s + R"(,"comparison":{"prior":)" + p + "}}]");
+    const std::string empty = R"("comparison":{"prior":null,"assumptions":{},"reviews":{},"archives":[]})";
+    text.replace(text.find(empty), empty.size(),
+                 R"("comparison":{"prior":)" + p + R"(,"assumptions":{},"reviews":{},"archives":[{"current":)" + s +
+                     R"(,"prior":)" + p + R"(,"archives":[{"current":)" + s + R"(,"prior":null}]}]})");
+    return text;
+  };
+
+  const Answer sent_whole = call("trade_save", save_args(acme, with(whole, whole_prior), std::nullopt));
+  ASSERT_TRUE(sent_whole.ok) << sent_whole.json.substr(0, 300);
+  const std::string written_whole = read_text(window.acme_paper).value();
+  const std::string token = *parse(sent_whole.json).find("token")->as_text();
+  fs::remove(window.acme_paper);
+  fs::remove(window.acme_paper.string() + ".bak");
+
+  const std::string current = imported(acme, source);
+  const std::string earlier = imported(acme, prior);
+  const std::string by_markers = with(alone(current), alone(earlier));
+  EXPECT_LT(by_markers.size(), 4'000u);
+  const Answer sent_held = call("trade_save", save_args(acme, by_markers, std::nullopt));
+  ASSERT_TRUE(sent_held.ok) << sent_held.json.substr(0, 300);
+  EXPECT_EQ(read_text(window.acme_paper).value(), written_whole);
+  EXPECT_EQ(*parse(sent_held.json).find("token")->as_text(), token);
+
+  // The same paper with the marker also in three members that hold no
+  // source: refused, the paper on disk as it was.
+  std::string amplified = by_markers;
+  amplified.replace(amplified.find(R"("note":"n")"), 10,
+                    R"("note":"n","a":)" + alone(current) + R"(,"b":)" + alone(current) + R"(,"c":)" + alone(current));
+  EXPECT_EQ(refusal(call("trade_save", save_args(acme, amplified, token))), held_source_misplaced_message);
+  EXPECT_EQ(read_text(window.acme_paper).value(), written_whole);
+  EXPECT_FALSE(fs::exists(window.acme_paper.string() + ".bak"));
+}
+
+TEST(HeldSourcesInASave, ASourceIsLetGoOnceNoOpenPaperRefersToIt) {
+  HeldWindow window;
+  EXPECT_EQ(held_totals().sources, 0u);
+  const std::string first = imported(acme, source_of(50'000, '1'));
+  const std::string second = imported(acme, source_of(50'000, '2'));
+  const std::string third = imported(acme, source_of(50'000, '3'));
+  EXPECT_EQ(held_totals().sources, 3u);
+
+  // Saved with only the third: the two it replaced are let go.
+  const Answer saved = call("trade_save", save_args(acme, held_paper_text(alone(third)), std::nullopt));
+  ASSERT_TRUE(saved.ok) << saved.json.substr(0, 300);
+  EXPECT_EQ(held_totals().sources, 1u);
+  const std::string token = *parse(saved.json).find("token")->as_text();
+  EXPECT_EQ(refusal(call("trade_save", save_args(acme, held_paper_text(alone(first)), token))), held_source_let_go_message);
+
+  // Read again beside the window's own paper (a check of the saved
+  // version), an import since is kept; opened again, it is let go.
+  const std::string fourth = imported(acme, source_of(50'000, '4'));
+  std::string keep = paper_args(acme);
+  keep.insert(keep.size() - 1, R"(,"keep":true)");
+  ASSERT_TRUE(call("trade_load", keep).ok);
+  EXPECT_EQ(held_totals().sources, 2u);
+  ASSERT_TRUE(call("trade_load", paper_args(acme)).ok);
+  EXPECT_EQ(held_totals().sources, 1u);
+  EXPECT_EQ(refusal(call("trade_save", save_args(acme, held_paper_text(alone(fourth)), token))),
+            held_source_let_go_message);
+
+  // The saved paper's own source serves it still after it is opened again.
+  const Answer again = call("trade_save", save_args(acme, held_paper_text(alone(third), R"(,"x":1)"), token));
+  ASSERT_TRUE(again.ok) << again.json.substr(0, 300);
+
+  // Another paper opened: this one is closed and everything it held let go.
+  ASSERT_TRUE(call("trade_load", paper_args(beta)).ok);
+  EXPECT_EQ(held_totals().sources, 0u);
+  EXPECT_EQ(held_totals().bytes, 0u);
 }
 
 }  // namespace LEDVIK_UNITY_ID

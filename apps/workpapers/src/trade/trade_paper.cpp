@@ -55,6 +55,9 @@ bool has_identity(const json::Value& paper, std::string_view kind, std::string_v
 }
 
 bool has_shape(const json::Value& paper) {
+  // A paper always holds its own `source` (null before an import): one without it holds its source elsewhere.
+  const json::Value* source = paper.find("source");
+  if (source == nullptr || !(source->is_null() || source->is_object())) return false;
   return is_object(paper.find("scope")) && is_object(paper.find("work")) && is_object(paper.find("lead")) &&
          is_object(paper.find("liabilities")) && is_array(member(paper.find("liabilities"), "rows"));
 }
@@ -358,19 +361,54 @@ Result<TradePaperText> read_trade_paper_text(std::string text) {
   return paper;
 }
 
-Result<std::optional<SavedTradePaper>> read_trade_paper(const fs::path& path, std::string_view kind,
-                                                        std::string_view client, std::string_view year_end) {
-  std::error_code ec;
-  const bool exists = fs::exists(path, ec);
-  if (ec) return fail(std::string(trade_check_failed_message));
-  if (!exists) return std::optional<SavedTradePaper>();
+namespace {
+
+// The file at `path` read and validated, with its token.
+Result<SavedTradePaper> read_checked_file(const fs::path& path, std::string_view kind, std::string_view client,
+                                     std::string_view year_end) {
   LEDVIK_TRY(std::string bytes, read_file_capped(path, trade_paper_read_limit));
   auto paper = read_trade_paper_text(std::move(bytes));
   if (!paper) return fail(std::string(trade_unreadable_message));
   LEDVIK_TRY_VOID(validate_trade_paper(*paper, kind, client, year_end));
   auto token = core::source_sha256_hex(paper->text);
   if (!token) return fail(std::string(trade_check_failed_message));
-  return std::optional<SavedTradePaper>(SavedTradePaper{std::move(token).value(), std::move(paper).value()});
+  return SavedTradePaper{std::move(token).value(), std::move(paper).value()};
+}
+
+}  // namespace
+
+std::string damaged_trade_paper_message(const fs::path& path, std::string_view reason, bool backup_reads) {
+  const std::string name = path.filename().string();
+  std::string text = std::string(reason) + " The saved paper \"" + path.string() +
+                     "\" is kept as it is, and nothing is saved over it. ";
+  if (backup_reads) {
+    text += "Its backup \"" + path.string() + ".bak\" reads as this paper: to go back to it, move the damaged file "
+            "aside (keep it), copy the backup to \"" + name + "\" and open the paper again.";
+  } else {
+    text += "No backup of it can be read: move the damaged file aside (keep it) to start the paper again, or put "
+            "back an earlier copy of it.";
+  }
+  return text;
+}
+
+Result<std::optional<SavedTradePaper>> read_trade_paper_as_it_is(const fs::path& path, std::string_view kind,
+                                                                 std::string_view client, std::string_view year_end) {
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
+  if (ec) return fail(std::string(trade_check_failed_message));
+  if (!exists) return std::optional<SavedTradePaper>();
+  LEDVIK_TRY(SavedTradePaper saved, read_checked_file(path, kind, client, year_end));
+  return std::optional<SavedTradePaper>(std::move(saved));
+}
+
+Result<std::optional<SavedTradePaper>> read_trade_paper(const fs::path& path, std::string_view kind,
+                                                        std::string_view client, std::string_view year_end) {
+  auto saved = read_trade_paper_as_it_is(path, kind, client, year_end);
+  if (saved || saved.error() == trade_check_failed_message) return saved;
+  fs::path backup = path;
+  backup += ".bak";
+  const auto kept = read_trade_paper_as_it_is(backup, kind, client, year_end);
+  return fail(damaged_trade_paper_message(path, saved.error(), kept && kept->has_value()));
 }
 
 }  // namespace ledvik::workpapers

@@ -42,8 +42,7 @@ inline constexpr std::string_view trade_paper_schema_v1 = "ledvik.tradePaper.v1"
 inline constexpr std::string_view trade_paper_schema_v2 = "ledvik.tradePaper.v2";
 
 inline constexpr std::string_view trade_check_failed_message = "Cannot check saved paper.";
-inline constexpr std::string_view trade_unreadable_message =
-    "Saved paper is unreadable. It has been retained; inspect its .bak file before recovery.";
+inline constexpr std::string_view trade_unreadable_message = "The saved paper could not be read.";
 inline constexpr std::string_view trade_identity_message = "Wrong paper kind, client, year or schema.";
 inline constexpr std::string_view trade_incomplete_message = "Incomplete trade paper; existing files were retained.";
 inline constexpr std::string_view tb_lines_message = "Invalid selected TB lines.";
@@ -57,7 +56,8 @@ inline constexpr std::string_view tb_selected_account_message = "Invalid selecte
 inline constexpr std::string_view tb_missing_or_duplicate_message = "Missing or duplicate selected TB account.";
 inline constexpr std::string_view history_missing_message = "Missing archived source evidence.";
 inline constexpr std::string_view comparison_incomplete_message = "Incomplete retained comparison.";
-inline constexpr std::string_view source_bytes_missing_message = "Missing source bytes.";
+inline constexpr std::string_view source_bytes_missing_message =
+    "An age analysis in this paper has no file bytes with it. Open the paper again, or import the file again.";
 inline constexpr std::string_view source_damaged_message = "Retained source evidence is damaged.";
 
 // What one member named `bytes` holds: bytes or not (a source's bytes are
@@ -98,9 +98,22 @@ struct SavedTradePaper {
 // Nothing when there is no file at `path` (or "Cannot check saved paper."
 // when that cannot be told); else the file read (at most 512 MiB), parsed
 // strictly and validated, with the digest of the bytes read as its token.
+// A file that cannot be read as this paper is damaged: the failure says
+// why, names the file, and says what to do (damaged_trade_paper_message).
 [[nodiscard]] Result<std::optional<SavedTradePaper>> read_trade_paper(const std::filesystem::path& path,
                                                                       std::string_view kind, std::string_view client,
                                                                       std::string_view year_end);
+
+// The same, its failure the reason alone (for a backup, read as the paper it holds).
+[[nodiscard]] Result<std::optional<SavedTradePaper>> read_trade_paper_as_it_is(const std::filesystem::path& path,
+                                                                               std::string_view kind,
+                                                                               std::string_view client,
+                                                                               std::string_view year_end);
+
+// Why the paper at `path` could not be read, the file named and kept, and the
+// way on: its backup when that reads as this paper, else a new start.
+[[nodiscard]] std::string damaged_trade_paper_message(const std::filesystem::path& path, std::string_view reason,
+                                                      bool backup_reads);
 
 // Accepted, or the first failing rule's sentence. `kind` is "debtors" or
 // "creditors"; the texts are compared byte for byte.

@@ -192,12 +192,15 @@ TEST(TradePaperCheck, ReadingASavedFile) {
   EXPECT_EQ((*saved)->paper.text, text);
   EXPECT_EQ(parse((*saved)->paper.text), paper());
 
-  EXPECT_EQ(read_trade_paper(path, "creditors", "Acme Trading", "2025-02-28").error(), trade_identity_message);
+  EXPECT_EQ(read_trade_paper(path, "creditors", "Acme Trading", "2025-02-28").error(),
+            damaged_trade_paper_message(path, trade_identity_message, false));
   write_text(path, R"({"schema":"ledvik.tradePaper.v2","schema":"ledvik.tradePaper.v2"})");
-  EXPECT_EQ(read_trade_paper(path, "debtors", "Acme Trading", "2025-02-28").error(), trade_unreadable_message);
+  EXPECT_EQ(read_trade_paper(path, "debtors", "Acme Trading", "2025-02-28").error(),
+            damaged_trade_paper_message(path, trade_unreadable_message, false));
   fs::remove(path);
   fs::create_directory(path);
-  EXPECT_EQ(read_trade_paper(path, "debtors", "Acme Trading", "2025-02-28").error(), "The file could not be opened.");
+  EXPECT_EQ(read_trade_paper(path, "debtors", "Acme Trading", "2025-02-28").error(),
+            damaged_trade_paper_message(path, "The file could not be opened.", false));
 }
 
 }  // namespace LEDVIK_UNITY_ID

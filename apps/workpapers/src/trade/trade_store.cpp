@@ -78,9 +78,14 @@ Result<SavedTradePaper> save_trade_paper(const fs::path& folder, std::string_vie
       });
 }
 
-Result<std::string> saved_trade_paper_reply(std::optional<SavedTradePaper> saved) {
-  if (!saved) return std::string("null");
-  LEDVIK_TRY(std::string paper, paper_for_page(std::move(saved->paper)));
+Result<std::string> saved_trade_paper_reply(const HeldPaper& held, std::optional<SavedTradePaper> saved,
+                                            ReadBack how) {
+  if (!saved) {
+    // Nothing saved: the window's paper refers to nothing read back.
+    if (how != ReadBack::checked) (void)paper_for_page(held, TradePaperText{}, how);
+    return std::string("null");
+  }
+  LEDVIK_TRY(std::string paper, paper_for_page(held, std::move(saved->paper), how));
   return "{\"paper\":" + paper + ",\"token\":\"" + saved->token + "\"}";
 }
 

@@ -8,7 +8,7 @@
 //   LEDVIK_TRY(fs::path folder, resolve_paper_folder(client, year_end));
 //   LEDVIK_TRY(TradePaperText paper, read_trade_paper_text(std::move(text)));   // as the page sent it
 //   LEDVIK_TRY(SavedTradePaper saved, save_trade_paper(folder, kind, client, year_end, paper, token));
-//   LEDVIK_TRY(std::string reply, saved_trade_paper_reply(std::move(saved)));
+//   LEDVIK_TRY(std::string reply, saved_trade_paper_reply({kind, client, year_end}, std::move(saved), ReadBack::saved));
 //
 // Nothing here creates the folder before a save needs it; every failure is
 // the sentence the screens show.
@@ -22,6 +22,7 @@
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 #include "shared_files/paper_file.hpp"
+#include "trade/held_sources.hpp"
 #include "trade/trade_paper.hpp"
 
 namespace ledvik::workpapers {
@@ -72,7 +73,9 @@ inline constexpr std::string_view trade_read_back_message = "Saved paper could n
                                                        const std::optional<std::string>& token);
 
 // The commands' reply as compact JSON text: {paper, token}, or null for
-// none; the paper with its retained sources held (held_sources.hpp).
-[[nodiscard]] Result<std::string> saved_trade_paper_reply(std::optional<SavedTradePaper> saved);
+// none; the paper with its retained sources held for `paper` as `how` says
+// (held_sources.hpp).
+[[nodiscard]] Result<std::string> saved_trade_paper_reply(const HeldPaper& paper, std::optional<SavedTradePaper> saved,
+                                                          ReadBack how);
 
 }  // namespace ledvik::workpapers

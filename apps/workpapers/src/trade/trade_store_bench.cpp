@@ -130,7 +130,7 @@ void save_bench(const fs::path& root) {
   const auto [save, save_peak] = in_child([&] {
     auto saved = save_trade_paper(folder, "debtors", "Acme Trading", "2025-02-28", read_paper(sent), std::nullopt);
     if (!saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
-    return saved && saved_trade_paper_reply(std::move(*saved)).has_value();
+    return saved && saved_trade_paper_reply({"debtors", "Acme Trading", "2025-02-28"}, std::move(*saved), ReadBack::saved).has_value();
   });
   std::printf("  read + SHA-256 + strict JSON read of the file (baseline):\n");
   const auto [baseline, baseline_peak] = in_child([&] {
@@ -161,7 +161,7 @@ void save_bench(const fs::path& root) {
   const auto [again, again_peak] = in_child([&] {
     auto saved = save_trade_paper(folder, "debtors", "Acme Trading", "2025-02-28", read_paper(csv_sent), token);
     if (!saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
-    return saved && saved_trade_paper_reply(std::move(*saved)).has_value();
+    return saved && saved_trade_paper_reply({"debtors", "Acme Trading", "2025-02-28"}, std::move(*saved), ReadBack::saved).has_value();
   });
   const auto [csv_baseline, csv_baseline_peak] = in_child([&] {
     auto bytes = read_file_capped(path, trade_paper_read_limit);

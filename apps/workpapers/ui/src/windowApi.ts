@@ -9,6 +9,12 @@ import { isProblem } from '@ledvik/ui-shared/failure';
 export const previewText = 'This step needs the installed Ledvik app. A browser preview cannot read the files on this computer.';
 export const unfinishedText = 'That step did not finish. Try it again.';
 
+/** The program's words for a save a full disk stopped before the paper was replaced. */
+export const diskFullText = 'The disk is full, so nothing was saved: the saved paper is as it was. Free some space on the disk, then save again.';
+
+/** True when a failed save's words say it wrote nothing: its result is known, not uncertain. */
+export const nothingWasSaved = (text: string): boolean => text === diskFullText;
+
 /** The window's error text for any failure. */
 export function failureText(failure: unknown): string {
   const message = isProblem(failure)

@@ -50,12 +50,13 @@ describe('file bytes on the trade and balance commands', () => {
     const reading = { name: 'ageing.xlsx', sha256: 'a'.repeat(64), options };
     const imported = (reply: unknown) => {
       const recording = recordingBridge((name) => (name === 'plugin:dialog|open' ? '/in/ageing.xlsx' : reply));
-      return { recording, read: createTradeApi(recording.bridge).importAgeing(options) };
+      return { recording, read: createTradeApi(recording.bridge).importAgeing({ kind: 'debtors', client: 'Acme', yearEnd: '2025-02-28' }, options) };
     };
     const columns = { count: 1, column: { rows: { keys: [['id']], shape: { same: 0 }, columns: { id: { same: 'r1' } } } } };
     const { recording, read } = imported({ ...reading, bytes: held, report: { records: columns } });
     expect(await read).toEqual({ ...reading, bytes: held, report: { records: [{ id: 'r1' }] } });
-    expect(recording.sent[1]).toEqual(['trade_import_ageing', { path: '/in/ageing.xlsx', options }]);
+    // The source is held for the paper it is imported into.
+    expect(recording.sent[1]).toEqual(['trade_import_ageing', { kind: 'debtors', client: 'Acme', year: '2025-02-28', path: '/in/ageing.xlsx', options }]);
     for (const reply of [
       { ...reading, bytes: new Uint8Array([80, 75]), report: { records: [] } },
       { ...reading, bytes: 'UEsDBA==', report: { records: [] } },
@@ -70,8 +71,8 @@ describe('file bytes on the trade and balance commands', () => {
     const current = { name: 'now.csv', bytes: `held:${'a'.repeat(64)}`, sha256: 'a'.repeat(64), report: { currency: 'ZAR', records: [] } };
     const prior = { name: 'then.csv', bytes: `held:${'b'.repeat(64)}`, sha256: 'b'.repeat(64), report: { currency: 'ZAR', records: [] } };
     const options = { kind: 'debtors', currentScope: { currency: 'ZAR' } };
-    expect(await createTradeApi(bridge).compare({ current, prior, options })).toEqual({ schema_version: 1 });
-    expect(sent).toEqual([['trade_compare', { current: { bytes: current.bytes }, prior: { bytes: prior.bytes }, options, currency: 'ZAR' }]]);
+    expect(await createTradeApi(bridge).compare({ kind: 'debtors', client: 'Acme', yearEnd: '2025-02-28' }, { current, prior, options })).toEqual({ schema_version: 1 });
+    expect(sent).toEqual([['trade_compare', { kind: 'debtors', client: 'Acme', year: '2025-02-28', current: { bytes: current.bytes }, prior: { bytes: prior.bytes }, options, currency: 'ZAR' }]]);
   });
 
   it('saves a paper with its held sources as their markers and reads the answer back', async () => {

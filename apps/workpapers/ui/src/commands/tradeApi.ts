@@ -51,8 +51,8 @@ export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge(
       const answer = await call<Record<string, unknown>>('trade_kind');
       return { kind: textOrNull(answer?.kind), client: textOrNull(answer?.client), yearEnd: textOrNull(answer?.yearEnd) };
     },
-    load: async (kind, client, yearEnd) => {
-      const answer = await call('trade_load', { kind, client, year: yearEnd });
+    load: async (kind, client, yearEnd, keep = false) => {
+      const answer = await call('trade_load', { kind, client, year: yearEnd, keep });
       return answer === null ? null : checked(kind, client, yearEnd, shown(answer));
     },
     save: async (paper, token) =>
@@ -63,22 +63,32 @@ export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge(
         // The held sources go as their markers; the program puts them back.
         shown(await call('trade_save', { kind: paper.kind, client: paper.client, year: paper.yearEnd, paper: forProgram(paper), token })),
       ),
+    recovery: async (kind, client, yearEnd) => {
+      const answer = await call<Record<string, unknown>>('trade_recovery', { kind, client, year: yearEnd });
+      const backupToken = answer?.backupToken;
+      const currentToken = answer?.currentToken;
+      if (typeof backupToken !== 'string' || !(typeof currentToken === 'string' || currentToken === null)) throw new Error(unfinishedText);
+      const { paper } = checked(kind, client, yearEnd, shown({ paper: answer.paper, token: backupToken }));
+      return { paper, backupToken, currentToken };
+    },
+    restore: async (kind, client, yearEnd, currentToken, backupToken) =>
+      checked(kind, client, yearEnd, shown(await call('trade_restore', { kind, client, year: yearEnd, currentToken, backupToken }))),
     adoptTb: async (kind, client, yearEnd) => {
       const answer = await call('trade_adopt_tb', { kind, client, year: yearEnd });
       return Array.isArray(answer) ? (answer as TrialBalanceLeadSource[]) : [];
     },
-    importAgeing: async (options) => {
+    importAgeing: async (paper, options) => {
       const path = await open([{ name: 'Ageing analysis', extensions: ['xlsx', 'xls', 'csv', 'tsv', 'txt', 'prn'] }], 'Choose the age analysis');
       if (path === null) return null;
       // The program holds the file's bytes and the reading; its records arrive in columns.
-      const answer = await call('trade_import_ageing', { path, options });
+      const answer = await call('trade_import_ageing', { kind: paper.kind, client: paper.client, year: paper.yearEnd, path, options });
       if (typeof answer !== 'object' || answer === null || !isHeldMarker((answer as { bytes?: unknown }).bytes)) throw new Error(malformedAgeingReply);
       return readBack(answer, malformedAgeingReply) as RetainedSource;
     },
     // Both readings go as the markers of the sources the program holds, with
     // the currency that stands for every one they lack (as the request has it).
-    compare: (request) =>
-      call('trade_compare', { current: heldReference(request.current), prior: heldReference(request.prior), options: request.options, currency: currencyOf(request.options) }),
+    compare: (paper, request) =>
+      call('trade_compare', { kind: paper.kind, client: paper.client, year: paper.yearEnd, current: heldReference(request.current), prior: heldReference(request.prior), options: request.options, currency: currencyOf(request.options) }),
     sample: (request) => call('trade_sample', { request }),
     exportFile: async (name, bytes) => {
       const written = await call('trade_export', bytesArguments('bytes', bytes, { name }));

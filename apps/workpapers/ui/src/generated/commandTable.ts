@@ -197,7 +197,7 @@ export interface WorkpapersCommandTable {
     reply: unknown;
   };
   trade_compare: {
-    args: { current: unknown; prior: unknown; options: unknown; currency: string };
+    args: { kind: string; client: string; year: string; current: unknown; prior: unknown; options: unknown; currency: string };
     reply: unknown;
   };
   trade_export: {
@@ -205,11 +205,11 @@ export interface WorkpapersCommandTable {
     reply: unknown;
   };
   trade_import_ageing: {
-    args: { path: string; options: unknown };
+    args: { kind: string; client: string; year: string; path: string; options: unknown };
     reply: unknown;
   };
   trade_load: {
-    args: { kind: string; client: string; year: string };
+    args: { kind: string; client: string; year: string; keep: boolean | null };
     reply: unknown;
   };
   trade_pick_payments: {
@@ -222,6 +222,14 @@ export interface WorkpapersCommandTable {
   };
   trade_sample: {
     args: { request: unknown };
+    reply: unknown;
+  };
+  trade_recovery: {
+    args: { kind: string; client: string; year: string };
+    reply: unknown;
+  };
+  trade_restore: {
+    args: { kind: string; client: string; year: string; currentToken: string | null; backupToken: string };
     reply: unknown;
   };
   trade_save: {
@@ -445,6 +453,8 @@ export const WorkpapersCommandTableNames: readonly WorkpapersCommandTableName[] 
   'trade_pick_payments',
   'trade_reveal_folder',
   'trade_sample',
+  'trade_recovery',
+  'trade_restore',
   'trade_save',
   'borrowings_handoff_open',
   'borrowings_handoff_save',

@@ -15,11 +15,13 @@ import { canonicalText } from '../../paper/canonicalText';
 import { balanceKindTitles, newBalancePaper, type BalanceKind, type BalancePaper } from '../rules/document';
 import { buildBalanceWorkbook } from '../workbook/balanceWorkbook';
 import { saveAndExportWorkbook } from '../workbook/exportFlow';
-import { failureText, previewText, type EngagementChoice, type EngagementRecord } from '../../windowApi';
+import { failureText, nothingWasSaved, previewText, type EngagementChoice, type EngagementRecord } from '../../windowApi';
 import type { Outcome } from '../rules/loan';
 import { bringInSources } from '../sources/sources';
 import { SourceNote, SourcesStep, useBalanceSources } from '../sources/SourcesStep';
-import { BackupRecovery, restoredText } from '../recovery/BackupRecovery';
+import { BackupRecovery, restoredText } from '../../paper/BackupRecovery';
+import type { RecoveryInspection } from '../balanceApi/balanceApi';
+
 import { ContextStage } from '../context/ContextStage';
 import { ReviewStage } from '../review/ReviewStage';
 import { ItemTestingStage, type ItemSlots } from '../items/ItemTestingStage';
@@ -31,6 +33,10 @@ import type { AccountStageOps } from '../accounts/stageOps';
 import { useLedgerReconciliation, useSelectionChoice } from '../accounts/stageState';
 import { loanSlots } from '../loan/loanSlots';
 import { confirmationLetterAction } from '../letters/ConfirmationLetter';
+
+/** The backup panel's line: "<client> · <year end> · <n> retained items." */
+const inspectionLine = (inspection: RecoveryInspection): string =>
+  `${inspection.paper.client} · ${inspection.paper.yearEnd} · ${inspection.paper.items.length} retained items.`;
 
 export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
 export type BalanceStage = (typeof balanceStages)[number];
@@ -298,8 +304,13 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
     try {
       saved = await api.save(submitted, tokenRef.current);
     } catch (failure) {
-      if (generation.current === mine) setAttempt({ paper: submitted, token: tokenRef.current });
-      return { ok: false, message: failureText(failure) };
+      const text = failureText(failure);
+      if (generation.current === mine) {
+        // The status no longer says the paper was saved or opened; a save known to have written nothing is no uncertain one.
+        setMessage('');
+        if (!nothingWasSaved(text)) setAttempt({ paper: submitted, token: tokenRef.current });
+      }
+      return { ok: false, message: text };
     }
     if (generation.current !== mine) return { ok: false, message: '' };
     tokenRef.current = saved.token;
@@ -354,8 +365,10 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
         setPaper(saved.paper);
         return { ok: true, value: { paper: saved.paper } };
       } catch (failure) {
-        setAttempt({ paper: recorded, token });
-        return { ok: false, message: failureText(failure) };
+        const text = failureText(failure);
+        setMessage('');
+        if (!nothingWasSaved(text)) setAttempt({ paper: recorded, token });
+        return { ok: false, message: text };
       }
     },
     onMessage: setMessage,
@@ -516,10 +529,10 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
         )}
         {alert}
         <BackupRecovery
-          kind={kind}
-          client={client}
-          yearEnd={yearEnd}
-          api={api}
+          available={api.available}
+          inspect={() => api.recovery(kind, client.trim(), yearEnd)}
+          restore={(inspected) => api.restore(kind, inspected.paper.client, inspected.paper.yearEnd, inspected.currentToken, inspected.backupToken)}
+          describe={inspectionLine}
           busy={busy}
           errorShown={error !== ''}
           operate={operate}

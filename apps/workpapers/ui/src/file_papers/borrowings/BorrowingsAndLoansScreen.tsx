@@ -553,7 +553,7 @@ function CompletenessStep({ paper, edit }: { paper: BorrowingsPaper; edit: (c: (
             <Text label="Result" value={source.result} onChange={(result) => set({ result })} />
             <Text label="Conclusion" value={source.conclusion} onChange={(conclusion) => set({ conclusion })} />
             <Text label="Preparer" value={source.preparerName} onChange={(preparerName) => set({ preparerName })} />
-            <Text label="Date" value={source.preparerDate} onChange={(preparerDate) => set({ preparerDate })} />
+            <DateText label="Date" value={source.preparerDate} onChange={(preparerDate) => set({ preparerDate })} />
             <Text label="Reviewer" value={source.reviewerName} onChange={(reviewerName) => set({ reviewerName })} />
           </fieldset>
         );
@@ -785,7 +785,7 @@ function ClassificationStep({ paper, loan, editThis }: { paper: BorrowingsPaper;
         value={loan.interestAccrualToYearEnd.recorded}
         onChange={(recorded) => editThis((l) => ({ ...l, interestAccrualToYearEnd: { ...l.interestAccrualToYearEnd, recorded } }))}
       />
-      <Text
+      <DateText
         label="Subsequent settlement date"
         value={loan.subsequentSettlement.date}
         onChange={(date) => editThis((l) => ({ ...l, subsequentSettlement: { ...l.subsequentSettlement, date } }))}
@@ -994,7 +994,7 @@ function ProceduresStep({ paper, warn, edit }: { paper: BorrowingsPaper; warn: b
                 <Text label="Result" value={r.result} onChange={(result) => set({ result })} />
                 <Text label="Conclusion" value={r.conclusion} onChange={(conclusion) => set({ conclusion })} />
                 <Text label="Preparer" value={r.preparerName} onChange={(preparerName) => set({ preparerName })} />
-                <Text label="Date" value={r.preparerDate} onChange={(preparerDate) => set({ preparerDate })} />
+                <DateText label="Date" value={r.preparerDate} onChange={(preparerDate) => set({ preparerDate })} />
                 <Text label="Reviewer" value={r.reviewerName} onChange={(reviewerName) => set({ reviewerName })} />
               </>
             )}

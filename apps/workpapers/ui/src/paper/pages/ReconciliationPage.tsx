@@ -19,8 +19,6 @@ import {
   newReconcilingItem,
   openingReadAsNilNote,
   outcomeLabel,
-  randDisplay,
-  randTyped,
   reconciliationFigures,
   reconProcedures,
   reconWithEvidenceTotals,
@@ -55,25 +53,6 @@ const populationFields: readonly { key: keyof Pick<ReconState, 'materialDebits' 
   { key: 'nonMaterialCredits', label: 'Non-material credits' },
   { key: 'leadSheetTotal', label: 'Lead-schedule total' },
 ];
-
-function RandField({ label, value, onStore }: { label: string; value: string; onStore: (text: string) => void }) {
-  const [typed, setTyped] = useState<string | null>(null);
-  return (
-    <label className="wp-rand-field">
-      {label}
-      <input
-        type="text"
-        inputMode="decimal"
-        value={typed ?? randDisplay(value)}
-        onChange={(e) => setTyped(e.target.value)}
-        onBlur={() => {
-          if (typed !== null && randTyped(typed) !== value) onStore(randTyped(typed));
-          setTyped(null);
-        }}
-      />
-    </label>
-  );
-}
 
 function ComparisonTable({ rows, basis, caption }: { rows: readonly ComparisonRow[]; basis: 'movement' | 'opening_plus_movement'; caption: string }) {
   const totals = comparisonTotals(rows, basis);
@@ -241,7 +220,17 @@ export function ReconciliationPage({ paper, engagement, kind, onChange, onPendin
       <section aria-label="Population reconciliation">
         <h3>Population reconciliation</h3>
         {populationFields.map((f) => (
-          <RandField key={f.key} label={f.label} value={paper.recon[f.key]} onStore={(text) => setRecon({ ...paper.recon, [f.key]: text })} />
+          // A text that is no amount is refused at the field and held there, never stored.
+          <PaperAmountField
+            key={f.key}
+            label={f.label}
+            value={paper.recon[f.key]}
+            onPending={(now) => {
+              report(f.key, now);
+              onPending?.(`recon-${f.key}`, now);
+            }}
+            onStore={(text) => setRecon({ ...paper.recon, [f.key]: text })}
+          />
         ))}
         {paper.recon.items.map((item, i) => (
           <div key={item.id} className="wp-recon-item">

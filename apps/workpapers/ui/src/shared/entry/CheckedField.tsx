@@ -4,7 +4,8 @@
 // lands where it was aimed); it shows in the stored form once left. A text
 // the check refuses when the field is left (or Enter is pressed) stays in the
 // field with the reason, and the paper keeps the value it held before the
-// typing began. Escape puts that value back. A stored text
+// typing began (a field left by a pointer press shows the reason once the
+// press is over). Escape puts that value back. A stored text
 // the check does not take (kept by an older save) shows with a note that it
 // is kept as typed and nothing is worked from it. A field given
 // an `entry` name tells the `EntryRefusalContext` around it while it holds a
@@ -14,6 +15,29 @@ import { createContext, useContext, useEffect, useId, useRef, useState } from 'r
 
 import type { EntryCheck } from './entryChecks';
 import './checkedField.css';
+
+// Whether a pointer is pressed on the page: a field left by a press (a
+// click on its way to a button below it) shows its refusal only once the
+// press is over and its click has landed, so that the reason's line never
+// moves the control under the pointer.
+let pressed = false;
+if (typeof document !== 'undefined') {
+  document.addEventListener('pointerdown', () => (pressed = true), true);
+  for (const end of ['pointerup', 'pointercancel'] as const) document.addEventListener(end, () => (pressed = false), true);
+}
+
+/** Runs `show` now, or, while a press is on, after the press and the click it makes. */
+function afterPress(show: () => void): void {
+  if (!pressed) return show();
+  const ended = () => {
+    window.removeEventListener('pointerup', ended, true);
+    window.removeEventListener('pointercancel', ended, true);
+    // The click of this press is dispatched in the same task as its pointerup.
+    setTimeout(show, 0);
+  };
+  window.addEventListener('pointerup', ended, true);
+  window.addEventListener('pointercancel', ended, true);
+}
 
 /** Told, by entry name, the text a field holds and refused, and null once it holds none. */
 export const EntryRefusalContext = createContext<((entry: string, refused: string | null) => void) | null>(null);
@@ -59,7 +83,10 @@ export function CheckedField({ label, value, check, onChange, show, placeholder,
     before.current = null;
     if (kept !== null && kept !== value) onChange(kept);
   };
+  // What was typed last: a refusal shown after a press is for that text only.
+  const lastTyped = useRef<string | null>(null);
   const type = (text: string) => {
+    lastTyped.current = text;
     const start = before.current ?? value;
     before.current = start;
     setTyped(text);
@@ -72,7 +99,11 @@ export function CheckedField({ label, value, check, onChange, show, placeholder,
     if (typed === null) return;
     const outcome = check(typed);
     if ('problem' in outcome) {
-      setProblem(outcome.problem);
+      const reason = outcome.problem;
+      const refusedText = typed;
+      afterPress(() => {
+        if (lastTyped.current === refusedText) setProblem(reason);
+      });
       putBack();
       return;
     }

@@ -191,7 +191,7 @@ function ImportCard({ paper, ops }: Props) {
       return;
     }
     ops.run('Reading the age analysis…', async () => {
-      const read = await ops.api.importAgeing(request.value);
+      const read = await ops.api.importAgeing(ops.paper(), request.value);
       if (read === null) return;
       const replaced = replaceTradeSource(ops.paper(), read);
       if (!replaced.ok) throw new Error(replaced.message);

@@ -9,7 +9,7 @@ import { closeWindow, installCloseGuard } from '@ledvik/ui-shared/close';
 import { useRequests } from '@ledvik/ui-shared/requests/hook';
 import { calendarDay } from '@ledvik/ui-shared/dates';
 
-import { failureText, previewText, type EngagementApi, type EngagementChoice, type EngagementRecord } from '../../windowApi';
+import { failureText, nothingWasSaved, previewText, type EngagementApi, type EngagementChoice, type EngagementRecord } from '../../windowApi';
 import { canonicalText } from '../../paper/canonicalText';
 import { comparisonSheets } from '../comparison/comparisonSheets';
 import { ComparisonStage } from '../comparison/ComparisonStage';
@@ -26,6 +26,11 @@ import { LiabilitiesStage } from '../stages/LiabilitiesStage';
 import { SelectionStage } from '../stages/SelectionStage';
 import { TestingStage } from '../stages/TestingStage';
 import type { SavedTradePaper, TradeApi } from './tradeApi';
+import { BackupRecovery, restoredText, type Inspected } from '../../paper/BackupRecovery';
+
+/** The panel's line: "<client> · <year end> · <the age analysis it holds> · <n> archived imports." */
+const backupLine = ({ paper }: Inspected<TradePaper>): string =>
+  `${paper.client} · ${paper.yearEnd} · ${paper.source === null ? 'no age analysis imported' : `age analysis ${paper.source.name}`} · ${paper.history.length} archived imports.`;
 import { stageGuidance, stagesOf, type StageName, type WindowOperations } from './windowParts';
 
 interface Props {
@@ -248,7 +253,9 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
     } catch (failure) {
       const text = failureText(failure);
       if (generation.current === mine) {
-        setRecovery({ paper: draft, token, message: '' });
+        // The status no longer says the paper was saved; a save known to have written nothing is no uncertain one.
+        setMessage('');
+        if (!nothingWasSaved(text)) setRecovery({ paper: draft, token, message: '' });
         setUnsaved(true);
       }
       return { ok: false, message: text };
@@ -306,7 +313,8 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
       const attempt = recovery;
       if (attempt === null) return;
       const p = paperRef.current!;
-      const saved = await api.load(kind, p.client, p.yearEnd);
+      // The window keeps its own paper: the sources it holds stay held.
+      const saved = await api.load(kind, p.client, p.yearEnd, true);
       if (saved !== null && same(saved.paper, attempt.paper)) {
         tokenRef.current = saved.token;
         setRecovery(null);
@@ -396,8 +404,8 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
 
   const comparisonOperations: StageOperations = {
     importPrior: async ({ sheet, dateOrder, threshold, facts }) =>
-      api.importAgeing({ sheet, thresholdDays: threshold, dateOrder, reviewed: facts }),
-    compare: (request) => api.compare(request),
+      api.importAgeing(paperRef.current!, { sheet, thresholdDays: threshold, dateOrder, reviewed: facts }),
+    compare: (request) => api.compare(paperRef.current!, request),
     now: () => new Date().toISOString(),
   };
 
@@ -462,6 +470,19 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
           <p className="wp-note">Debtors and creditors have separate saved files. An unreadable paper stops opening; it is never replaced with a blank one.</p>
         </section>
         {alert}
+        <BackupRecovery
+          available={api.available}
+          inspect={() => api.recovery(kind, client.trim(), yearEnd)}
+          restore={(inspected) => api.restore(kind, inspected.paper.client, inspected.paper.yearEnd, inspected.currentToken, inspected.backupToken)}
+          describe={backupLine}
+          busy={busy}
+          errorShown={error !== ''}
+          operate={operate}
+          onRestored={(saved) => {
+            adopt(saved, false);
+            setMessage(restoredText);
+          }}
+        />
         {busy && <p role="status">Working…</p>}
       </main>
     );

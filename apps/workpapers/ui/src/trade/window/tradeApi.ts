@@ -2,6 +2,7 @@
 // and the check that brings a paper in a reply to the current document form
 // before a screen sees it.
 
+import type { Inspected } from '../../paper/BackupRecovery';
 import { unfinishedText } from '../../windowApi';
 import { openTradePaper, type RetainedSource, type TradeKind, type TradePaper, type TrialBalanceLeadSource } from '../rules/document';
 
@@ -23,15 +24,23 @@ export interface ReaderOptions {
   reviewed: Record<string, unknown>;
 }
 
+/** The paper a held source serves. */
+export type PaperIdentity = Pick<TradePaper, 'kind' | 'client' | 'yearEnd'>;
+
 export interface TradeApi {
   readonly available: boolean;
   context(): Promise<LaunchContext>;
-  load(kind: TradeKind, client: string, yearEnd: string): Promise<SavedTradePaper | null>;
+  /** `keep` when the window keeps its own paper beside the saved one it reads. */
+  load(kind: TradeKind, client: string, yearEnd: string, keep?: boolean): Promise<SavedTradePaper | null>;
   save(paper: TradePaper, token: string | null): Promise<SavedTradePaper>;
+  /** The backup beside the saved paper, as it reads, with the tokens of both files. */
+  recovery(kind: TradeKind, client: string, yearEnd: string): Promise<Inspected<TradePaper>>;
+  /** Restores the inspected backup, bound to the two inspected tokens; answers the read-back paper. */
+  restore(kind: TradeKind, client: string, yearEnd: string, currentToken: string | null, backupToken: string): Promise<SavedTradePaper>;
   adoptTb(kind: TradeKind, client: string, yearEnd: string): Promise<TrialBalanceLeadSource[]>;
   /** Null when the user cancelled the file dialog. */
-  importAgeing(options: ReaderOptions): Promise<RetainedSource | null>;
-  compare(request: { current: unknown; prior: unknown; options: unknown }): Promise<unknown>;
+  importAgeing(paper: PaperIdentity, options: ReaderOptions): Promise<RetainedSource | null>;
+  compare(paper: PaperIdentity, request: { current: unknown; prior: unknown; options: unknown }): Promise<unknown>;
   sample(request: unknown): Promise<unknown>;
   /** The written path, or null when the user cancelled. */
   exportFile(name: string, bytes: Uint8Array): Promise<string | null>;
