@@ -326,7 +326,7 @@ describe('the opening-balance road with a lone difference', () => {
       );
       assert.ok(sheet.some((cells) => cells[0] === 'Conclusion state' && cells[1] === 'confirmedWithExceptions'));
       // Its summary counts from the same statuses as its lines.
-      assert.deepEqual(paperSummary(sheet), { Differ: 1, [BRIDGED]: '3 lines', 'Differences still to explain': '1 lines' });
+      assert.deepEqual(paperSummary(sheet), { Differ: 1, [BRIDGED]: '3 lines', 'Differences still to explain': '1 line' });
     } finally {
       await app.stop();
       rmSync(papers, { recursive: true, force: true });

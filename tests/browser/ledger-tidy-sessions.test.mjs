@@ -97,16 +97,17 @@ describe('ledger tidy sessions and exports in the real program', () => {
       assert.equal(readFileSync(`${file}.bak`, 'utf8'), first);
       assert.match(readFileSync(file, 'utf8'), /Other sheet/);
 
+      // A damaged session is set aside whole and the session saved before it is put back, both named.
       writeFileSync(file, '{"sourcePath": ');
       assert.deepEqual(await app.invoke('load_session', {}), {
         ok: false,
         error: {
           code: 'SESSION_DECODE_FAILED',
-          message: 'The cleaning session could not be read. It may be incomplete or damaged.',
+          message: `The cleaning session could not be read: ${file}. It is kept as ${file}.corrupt, and the session saved before it has been put back. Close Ledger Tidy and open it again to go on from that session.`,
         },
       });
       assert.equal(readFileSync(`${file}.corrupt`, 'utf8'), '{"sourcePath": ');
-      assert.ok(!existsSync(file));
+      assert.equal(readFileSync(file, 'utf8'), first, 'the session saved before it is back in its place');
     } finally {
       await app.stop();
       iso.cleanup();

@@ -185,11 +185,12 @@ describe('the tax program entry screens and controls', () => {
     await until(async () => (await message.count()) === 0, 'the message to clear');
     assert.notEqual(await yearEnd.inputValue(), kept, 'the padded date is taken');
     const taken = await yearEnd.inputValue();
-    // Escape drops the typing and keeps the focus in the field
+    // Escape drops a refused text, saying what it gave back, and keeps the focus in the field
     await yearEnd.click();
-    await yearEnd.fill('15/07/2026');
+    await yearEnd.fill('31/02/2026');
     await yearEnd.press('Escape');
     assert.equal(await yearEnd.inputValue(), taken);
+    await page.getByText(`"31/02/2026" is not a date; the field shows ${taken} again.`).waitFor();
     assert.equal(await yearEnd.evaluate((el) => el === document.activeElement), true);
     assert.equal(await page.getByRole('dialog', { name: 'Choose date' }).count(), 0);
     // Tab moves on and takes the calendar with it: nothing stands over "Open workbook"

@@ -64,8 +64,10 @@ describe('the VAT desk at its PDF limits', () => {
     answer(files.pastLimit);
     await page.getByRole('button', { name: 'Upload VAT201 PDF' }).click();
     await header(page)
-      .getByText('Could not open the file chooser: Jun 2025 past the limit.pdf is larger than 256 MB, the largest PDF the VAT desk reads. Nothing was read.')
+      .getByText('Jun 2025 past the limit.pdf is larger than 256 MB, the largest PDF the VAT desk reads. Nothing was read.', { exact: true })
       .waitFor();
+    // The refusal is the file's own, not a failure of the file chooser.
+    assert.equal(await header(page).getByText('Could not open the file chooser', { exact: false }).count(), 0);
   });
 
   it('says why it refused a file that unpacks past what the reader reads', async () => {

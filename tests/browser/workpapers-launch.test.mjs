@@ -15,6 +15,8 @@ import { startProgram } from './harness.mjs';
 import { answerCommand, client, program, retainedReading, world, yearEnd } from './balance-window.mjs';
 
 const launchedText = 'This paper opens on the engagement that launched it.';
+// The year end as the paper's header shows it, in the suite's date form.
+const shownYearEnd = yearEnd.split('-').reverse().join('/');
 
 const launch = (w, kind) =>
   startProgram({
@@ -107,7 +109,7 @@ const cases = [
 /** The statement paper open on the engagement, as saved. */
 async function statementPaper(page, w, kind) {
   await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
-  await page.getByText(`${client} · ${yearEnd}`, { exact: true }).first().waitFor();
+  await page.getByText(`${client} · ${shownYearEnd}`, { exact: true }).first().waitFor();
   return JSON.parse(readFileSync(join(w.folder, `${kind}-paper.json`), 'utf8'));
 }
 

@@ -73,7 +73,7 @@ describe('accepting a source', () => {
     expect(saved).toBe(true);
     expect(sent).toHaveLength(1);
     expect(sent[0]).toMatchObject({ priorAuditStatus: 'audited', provider: 'caseware', priorReviewDraft: null, mapping: null, priorSourceHistory: [], yearEndConfirmed: true });
-    expect(state.status).toBe('Audited balances at 28 February 2024 added: 1 accounts from wtb.xlsx.');
+    expect(state.status).toBe('Audited balances at 28 February 2024 added: 1 account from wtb.xlsx.');
   });
 
   it('proposes the exact mapping once both sides exist, and says how many accounts came in', async () => {

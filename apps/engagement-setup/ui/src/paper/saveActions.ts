@@ -24,6 +24,7 @@ import {
   type StoredDraft,
   type StoredSource,
 } from './paperParts';
+import { countOf } from '@ledvik/ui-shared/display';
 
 /** The paper a save sends and the status line after it succeeded ('' for none). */
 export interface ShapedSave {
@@ -45,7 +46,7 @@ export function acceptSourceIntoPaper(paper: SetupPaper, source: StoredSource): 
   const label = side === 'prior' ? 'Audited' : 'Client';
   return {
     paper: next,
-    message: `${label} balances at ${pageDate(source.selection.balanceDate)} added: ${count} accounts from ${source.basename}.`,
+    message: `${label} balances at ${pageDate(source.selection.balanceDate)} added: ${countOf(count, 'account')} from ${source.basename}.`,
   };
 }
 

@@ -152,7 +152,7 @@ describe('the evidence workbook', () => {
     expect(MONEY_FORMAT).toBe('#,##0.00;(#,##0.00);0.00');
     const excluded = sheetOf(book, 'Routine excluded');
     expect(rowsOf(excluded).slice(3)).toEqual([
-      ['1 journals excluded • Amounts in ZAR (R).'],
+      ['1 journal excluded • Amounts in ZAR (R).'],
       ['Journal ID', 'Date', 'Description', 'Debit', 'Credit', 'Keyword hits', 'Kept back into sample?'],
       ['J8', '2024-01-31', 'Wages', 0, 0, 'wages', 'No'],
     ]);

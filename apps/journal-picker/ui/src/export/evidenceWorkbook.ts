@@ -21,6 +21,7 @@ import {
   signedInitials,
   type SampleExportInputs,
 } from './packet';
+import { countOf } from '@ledvik/ui-shared/display';
 
 export const colours = { ink: 'FF0F1B2D', teal: 'FF0C7257', wash: 'FFF1F6F5', white: 'FFFFFFFF' } as const;
 export const MONEY_FORMAT = '#,##0.00;(#,##0.00);0.00';
@@ -436,7 +437,7 @@ function bucketSheet(
   banners: [string, string],
 ): void {
   const s = new StyledSheet(book, name, BUCKET_WIDTHS, name, banners);
-  s.note(`${journals.length} journals • Amounts in ZAR (R). ${bucketNote}`);
+  s.note(`${countOf(journals.length, 'journal')} • Amounts in ZAR (R). ${bucketNote}`);
   s.note('Journal totals appear on the first line only. Journal identity and reasons repeat on every detail line so filtered rows remain identifiable.');
   s.tableHeader(BUCKET_HEADINGS);
   for (const { journal, reasons, flags } of journals) {
@@ -469,7 +470,7 @@ function bucketSheet(
 function routineExcludedSheet(book: Book, inputs: SampleExportInputs, banners: [string, string]): void {
   const s = new StyledSheet(book, 'Routine excluded', EXCLUDED_WIDTHS, 'Routine journals excluded after clerk review', banners);
   const excluded: readonly FlaggedJournal[] = inputs.selection.excludedRoutine;
-  s.note(`${excluded.length} journals excluded • Amounts in ZAR (R).`);
+  s.note(`${countOf(excluded.length, 'journal')} excluded • Amounts in ZAR (R).`);
   s.tableHeader(['Journal ID', 'Date', 'Description', 'Debit', 'Credit', 'Keyword hits', 'Kept back into sample?']);
   for (const { journal, flags } of excluded) {
     const values: Value[] = [

@@ -2,7 +2,7 @@
 // line, the row sentences, the blocked rows and the notices, from the
 // program's ledger view. Counts carry comma thousands whatever the locale.
 
-import { countText } from '@ledvik/ui-shared/display';
+import { countOf, countText } from '@ledvik/ui-shared/display';
 import type { JsonObject } from '../../records';
 import { isObject } from './layoutForm';
 
@@ -100,7 +100,7 @@ export function importedAtText(value: unknown): string {
 
 export function importedNotice(view: JsonObject): string {
   const ledger = ledgerOf(view);
-  return `Imported ${text(ledger.sourceFileName)}: ${countText(count(ledger.rowCount))} rows across ${countText(count(ledger.accountCount))} accounts.`;
+  return `Imported ${text(ledger.sourceFileName)}: ${countText(count(ledger.rowCount))} rows across ${countOf(count(ledger.accountCount), 'account')}.`;
 }
 
 export const cancelledPick = 'GL selection cancelled; nothing was imported.';

@@ -83,7 +83,7 @@ describe('action notices', () => {
     [finalisedNotice([]), null],
     [finalisedNotice([{ side: 'Debits', reason: 'No Debits population: none.' }, { side: 'Credits', reason: ' ' }]), 'Run finalised. No Debits population: none.'],
     [importedNotice('gl.xlsx', 100000, 12), 'Imported gl.xlsx: 100,000 rows across 12 accounts.'],
-    [importedNotice('gl.json', 999, 1), 'Imported gl.json: 999 rows across 1 accounts.'],
+    [importedNotice('gl.json', 999, 1), 'Imported gl.json: 999 rows across 1 account.'],
     [engagementUpdatedNotice(0), 'Engagement updated.'],
     [engagementUpdatedNotice(1), 'Engagement updated. 1 inheriting account now sample against the revised performance materiality.'],
     [engagementUpdatedNotice(3), 'Engagement updated. 3 inheriting accounts now sample against the revised performance materiality.'],

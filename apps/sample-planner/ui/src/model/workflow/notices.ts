@@ -3,6 +3,7 @@
 
 import { keysUnchanged, type WorkflowKeys } from './currency';
 import type { StageId } from './stages';
+import { countOf } from '@ledvik/ui-shared/display';
 
 export interface DraftSaveOutcome {
   /** Take the saved engagement, project and validation checks. */
@@ -49,7 +50,7 @@ export function reconciledNotice(fileName: string, reconciles: boolean): string 
 }
 
 export function importedNotice(fileName: string, rows: number, accounts: number): string {
-  return `Imported ${fileName}: ${rows.toLocaleString('en-US')} rows across ${accounts} accounts.`;
+  return `Imported ${fileName}: ${rows.toLocaleString('en-US')} rows across ${countOf(accounts, 'account')}.`;
 }
 
 export function engagementUpdatedNotice(inheriting: number): string {

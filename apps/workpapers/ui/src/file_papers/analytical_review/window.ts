@@ -5,6 +5,7 @@
 import type { FilePaperAccount, FilePaperOpening } from '../shared/filePaperApi';
 import { provenanceWording } from '../shared/trialBalanceReplace';
 import { newAnalyticalReview, takeTrialBalance, typeGroupOf, type AnalyticalReviewPaper, type Phase } from './document';
+import { countOf } from '@ledvik/ui-shared/display';
 
 export const paperLabel = 'analytical review';
 export const exportName = 'analytical review';
@@ -23,7 +24,7 @@ export const nothingOnClientText =
 export const importedAtOpeningText = (n: number): string =>
   `Imported ${n} accounts. Put each one on its financial statement line. A blank amount is not zero.`;
 export const importedFromText = (n: number, provenance: string): string =>
-  `Imported ${n} accounts from ${provenanceWording(provenance)}. Put each one on its financial statement line. A blank amount is not zero.`;
+  `Imported ${countOf(n, 'account')} from ${provenanceWording(provenance)}. Put each one on its financial statement line. A blank amount is not zero.`;
 
 export const incompleteText = (n: number): string =>
   `${n} lines were not read on one side. A blank is not zero. Explain them before sign-off.`;
