@@ -36,7 +36,7 @@ describe('lease dates', () => {
     await start.fill('31/12/1899');
     await start.press('Enter');
     await form.getByLabel('Lease term (months)', { exact: true }).fill('24');
-    await form.locator('output#contract-end-date', { hasText: '1901-12-30' }).waitFor();
+    await form.locator('output#contract-end-date', { hasText: '30/12/1901' }).waitFor();
     await form.getByRole('checkbox', { name: /Follow entity prime/ }).uncheck();
     const rate = form.getByLabel('Discount rate (% p.a.)', { exact: true });
     await rate.fill('12');

@@ -59,7 +59,9 @@ describe('lease form', () => {
     const start = form.getByLabel('Start date', { exact: true });
     await start.fill('01/03/2026');
     await start.press('Enter');
-    await form.locator('output#contract-end-date', { hasText: '2031-02-28' }).waitFor();
+    await form.locator('output#contract-end-date', { hasText: '28/02/2031' }).waitFor();
+    // Shown as the suite shows dates, beside the dd/mm/yyyy fields.
+    assert.equal(await form.locator('output#contract-end-date').textContent(), '28/02/2031');
     await form.getByText('Enter a whole positive number of months.').waitFor();
 
     // The applied rate comes from the entity's prime in force at the start.

@@ -48,7 +48,7 @@ describe('lease screen', () => {
     await start.fill('31/01/2024');
     await start.press('Enter');
     await form.getByLabel('Lease term (months)', { exact: true }).fill('24');
-    await form.locator('output#contract-end-date', { hasText: '2026-01-30' }).waitFor();
+    await form.locator('output#contract-end-date', { hasText: '30/01/2026' }).waitFor();
     await form.getByRole('checkbox', { name: /Follow entity prime/ }).uncheck();
     const rate = form.getByLabel('Discount rate (% p.a.)', { exact: true });
     await rate.fill('12');

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/calendar/lease_calendar.hpp"
@@ -300,57 +298,51 @@ Result<std::string> company_portfolio_view(const LeasePortfolio& portfolio, std:
 }
 
 Result<std::string> saved_lease_reply(const LeaseRecord& lease, const CompanyProfile& company) {
+  // The lease as the register keeps it (as the listing shows it) with the
+  // readiness kept beside it: worked out here once, then reused by the
+  // listings and the reports.
   records::TextBuffer out;
+  bool kept_written = false;
+  auto looked = look_at_lease_register(lease_calculation_context(company),
+                                       [&](const LeasePortfolio& portfolio, const ReadinessOf& readiness_of) -> Result<void> {
+    for (const LeaseRecord& kept : portfolio.leases) {
+      if (kept.id != lease.id) continue;
+      if (kept.updated_at != lease.updated_at) break;
+      auto written = write_lease_register_entry(out, {kept, readiness_of(kept)});
+      if (!written) return fail("Serialisation error: " + written.error());
+      kept_written = true;
+      break;
+    }
+    return ok();
+  });
+  if (looked && kept_written) return std::move(out).take();
+  out = records::TextBuffer();
   auto written = write_lease_register_entry(out, {lease, lease_result_readiness(lease, lease_calculation_context(company))});
   if (!written) return fail("Serialisation error: " + written.error());
   return std::move(out).take();
 }
 
-// Each listed lease's readiness as last worked out, while the register read
-// and the entity's context stand: a readiness is the same for the same lease
-// in the same context, and working it out again means printing and
-// fingerprinting the lease's whole result.
-struct ReadinessMemo {
-  std::uint64_t reading = 0;
-  LeaseCalculationContext context;
-  std::unordered_map<std::string, std::pair<std::string, ResultReadiness>> by_id;  // id: updatedAt, readiness
-};
-
-static ResultReadiness remembered_readiness(const LeaseRecord& lease, const LeaseCalculationContext& context,
-                                     std::uint64_t reading) {
-  static std::mutex memo_mutex;
-  static ReadinessMemo memo;
-  {
-    const std::lock_guard hold(memo_mutex);
-    if (memo.reading != reading || !(memo.context == context)) {
-      memo.by_id.clear();
-      memo.reading = reading;
-      memo.context = context;
-    }
-    const auto found = memo.by_id.find(lease.id);
-    if (found != memo.by_id.end() && found->second.first == lease.updated_at) return found->second.second;
-  }
-  ResultReadiness readiness = lease_result_readiness(lease, context);
-  const std::lock_guard hold(memo_mutex);
-  if (memo.reading == reading && memo.context == context) memo.by_id[lease.id] = {lease.updated_at, readiness};
-  return readiness;
-}
-
 Result<void> append_lease_register_view(records::TextBuffer& out, const LeasePortfolio& portfolio,
-                                        const CompanyProfile& company) {
-  const LeaseCalculationContext context = lease_calculation_context(company);
-  const std::uint64_t reading = lease_register_reading();
-  auto written = write_lease_register_view(out, portfolio, company.id, [&](const LeaseRecord& lease) {
-    return remembered_readiness(lease, context, reading);
-  });
+                                        const CompanyProfile& company, const ReadinessOf& readiness) {
+  auto written = write_lease_register_view(out, portfolio, company.id, readiness);
   if (!written) return fail("Serialisation error: " + written.error());
   return ok();
 }
 
 Result<std::string> lease_register_view_reply(const LeasePortfolio& portfolio, const CompanyProfile& company) {
+  const LeaseCalculationContext context = lease_calculation_context(company);
   records::TextBuffer out;
-  LEDVIK_TRY_VOID(append_lease_register_view(out, portfolio, company));
+  LEDVIK_TRY_VOID(append_lease_register_view(out, portfolio, company, [&](const LeaseRecord& lease) {
+    return lease_result_readiness(lease, context);
+  }));
   return std::move(out).take();
+}
+
+Result<void> append_kept_lease_register_view(records::TextBuffer& out, const CompanyProfile& company) {
+  return look_at_lease_register(lease_calculation_context(company),
+                                [&](const LeasePortfolio& portfolio, const ReadinessOf& readiness) -> Result<void> {
+    return append_lease_register_view(out, portfolio, company, readiness);
+  });
 }
 
 void append_json_number(std::string& out, double value) {
@@ -365,13 +357,11 @@ void append_json_decimal(std::string& out, const Decimal& value) { append_json_n
 
 Result<std::string> get_leases(CompanyState& state) {
   LEDVIK_TRY(CompanyProfile company, copy_active_company(state));
-  // The register kept between commands, lent: never copied for a listing.
-  std::string reply;
-  LEDVIK_TRY_VOID(look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
-    LEDVIK_TRY(reply, lease_register_view_reply(portfolio, company));
-    return ok();
-  }));
-  return reply;
+  // The register kept between commands, lent with its kept readiness:
+  // never copied for a listing.
+  records::TextBuffer out;
+  LEDVIK_TRY_VOID(append_kept_lease_register_view(out, company));
+  return std::move(out).take();
 }
 
 Result<void> check_lease_revision(const LeaseRecord& lease, const std::optional<std::string>& read_revision) {

@@ -17,6 +17,7 @@
 #include "engine/records/lease_requests.hpp"
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/result.hpp"
+#include "storage/register.hpp"
 
 namespace ledvik::lease {
 
@@ -42,11 +43,16 @@ inline constexpr std::string_view active_company_changed_text =
 // The entity's leases in register order with their readiness.
 [[nodiscard]] LeaseRegisterView build_lease_register_view(const LeasePortfolio& portfolio,
                                                           const CompanyProfile& company);
+// The view's text, each lease's readiness worked out afresh.
 [[nodiscard]] Result<std::string> lease_register_view_reply(const LeasePortfolio& portfolio,
                                                             const CompanyProfile& company);
-// The same view written on at the end of `out`.
+// The view written on at the end of `out`, each lease's readiness from
+// `readiness`.
 [[nodiscard]] Result<void> append_lease_register_view(records::TextBuffer& out, const LeasePortfolio& portfolio,
-                                                      const CompanyProfile& company);
+                                                      const CompanyProfile& company, const ReadinessOf& readiness);
+// The view of the register kept between commands, written on at the end of
+// `out`, with the readiness kept beside its leases.
+[[nodiscard]] Result<void> append_kept_lease_register_view(records::TextBuffer& out, const CompanyProfile& company);
 
 // A figure as the page reads it: the nearest double, shortest form; null
 // when not finite.

@@ -70,6 +70,12 @@ LeaseReadinessCheck lease_readiness_check() {
   return saved_result_readiness;
 }
 
+LeaseReadinessCheck lease_readiness_check(const std::function<ResultReadiness(const LeaseRecord&)>& kept) {
+  std::lock_guard lock(check_mutex);
+  if (installed_check) return installed_check;
+  return [&kept](const LeaseRecord& lease, const CompanyProfile&) -> Result<ResultReadiness> { return kept(lease); };
+}
+
 ScopedReadinessCheck::ScopedReadinessCheck(LeaseReadinessCheck check) {
   std::lock_guard lock(check_mutex);
   saved_ = std::exchange(installed_check, std::move(check));

@@ -21,6 +21,10 @@ using LeaseReadinessCheck = std::function<Result<ResultReadiness>(const LeaseRec
 // in this build, every lease that reaches it is refused with the kit's
 // not-available text: no figure leaves unverified.
 [[nodiscard]] LeaseReadinessCheck lease_readiness_check();
+// The same, but with `kept` (the readiness kept beside the register's leases
+// for the entity) in place of the saved results' check worked out afresh.
+// `kept` must outlive the check.
+[[nodiscard]] LeaseReadinessCheck lease_readiness_check(const std::function<ResultReadiness(const LeaseRecord&)>& kept);
 
 // For tests: the check the case export uses while this lives.
 class ScopedReadinessCheck {

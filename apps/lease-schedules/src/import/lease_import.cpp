@@ -153,7 +153,7 @@ Result<AuditEvent> import_one_row(const ImportRow& row, std::size_t n, const Com
 // {importedCount, warnings, portfolio}, the view written straight after
 // the counts into the one answer.
 Result<std::string> import_answer(std::size_t imported, const std::vector<std::string>& warnings,
-                                  const LeasePortfolio& portfolio, const CompanyProfile& company) {
+                                  const CompanyProfile& company) {
   std::string head = "{\"importedCount\":" + std::to_string(imported) + ",\"warnings\":[";
   for (std::size_t i = 0; i < warnings.size(); ++i) {
     if (i > 0) head += ',';
@@ -162,7 +162,9 @@ Result<std::string> import_answer(std::size_t imported, const std::vector<std::s
   head += "],\"portfolio\":";
   records::TextBuffer out;
   out.append(head.data(), head.size());
-  LEDVIK_TRY_VOID(append_lease_register_view(out, portfolio, company));
+  // The register as saved, kept: each imported lease's readiness is worked
+  // out here once and kept beside it for the listings and reports after.
+  LEDVIK_TRY_VOID(append_kept_lease_register_view(out, company));
   out.append("}", 1);
   return std::move(out).take();
 }
@@ -393,7 +395,7 @@ Result<std::string> import_leases(CompanyState& state, std::string_view active_c
     }
     reach_audited_save_step(AuditedSaveStep::WorkspaceWritten);
     pending.settle();
-    LEDVIK_TRY(reply, import_answer(rows.size(), warnings, portfolio, company));
+    LEDVIK_TRY(reply, import_answer(rows.size(), warnings, company));
     return ok();
   });
   if (!locked) return fail(std::move(locked).error());

@@ -1,6 +1,7 @@
 #include "reporting/commands.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,8 +32,9 @@ Result<CompanyProfile> requested_active_company(CompanyState& state, const std::
 }
 
 Result<PortfolioReportingSnapshot> gated_snapshot(const std::vector<LeaseRecord>& leases, const CompanyProfile& company,
-                                                  const Date& reporting_date) {
-  auto gated = require_unblocked_portfolio_snapshot(leases, company, reporting_date);
+                                                  const Date& reporting_date,
+                                                  const LeaseReadinessCheck& readiness = lease_readiness_check()) {
+  auto gated = require_unblocked_portfolio_snapshot(leases, company, reporting_date, readiness);
   if (!gated) return fail(std::move(gated).error().message);
   return std::move(*gated);
 }
@@ -51,6 +53,23 @@ Result<std::string> save_workbook(std::string title, std::string file_name, cons
   return platform::json_quote(chosen->string());
 }
 
+// The entity's snapshot of the register kept between commands, lent (never
+// copied) with the readiness kept beside its leases; `also` looks at the same
+// register while it is lent.
+Result<PortfolioReportingSnapshot> kept_register_snapshot(
+    const CompanyProfile& company, const Date& reporting_date,
+    const std::function<Result<void>(const PortfolioReportingSnapshot&, const LeasePortfolio&)>& also = {}) {
+  Result<PortfolioReportingSnapshot> snapshot = fail(std::string());
+  auto looked = look_at_lease_register(lease_calculation_context(company),
+                                       [&](const LeasePortfolio& portfolio, const ReadinessOf& kept) -> Result<void> {
+    snapshot = gated_snapshot(portfolio.leases, company, reporting_date, lease_readiness_check(kept));
+    if (snapshot && also) return also(*snapshot, portfolio);
+    return ok();
+  });
+  if (!looked) return fail(std::move(looked).error());
+  return snapshot;
+}
+
 constexpr std::string_view kExportMismatch = "Export request company_id does not match the active company.";
 
 }  // namespace
@@ -62,8 +81,7 @@ Result<std::string> generate_consolidated_disclosure(CompanyState& state,
                requested_active_company(state, request.company_id,
                                         "Reporting request company_id does not match the active company."));
     LEDVIK_TRY(Date reporting_date, parse_iso_date_field(request.reporting_date));
-    LEDVIK_TRY(LeasePortfolio portfolio, load_lease_register());
-    return gated_snapshot(portfolio.leases, company, reporting_date);
+    return kept_register_snapshot(company, reporting_date);
   }();
   if (!snapshot) return portfolio_reporting_refusal_json(snapshot.error());
   return write_portfolio_reporting_snapshot_json(*snapshot);
@@ -72,9 +90,14 @@ Result<std::string> generate_consolidated_disclosure(CompanyState& state,
 Result<std::string> export_leases_to_excel(CompanyState& state, const GeneratePortfolioReportingRequest& request) {
   LEDVIK_TRY(CompanyProfile company, requested_active_company(state, request.company_id, kExportMismatch));
   LEDVIK_TRY(Date reporting_date, parse_iso_date_field(request.reporting_date));
-  LEDVIK_TRY(LeasePortfolio portfolio, load_lease_register());
-  LEDVIK_TRY(PortfolioReportingSnapshot snapshot, gated_snapshot(portfolio.leases, company, reporting_date));
-  LEDVIK_TRY(std::string bytes, build_audit_pack_workbook(snapshot, portfolio.leases, std::nullopt));
+  // The workbook is built while the register is lent; the dialog comes after.
+  std::string bytes;
+  auto built = kept_register_snapshot(company, reporting_date,
+                                      [&](const PortfolioReportingSnapshot& snapshot, const LeasePortfolio& portfolio) -> Result<void> {
+    LEDVIK_TRY(bytes, build_audit_pack_workbook(snapshot, portfolio.leases, std::nullopt));
+    return ok();
+  });
+  if (!built) return fail(std::move(built).error());
   return save_workbook("Export Lease Schedules audit pack",
                        lease_audit_pack_file_name(company.name, request.reporting_date), bytes);
 }

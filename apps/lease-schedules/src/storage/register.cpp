@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/seal/result_readiness.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
@@ -81,6 +82,12 @@ std::optional<FileIdentity> identity_of(const fs::path& path) {
                       static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
+// A lease's readiness as worked out under one entity's context.
+struct KeptReadiness {
+  LeaseCalculationContext context;
+  ResultReadiness readiness;
+};
+
 struct RememberedRegister {
   FileIdentity file;
   LeasePortfolio portfolio;
@@ -88,6 +95,10 @@ struct RememberedRegister {
   // register was read (its leases are printed at the next save).
   std::vector<std::string> leases;
   std::unordered_map<std::string, std::size_t> by_id;
+  // Each lease's readiness, beside it: worked out when first asked for, and
+  // dropped whenever the lease is put, taken out or read afresh, so that it
+  // is worked out once per change of the lease (or of the entity's context).
+  std::vector<std::optional<KeptReadiness>> readiness;
 };
 
 std::mutex remembered_mutex;
@@ -116,8 +127,9 @@ Result<const LeasePortfolio*> current_register(const fs::path& path, LeasePortfo
   const std::optional<FileIdentity> after = identity_of(path);
   // Remembered only when nothing wrote the file while it was read.
   if (before && after && *before == *after && bytes->size() <= remembered_register_limit) {
-    RememberedRegister known{*after, std::move(portfolio), {}, {}};
+    RememberedRegister known{*after, std::move(portfolio), {}, {}, {}};
     for (std::size_t i = 0; i < known.portfolio.leases.size(); ++i) known.by_id.emplace(known.portfolio.leases[i].id, i);
+    known.readiness.resize(known.portfolio.leases.size());
     remembered = std::move(known);
     return &remembered->portfolio;
   }
@@ -210,14 +222,17 @@ Result<bool> take_out(const fs::path& path, std::string_view id) {
   const std::size_t at = found->second;
   LeaseRecord taken = std::move(known.portfolio.leases[at]);
   std::string taken_text = std::move(known.leases[at]);
+  std::optional<KeptReadiness> taken_readiness = std::move(known.readiness[at]);
   known.portfolio.leases.erase(known.portfolio.leases.begin() + static_cast<std::ptrdiff_t>(at));
   known.leases.erase(known.leases.begin() + static_cast<std::ptrdiff_t>(at));
+  known.readiness.erase(known.readiness.begin() + static_cast<std::ptrdiff_t>(at));
   auto rewritten = write_register(path, known.portfolio, [&](std::size_t i) -> Result<const std::string*> {
     return &known.leases[i];
   }, lease_register_file_limit);
   if (!rewritten) {
     known.portfolio.leases.insert(known.portfolio.leases.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken));
     known.leases.insert(known.leases.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken_text));
+    known.readiness.insert(known.readiness.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken_readiness));
     return fail(std::move(rewritten).error());
   }
   known.by_id.erase(found);
@@ -276,6 +291,26 @@ Result<void> look_at_lease_register(const std::function<Result<void>(const Lease
   return look(*current);
 }
 
+Result<void> look_at_lease_register(const LeaseCalculationContext& context,
+                                    const std::function<Result<void>(const LeasePortfolio&, const ReadinessOf&)>& look) {
+  LEDVIK_TRY(fs::path path, lease_register_path());
+  const std::lock_guard hold(remembered_mutex);
+  LeasePortfolio scratch;
+  LEDVIK_TRY(const LeasePortfolio* current, current_register(path, scratch));
+  // Only the kept register keeps verdicts; one not kept has each worked out.
+  RememberedRegister* known = current == &scratch ? nullptr : &*remembered;
+  const ReadinessOf readiness_of = [&](const LeaseRecord& lease) -> ResultReadiness {
+    const LeaseRecord* first = current->leases.data();
+    if (known == nullptr || &lease < first || &lease >= first + current->leases.size()) {
+      return lease_result_readiness(lease, context);
+    }
+    std::optional<KeptReadiness>& kept = known->readiness[static_cast<std::size_t>(&lease - first)];
+    if (!kept || !(kept->context == context)) kept = KeptReadiness{context, lease_result_readiness(lease, context)};
+    return kept->readiness;
+  };
+  return look(*current, readiness_of);
+}
+
 Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t limit) {
   LEDVIK_TRY(fs::path path, lease_register_path());
   const std::lock_guard hold(remembered_mutex);
@@ -283,6 +318,7 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t 
   remembered.reset();
   readings.fetch_add(1);
   RememberedRegister next;
+  next.readiness.resize(portfolio.leases.size());
   std::size_t size = 0;
   bool keep = true;
   std::string text;
@@ -296,6 +332,14 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t 
       const auto found = before->by_id.find(lease.id);
       if (found != before->by_id.end() && before->portfolio.leases[found->second] == lease) {
         text = std::move(before->leases[found->second]);
+        next.readiness[i] = std::move(before->readiness[found->second]);
+      }
+    } else if (before) {
+      // Printed texts are not kept yet: a lease as it was keeps its readiness.
+      const auto found = before->by_id.find(lease.id);
+      if (found != before->by_id.end() && before->readiness[found->second] &&
+          before->portfolio.leases[found->second] == lease) {
+        next.readiness[i] = std::move(before->readiness[found->second]);
       }
     }
     if (text.empty()) {
@@ -341,18 +385,25 @@ Result<std::optional<RegisterFileMark>> put_lease_record(const LeaseRecord& reco
   RememberedRegister& known = *remembered;
   LEDVIK_TRY_VOID(print_kept_leases(known));
   LEDVIK_TRY(std::string text, printed_register_lease(record));
+  // Kept as its text reads back, as a later reading of the file would hold
+  // it: figures print in their shortest form, so a lease kept as the caller
+  // built it (800.00) would report otherwise (800) than one read.
+  LEDVIK_TRY(LeaseRecord as_read, records::read_record_from_text<LeaseRecord>(text));
   const auto found = known.by_id.find(record.id);
   const bool added = found == known.by_id.end();
   const std::size_t at = added ? known.portfolio.leases.size() : found->second;
   // Put in place, and taken out again when the file cannot be written.
   std::optional<LeaseRecord> replaced;
   std::string replaced_text;
+  std::optional<KeptReadiness> replaced_readiness;
   if (added) {
-    known.portfolio.leases.push_back(record);
+    known.portfolio.leases.push_back(std::move(as_read));
     known.leases.push_back(std::move(text));
+    known.readiness.emplace_back();
   } else {
-    replaced = std::exchange(known.portfolio.leases[at], record);
+    replaced = std::exchange(known.portfolio.leases[at], std::move(as_read));
     replaced_text = std::exchange(known.leases[at], std::move(text));
+    replaced_readiness = std::exchange(known.readiness[at], std::nullopt);
   }
   auto written = write_register(path, known.portfolio, [&](std::size_t i) -> Result<const std::string*> {
     return &known.leases[i];
@@ -361,9 +412,11 @@ Result<std::optional<RegisterFileMark>> put_lease_record(const LeaseRecord& reco
     if (added) {
       known.portfolio.leases.pop_back();
       known.leases.pop_back();
+      known.readiness.pop_back();
     } else {
       known.portfolio.leases[at] = std::move(*replaced);
       known.leases[at] = std::move(replaced_text);
+      known.readiness[at] = std::move(replaced_readiness);
     }
     if (!written) return fail(std::move(written).error());
     // Written, but the file is no longer known as this process wrote it.

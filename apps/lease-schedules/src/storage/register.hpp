@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "engine/records/lease_register.hpp"
+#include "engine/seal/lease_fingerprints.hpp"
 #include "ledvik/core/result.hpp"
 
 namespace ledvik::lease {
@@ -45,6 +46,17 @@ inline constexpr std::string_view not_a_register_text =
 // The same register lent to `look`, not copied; `look` must not read or
 // write the register itself.
 [[nodiscard]] Result<void> look_at_lease_register(const std::function<Result<void>(const LeasePortfolio&)>& look);
+
+// A lent lease's readiness under the context the register was lent with.
+using ReadinessOf = std::function<ResultReadiness(const LeaseRecord&)>;
+// The register lent as above, with each lease's readiness under `context`:
+// kept beside the lease between commands, worked out again only once the
+// lease was put, read afresh from the file, or asked for under another
+// context. `readiness` takes only the lent register's own leases (any other
+// is worked out each time) and only while `look` runs.
+[[nodiscard]] Result<void> look_at_lease_register(
+    const LeaseCalculationContext& context,
+    const std::function<Result<void>(const LeasePortfolio&, const ReadinessOf&)>& look);
 
 // The largest register file read, and so the largest written (512 MiB): a
 // lease takes about 150 KB of it, so thousands of leases fit; a larger file

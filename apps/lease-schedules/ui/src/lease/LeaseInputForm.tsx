@@ -4,6 +4,7 @@
 
 import { useEffect, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { displayDate } from '@ledvik/ui-shared/display';
 import { Field, LimitedTextField, MoneyField, PercentField, Tip } from '../controls/fields';
 import { amountDecimalText } from '../model/amounts';
 import './lease-form.css';
@@ -244,7 +245,7 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
               <input id="lease-term-months" type="text" inputMode="numeric" placeholder="12" disabled={locked} value={termMonthsValue} onChange={(event) => setTermText(event.target.value)} />
             </Field>
             <Field id="contract-end-date" label="Contract end date" hint="Calculated from the start date and lease term." error={fieldErrors['contract-end-date']}>
-              <output id="contract-end-date">{contract.contractEndDate || '—'}</output>
+              <output id="contract-end-date">{contract.contractEndDate ? displayDate(contract.contractEndDate) : '—'}</output>
             </Field>
           </>
         ) : (
