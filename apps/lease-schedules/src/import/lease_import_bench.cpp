@@ -114,6 +114,13 @@ int main(int argc, char** argv) {
     if (auto text = lease_register_view_reply(*stored, company)) view_bytes = text->size();
   });
 
+  // The listing of the register kept between commands, its readiness kept
+  // beside it since the import's answer.
+  std::size_t kept_bytes = 0;
+  const double kept_view = milliseconds([&] {
+    if (auto text = get_leases(state)) kept_bytes = text->size();
+  });
+
   const fs::path elsewhere = scratch / "events-alone";
   fs::create_directories(elsewhere);
   ::setenv("LOCALAPPDATA", elsewhere.c_str(), 1);
@@ -137,6 +144,7 @@ int main(int argc, char** argv) {
   std::printf("ratio              %10.2f\n", importing / sealing);
   std::printf("register write     %10.1f ms (%zu bytes)\n", register_write, register_bytes);
   std::printf("readiness view    %10.1f ms (%zu bytes)\n", view, view_bytes);
+  std::printf("kept listing       %10.1f ms (%zu bytes)\n", kept_view, kept_bytes);
   std::printf("events saved alone %10.1f ms (%ld audit events, the workspace written after each)\n", events, rows);
   fs::remove_all(scratch);
   return 0;
