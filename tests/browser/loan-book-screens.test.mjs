@@ -203,3 +203,34 @@ describe('the loan book workspace and rates screens', () => {
     }
   });
 });
+
+describe('the loan book entity form at both window sizes', () => {
+  it('shows each text box\'s hint whole and does not scroll sideways', async () => {
+    const app = await startProgram({ program: 'ledvik_loan_book' });
+    try {
+      const { page } = app;
+      await page.getByRole('heading', { name: 'Set up the entity' }).waitFor();
+      for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
+        await page.setViewportSize(size);
+        // A hint is cut where its text, in the box's own font, is wider than the box inside its padding.
+        const cut = await page.locator('.entity-fields input[placeholder], .entity-fields textarea[placeholder]').evaluateAll((boxes) => {
+          const context = document.createElement('canvas').getContext('2d');
+          return boxes
+            .map((box) => {
+              const style = getComputedStyle(box);
+              context.font = style.font;
+              const room = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+              return { hint: box.placeholder, over: context.measureText(box.placeholder).width - room };
+            })
+            .filter(({ over }) => over > 0)
+            .map(({ hint, over }) => `"${hint}" by ${Math.ceil(over)} px`);
+        });
+        assert.deepEqual(cut, [], `${size.width}: hints cut`);
+        const sideways = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+        assert.equal(sideways, 0, `${size.width}: the page scrolls sideways`);
+      }
+    } finally {
+      await app.stop();
+    }
+  });
+});

@@ -1,0 +1,187 @@
+// By-hand tool: opens the screens of the suite's programs in the real
+// programs and saves each as a PNG at 1,200 × 800 and 1,920 × 1,080, for a
+// person to look at one by one.
+//
+//   node tests/browser/screen-shots.mjs <folder> [program…]
+//
+// Programs are named as in the list below (e.g. "launcher", "fuel"); with
+// none named, every program is walked. Files are named
+// "<program>-<screen>-<width>.png". A screen that could not be reached is
+// told on the console with the reason, and the walk goes on with the next.
+// LEDVIK_BIN picks the programs' folder, as for the browser tests.
+
+import { mkdirSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
+
+const SIZES = [
+  { width: 1200, height: 800 },
+  { width: 1920, height: 1080 },
+];
+
+const folder = process.argv[2];
+if (!folder) {
+  console.error('Usage: node tests/browser/screen-shots.mjs <folder> [program…]');
+  process.exit(2);
+}
+const out = resolve(folder);
+mkdirSync(out, { recursive: true });
+
+/** Saves the window as it stands at both sizes; `prepare` runs after each resize (e.g. to scroll a part into view). */
+async function shoot(page, program, screen, prepare) {
+  for (const size of SIZES) {
+    await page.setViewportSize(size);
+    if (prepare) await prepare(page);
+    const path = join(out, `${program}-${screen}-${size.width}.png`);
+    await page.screenshot({ path });
+    console.log(`  saved ${path}`);
+  }
+}
+
+// Karoo Farms' July 2026: a tractor and a mixed-use bakkie on orchard work,
+// a delivery, two posted issues and a sheet still out, July selected.
+const FUEL_COMPANY = (() => {
+  const base = setUpCompany('Karoo Farms');
+  return {
+    ...base,
+    business: { ...base.business, reviewerInitials: 'AB', dieselRefundRegistered: true },
+    accounts: [
+      ...(base.accounts ?? []),
+      { id: 'acc-supplier', kind: 'supplier', label: 'Supplier', active: true },
+      { id: 'acc-tr01', kind: 'asset', label: 'TR01', active: true, entityId: 'asset-tr01' },
+      { id: 'acc-bk01', kind: 'asset', label: 'BK01', active: true, entityId: 'asset-bk01' },
+    ].filter((a, i, all) => all.findIndex((b) => b.id === a.id) === i),
+    movements: [
+      ...(base.movements ?? []),
+      movement('mv-del', 'delivery', '2026-07-02', 2_000_000, 'acc-supplier', base.tanks?.[0]?.accountId ?? 'acc-tank1', 'Delivery'),
+      movement('mv-tr1', 'issue', '2026-07-07', 40_000, base.tanks?.[0]?.accountId ?? 'acc-tank1', 'acc-tr01', ''),
+      movement('mv-bk1', 'issue', '2026-07-08', 12_345, base.tanks?.[0]?.accountId ?? 'acc-tank1', 'acc-bk01', ''),
+    ],
+    sheets: [
+      weeklySheet('sh-2026-W27', '2026-W27', '2026-06-29', '2026-07-05', 'Posted'),
+      weeklySheet('sh-2026-W28', '2026-W28', '2026-07-06', '2026-07-12', 'InField'),
+    ],
+    periods: [
+      { id: 'p-jun', periodType: 'Monthly', startDate: '2026-06-01', endDate: '2026-06-30', label: '2026-06', status: 'Locked', reviewerNotes: '', lockMetadata: { lockedAt: '2026-07-02T09:00:00.000Z', lockedBy: 'AB' } },
+      { id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' },
+    ],
+    selectedPeriodId: 'p-jul',
+  };
+})();
+
+const button = (page, name) => page.getByRole('button', { name, exact: true });
+
+// Each program: its executable, and the walk of its screens. A walk calls
+// shot(screen, prepare?) at each screen it reaches.
+const PROGRAMS = {
+  launcher: {
+    exe: 'ledvik_launcher',
+    async walk(page, shot) {
+      const welcome = page.getByRole('dialog').filter({ hasText: 'Welcome to Ledvik Tools' });
+      await welcome.waitFor({ timeout: 5000 }).catch(() => {});
+      if (await welcome.isVisible()) {
+        await shot('welcome');
+        await welcome.getByRole('button').first().click();
+        await welcome.waitFor({ state: 'hidden' });
+      }
+      await page.getByText('Ledvik Audit', { exact: false }).first().waitFor();
+      await shot('home');
+    },
+  },
+  'data-scrubber': {
+    exe: 'ledvik_data_scrubber',
+    async walk(page, shot) {
+      await page.locator('h1, h2').first().waitFor();
+      await shot('home');
+    },
+  },
+  fuel: {
+    exe: 'ledvik_fuel_register',
+    start() {
+      const isolation = isolatedEnvironment();
+      seedCompany(isolation, FUEL_COMPANY);
+      return { isolation, env: isolation.env };
+    },
+    async walk(page, shot) {
+      await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+      await shot('dashboard');
+      for (const [label, screen] of [
+        ['Purchases', 'purchases'],
+        ['Claim periods', 'claim-periods'],
+        ['Weekly sheets', 'weekly-sheets'],
+        ['Sheet capture', 'capture'],
+        ['Eligibility review', 'eligibility'],
+        ['Exports', 'exports'],
+      ]) {
+        await menuButton(page, label).click();
+        await title(page).filter({ hasText: new RegExp(`^${label}|${screen}`, 'i') }).or(title(page)).first().waitFor();
+        await page.waitForLoadState('networkidle').catch(() => {});
+        await shot(screen);
+        if (screen === 'claim-periods') await shot('claim-periods-foot', (p) => p.locator('.claim-periods').evaluate((el) => el.scrollIntoView({ block: 'end' })));
+        if (screen === 'eligibility') await shot('eligibility-batch', (p) => p.locator('#fuel-elig-batch').scrollIntoViewIfNeeded());
+      }
+    },
+  },
+};
+
+// Programs whose walk is their first screen only, as a new user meets it.
+const FIRST_SCREENS = {
+  lease: 'ledvik_lease_schedules',
+  'asset-ledger': 'ledvik_asset_ledger',
+  'vat-desk': 'ledvik_vat_desk',
+  'loan-book': 'ledvik_loan_book',
+  'set-up': 'ledvik_engagement_setup',
+  tax: 'tax_return_builder',
+  workpapers: 'ledvik_workpapers',
+  'journal-picker': 'ledvik_journal_picker',
+  'records-review': 'ledvik_records_review',
+  planner: 'ledvik_sample_planner',
+  'ledger-tidy': 'ledvik_ledger_tidy',
+};
+for (const [name, exe] of Object.entries(FIRST_SCREENS)) {
+  PROGRAMS[name] ??= {
+    exe,
+    async walk(page, shot) {
+      await page.locator('h1, h2, [role="heading"]').first().waitFor();
+      await shot('home');
+    },
+  };
+}
+
+const chosen = process.argv.slice(3);
+const names = chosen.length ? chosen : Object.keys(PROGRAMS);
+let failures = 0;
+for (const name of names) {
+  const program = PROGRAMS[name];
+  if (!program) {
+    console.error(`No such program: ${name} (known: ${Object.keys(PROGRAMS).join(', ')})`);
+    failures += 1;
+    continue;
+  }
+  console.log(`${name}:`);
+  let app;
+  let reached = 'start';
+  try {
+    app = await startProgram({ program: program.exe, ...(program.start ? await program.start() : {}) });
+    const shot = async (screen, prepare) => {
+      reached = screen;
+      await shoot(app.page, name, screen, prepare);
+    };
+    // A walk that stalls (a screen that never comes) is given up after two minutes.
+    let timer;
+    await Promise.race([
+      program.walk(app.page, shot, app),
+      new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error('the walk stalled for two minutes')), 120_000);
+      }),
+    ]).finally(() => clearTimeout(timer));
+  } catch (error) {
+    failures += 1;
+    console.error(`  not reached after "${reached}": ${error.message.split('\n')[0]}`);
+  } finally {
+    await app?.stop();
+    app?.isolation?.cleanup();
+  }
+}
+process.exit(failures ? 1 : 0);
