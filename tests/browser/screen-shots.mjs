@@ -10,8 +10,10 @@
 // told on the console with the reason, and the walk goes on with the next.
 // LEDVIK_BIN picks the programs' folder, as for the browser tests.
 
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import ExcelJS from 'exceljs';
+import { newProjectWithWorkbook } from './data-scrubber-bench-steps.mjs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
@@ -91,9 +93,29 @@ const PROGRAMS = {
   },
   'data-scrubber': {
     exe: 'ledvik_data_scrubber',
+    async start() {
+      const isolation = isolatedEnvironment();
+      const project = join(isolation.root, 'Scrubber project');
+      mkdirSync(project, { recursive: true });
+      const workbook = join(isolation.root, 'Creditors.xlsx');
+      const book = new ExcelJS.Workbook();
+      const sheet = book.addWorksheet('Creditors');
+      sheet.addRow(['Supplier', 'Contact person', 'Email', 'Amount']);
+      sheet.addRow(['Mokoena Logistics (Pty) Ltd', 'Sipho Mokoena', 'sipho.mokoena@mokoenalogistics.co.za', 1200.5]);
+      sheet.addRow(['Karoo Traders CC', 'Johan van der Merwe', 'johan@karootraders.co.za', 300]);
+      writeFileSync(workbook, Buffer.from(await book.xlsx.writeBuffer()));
+      this.project = project;
+      return { isolation, env: isolation.env, dialogAnswers: [project, [workbook]] };
+    },
     async walk(page, shot) {
       await page.locator('h1, h2').first().waitFor();
       await shot('home');
+      await newProjectWithWorkbook(page, this.project, 'Creditors.xlsx', 'correct horse battery');
+      await shot('workbooks');
+      await button(page, 'Scan workbooks').click();
+      await page.getByRole('heading', { name: 'Review what Ledvik found' }).waitFor();
+      await shot('review');
+      await shot('review-e-mail', (p) => p.locator('tbody tr .value', { hasText: 'mokoenalogistics' }).first().scrollIntoViewIfNeeded());
     },
   },
   'loan-book': {
@@ -217,7 +239,7 @@ for (const name of names) {
     // A walk that stalls (a screen that never comes) is given up after two minutes.
     let timer;
     await Promise.race([
-      program.walk(app.page, shot, app),
+      program.walk.call(program, app.page, shot, app),
       new Promise((_, reject) => {
         timer = setTimeout(() => reject(new Error('the walk stalled for two minutes')), 120_000);
       }),
