@@ -14,6 +14,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import ExcelJS from 'exceljs';
 import { newProjectWithWorkbook } from './data-scrubber-bench-steps.mjs';
+import { reviewedLoan } from './loan-book-helpers.mjs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
@@ -122,45 +123,8 @@ const PROGRAMS = {
     exe: 'ledvik_loan_book',
     async walk(page, shot) {
       await page.getByRole('heading', { name: 'Set up the entity' }).waitFor();
-      await shot('entity-form');
-      await page.getByLabel('Entity name').fill('Karoo Transport Services and Logistics (Pty) Ltd');
-      await page.getByLabel('What is this entity?').selectOption('company');
-      await shot('entity-form-named');
-      await page.getByRole('button', { name: 'Save entity' }).click();
-      await page.getByRole('heading', { name: 'Loans, clearly accounted for' }).waitFor();
-      await shot('home');
-      await page.getByRole('button', { name: 'Add payable' }).click();
-      const dialog = page.getByRole('dialog');
-      await dialog.getByLabel('Counterparty name').fill('First Capital Bank');
-      await dialog.getByRole('radio', { name: /^Unrelated|^Third party|^Bank/ }).first().check();
-      await dialog.getByRole('button', { name: 'Continue' }).click();
-      await dialog.getByLabel('Loan name or reference').fill('Term loan 2024');
-      await shot('wizard-terms');
-      await dialog.getByRole('button', { name: 'Continue' }).click();
-      await dialog.getByRole('radio', { name: 'Fixed maturity' }).check();
-      await dialog.getByRole('button', { name: 'Continue' }).click();
-      await dialog.getByLabel('Last verified balance').fill('1200000');
-      await dialog.getByLabel('Verified as at').fill('28/02/2025');
-      await dialog.getByRole('button', { name: 'Continue' }).click();
-      // Where the box refuses the suite's date form, it is shown refused, then given the form it takes.
-      if (await dialog.getByText(/is not a YYYY-MM-DD date/).isVisible()) {
-        await shot('verified-as-at');
-        await dialog.getByLabel('Verified as at').fill('2025-02-28');
-        await dialog.getByRole('button', { name: 'Continue' }).click();
-      }
-      await dialog.getByRole('radio', { name: 'At prime, plus or minus a margin' }).check();
-      await dialog.getByRole('button', { name: 'Continue' }).click();
-      await dialog.getByRole('radio', { name: 'Prime less' }).check();
-      await dialog.getByLabel('Margin (%)').fill('1');
-      await dialog.getByLabel('Capitalization').selectOption('annual');
-      await dialog.getByRole('button', { name: 'Continue' }).click();
-      await dialog.getByLabel('Maturity date').fill('28/02/2029');
-      await dialog.getByRole('button', { name: 'Continue' }).click();
-      if (await dialog.getByText(/is not a YYYY-MM-DD date/).isVisible()) {
-        await dialog.getByLabel('Maturity date').fill('2029-02-28');
-        await dialog.getByRole('button', { name: 'Continue' }).click();
-      }
-      await dialog.getByRole('heading', { name: 'Review the loan' }).waitFor();
+      await shot('entity-form-empty');
+      await reviewedLoan(page, 'Karoo Transport Services and Logistics (Pty) Ltd', (step) => shot(step));
       await shot('wizard-review');
     },
   },
