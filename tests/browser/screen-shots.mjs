@@ -10,12 +10,12 @@
 // told on the console with the reason, and the walk goes on with the next.
 // LEDVIK_BIN picks the programs' folder, as for the browser tests.
 
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import ExcelJS from 'exceljs';
 import { newProjectWithWorkbook } from './data-scrubber-bench-steps.mjs';
 import { reviewedLoan } from './loan-book-helpers.mjs';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { binDir, isolatedEnvironment, startProgram } from './harness.mjs';
 import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const SIZES = [
@@ -157,26 +157,34 @@ const PROGRAMS = {
   },
 };
 
-// Programs whose walk is their first screen only, as a new user meets it.
+// Programs walked from their first screen through the plain steps a new
+// user takes: each step ticks a box or presses a button, then shoots.
 const FIRST_SCREENS = {
-  lease: 'ledvik_lease_schedules',
-  'asset-ledger': 'ledvik_asset_ledger',
-  'vat-desk': 'ledvik_vat_desk',
-  'loan-book': 'ledvik_loan_book',
-  'set-up': 'ledvik_engagement_setup',
-  tax: 'tax_return_builder',
-  workpapers: 'ledvik_workpapers',
-  'journal-picker': 'ledvik_journal_picker',
-  'records-review': 'ledvik_records_review',
-  planner: 'ledvik_sample_planner',
-  'ledger-tidy': 'ledvik_ledger_tidy',
+  lease: { exe: 'ledvik_lease_schedules', steps: [] },
+  'asset-ledger': { exe: 'ledvik_asset_ledger', steps: [[{ button: 'I accept these terms' }, 'after-terms']] },
+  'vat-desk': { exe: 'ledvik_vat_desk', steps: [[{ button: 'Start new client' }, 'new-client']] },
+  'set-up': { exe: 'ledvik_engagement_setup', steps: [[{ escape: true }, 'workspace']] },
+  tax: { exe: 'tax_return_builder', steps: [[{ check: 'I understand that this is a calculation aid and I will review the final output before relying on it.', button: 'Continue' }, 'entities']] },
+  workpapers: { exe: 'ledvik_workpapers', steps: [[{ button: "Let's begin" }, 'paper']] },
+  'journal-picker': { exe: 'ledvik_journal_picker', steps: [[{ button: 'New engagement' }, 'new-engagement']] },
+  'records-review': { exe: 'ledvik_records_review', steps: [[{ button: 'Lost your work?' }, 'lost-work']] },
+  planner: { exe: 'ledvik_sample_planner', steps: [[{ button: 'Create a new engagement' }, 'new-engagement']] },
+  'ledger-tidy': { exe: 'ledvik_ledger_tidy', steps: [] },
 };
-for (const [name, exe] of Object.entries(FIRST_SCREENS)) {
+for (const [name, { exe, steps }] of Object.entries(FIRST_SCREENS)) {
   PROGRAMS[name] ??= {
     exe,
     async walk(page, shot) {
       await page.locator('h1, h2, [role="heading"]').first().waitFor();
       await shot('home');
+      for (const [step, screen] of steps) {
+        if (step.escape) await page.keyboard.press('Escape');
+        if (step.check) await page.getByLabel(step.check).check();
+        if (step.button) await button(page, step.button).click();
+        await page.locator('h1, h2, [role="heading"]').first().waitFor();
+        await page.waitForLoadState('networkidle').catch(() => {});
+        await shot(screen);
+      }
     },
   };
 }
@@ -192,6 +200,11 @@ for (const name of names) {
     continue;
   }
   console.log(`${name}:`);
+  if (!existsSync(join(binDir, program.exe))) {
+    console.error(`  not built: ${join(binDir, program.exe)}`);
+    failures += 1;
+    continue;
+  }
   let app;
   let reached = 'start';
   try {
