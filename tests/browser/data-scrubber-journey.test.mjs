@@ -171,6 +171,18 @@ describe('the data scrubber journey', () => {
       assert.deepEqual(cut.before.filter((ch) => !'@.'.includes(ch)), [], `${size.width}: the address is cut after ${JSON.stringify(cut.before)}`);
       assert.ok(cut.lines >= 3, `${size.width}: the narrowed address is on ${cut.lines} lines`);
     }
+    // Each row's actions stand at least 4 px apart, side by side or wrapped, at both sizes.
+    for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
+      await page.setViewportSize(size);
+      const jammed = await page.locator('table.entries tbody tr td.actions').evaluateAll((cells) =>
+        cells.flatMap((cell) => {
+          const boxes = [...cell.querySelectorAll('button')].map((b) => ({ name: b.textContent, box: b.getBoundingClientRect() }));
+          const apart = (a, b) => b.left >= a.right + 4 || a.left >= b.right + 4 || b.top >= a.bottom + 4 || a.top >= b.bottom + 4;
+          return boxes.flatMap((a, i) => boxes.slice(i + 1).filter((b) => !apart(a.box, b.box)).map((b) => `${a.name} / ${b.name}`));
+        }),
+      );
+      assert.deepEqual(jammed, [], `${size.width}: actions that touch`);
+    }
     const row = (text) => page.locator('tbody tr', { hasText: text });
     await row(KEPT).getByRole('button', { name: 'Confirm false positive' }).click();
     await row(KEPT).getByText('confirmed false positive', { exact: true }).waitFor();

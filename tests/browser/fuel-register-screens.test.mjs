@@ -76,6 +76,20 @@ describe('the fuel register screens at 1200 x 800', () => {
     assert.deepEqual(await touching(page.locator('.sheets-header-actions > button'), 4), []);
   });
 
+  it('stands the purchase screen\'s buttons apart, one under the other, and clear of the form\'s heading', async () => {
+    await menuButton(page, 'Purchases').click();
+    const heading = page.getByRole('heading', { name: 'Record a diesel purchase' });
+    await heading.waitFor();
+    const boxes = [
+      page.getByRole('button', { name: 'Open sample farm demo' }),
+      page.getByRole('button', { name: 'No diesel bought this period' }),
+      heading,
+    ];
+    const [demo, none, form] = await Promise.all(boxes.map((box) => box.boundingBox()));
+    assert.ok(none.y - (demo.y + demo.height) >= 4, `"No diesel bought this period" stands ${Math.round(none.y - (demo.y + demo.height))} px under "Open sample farm demo"`);
+    assert.ok(form.y - (none.y + none.height) >= 4, `the form's heading stands ${Math.round(form.y - (none.y + none.height))} px under "No diesel bought this period"`);
+  });
+
   it('stands each company\'s name clear of its buttons', async () => {
     await menuButton(page, 'Company').click();
     await page.getByRole('heading', { name: 'Your companies' }).waitFor();

@@ -18,13 +18,20 @@ export async function holdFirstCall(page, command) {
   return release;
 }
 
-/** Takes a payable loan at prime less 1 % with a fixed maturity to the review step; answers the dialog. */
-export async function reviewedLoan(page, entityName = 'Review Trading (Pty) Ltd') {
+/**
+ * Takes a payable loan at prime less 1 % with a fixed maturity to the review
+ * step; answers the dialog. `reached(step)`, where given, runs at the entity
+ * form ('entity-form', named), the home page ('home') and the verified
+ * balance ('verified-as-at', filled).
+ */
+export async function reviewedLoan(page, entityName = 'Review Trading (Pty) Ltd', reached = async () => {}) {
   await page.getByRole('heading', { name: 'Set up the entity' }).waitFor();
   await page.getByLabel('Entity name').fill(entityName);
   await page.getByLabel('What is this entity?').selectOption('company');
+  await reached('entity-form');
   await page.getByRole('button', { name: 'Save entity' }).click();
   await page.getByRole('heading', { name: 'Loans, clearly accounted for' }).waitFor();
+  await reached('home');
   await page.getByRole('button', { name: 'Add payable' }).click();
   const dialog = page.getByRole('dialog');
   await dialog.getByLabel('Counterparty name').fill('First Capital Bank');
@@ -38,6 +45,7 @@ export async function reviewedLoan(page, entityName = 'Review Trading (Pty) Ltd'
   await dialog.getByRole('button', { name: 'Continue' }).click();
   await dialog.getByLabel('Last verified balance').fill('1200000');
   await dialog.getByLabel('Verified as at').fill('2025-02-28');
+  await reached('verified-as-at');
   await dialog.getByRole('button', { name: 'Continue' }).click();
   await dialog.getByRole('radio', { name: 'At prime, plus or minus a margin' }).check();
   await dialog.getByRole('button', { name: 'Continue' }).click();

@@ -203,3 +203,51 @@ describe('the loan book workspace and rates screens', () => {
     }
   });
 });
+
+describe('the loan book entity form at both window sizes', () => {
+  it('shows each text box\'s hint whole, does not scroll sideways, and keeps the register cards\' buttons apart', async () => {
+    const app = await startProgram({ program: 'ledvik_loan_book' });
+    try {
+      const { page } = app;
+      await page.getByRole('heading', { name: 'Set up the entity' }).waitFor();
+      for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
+        await page.setViewportSize(size);
+        // A hint is cut where its text, in the box's own font, is wider than the box inside its padding.
+        const cut = await page.locator('.entity-fields input[placeholder], .entity-fields textarea[placeholder]').evaluateAll((boxes) => {
+          const context = document.createElement('canvas').getContext('2d');
+          return boxes
+            .map((box) => {
+              const style = getComputedStyle(box);
+              context.font = style.font;
+              const room = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+              return { hint: box.placeholder, over: context.measureText(box.placeholder).width - room };
+            })
+            .filter(({ over }) => over > 0)
+            .map(({ hint, over }) => `"${hint}" by ${Math.ceil(over)} px`);
+        });
+        assert.deepEqual(cut, [], `${size.width}: hints cut`);
+        const sideways = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+        assert.equal(sideways, 0, `${size.width}: the page scrolls sideways`);
+      }
+
+      // Each register card's two buttons stand apart, on one line or one under the other.
+      await page.getByLabel('Entity name').fill('Karoo Transport (Pty) Ltd');
+      await page.getByLabel('What is this entity?').selectOption('company');
+      await page.getByRole('button', { name: 'Save entity' }).click();
+      await page.getByRole('heading', { name: 'Loans, clearly accounted for' }).waitFor();
+      for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
+        await page.setViewportSize(size);
+        for (const [register, add] of [['Loans receivable', 'Add receivable'], ['Loans payable', 'Add payable']]) {
+          const card = page.getByRole('region', { name: register });
+          const view = await card.getByRole('button', { name: 'View loans →' }).boundingBox();
+          const adding = await card.getByRole('button', { name: add }).boundingBox();
+          const apart = adding.x >= view.x + view.width + 4 || adding.y >= view.y + view.height + 4;
+          const gap = Math.round(adding.x - (view.x + view.width));
+          assert.ok(apart, `${size.width}, ${register}: "${add}" stands ${gap} px from "View loans →"`);
+        }
+      }
+    } finally {
+      await app.stop();
+    }
+  });
+});

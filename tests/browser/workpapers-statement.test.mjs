@@ -488,3 +488,23 @@ describe('the statement paper window', () => {
     }
   });
 });
+
+describe('the statement paper chooser at both window sizes', () => {
+  it('keeps "Lost your work?" in the card\'s column, clear of the window\'s edge', async () => {
+    const app = await startProgram({ program: 'ledvik_workpapers' });
+    try {
+      const { page } = app;
+      await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).waitFor();
+      for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
+        await page.setViewportSize(size);
+        const card = await page.locator('.wp-chooser-card').boundingBox();
+        const toggle = await page.getByRole('button', { name: 'Lost your work?' }).boundingBox();
+        assert.ok(Math.abs(toggle.x - card.x) <= 1, `${size.width}: the toggle starts at ${Math.round(toggle.x)} px, the card at ${Math.round(card.x)} px`);
+        assert.ok(toggle.y >= card.y + card.height, `${size.width}: the toggle stands inside the card`);
+        assert.ok(toggle.y + toggle.height <= size.height, `${size.width}: the toggle is below the window's foot`);
+      }
+    } finally {
+      await app.stop();
+    }
+  });
+});

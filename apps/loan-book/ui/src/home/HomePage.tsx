@@ -51,8 +51,10 @@ export function HomePage({ book, entityId, projection, dateBar, open, addLoan }:
         <p className="register-total" data-direction={direction}>{total.totalLabel}</p>
         <p className="hint">{total.basisNote}</p>
         <p>{total.count === 1 ? '1 loan' : `${total.count} loans`}</p>
-        <button type="button" className="link" onClick={() => open({ kind: 'direction', direction })}>View loans →</button>
-        <button type="button" className="secondary" disabled={book.saving} onClick={() => addLoan(direction)}>{addText(direction)}</button>
+        <div className="register-card__actions">
+          <button type="button" className="link" onClick={() => open({ kind: 'direction', direction })}>View loans →</button>
+          <button type="button" className="secondary" disabled={book.saving} onClick={() => addLoan(direction)}>{addText(direction)}</button>
+        </div>
       </section>
     );
   };

@@ -18,6 +18,7 @@ import { ErrorList } from '../../pieces/forms/ErrorList';
 import { sortTanks, type Tank } from '../../rules/tanks/tanks';
 import { DESTINATION_GROUPS, destinationOptions, emptyForm, emptyLine, periodHasPurchase, purchaseList, savePurchase, startDate, type DestinationLine, type PurchaseForm } from './purchaseForm';
 import { displayDate } from '@ledvik/ui-shared/display';
+import './purchases.css';
 
 type Result = { ok: true } | { ok: false; error: string };
 

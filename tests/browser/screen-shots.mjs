@@ -1,0 +1,232 @@
+// By-hand tool: opens the screens of the suite's programs in the real
+// programs and saves each as a PNG at 1,200 × 800 and 1,920 × 1,080, for a
+// person to look at one by one.
+//
+//   node tests/browser/screen-shots.mjs <folder> [program…]
+//
+// Programs are named as in the list below (e.g. "launcher", "fuel"); with
+// none named, every program is walked. Files are named
+// "<program>-<screen>-<width>.png". A screen that could not be reached is
+// told on the console with the reason, and the walk goes on with the next.
+// LEDVIK_BIN picks the programs' folder, as for the browser tests.
+
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import ExcelJS from 'exceljs';
+import { newProjectWithWorkbook } from './data-scrubber-bench-steps.mjs';
+import { reviewedLoan } from './loan-book-helpers.mjs';
+import { binDir, isolatedEnvironment, startProgram } from './harness.mjs';
+import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
+
+const SIZES = [
+  { width: 1200, height: 800 },
+  { width: 1920, height: 1080 },
+];
+
+const folder = process.argv[2];
+if (!folder) {
+  console.error('Usage: node tests/browser/screen-shots.mjs <folder> [program…]');
+  process.exit(2);
+}
+const out = resolve(folder);
+mkdirSync(out, { recursive: true });
+
+/** Saves the window as it stands at both sizes; `prepare` runs after each resize (e.g. to scroll a part into view). */
+async function shoot(page, program, screen, prepare) {
+  for (const size of SIZES) {
+    await page.setViewportSize(size);
+    if (prepare) await prepare(page);
+    const path = join(out, `${program}-${screen}-${size.width}.png`);
+    await page.screenshot({ path });
+    console.log(`  saved ${path}`);
+  }
+}
+
+// Karoo Farms' July 2026: a tractor and a mixed-use bakkie on orchard work,
+// a delivery, two posted issues and a sheet still out, July selected.
+const FUEL_COMPANY = (() => {
+  const base = setUpCompany('Karoo Farms');
+  return {
+    ...base,
+    business: { ...base.business, reviewerInitials: 'AB', dieselRefundRegistered: true },
+    accounts: [
+      ...(base.accounts ?? []),
+      { id: 'acc-supplier', kind: 'supplier', label: 'Supplier', active: true },
+      { id: 'acc-tr01', kind: 'asset', label: 'TR01', active: true, entityId: 'asset-tr01' },
+      { id: 'acc-bk01', kind: 'asset', label: 'BK01', active: true, entityId: 'asset-bk01' },
+    ].filter((a, i, all) => all.findIndex((b) => b.id === a.id) === i),
+    movements: [
+      ...(base.movements ?? []),
+      movement('mv-del', 'delivery', '2026-07-02', 2_000_000, 'acc-supplier', base.tanks?.[0]?.accountId ?? 'acc-tank1', 'Delivery'),
+      movement('mv-tr1', 'issue', '2026-07-07', 40_000, base.tanks?.[0]?.accountId ?? 'acc-tank1', 'acc-tr01', ''),
+      movement('mv-bk1', 'issue', '2026-07-08', 12_345, base.tanks?.[0]?.accountId ?? 'acc-tank1', 'acc-bk01', ''),
+    ],
+    sheets: [
+      weeklySheet('sh-2026-W27', '2026-W27', '2026-06-29', '2026-07-05', 'Posted'),
+      weeklySheet('sh-2026-W28', '2026-W28', '2026-07-06', '2026-07-12', 'InField'),
+    ],
+    periods: [
+      { id: 'p-jun', periodType: 'Monthly', startDate: '2026-06-01', endDate: '2026-06-30', label: '2026-06', status: 'Locked', reviewerNotes: '', lockMetadata: { lockedAt: '2026-07-02T09:00:00.000Z', lockedBy: 'AB' } },
+      { id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' },
+    ],
+    selectedPeriodId: 'p-jul',
+  };
+})();
+
+const button = (page, name) => page.getByRole('button', { name, exact: true });
+
+// Each program: its executable, and the walk of its screens. A walk calls
+// shot(screen, prepare?) at each screen it reaches.
+const PROGRAMS = {
+  launcher: {
+    exe: 'ledvik_launcher',
+    async walk(page, shot) {
+      const welcome = page.getByRole('dialog').filter({ hasText: 'Welcome to Ledvik Tools' });
+      await welcome.waitFor({ timeout: 5000 }).catch(() => {});
+      if (await welcome.isVisible()) {
+        await shot('welcome');
+        await welcome.getByRole('button').first().click();
+        await welcome.waitFor({ state: 'hidden' });
+      }
+      await page.getByText('Ledvik Audit', { exact: false }).first().waitFor();
+      await shot('home');
+    },
+  },
+  'data-scrubber': {
+    exe: 'ledvik_data_scrubber',
+    async start() {
+      const isolation = isolatedEnvironment();
+      const project = join(isolation.root, 'Scrubber project');
+      mkdirSync(project, { recursive: true });
+      const workbook = join(isolation.root, 'Creditors.xlsx');
+      const book = new ExcelJS.Workbook();
+      const sheet = book.addWorksheet('Creditors');
+      sheet.addRow(['Supplier', 'Contact person', 'Email', 'Amount']);
+      sheet.addRow(['Mokoena Logistics (Pty) Ltd', 'Sipho Mokoena', 'sipho.mokoena@mokoenalogistics.co.za', 1200.5]);
+      sheet.addRow(['Karoo Traders CC', 'Johan van der Merwe', 'johan@karootraders.co.za', 300]);
+      writeFileSync(workbook, Buffer.from(await book.xlsx.writeBuffer()));
+      this.project = project;
+      return { isolation, env: isolation.env, dialogAnswers: [project, [workbook]] };
+    },
+    async walk(page, shot) {
+      await page.locator('h1, h2').first().waitFor();
+      await shot('home');
+      await newProjectWithWorkbook(page, this.project, 'Creditors.xlsx', 'correct horse battery');
+      await shot('workbooks');
+      await button(page, 'Scan workbooks').click();
+      await page.getByRole('heading', { name: 'Review what Ledvik found' }).waitFor();
+      await shot('review');
+      await shot('review-e-mail', (p) => p.locator('tbody tr .value', { hasText: 'mokoenalogistics' }).first().scrollIntoViewIfNeeded());
+    },
+  },
+  'loan-book': {
+    exe: 'ledvik_loan_book',
+    async walk(page, shot) {
+      await page.getByRole('heading', { name: 'Set up the entity' }).waitFor();
+      await shot('entity-form-empty');
+      await reviewedLoan(page, 'Karoo Transport Services and Logistics (Pty) Ltd', (step) => shot(step));
+      await shot('wizard-review');
+    },
+  },
+  fuel: {
+    exe: 'ledvik_fuel_register',
+    start() {
+      const isolation = isolatedEnvironment();
+      seedCompany(isolation, FUEL_COMPANY);
+      return { isolation, env: isolation.env };
+    },
+    async walk(page, shot) {
+      await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+      await shot('dashboard');
+      for (const [label, screen] of [
+        ['Purchases', 'purchases'],
+        ['Claim periods', 'claim-periods'],
+        ['Weekly sheets', 'weekly-sheets'],
+        ['Sheet capture', 'capture'],
+        ['Eligibility review', 'eligibility'],
+        ['Exports', 'exports'],
+      ]) {
+        await menuButton(page, label).click();
+        await title(page).filter({ hasText: new RegExp(`^${label}|${screen}`, 'i') }).or(title(page)).first().waitFor();
+        await page.waitForLoadState('networkidle').catch(() => {});
+        await shot(screen);
+        if (screen === 'claim-periods') await shot('claim-periods-foot', (p) => p.locator('.claim-periods').evaluate((el) => el.scrollIntoView({ block: 'end' })));
+        if (screen === 'eligibility') await shot('eligibility-batch', (p) => p.locator('#fuel-elig-batch').scrollIntoViewIfNeeded());
+      }
+    },
+  },
+};
+
+// Programs walked from their first screen through the plain steps a new
+// user takes: each step ticks a box or presses a button, then shoots.
+const FIRST_SCREENS = {
+  lease: { exe: 'ledvik_lease_schedules', steps: [] },
+  'asset-ledger': { exe: 'ledvik_asset_ledger', steps: [[{ button: 'I accept these terms' }, 'after-terms']] },
+  'vat-desk': { exe: 'ledvik_vat_desk', steps: [[{ button: 'Start new client' }, 'new-client']] },
+  'set-up': { exe: 'ledvik_engagement_setup', steps: [[{ escape: true }, 'workspace']] },
+  tax: { exe: 'tax_return_builder', steps: [[{ check: 'I understand that this is a calculation aid and I will review the final output before relying on it.', button: 'Continue' }, 'entities']] },
+  workpapers: { exe: 'ledvik_workpapers', steps: [[{ button: "Let's begin" }, 'paper']] },
+  'journal-picker': { exe: 'ledvik_journal_picker', steps: [[{ button: 'New engagement' }, 'new-engagement']] },
+  'records-review': { exe: 'ledvik_records_review', steps: [[{ button: 'Lost your work?' }, 'lost-work']] },
+  planner: { exe: 'ledvik_sample_planner', steps: [[{ button: 'Create a new engagement' }, 'new-engagement']] },
+  'ledger-tidy': { exe: 'ledvik_ledger_tidy', steps: [] },
+};
+for (const [name, { exe, steps }] of Object.entries(FIRST_SCREENS)) {
+  PROGRAMS[name] ??= {
+    exe,
+    async walk(page, shot) {
+      await page.locator('h1, h2, [role="heading"]').first().waitFor();
+      await shot('home');
+      for (const [step, screen] of steps) {
+        if (step.escape) await page.keyboard.press('Escape');
+        if (step.check) await page.getByLabel(step.check).check();
+        if (step.button) await button(page, step.button).click();
+        await page.locator('h1, h2, [role="heading"]').first().waitFor();
+        await page.waitForLoadState('networkidle').catch(() => {});
+        await shot(screen);
+      }
+    },
+  };
+}
+
+const chosen = process.argv.slice(3);
+const names = chosen.length ? chosen : Object.keys(PROGRAMS);
+let failures = 0;
+for (const name of names) {
+  const program = PROGRAMS[name];
+  if (!program) {
+    console.error(`No such program: ${name} (known: ${Object.keys(PROGRAMS).join(', ')})`);
+    failures += 1;
+    continue;
+  }
+  console.log(`${name}:`);
+  if (!existsSync(join(binDir, program.exe))) {
+    console.error(`  not built: ${join(binDir, program.exe)}`);
+    failures += 1;
+    continue;
+  }
+  let app;
+  let reached = 'start';
+  try {
+    app = await startProgram({ program: program.exe, ...(program.start ? await program.start() : {}) });
+    const shot = async (screen, prepare) => {
+      reached = screen;
+      await shoot(app.page, name, screen, prepare);
+    };
+    // A walk that stalls (a screen that never comes) is given up after two minutes.
+    let timer;
+    await Promise.race([
+      program.walk.call(program, app.page, shot, app),
+      new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error('the walk stalled for two minutes')), 120_000);
+      }),
+    ]).finally(() => clearTimeout(timer));
+  } catch (error) {
+    failures += 1;
+    console.error(`  not reached after "${reached}": ${error.message.split('\n')[0]}`);
+  } finally {
+    await app?.stop();
+    app?.isolation?.cleanup();
+  }
+}
+process.exit(failures ? 1 : 0);
