@@ -10,7 +10,7 @@ import { checkCodes } from '../../statements/checks';
 import { effectiveStream, effectiveTaxPeriod, effectiveType, inPrintedOrder, streamLabels, streams, transactionTypeLabels, transactionTypes, type Stream, type TransactionType } from '../../statements/model';
 import type { StatementPdfReader } from '../../statements/source';
 import { amountFields, type AmountField } from '../../statements/source';
-import { importMessages, importStatementPdf, reviewStatusWords, selectedStatementId, statementHistory, type StatementFile, type StatementStore } from '../../statements/store';
+import { importMessages, importStatementPdf, reviewStatusWords, selectedStatementId, shownReviewStatus, statementHistory, type StatementFile, type StatementStore } from '../../statements/store';
 import { formatCents } from '../../vat201/amounts';
 import { nowStamp, type VatClient } from '../../document/document';
 import {
@@ -190,7 +190,7 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
               <dd>{`${record.importedBy} · ${localStamp(record.importedAt)}`}</dd>
               <dt>Review status</dt>
               <dd>
-                <span className={`vat-badge tone-${statusTone(record.reviewStatus)}`}>{reviewStatusWords(record.reviewStatus)}</span>
+                <span className={`vat-badge tone-${statusTone(shownReviewStatus(record))}`}>{reviewStatusWords(shownReviewStatus(record))}</span>
               </dd>
             </dl>
           )}
