@@ -10,6 +10,7 @@ import { validateStatementModel, validationOutcomeLabels, type StatementValidati
 import { buildStatementModel, type StatementModel } from './model';
 import { extractVatsaStatement, type StatementPdfReader } from './source';
 import { reviewActions, reviewStatuses, wellFormedStatement, wellFormedYearEndControl } from './storeShape';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export { reviewActions, reviewStatuses };
 export type ReviewStatus = ValidationOutcome | 'accepted' | 'superseded';
@@ -354,6 +355,6 @@ export async function importStatementPdf(input: StatementImport, services: Impor
       opened: true,
     };
   } catch (failure) {
-    return unchanged(`The statement was not imported: ${failure instanceof Error ? failure.message : String(failure)}`);
+    return unchanged(`The statement was not imported: ${failureText(failure)}`);
   }
 }

@@ -33,6 +33,7 @@ import {
 import { YearEndSections } from './YearEndSections';
 import '../screens.css';
 import { displayDate } from '@ledvik/ui-shared/display';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export interface SarsAccountProps {
   client: VatClient;
@@ -135,7 +136,7 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
       }
       if (result.opened) setReason('');
     } catch (failure) {
-      setMessage(`The statement was not imported: ${failure instanceof Error ? failure.message : String(failure)}`);
+      setMessage(`The statement was not imported: ${failureText(failure)}`);
     } finally {
       setBusy(false);
     }
