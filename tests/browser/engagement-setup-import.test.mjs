@@ -14,7 +14,7 @@ import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSy
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { startProgram } from './harness.mjs';
+import { fieldDescription, startProgram } from './harness.mjs';
 import { setReading } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 
@@ -344,6 +344,11 @@ describe('the import overlay', () => {
       await balance.fill('7');
       const note = 'This column carries balances at 28 February 2025; the comparison needs balances at 29 February 2024. Choose the column for 29 February 2024.';
       assert.equal(await balanceColumn.getByRole('alert').textContent(), note);
+      // The refusal describes the field and leaves its name alone.
+      const named = overlay.getByRole('spinbutton', { name: 'Balance column', exact: true });
+      assert.equal(await named.inputValue(), '7');
+      assert.equal(await named.getAttribute('aria-invalid'), 'true');
+      assert.equal(await fieldDescription(named), note);
       const confirmed = overlay.getByLabel('The date and columns are confirmed');
       await confirmed.check();
       await overlay.getByRole('button', { name: 'Review selected source' }).click();

@@ -45,6 +45,15 @@ export async function clickToClose(page, control) {
   await closed;
 }
 
+/** The text of what a field's aria-describedby names, in order and joined by a space; null when it names nothing. */
+export async function fieldDescription(field) {
+  return field.evaluate((element) => {
+    const ids = (element.getAttribute('aria-describedby') ?? '').split(/\s+/).filter((id) => id !== '');
+    if (ids.length === 0) return null;
+    return ids.map((id) => element.ownerDocument.getElementById(id)?.textContent ?? '').join(' ');
+  });
+}
+
 export function freePort() {
   return new Promise((resolvePort, reject) => {
     const server = createServer();

@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { fieldDescription, isolatedEnvironment, startProgram } from './harness.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 import {
   addSections,
@@ -104,6 +104,15 @@ describe('creating an engagement', () => {
     await page.getByLabel('Entity name').fill('Acme Trading (Pty) Ltd');
     await page.getByLabel('Preparer').fill('Thandi Mokoena');
     const overall = page.getByLabel('Overall materiality');
+    // A refused amount describes the field and leaves its name alone.
+    await overall.fill('lots');
+    await overall.press('Tab');
+    const refusal = 'Overall materiality must be an amount in rand, written with digits, for example 250000 or R 250 000,00. “lots” is not one.';
+    await page.getByRole('alert').getByText(refusal, { exact: true }).waitFor();
+    const named = page.getByRole('textbox', { name: 'Overall materiality', exact: true });
+    assert.equal(await named.inputValue(), 'lots');
+    assert.equal(await named.getAttribute('aria-invalid'), 'true');
+    assert.equal(await fieldDescription(named), refusal);
     await overall.fill('R 1 250 000,5');
     await overall.press('Tab');
     assert.equal(await overall.inputValue(), 'R 1,250,000.50');

@@ -7,7 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { startProgram } from './harness.mjs';
+import { fieldDescription, startProgram } from './harness.mjs';
 import { toolbarShows } from './tax-return-builder-fixture.mjs';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -111,6 +111,10 @@ describe('the tax program entry screens and controls', () => {
       await rate.fill(typed);
       await until(async () => (await open.isDisabled()) === !accepted, `Open workbook ${accepted ? 'enabled' : 'disabled'} at ${JSON.stringify(typed)}`);
       assert.equal(await rateMessage.count(), message ? 1 : 0, `the rate message at ${JSON.stringify(typed)}`);
+      // The refusal describes the field; the field's name stays its label.
+      const named = page.getByRole('spinbutton', { name: 'Tax rate (%)', exact: true });
+      assert.equal(await named.getAttribute('aria-invalid'), message ? 'true' : null, `invalid at ${JSON.stringify(typed)}`);
+      assert.equal(await fieldDescription(named), message ? await rateMessage.textContent() : null, `described at ${JSON.stringify(typed)}`);
     }
     const asked = prompts().length;
     await page.getByRole('button', { name: 'Open workbook' }).click();

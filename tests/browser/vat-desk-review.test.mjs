@@ -165,6 +165,10 @@ describe('the VAT desk reviewing returns and statements', () => {
       .waitFor();
     const row = sars(page).locator('tr', { hasText: 'MISC ADJ' });
     assert.equal(await row.locator('td').nth(5).innerText(), 'Unknown');
+    // In use while its movement waits for confirmation: it waits for review, it is not rejected.
+    const shownStatus = sars(page).locator('dt', { hasText: 'Review status' }).locator('xpath=following-sibling::dd[1]');
+    assert.equal(await shownStatus.innerText(), 'Full Manual Review Required');
+    assert.equal(await sars(page).getByLabel('Selected statement').locator('option:checked').innerText(), 'VATSA misc-adj.pdf · Full Manual Review Required');
     await row.getByRole('button', { name: 'Select' }).click();
     const confirm = sars(page).getByRole('group', { name: 'Confirm classification' });
     await confirm.getByLabel('Confirmed transaction type').selectOption('journal_correction');

@@ -1,4 +1,5 @@
 import { bytesArguments, markedBytesArgument } from '@ledvik/ui-shared/bytes';
+import { unfinishedStep } from '@ledvik/ui-shared/failure';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   createCommandApi,
@@ -310,7 +311,11 @@ describe('describeCommandError', () => {
     ['null', null, 'Operation failed: null'],
     ['undefined', undefined, 'Operation failed: undefined'],
     ['a number', 7, 'Operation failed: 7'],
-    ['an object with nothing to show', { code: 'A', message: '', issues: [] }, 'Operation failed: [object Object]'],
+    // A record with no words in it says what happened and what to do, never its default text form.
+    ['an object with nothing to show', { code: 'A', message: '', issues: [] }, unfinishedStep],
+    ['an object with no message at all', { code: 'A' }, unfinishedStep],
+    ['an error with an empty message', new Error(''), unfinishedStep],
+    ['an empty list', [], unfinishedStep],
     // Codes before the issues' words are never shown.
     [
       'a refusal naming its issue by code',

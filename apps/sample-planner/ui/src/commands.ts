@@ -11,6 +11,7 @@
 
 import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { currentBridge, type BytePieces, type CommandPayload } from '@ledvik/ui-shared/commands';
+import { failureText } from '@ledvik/ui-shared/failure';
 import type { AuditProject } from './records';
 import type { PlannerCommandTable, PlannerCommandTableName } from './generated/commandTable';
 import type { CommandApi } from './plannerApi';
@@ -62,7 +63,8 @@ const withoutCodes = (text: string) => text.replace(issueCode, '$1');
 /**
  * The text to show for a rejection: a string as it is; an object's message
  * and its issues' messages, empty and repeated texts dropped, one per line,
- * each without the codes that stand before an issue's words; otherwise
+ * each without the codes that stand before an issue's words; a record with
+ * nothing to show says the step did not finish and what to do; otherwise
  * "Operation failed: " and the value.
  */
 export function describeCommandError(rejection: unknown): string {
@@ -85,6 +87,8 @@ export function describeCommandError(rejection: unknown): string {
       if (text !== '' && !shown.includes(text)) shown.push(text);
     }
     if (shown.length > 0) return shown.join('\n');
+    // A record with no words in it would read as its default text form.
+    return failureText(rejection);
   }
   return `Operation failed: ${String(rejection)}`;
 }

@@ -10,6 +10,39 @@
 
 namespace ledvik::import {
 
+namespace {
+
+// A count with its thousands grouped by commas: 300001 gives 300,001.
+std::string grouped(std::uint64_t count) {
+  std::string digits = std::to_string(count);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// The records from `from` to the end: line feeds outside quotes, and a last
+// record without a line end. Quotes toggle, so a doubled quote inside a
+// quoted field leaves it quoted.
+std::uint64_t records_from(const std::uint8_t* data, std::size_t size, std::size_t from) {
+  std::uint64_t count = 0;
+  bool quoted = false;
+  std::size_t record_start = from;
+  for (std::size_t pos = from; pos < size; ++pos) {
+    if (data[pos] == '"') {
+      quoted = !quoted;
+    } else if (data[pos] == '\n' && !quoted) {
+      ++count;
+      record_start = pos + 1;
+    }
+  }
+  return record_start < size ? count + 1 : count;
+}
+
+}  // namespace
+
 std::string csv_error_message(const CsvError& error) {
   switch (error.kind) {
     case CsvErrorKind::encoding:
@@ -23,6 +56,10 @@ std::string csv_error_message(const CsvError& error) {
              ", physical line " + std::to_string(error.line) +
              ". Use literal comma CSV with LF or CRLF endings; no text was repaired.";
     case CsvErrorKind::limits:
+      if (error.records_held != 0) {
+        return "The CSV holds " + grouped(error.records_held) + " records; at most " + grouped(error.records_allowed) +
+               " can be read. No records were imported or truncated.";
+      }
       return "CSV exceeds the existing source byte, record, column or rectangular grid-cell limits. No records "
              "were imported or truncated.";
   }
@@ -115,7 +152,15 @@ Result<void, CsvError> read_csv_records(std::span<const std::uint8_t> bytes, con
   // Finishes the record whose terminator is at `terminator`; the error kind on failure.
   auto finish_record = [&](std::size_t terminator) -> std::optional<CsvError> {
     table.widest_ = std::max(table.widest_, field_count);
-    if (records >= limits.max_rows) return limit_error;
+    if (records >= limits.max_rows) {
+      // Say how many records the file holds: this one, those before it and those after its line end.
+      CsvError error = limit_error;
+      std::size_t after = terminator;
+      if (after < size) after += data[after] == '\r' ? 2 : 1;
+      error.records_held = records + 1 + records_from(data, size, after);
+      error.records_allowed = limits.max_rows;
+      return error;
+    }
     if (static_cast<std::uint64_t>(table.widest_) * (records + 1) > limits.max_grid_cells) {
       return limit_error;
     }

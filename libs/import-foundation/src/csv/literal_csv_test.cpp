@@ -24,7 +24,7 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
 
 std::string written(const CsvError& error) {
   return "refused " + std::to_string(static_cast<int>(error.kind)) + " " + std::to_string(error.record) + " " +
-         std::to_string(error.line);
+         std::to_string(error.line) + " " + std::to_string(error.records_held) + "/" + std::to_string(error.records_allowed);
 }
 
 std::string written(const CsvRecordView& record) {
@@ -157,6 +157,8 @@ TEST(LiteralCsv, LimitsAreCheckedAsFieldsAndRecordsComplete) {
   std::string many;
   for (int i = 0; i < 300'001; ++i) many += "a,b\n";
   EXPECT_EQ(read(many).error().kind, CsvErrorKind::limits);
+  EXPECT_EQ(csv_error_message(read(many).error()),
+            "The CSV holds 300,001 records; at most 300,000 can be read. No records were imported or truncated.");
   many.resize(many.size() - 4);
   EXPECT_TRUE(read(many));
 
@@ -168,6 +170,37 @@ TEST(LiteralCsv, LimitsAreCheckedAsFieldsAndRecordsComplete) {
   SourceLimits small;
   small.max_source_bytes = 5;
   EXPECT_EQ(read("a,b\n1,2\n", small).error().kind, CsvErrorKind::limits);
+}
+
+TEST(LiteralCsv, ARecordsRefusalCountsEveryRecordTheFileHolds) {
+  SourceLimits two;
+  two.max_rows = 2;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint64_t held;
+  };
+  const Case cases[] = {
+      {"one past, ending in a line feed", "a,b\n1,2\n3,4\n", 3},
+      {"one past, no last line end", "a,b\n1,2\n3,4", 3},
+      {"line ends inside quotes and doubled quotes", "a,b\n1,2\n\"x\ny\",3\r\n\"say \"\"hi\"\"\nthere\",4\nlast,5", 5},
+      {"empty lines are records", "a,b\n1,2\n\n\nend,6\n", 5},
+  };
+  for (const auto& c : cases) {
+    auto table = read(c.text, two);
+    ASSERT_FALSE(table) << c.name;
+    EXPECT_EQ(table.error().kind, CsvErrorKind::limits) << c.name;
+    EXPECT_EQ(table.error().records_held, c.held) << c.name;
+    EXPECT_EQ(csv_error_message(table.error()), "The CSV holds " + std::to_string(c.held) +
+                                                    " records; at most 2 can be read. No records were imported or truncated.")
+        << c.name;
+  }
+  // The other limits keep their sentence: they name no record count.
+  SourceLimits small;
+  small.max_source_bytes = 5;
+  EXPECT_EQ(csv_error_message(read("a,b\n1,2\n", small).error()),
+            "CSV exceeds the existing source byte, record, column or rectangular grid-cell limits. No records were "
+            "imported or truncated.");
 }
 
 TEST(LiteralCsv, EveryLineFeedStartsAPhysicalLine) {

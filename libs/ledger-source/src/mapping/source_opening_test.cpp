@@ -61,6 +61,13 @@ TEST(SourceOpening, RefusesWithTheFixedCodesAndMessages) {
       {"more than 512 fields", to_bytes(std::string(513, ',') + "\n"), "ledger.csv", "WORKBOOK_RESOURCE_LIMIT",
        "CSV exceeds the existing source byte, record, column or rectangular grid-cell limits. No records were "
        "imported or truncated."},
+      {"a heading and 300,000 postings", to_bytes([] {
+         std::string text = "Date,Amount\n";
+         for (int i = 0; i < 300'000; ++i) text += "2025-03-01,1\n";
+         return text;
+       }()),
+       "ledger.csv", "WORKBOOK_RESOURCE_LIMIT",
+       "The CSV holds 300,001 records; at most 300,000 can be read. No records were imported or truncated."},
       {"tab separated", to_bytes("a\tb\nc\td\n"), "ledger.csv", "CSV_DELIMITER_UNSUPPORTED",
        "This stage supports comma-separated CSV with more than one field. Tab, semicolon and single-column text "
        "remain unsupported; no delimiter was guessed."},

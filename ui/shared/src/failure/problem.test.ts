@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { codeOf, messageOf, problemOf, runtimeUnavailable, unexpectedFailure } from './problem';
+import { codeOf, failureText, messageOf, problemOf, runtimeUnavailable, unexpectedFailure, unfinishedStep } from './problem';
 
 const issues = [
   { code: 'A', message: 'First.', field: 'yearEnd' },
@@ -51,5 +51,30 @@ describe('reading a failure on a screen', () => {
       expect(messageOf(error, 'Fallback.')).toBe(message);
       expect(codeOf(error)).toBe(code);
     }
+  });
+});
+
+describe('the text of a failure', () => {
+  it.each([
+    ['a plain text', 'The file is locked.', 'The file is locked.'],
+    ['an error by its message', new Error('Could not save the paper.'), 'Could not save the paper.'],
+    ['a record by its message', { code: 'X', message: 'The sample is empty.' }, 'The sample is empty.'],
+    ['a record without a message', { code: 'X' }, unfinishedStep],
+    ['a record with an empty message', { code: 'X', message: '  ' }, unfinishedStep],
+    ['an error with an empty message', new Error(''), unfinishedStep],
+    ['a message that is not text', { message: { detail: 'x' } }, unfinishedStep],
+    ['an empty text', '', unfinishedStep],
+    ['nothing', undefined, unfinishedStep],
+    ['null', null, unfinishedStep],
+    ['a number by its digits', 7, '7'],
+  ] as const)('reads %s', (_, failure, text) => {
+    expect(failureText(failure)).toBe(text);
+    expect(failureText(failure)).not.toContain('[object Object]');
+  });
+
+  it('words a failure with nothing readable in the caller\'s own sentence when it gives one', () => {
+    expect(failureText({ code: 'X' }, 'The save failed.')).toBe('The save failed.');
+    expect(failureText(new Error(''), 'The save failed.')).toBe('The save failed.');
+    expect(failureText(new Error('Disk full.'), 'The save failed.')).toBe('Disk full.');
   });
 });

@@ -70,14 +70,23 @@ export function codeOf(error: unknown): string | undefined {
   return isProblem(error) ? error.code : undefined;
 }
 
+/** What a failure that brings nothing readable says instead: what happened and what to do. */
+export const unfinishedStep =
+  'That step did not finish. Try it again. If a file was open, note which one and retry from this screen.';
+
 /**
  * The text of any failure as a program whose commands refuse in plain
  * sentences shows it: the text itself, or the message of a record or error.
+ * A failure with no words in it (an object without a message, an empty
+ * message, nothing at all) reads as `wordless` (the unfinished step unless
+ * the caller words its own), never as the object's default text form.
  */
-export function failureText(failure: unknown): string {
-  if (typeof failure === 'string') return failure;
-  if (typeof failure === 'object' && failure !== null && typeof (failure as { message?: unknown }).message === 'string') {
-    return (failure as { message: string }).message;
+export function failureText(failure: unknown, wordless: string = unfinishedStep): string {
+  if (typeof failure === 'string') return failure.trim() === '' ? wordless : failure;
+  if (typeof failure === 'object' && failure !== null) {
+    const message = (failure as { message?: unknown }).message;
+    return typeof message === 'string' && message.trim() !== '' ? message : wordless;
   }
+  if (failure === null || failure === undefined) return wordless;
   return String(failure);
 }

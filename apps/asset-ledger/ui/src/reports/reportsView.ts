@@ -38,6 +38,7 @@ import {
   type TaxRundown,
   type TemporaryDifferenceSchedule,
 } from './schedules';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export type ReportTab = 'ppe' | 'disposed' | 'tax' | 'deferred' | 'leased' | 'ias8';
 
@@ -167,7 +168,7 @@ export async function submitReversal(code: string, typed: string, reverse: (code
     await reverse(code, checked.reason);
     return null;
   } catch (e) {
-    return `Could not reverse disposal: ${e instanceof Error ? e.message : String(e)}`;
+    return `Could not reverse disposal: ${failureText(e)}`;
   }
 }
 

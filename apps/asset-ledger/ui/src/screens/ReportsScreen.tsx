@@ -64,6 +64,7 @@ import {
   type ReportFigures,
   type ReportTab,
 } from '../reports/reportsView';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export { PACK_PREPARING_MESSAGE };
 
@@ -803,7 +804,7 @@ function DeferredTab({ f, register, options, saveTarget, openings }: TabProps & 
     try {
       await updateAssetsBulk(update.codes, update.patch, update.reason);
     } catch (e) {
-      setFailure(e instanceof Error ? e.message : String(e));
+      setFailure(failureText(e));
     } finally {
       setUpdating(false);
     }
@@ -931,7 +932,7 @@ function ElectionPanel({ assets, openings, onClose, record }: { assets: readonly
       await record(isoDate(new Date()));
       onClose();
     } catch (e) {
-      setFailure(e instanceof Error ? e.message : String(e));
+      setFailure(failureText(e));
       setBusy(false);
     }
   };

@@ -35,6 +35,7 @@ import {
 } from '../engine/scan';
 import { export_progress_text, type ExportBackground, type ExportOptions, type ExportProgress, type ExportSummary } from '../engine/export';
 import { reidentify_totals, type ReidentifyResult } from '../engine/reidentify';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export type StepId = 'welcome' | 'project' | 'review' | 'export' | 'summary';
 
@@ -87,7 +88,7 @@ export interface FrameState {
 
 /** A failure's message, or the text form of a thrown value that is not an error. */
 export function failure_text(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
+  return failureText(failure);
 }
 
 const names = (paths: readonly string[]) => paths.map(display_name).join(', ');

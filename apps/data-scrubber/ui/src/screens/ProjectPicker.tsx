@@ -4,6 +4,7 @@ import { useRef, useState } from 'react';
 import { ModalLayer } from '@ledvik/ui-shared/modal';
 import type { FrameState, ScrubberFrame } from '../frame/frame';
 import { EMPTY_FORM, cloud_service, cloud_warning, create_form_error, open_form_error, type FormMode, type ProjectForm } from './projectForm';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 interface Props {
   frame: ScrubberFrame;
@@ -111,7 +112,7 @@ export function ProjectPicker({ frame, state, desktop, initialMode = 'none', ini
       const folder = await frame.pickFolder(title);
       if (folder !== null) update({ folder });
     } catch (failure) {
-      frame.setError(failure instanceof Error ? failure.message : String(failure));
+      frame.setError(failureText(failure));
     }
   };
 

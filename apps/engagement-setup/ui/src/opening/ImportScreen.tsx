@@ -5,7 +5,7 @@
 // accepted. Picks and reviews are counted so that a result overtaken by a
 // newer request is dropped and its workbook token discarded.
 
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import {
   buildClientCandidate,
   buildPriorCandidate,
@@ -172,6 +172,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const { role, context, priorClosingDate, acceptedSource, savedDraft, service } = props;
   const prior = role === 'priorAuditedClosing';
   const side = prior ? 'audited' : 'client';
+  const fieldIds = useId();
   const nextRevision = acceptedSource ? Number((acceptedSource as unknown as { sourceRevision: number }).sourceRevision) + 1 : 1;
   const fromDraft = () => (savedDraft ? offered(candidateFromDraft(savedDraft as unknown as ReviewDraft, nextRevision), acceptedSource) : null);
 
@@ -493,6 +494,8 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
           {COLUMNS.map(([key, label]) => {
             const column = selection[key] as number | null;
             const heading = column === null ? undefined : headings.get(column);
+            const mismatch = AMOUNT_COLUMNS.has(key) ? columnDateMismatch(heading, priorClosingDate) : null;
+            const mismatchId = `${fieldIds}-${key}-date`;
             return (
               <span key={key} className="opening-import__column">
                 <label>
@@ -500,13 +503,15 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
                   <input
                     type="number"
                     value={column ?? ''}
+                    aria-invalid={mismatch !== null ? true : undefined}
+                    aria-describedby={mismatch !== null ? mismatchId : undefined}
                     onChange={(e) => changeSelection({ [key]: e.target.value === '' ? null : Number(e.target.value) } as Partial<ImportSelection>)}
                   />
                 </label>
                 {heading !== undefined ? <small>{heading}</small> : null}
-                {AMOUNT_COLUMNS.has(key) && columnDateMismatch(heading, priorClosingDate) !== null ? (
-                  <small role="alert" className="opening-import__column-date">
-                    {columnDateMismatch(heading, priorClosingDate)}
+                {mismatch !== null ? (
+                  <small role="alert" id={mismatchId} className="opening-import__column-date">
+                    {mismatch}
                   </small>
                 ) : null}
               </span>

@@ -3,6 +3,7 @@
 
 import type { LoanStore } from '@ledvik/ui-shared/loan-model';
 import type { LoanChange } from './commit';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export interface Book {
   store: LoanStore;
@@ -17,4 +18,4 @@ export interface Book {
   commitChange: (build: (store: LoanStore) => LoanStore) => Promise<boolean>;
 }
 
-export const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+export const messageOf = (error: unknown): string => (failureText(error));

@@ -8,13 +8,14 @@ import {
   type EventContext, type Loan, type LoanAuditEvent, type LoanStore, type StoreChange, type TaxRates,
 } from '@ledvik/ui-shared/loan-model';
 import type { LoanStoreFiles } from '../store/loanStoreFiles';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export type CommitOutcome = { ok: true; store: LoanStore } | { ok: false; message: string };
 
 export const loanChangeNotSaved = 'The change was not saved. No data was changed. Review the workspace message and try again.';
 export const correctionNotSaved = 'The correction was not saved. No data was changed. Review the workspace message and try again.';
 
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+const messageOf = (error: unknown): string => (failureText(error));
 
 /** Saves `next` if the stored revision is still the one `current` was read at. */
 export async function commitStore(files: LoanStoreFiles, current: LoanStore, next: LoanStore): Promise<CommitOutcome> {

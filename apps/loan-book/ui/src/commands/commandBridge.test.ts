@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { bytesArguments, markedBytesArgument } from '@ledvik/ui-shared/commands';
-import { bridgeMissingMessage, cellsOfGrid, commandBridge, nativeReadCells, saveExport, saveExportStatus } from './commandBridge';
+import { unfinishedStep } from '@ledvik/ui-shared/failure';
+import { bridgeMissingMessage, cellsOfGrid, commandBridge, nativeReadCells, rejectionError, saveExport, saveExportStatus } from './commandBridge';
 
 describe('the command bridge', () => {
   it('is absent in a plain browser, refuses when the shell has no invoke, and passes native texts on as they stand', async () => {
@@ -23,6 +24,17 @@ describe('the command bridge', () => {
     expect(saveExportStatus(saved, 'pack.xlsx')).toBe('Saved: /tmp/pack.xlsx');
     expect(saveExportStatus({ kind: 'downloaded' }, 'pack.xlsx')).toBe('Downloaded pack.xlsx.');
     expect(saveExportStatus({ kind: 'cancelled' }, 'pack.xlsx')).toBeNull();
+  });
+
+  it.each([
+    ['a native text as it stands', 'The loan book is locked.', 'The loan book is locked.'],
+    ['an error by its message', new Error('Could not read the ledger.'), 'Could not read the ledger.'],
+    ['a record by its message', { code: 'X', message: 'The rate table is empty.' }, 'The rate table is empty.'],
+    ['a record with nothing readable', { code: 'X' }, unfinishedStep],
+    ['an error with an empty message', new Error(''), unfinishedStep],
+    ['nothing', undefined, unfinishedStep],
+  ] as const)('words a rejection: %s', (_, rejection, message) => {
+    expect(rejectionError(rejection).message).toBe(message);
   });
 
   it('a null reply or an aborted signal is a cancelled save', async () => {

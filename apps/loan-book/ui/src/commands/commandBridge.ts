@@ -7,6 +7,7 @@ import type { CommandBridge } from '../bridge';
 import type { PageGrid } from '../records';
 import type { LedgerFile, ReadCells, WorkbookCells } from '@ledvik/ui-shared/loan-model/workbook';
 import { bytesArguments, currentBridge } from '@ledvik/ui-shared/commands';
+import { failureText } from '@ledvik/ui-shared/failure';
 import type { Deliver, SaveExportResult } from '../reports/delivery';
 
 export type { CommandBridge, CommandName } from '../bridge';
@@ -17,11 +18,14 @@ interface ShellObject {
 
 export const bridgeMissingMessage = 'The Loan Book desktop app did not expose its command bridge. No data was changed.';
 
-/** A rejection as the error the page shows: the native text as it stands. */
+/**
+ * A rejection as the error the page shows: the native text as it stands, a
+ * record by its message, and one with nothing readable as the unfinished step.
+ */
 export function rejectionError(rejection: unknown): Error {
-  if (rejection instanceof Error) return rejection;
+  if (rejection instanceof Error && rejection.message.trim() !== '') return rejection;
   if (typeof rejection === 'string') return new Error(rejection);
-  return new Error(String(rejection));
+  return new Error(failureText(rejection));
 }
 
 /** The bridge of the page, or null in a plain browser (no global bridge object). */

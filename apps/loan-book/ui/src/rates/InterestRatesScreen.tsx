@@ -41,6 +41,7 @@ import {
   type UpdateReadings,
 } from './updates';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export interface InterestRatesScreenProps {
   rates: TaxRates;
@@ -52,7 +53,7 @@ export interface InterestRatesScreenProps {
   onBack?: () => void;
 }
 
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+const messageOf = (error: unknown): string => (failureText(error));
 const cut = (text: string, limit: number): string => text.slice(0, limit);
 
 function Collapsed({ summary, children }: { summary: string; children: ReactNode }) {

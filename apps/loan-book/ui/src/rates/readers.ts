@@ -24,6 +24,7 @@ import {
   type PageElement,
 } from '@ledvik/ui-shared/rate-page';
 import type { PdfText } from '../records';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 // ---- The bank page -----------------------------------------------------------------------
 
@@ -224,7 +225,7 @@ export async function extractPdfText(bytes: Uint8Array, readPdfText: (bytes: Uin
   try {
     reading = await readPdfText(bytes);
   } catch (error) {
-    throw new SarsTable3ImportError(error instanceof Error ? error.message : String(error));
+    throw new SarsTable3ImportError(failureText(error));
   }
   if (reading.pages.length > table3PageLimit) throw new SarsTable3ImportError('Choose the short SARS Table 3 PDF (up to 20 pages).');
   const text = reading.pages
@@ -292,7 +293,7 @@ export function parseSarsTable3(text: string, options: { fileName: string; now: 
     try {
       parseRatePercent(match[3]!);
     } catch (error) {
-      throw new SarsTable3ImportError(error instanceof Error ? error.message : String(error));
+      throw new SarsTable3ImportError(failureText(error));
     }
     rows.push({ effectiveFrom, dateTo, ratePercent: match[3]! });
   }

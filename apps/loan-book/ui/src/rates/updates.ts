@@ -34,6 +34,7 @@ import {
   type Table3File,
   type Table3Reading,
 } from './readers';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export type RateSource = 'sars' | 'prime';
 
@@ -186,7 +187,7 @@ export function updatePreview(saved: TaxRates, readings: UpdateReadings, effecti
 
 export type SaveOutcome = { kind: 'saved'; message: string } | { kind: 'not-saved'; message: string } | { kind: 'refused'; message: string };
 
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+const messageOf = (error: unknown): string => (failureText(error));
 
 /** Applies the previewed readings; nothing is saved after a refusal. */
 export async function applyRateUpdates(

@@ -9,6 +9,7 @@ import {
   type ConnectedExposure, type Counterparty, type Entity, type Gate, type Loan, type TaxRates,
 } from '@ledvik/ui-shared/loan-model';
 import { MoneyInput } from '../dialogs/MoneyInput';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 /** The exemption box's first value: R100 000 for a natural person, R10 000 otherwise. */
 export function defaultExemption(entity: Pick<Entity, 'entityType'>): string {
@@ -31,7 +32,7 @@ export function exposureOf(loan: Loan, entity: Entity, counterparty: Counterpart
   try {
     return { ok: true, exposure: assessConnectedPerson(loan, entity, counterparty, rates, interestStartDate(loan), reportingDate, exemptionCents(exemption)) };
   } catch (error) {
-    return { ok: false, message: error instanceof Error ? error.message : String(error) };
+    return { ok: false, message: failureText(error) };
   }
 }
 

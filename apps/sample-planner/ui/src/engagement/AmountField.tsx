@@ -21,7 +21,9 @@ interface Props {
 }
 
 export function AmountField({ label, value, onChange, disabled, required, hint, checked }: Props) {
+  const inputId = useId();
   const problemId = useId();
+  const hintId = useId();
   // The text being typed, from the first change until the field is left.
   const [draft, setDraft] = useState<string | null>(null);
   const [left, setLeft] = useState(false);
@@ -35,9 +37,10 @@ export function AmountField({ label, value, onChange, disabled, required, hint, 
     if (read.kind === 'amount' && read.text !== value) onChange(read.text);
   };
   return (
-    <label className="planner-field">
-      {label}
+    <div className="planner-field">
+      <label htmlFor={inputId}>{label}</label>
       <input
+        id={inputId}
         type="text"
         inputMode="decimal"
         autoComplete="off"
@@ -46,7 +49,7 @@ export function AmountField({ label, value, onChange, disabled, required, hint, 
         disabled={disabled}
         required={required}
         aria-invalid={problem ? true : undefined}
-        aria-describedby={problem ? problemId : undefined}
+        aria-describedby={[problem ? problemId : null, hint ? hintId : null].filter((id) => id !== null).join(' ') || undefined}
         onBlur={commit}
         onKeyDown={(event) => {
           if (event.key !== 'Enter') return;
@@ -64,7 +67,11 @@ export function AmountField({ label, value, onChange, disabled, required, hint, 
           {problem}
         </span>
       )}
-      {hint && <span className="planner-hint">{hint}</span>}
-    </label>
+      {hint && (
+        <span id={hintId} className="planner-hint">
+          {hint}
+        </span>
+      )}
+    </div>
   );
 }

@@ -57,6 +57,7 @@ import {
   type TemplateReference,
 } from '../model/expenses/templates';
 import '../components/expenses.css';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export const unavailableMessage = 'Expense grouping is unavailable in this build.';
 export const missingGroupMessage = 'The prepared expense group is missing. Reopen the overview and try again.';
@@ -64,7 +65,6 @@ export const missingGroupMessage = 'The prepared expense group is missing. Reope
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 const accountsOf = (engagement: JsonObject | null): AccountEntry[] =>
   engagement && Array.isArray(engagement.accounts) ? (engagement.accounts.filter(isObject) as unknown as AccountEntry[]) : [];
-const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 /** Stores a plan (and, with a group id, prepares that group) and saves the engagement; gives the saved engagement. */
 async function storePlan(planner: PlannerContextValue, plan: ExpensePlan, reviewGroupId: string | null): Promise<Engagement> {

@@ -36,6 +36,7 @@ import {
   type RiskGrade,
 } from '../model/judgement/grid';
 import './judgement.css';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 
@@ -85,7 +86,7 @@ export function AssertionGrid() {
       (failure: unknown) => {
         if (!current()) return;
         setFactor(null);
-        setFactorError(failure instanceof Error ? failure.message : String(failure));
+        setFactorError(failureText(failure));
       },
     );
     if (amount) {

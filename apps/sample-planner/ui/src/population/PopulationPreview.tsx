@@ -33,6 +33,7 @@ import {
 } from '../model/population/preview';
 import './population.css';
 import { accountLabel } from '../model/accountLabel';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 const money = (amount: string) => groupedDecimalText(amount);
@@ -243,7 +244,7 @@ function PopulationDashboard({ paired, purpose }: { paired: ReturnType<typeof pa
   } catch (failure) {
     return (
       <div className="population-warning" role="alert">
-        {failure instanceof Error ? failure.message : String(failure)}
+        {failureText(failure)}
       </div>
     );
   }

@@ -33,6 +33,7 @@ import { useTrialBalanceFlow } from './useTrialBalanceFlow';
 import './trialBalance.css';
 import { accountLabel } from '../model/accountLabel';
 import { displayDate } from '@ledvik/ui-shared/display';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 const isObject = (v: unknown): v is JsonObject => typeof v === 'object' && v !== null && !Array.isArray(v);
 
@@ -97,7 +98,7 @@ function ComparisonTable({ recon, plan }: { recon: SavedReconciliation; plan: Ex
     try {
       grouped = groupedRows(report, recon, plan);
     } catch (failure) {
-      groupFailure = failure instanceof Error ? failure.message : String(failure);
+      groupFailure = failureText(failure);
     }
   }
   const columns = 6 + (basis === 'opening_plus_movement' ? 1 : 0);

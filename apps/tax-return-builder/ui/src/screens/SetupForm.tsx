@@ -103,10 +103,15 @@ export function SetupForm({ draft: given, onDraft, onGuide, onOpened }: SetupFor
             max="100"
             value={draft.taxRate}
             aria-invalid={problem ? true : undefined}
+            aria-describedby={problem ? `${id}-rate-problem` : undefined}
             onChange={(event) => change({ taxRate: event.target.value })}
           />
-          {problem && <span className="tax-field-error">{problem}</span>}
         </label>
+        {problem && (
+          <p id={`${id}-rate-problem`} className="tax-field-error">
+            {problem}
+          </p>
+        )}
       </div>
       <button type="button" className="tax-button--primary" disabled={!canOpenWorkbook(draft)} onClick={() => void open()}>
         Open workbook

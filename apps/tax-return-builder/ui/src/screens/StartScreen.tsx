@@ -1,7 +1,7 @@
 // The saved entities: open one, delete one, or create a new one.
 
 import { useEffect, useState } from 'react';
-import { messageOf } from '@ledvik/ui-shared/failure';
+import { messageOf, failureText } from '@ledvik/ui-shared/failure';
 import { ControlDialog } from '../controls/ControlDialog';
 import { QuietDeleteButton } from '../controls/QuietDeleteButton';
 import type { DamagedTaxWorkbook, TaxWorkbookSummary } from '../records';
@@ -61,7 +61,7 @@ export function StartScreen({ onCreate, onOpened }: { onCreate: () => void; onOp
       await loadWorkbook(summary.id);
       onOpened();
     } catch (error) {
-      showMessage(`Could not open workbook: ${messageOf(error, String(error))}`);
+      showMessage(`Could not open workbook: ${messageOf(error, failureText(error))}`);
     } finally {
       setBusyId(null);
     }
@@ -77,7 +77,7 @@ export function StartScreen({ onCreate, onOpened }: { onCreate: () => void; onOp
         onOpened();
       }
     } catch (error) {
-      showMessage(`Could not open the backup: ${messageOf(error, String(error))}`);
+      showMessage(`Could not open the backup: ${messageOf(error, failureText(error))}`);
     } finally {
       setBusyId(null);
     }
@@ -90,7 +90,7 @@ export function StartScreen({ onCreate, onOpened }: { onCreate: () => void; onOp
     try {
       await deleteWorkbook(summary.id);
     } catch (error) {
-      showMessage(`Could not delete workbook: ${messageOf(error, String(error))}`);
+      showMessage(`Could not delete workbook: ${messageOf(error, failureText(error))}`);
     } finally {
       setBusyId(null);
       setToDelete(null);

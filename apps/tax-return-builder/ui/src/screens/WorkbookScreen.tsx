@@ -3,7 +3,7 @@
 // tabs. The window shell hands in the export of the workbook file.
 
 import { useEffect, useState } from 'react';
-import { messageOf } from '@ledvik/ui-shared/failure';
+import { messageOf, failureText } from '@ledvik/ui-shared/failure';
 import { ControlDialog } from '../controls/ControlDialog';
 import { QuietDeleteButton } from '../controls/QuietDeleteButton';
 import { LoaderAccent } from '../controls/LoaderAccent';
@@ -101,7 +101,7 @@ export function WorkbookScreen(props: WorkbookScreenProps) {
     try {
       await store.saveWorkbook();
     } catch (error) {
-      showMessage(`Save failed: ${messageOf(error, String(error))}`);
+      showMessage(`Save failed: ${messageOf(error, failureText(error))}`);
     }
   };
 
@@ -112,7 +112,7 @@ export function WorkbookScreen(props: WorkbookScreenProps) {
     try {
       await store.refreshWorkbookList();
     } catch (error) {
-      showMessage(`Could not refresh workbooks: ${messageOf(error, String(error))}`);
+      showMessage(`Could not refresh workbooks: ${messageOf(error, failureText(error))}`);
     }
   };
 
@@ -121,7 +121,7 @@ export function WorkbookScreen(props: WorkbookScreenProps) {
     try {
       await store.loadWorkbook(id);
     } catch (error) {
-      showMessage(`Could not open workbook: ${messageOf(error, String(error))}`);
+      showMessage(`Could not open workbook: ${messageOf(error, failureText(error))}`);
     }
   };
 
@@ -130,7 +130,7 @@ export function WorkbookScreen(props: WorkbookScreenProps) {
     try {
       await store.deleteWorkbook(id);
     } catch (error) {
-      showMessage(`Could not delete workbook: ${messageOf(error, String(error))}`);
+      showMessage(`Could not delete workbook: ${messageOf(error, failureText(error))}`);
     }
   };
 
@@ -171,7 +171,7 @@ export function WorkbookScreen(props: WorkbookScreenProps) {
       const next = await store.rollToNextYear();
       showMessage(rolledMessage(next.financialYearEnd));
     } catch (error) {
-      setBlocker(`Roll forward failed: ${messageOf(error, String(error))}`);
+      setBlocker(`Roll forward failed: ${messageOf(error, failureText(error))}`);
     }
   };
 
@@ -188,7 +188,7 @@ export function WorkbookScreen(props: WorkbookScreenProps) {
       const result = await exportWorkbook(document, compiled, register);
       if (!result.cancelled && result.error !== undefined) showMessage(`Export failed: ${result.error}`);
     } catch (error) {
-      showMessage(`Export failed: ${messageOf(error, String(error))}`);
+      showMessage(`Export failed: ${messageOf(error, failureText(error))}`);
     } finally {
       setExporting(false);
     }

@@ -6,7 +6,7 @@ import { useEffect, useId, useRef } from 'react';
 import { evaluateAnnualReconciliation } from '../reconciliation/annual';
 import { reconcilePeriod, summariseYear } from '../reconciliation/period';
 import { AddPeriodControl } from '../setup/AddPeriodControl';
-import { validationOutcomeLabels } from '../statements/checks';
+import { statementStatusLabel } from '../statements/store';
 import { sortedPeriods, type VatClient } from '../document/document';
 import { periodLabel } from '../periods/periods';
 import { reopenClientAnnualPreparation } from '../reconciliation/annual';
@@ -16,13 +16,6 @@ import { clientLine } from './StartScreen';
 import { clientName, monthlyReviewItemsText, periodsNeedingYouText, shownMoney } from '../workspace/shellRules';
 
 const needsYou: readonly string[] = ['Review required', 'Component mismatch', 'Unexplained difference'];
-
-function statementStatusLabel(status: string | undefined): string {
-  if (status === undefined) return 'No statement selected';
-  if (status === 'accepted') return 'Accepted';
-  if (status === 'superseded') return 'Superseded';
-  return (validationOutcomeLabels as Record<string, string>)[status] ?? status;
-}
 
 interface OverviewProps {
   client: VatClient;
@@ -209,7 +202,7 @@ export function Overview(props: OverviewProps) {
         </button>
         <div className="vat-figures">
           <Figure label="Statements" value={String(evidence.statements.length)} />
-          <Figure label="Active statement" value={statementStatusLabel(activeStatement?.reviewStatus)} />
+          <Figure label="Active statement" value={statementStatusLabel(activeStatement)} />
         </div>
       </section>
     </div>

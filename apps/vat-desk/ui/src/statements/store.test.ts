@@ -10,7 +10,9 @@ import {
   loadStatementStore,
   reviewStatusWords,
   selectedStatementId,
+  shownReviewStatus,
   statementHistory,
+  statementStatusLabel,
   supersedeStatement,
   type StatementRecord,
   type StatementStore,
@@ -228,6 +230,30 @@ describe('records and supersession', () => {
       [`vatsa-${shaA.slice(0, 16)}-1:review-event:2`, 'statement_superseded'],
     ]);
     expect(accepted.reviewEvents).toHaveLength(1);
+  });
+
+  it.each([
+    ['ready for review', { reviewStatus: 'ready_for_user_review', active: true, rejectedAt: null }, 'ready_for_user_review', 'Ready for user review'],
+    ['needing manual review', { reviewStatus: 'full_manual_review_required', active: true, rejectedAt: null }, 'full_manual_review_required', 'Full manual review required'],
+    ['in use while a movement waits for confirmation', { reviewStatus: 'rejected', active: true, rejectedAt: null }, 'full_manual_review_required', 'Full manual review required'],
+    ['kept out of use by its checks', { reviewStatus: 'rejected', active: false, rejectedAt: null }, 'rejected', 'Rejected'],
+    ['rejected by a reviewer', { reviewStatus: 'rejected', active: false, rejectedAt: '2025-06-16T08:00:00.000Z' }, 'rejected', 'Rejected'],
+    ['accepted', { reviewStatus: 'accepted', active: true, rejectedAt: null }, 'accepted', 'Accepted'],
+    ['superseded', { reviewStatus: 'superseded', active: false, rejectedAt: null }, 'superseded', 'Superseded'],
+  ] as const)('shows a statement %s with the status it is in', (_, record, shown, label) => {
+    expect(shownReviewStatus(record)).toBe(shown);
+    expect(statementStatusLabel(record)).toBe(label);
+  });
+
+  it('says no statement is selected when there is none', () => {
+    expect(statementStatusLabel(undefined)).toBe('No statement selected');
+  });
+
+  it('lists a statement in use while a movement waits for confirmation as waiting for review', async () => {
+    const misc = statementWith(shaA, [{ ...consistentRows[0]!, description: 'MISC ADJ' }, ...consistentRows.slice(1)]);
+    const { store } = await importOf(emptyStatementStore(), misc);
+    expect(store.statements[0]).toMatchObject({ reviewStatus: 'rejected', active: true });
+    expect(statementHistory(store).map((h) => h.label)).toEqual(['VATSA March.pdf · Full Manual Review Required']);
   });
 
   it('words review statuses for the history list', () => {

@@ -6,10 +6,11 @@
 // evidence, or replaces the active statement; the load checks keep only
 // well-formed statements.
 
-import { validateStatementModel, type StatementValidation, type ValidationOutcome } from './checks';
+import { validateStatementModel, validationOutcomeLabels, type StatementValidation, type ValidationOutcome } from './checks';
 import { buildStatementModel, type StatementModel } from './model';
 import { extractVatsaStatement, type StatementPdfReader } from './source';
 import { reviewActions, reviewStatuses, wellFormedStatement, wellFormedYearEndControl } from './storeShape';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export { reviewActions, reviewStatuses };
 export type ReviewStatus = ValidationOutcome | 'accepted' | 'superseded';
@@ -100,9 +101,26 @@ export function selectedStatementId(store: StatementStore, selectedId: string | 
   return store.statements.at(-1)?.id ?? null;
 }
 
+/**
+ * The status a statement is shown with. A statement kept in use while a
+ * movement of a type no rule knows waits for the reviewer's confirmation
+ * has failed checks but has not been rejected: it waits for full manual
+ * review. Every other statement shows its stored status.
+ */
+export function shownReviewStatus(record: Pick<StatementRecord, 'reviewStatus' | 'active' | 'rejectedAt'>): ReviewStatus {
+  return record.reviewStatus === 'rejected' && record.active && record.rejectedAt === null ? 'full_manual_review_required' : record.reviewStatus;
+}
+
+const plainStatusLabels: Record<ReviewStatus, string> = { ...validationOutcomeLabels, accepted: 'Accepted', superseded: 'Superseded' };
+
+/** The statement's status as a plain label, or "No statement selected" when there is none. */
+export function statementStatusLabel(record: Pick<StatementRecord, 'reviewStatus' | 'active' | 'rejectedAt'> | undefined): string {
+  return record === undefined ? 'No statement selected' : plainStatusLabels[shownReviewStatus(record)];
+}
+
 /** The "Selected statement" list, newest first: "<file name> · <review status in words>". */
 export function statementHistory(store: StatementStore): { id: string; label: string }[] {
-  return [...store.statements].reverse().map((s) => ({ id: s.id, label: `${s.model.source.sourceFileName} · ${reviewStatusWords(s.reviewStatus)}` }));
+  return [...store.statements].reverse().map((s) => ({ id: s.id, label: `${s.model.source.sourceFileName} · ${reviewStatusWords(shownReviewStatus(s))}` }));
 }
 
 /** The refusal of a change to a statement that is not in active use. */
@@ -337,6 +355,6 @@ export async function importStatementPdf(input: StatementImport, services: Impor
       opened: true,
     };
   } catch (failure) {
-    return unchanged(`The statement was not imported: ${failure instanceof Error ? failure.message : String(failure)}`);
+    return unchanged(`The statement was not imported: ${failureText(failure)}`);
   }
 }

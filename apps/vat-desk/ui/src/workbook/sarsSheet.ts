@@ -7,7 +7,7 @@
 import type ExcelJS from 'exceljs';
 import { computeYearEndControl } from '../sars_account/yearEnd';
 import { ageingBucketNames, type StatementControl, type StatementTransaction } from '../statements/model';
-import type { StatementRecord, YearEndControl } from '../statements/store';
+import { shownReviewStatus, type StatementRecord, type YearEndControl } from '../statements/store';
 import type { PrintedAmount, StatementRow } from '../statements/source';
 import {
   columnWidths,
@@ -112,7 +112,7 @@ export function addSarsSheet(ctx: PaperContext): void {
     put('Source history', { 4: 'Not imported', 9: 'VATSA evidence', 19: 'Incomplete', 20: 'No VATSA evidence has been imported for this client.' });
   }
 
-  const statusLabel = (s: StatementRecord) => `${s.active ? 'Active' : 'Historical'} / ${wordLabel(s.reviewStatus)}`;
+  const statusLabel = (s: StatementRecord) => `${s.active ? 'Active' : 'Historical'} / ${wordLabel(shownReviewStatus(s))}`;
   const ofStatement = (s: StatementRecord): Cells => ({
     3: textOrBlank(s.id),
     4: statusLabel(s),
@@ -283,7 +283,7 @@ function addYearEndRows(put: Put, statements: readonly StatementRecord[], contro
   const result = computeYearEndControl(statement, control);
   const base: Cells = {
     3: textOrBlank(statement.id),
-    4: `${statement.active ? 'Active' : 'Historical'} / ${wordLabel(statement.reviewStatus)}`,
+    4: `${statement.active ? 'Active' : 'Historical'} / ${wordLabel(shownReviewStatus(statement))}`,
     22: textOrBlank(statement.model.source.sourceFileName),
     23: textOrBlank(statement.model.source.sourceSha256),
   };

@@ -10,6 +10,7 @@ import { MAX_PDF_IMAGE_PIXELS, PdfOpenError, WeeklyPdfRuntimeError, type IntakeS
 import { platformQrDetector } from './qr';
 import type { Raster } from './raster';
 import type { PageRegion } from './qr';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 GlobalWorkerOptions.workerSrc = workerUrl;
 
@@ -101,7 +102,7 @@ async function openPdf(bytes: Uint8Array): Promise<PdfDocumentSource> {
   } catch (error) {
     await task.destroy().catch(() => undefined);
     const name = (error as { name?: string } | null)?.name;
-    throw new PdfOpenError(error instanceof Error ? error.message : String(error), name === 'PasswordException');
+    throw new PdfOpenError(failureText(error), name === 'PasswordException');
   }
   return {
     numPages: document.numPages,

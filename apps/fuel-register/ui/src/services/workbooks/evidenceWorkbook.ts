@@ -71,8 +71,7 @@ export async function saveDocumentWorkbookBytesNative(
     // The file goes raw beside its name, never as a list of numbers four times its size.
     reply = await call(EXPORT_DIESEL_EVIDENCE_WORKBOOK_COMMAND, bytesArguments('bytes', bytes, { suggestedName }));
   } catch (error) {
-    const message = error === undefined || error === null ? '' : failureText(error);
-    throw new Error(message.trim() === '' ? NATIVE_SAVE_FAILED : message);
+    throw new Error(failureText(error, NATIVE_SAVE_FAILED));
   }
   if (reply === null) return null;
   if (typeof reply !== 'string' || reply.trim() === '') throw new Error(INVALID_NATIVE_PATH);

@@ -12,6 +12,7 @@ import { buildSideModel, ImportIssueLists, restampedSideModel } from './sideRows
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
 import { writeWorkbookPackage, type LaidOutPackage } from './workbookPackage';
 import { restampedPackage, timeParts, type TimeParts } from './workbookRestamp';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 const isObject = (v: unknown): v is JsonObject => v !== null && typeof v === 'object' && !Array.isArray(v);
 const obj = (v: unknown): JsonObject => (v && typeof v === 'object' && !Array.isArray(v) ? (v as JsonObject) : {});
@@ -111,7 +112,7 @@ export function stageSides(project: JsonObject, evidence: readonly JsonObject[],
     try {
       return { side, model: models.model(project, snapshot, generatedAt) };
     } catch (failure) {
-      return { side, failure: failure instanceof Error ? failure.message : String(failure) };
+      return { side, failure: failureText(failure) };
     }
   });
 }

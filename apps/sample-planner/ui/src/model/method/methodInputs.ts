@@ -9,6 +9,7 @@
 import type { JsonObject, RiskConfig, SamplingPlan } from '../../records';
 import { canonicalDecimalText } from '@ledvik/ui-shared/decimal';
 import { readWholeNumber } from './entry';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 /**
  * The method inputs of the open section: the risk configuration and sampling
@@ -127,7 +128,7 @@ export function builtMethodInputs(
   try {
     return { inputs: methodInputs(project, draft, purpose), refusal: null };
   } catch (refusal) {
-    return { inputs: null, refusal: refusal instanceof Error ? refusal.message : String(refusal) };
+    return { inputs: null, refusal: failureText(refusal) };
   }
 }
 

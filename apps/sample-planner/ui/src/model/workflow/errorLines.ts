@@ -3,8 +3,9 @@
 // stack frames) left out. When nothing readable is left, one plain sentence
 // stands in.
 
-export const unfinishedStep =
-  'That step did not finish. Try it again. If a file was open, note which one and retry from this screen.';
+import { unfinishedStep } from '@ledvik/ui-shared/failure';
+
+export { unfinishedStep };
 
 const meaningless = new Set(['undefined', 'null', 'Unknown', '[object Object]']);
 const stackFrame = /^\s+at\s+\S/;

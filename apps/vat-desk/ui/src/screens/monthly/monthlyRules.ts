@@ -19,6 +19,7 @@ import { boxDefinition, boxValue, type Vat201BoxField } from '../../vat201/boxes
 import { openGatingItems, recordVat201Override, vat201ReviewItems, type ReviewItem } from '../../period_import/periodImport';
 import { localUser, nowStamp, type BooksAdjustment, type BooksFigureField, type PeriodReconcilingItem, type VatPeriod } from '../../document/document';
 import { monthName } from '../../periods/periods';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 // ---- Date range ---------------------------------------------------------------------------------
 
@@ -78,7 +79,7 @@ export function recordBox(period: VatPeriod, code: string, value: number, reason
   try {
     recordVat201Override(period, field, value, reason, localUser);
   } catch (reason_) {
-    return { kind: 'refused', message: reason_ instanceof Error ? reason_.message : String(reason_) };
+    return { kind: 'refused', message: failureText(reason_) };
   }
   const concerned = vat201ReviewItems(period).some((i) => i.field === field && !i.resolved);
   return {

@@ -10,7 +10,7 @@ import { checkCodes } from '../../statements/checks';
 import { effectiveStream, effectiveTaxPeriod, effectiveType, inPrintedOrder, streamLabels, streams, transactionTypeLabels, transactionTypes, type Stream, type TransactionType } from '../../statements/model';
 import type { StatementPdfReader } from '../../statements/source';
 import { amountFields, type AmountField } from '../../statements/source';
-import { importMessages, importStatementPdf, reviewStatusWords, selectedStatementId, statementHistory, type StatementFile, type StatementStore } from '../../statements/store';
+import { importMessages, importStatementPdf, reviewStatusWords, selectedStatementId, shownReviewStatus, statementHistory, type StatementFile, type StatementStore } from '../../statements/store';
 import { formatCents } from '../../vat201/amounts';
 import { nowStamp, type VatClient } from '../../document/document';
 import {
@@ -33,6 +33,7 @@ import {
 import { YearEndSections } from './YearEndSections';
 import '../screens.css';
 import { displayDate } from '@ledvik/ui-shared/display';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export interface SarsAccountProps {
   client: VatClient;
@@ -135,7 +136,7 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
       }
       if (result.opened) setReason('');
     } catch (failure) {
-      setMessage(`The statement was not imported: ${failure instanceof Error ? failure.message : String(failure)}`);
+      setMessage(`The statement was not imported: ${failureText(failure)}`);
     } finally {
       setBusy(false);
     }
@@ -190,7 +191,7 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
               <dd>{`${record.importedBy} · ${localStamp(record.importedAt)}`}</dd>
               <dt>Review status</dt>
               <dd>
-                <span className={`vat-badge tone-${statusTone(record.reviewStatus)}`}>{reviewStatusWords(record.reviewStatus)}</span>
+                <span className={`vat-badge tone-${statusTone(shownReviewStatus(record))}`}>{reviewStatusWords(shownReviewStatus(record))}</span>
               </dd>
             </dl>
           )}

@@ -6,7 +6,7 @@
 
 import { useState } from 'react';
 import { accountingPresentationLabels, computeYearEndControl, editYearEndControl, removeYearEndReconcilingItem, yearEndControlOf } from '../../sars_account/yearEnd';
-import { reviewStatusWords, type StatementRecord, type StatementStore, type YearEndControl } from '../../statements/store';
+import { reviewStatusWords, shownReviewStatus, type StatementRecord, type StatementStore, type YearEndControl } from '../../statements/store';
 import { formatCents } from '../../vat201/amounts';
 import { localStamp } from '../../workspace/shellRules';
 import { nowStamp, type VatClient } from '../../document/document';
@@ -69,7 +69,7 @@ export function YearEndSections({ client, record, evidence, onUpdateEvidence, on
           <p className="eyebrow">02 · Position summary</p>
           <h3 id="sars-02">SARS-reported position</h3>
           <p>{dated ? `Reporting-date view at ${control.reportingDate}.` : 'Statement closing controls are shown until a reporting date is set.'}</p>
-          <span className={`vat-badge tone-${record.reviewStatus === 'accepted' ? 'green' : 'amber'}`}>{reviewStatusWords(record.reviewStatus)}</span>
+          <span className={`vat-badge tone-${record.reviewStatus === 'accepted' ? 'green' : 'amber'}`}>{reviewStatusWords(shownReviewStatus(record))}</span>
           <div className="vat-columns three">
             <Card title="SARS-reported VAT balance" value={dated ? cents(result.vatStreamBalanceCents) : cents(lastControl('vat_balance')?.accountBalance.cents)} />
             <Card title="Diesel balance" value={dated ? cents(result.dieselStreamBalanceCents) : cents(lastControl('diesel_balance')?.accountBalance.cents)} />

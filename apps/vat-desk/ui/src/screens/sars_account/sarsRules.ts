@@ -7,6 +7,7 @@
 import { acceptStatement, confirmClassification, rejectStatement, type ClassificationReview, type ReviewDecision } from '../../sars_account/review';
 import { effectiveStream, effectiveTaxPeriod, effectiveType, type StatementTransaction } from '../../statements/model';
 import { supersedeStatement, type StatementRecord, type StatementStore } from '../../statements/store';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export const sarsMessages = {
   classified: 'Classification review recorded separately from the printed source evidence.',
@@ -23,7 +24,7 @@ function attempt(run: () => { store: StatementStore; message: string }): ReviewO
   try {
     return { kind: 'changed', ...run() };
   } catch (failure) {
-    return { kind: 'refused', message: failure instanceof Error ? failure.message : String(failure) };
+    return { kind: 'refused', message: failureText(failure) };
   }
 }
 

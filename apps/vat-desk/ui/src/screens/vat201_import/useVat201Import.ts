@@ -22,6 +22,7 @@ import {
   type ImportFailure,
   type PendingImport,
 } from './importRules';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export interface Vat201ImportServices {
   client: VatClient;
@@ -130,7 +131,7 @@ export function useVat201Import(services: Vat201ImportServices): Vat201Import {
       try {
         files = await latest.current.pick(multiple);
       } catch (reason) {
-        latest.current.message(importScreenMessages.chooserFailed(reason instanceof Error ? reason.message : String(reason)));
+        latest.current.message(importScreenMessages.chooserFailed(failureText(reason)));
         return;
       }
       if (files === null) {

@@ -12,9 +12,10 @@ import { ledgerGridLines, randAmount } from './items';
 import type { ReadLedgerWorkbook } from './ledgerGrid';
 import { buildLoanStore, twoDecimals as centsText, type Outcome } from './loan';
 import { calculationBasis } from './working';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 const refused = (message: string): { ok: false; message: string } => ({ ok: false, message });
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+const messageOf = (error: unknown): string => (failureText(error));
 const quoted = (text: string) => `\u201c${text}\u201d`;
 
 export const staleResultLabel = 'STALE calculation \u2014 inputs changed';

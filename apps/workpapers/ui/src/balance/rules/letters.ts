@@ -11,6 +11,7 @@ import { isPayableKind, type BalanceItem, type BalancePaper } from './document';
 import type { ReadLedgerWorkbook } from './ledgerGrid';
 import type { Outcome } from './loan';
 import { canonicalJson, guardStaleness } from './working';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export type LetterSource = 'books' | 'calculated';
 
@@ -86,7 +87,7 @@ export async function calculatedConfirmationModel(
       },
     };
   } catch (error) {
-    return refused(error instanceof Error ? error.message : String(error));
+    return refused(failureText(error));
   }
 }
 
@@ -100,7 +101,7 @@ export async function prepareBalanceConfirmation(
   try {
     return { ok: true, value: await buildLoanConfirmationPdf(model.value) };
   } catch (error) {
-    return refused(error instanceof Error ? error.message : String(error));
+    return refused(failureText(error));
   }
 }
 

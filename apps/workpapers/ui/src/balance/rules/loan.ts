@@ -16,10 +16,11 @@ import { exactCents } from '../../paper/trialBalanceLines';
 import { isLedgerWorkbook, postingsGrid, readLedgerText, strictUtf8, type LedgerGrid, type ReadLedgerWorkbook } from './ledgerGrid';
 import { isPayableKind, type BalanceItem, type BalancePaper, type LoanWork, type RetainedGlSource } from './document';
 import { canonicalJson, glReviewBasis } from './working';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export type Outcome<T> = { ok: true; value: T } | { ok: false; message: string };
 const refused = (message: string): { ok: false; message: string } => ({ ok: false, message });
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+const messageOf = (error: unknown): string => (failureText(error));
 
 // ---- The account's rows of a ledger grid --------------------------------------------
 

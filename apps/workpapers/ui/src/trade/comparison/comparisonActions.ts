@@ -21,6 +21,7 @@ import {
 import { formatAmount } from '../rules/tieOut';
 import { centsText } from '../../paper/amounts';
 import { exactCents } from '../../paper/trialBalanceLines';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export type Outcome = { paper: TradePaper; message: string; error?: boolean };
 
@@ -89,7 +90,7 @@ export async function prepareOnShowing(paper: TradePaper, ops: StageOperations, 
   try {
     result = await ops.compare(request.value);
   } catch (e) {
-    return { paper, message: e instanceof Error ? e.message : String(e), error: true };
+    return { paper, message: failureText(e), error: true };
   }
   const now = latest();
   if (comparisonBasis(now) !== basis) return { paper: now, message: '' };

@@ -7,6 +7,7 @@ import { calendarDay } from '@ledvik/ui-shared/dates';
 
 import { newResponse, type Liabilities, type PaymentRow } from '../rules/document';
 import { exactCents, isExactCent } from '../../paper/trialBalanceLines';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export const paymentsLimit = 50 * 1024 * 1024;
 export const tooLarge = 'Payments source exceeds 50 MB.';
@@ -28,7 +29,7 @@ export function importPayments(liabilities: Liabilities, yearEnd: string, name: 
   try {
     text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
   } catch (error) {
-    return { ok: false, message: error instanceof Error ? error.message : String(error) };
+    return { ok: false, message: failureText(error) };
   }
   const { start, end } = liabilities;
   if (calendarDay(start) === null || calendarDay(end) === null || !(start > yearEnd) || end < start) return { ok: false, message: windowFirst };

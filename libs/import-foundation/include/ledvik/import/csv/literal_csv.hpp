@@ -46,6 +46,10 @@ struct CsvError {
   CsvErrorKind kind = CsvErrorKind::malformed;
   std::uint32_t record = 0;  // set for malformed only: the record being read
   std::uint32_t line = 0;    // set for malformed only: the physical line of the fault
+  // Set only when the file holds more records than may be read: how many it
+  // holds and how many may be read.
+  std::uint64_t records_held = 0;
+  std::uint32_t records_allowed = 0;
   friend bool operator==(const CsvError&, const CsvError&) = default;
 };
 
