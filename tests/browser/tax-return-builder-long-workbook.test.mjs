@@ -7,14 +7,13 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { differenceLine, startOnFixture } from './tax-return-builder-fixture.mjs';
+import { differenceLine, numberedLines, numberedScheduleRows, startOnFixture } from './tax-return-builder-fixture.mjs';
 
 const LINES = 1000;
 const ROWS = 200;
 const COMPANY = 'Mokoena Logistics and Long Distance Transport Services (Pty) Ltd';
 const PERSON = 'Thandiwe Nomvula Preparer';
 
-const line = (kind, i) => differenceLine(kind, i, (i % 2 === 0 ? 1 : -1) * (1000 + i));
 // Two temporary lines of one link group, so that the schedule row linked to the group marks them "Linked".
 const leavePay = (id, description, amount) => ({ ...differenceLine('t', 0, amount), id, description, optionLabel: 'Provision for leave pay', deferredLinkKey: 'leave_pay', isCustom: false });
 
@@ -27,27 +26,17 @@ describe('the tax program on a long workbook', () => {
       responsiblePerson: PERSON,
       currentTax: {
         accountingProfit: 5000000,
-        permanentDifferences: Array.from({ length: LINES }, (_, i) => line('p', i)),
+        permanentDifferences: numberedLines('p', LINES),
         temporaryDifferences: [
           leavePay('t-leave-now', 'Provision for leave pay - current year', 5000),
           leavePay('t-leave-before', 'Provision for leave pay - previous year', -4000),
-          ...Array.from({ length: LINES - 2 }, (_, i) => line('t', i)),
+          ...numberedLines('t', LINES - 2),
         ],
       },
       deferredTax: {
         schedule: [
           { id: 'row-leave', description: 'Leave pay', deferredLinkKey: 'leave_pay', inputMode: 'measured', itemKind: 'liability', openingCarryingAmount: 4000, openingTaxBase: 0, closingCarryingAmount: 5000, closingTaxBase: 0 },
-          ...Array.from({ length: ROWS - 1 }, (_, i) => ({
-            id: `row-${i}`,
-            description: `Schedule row ${i}`,
-            deferredLinkKey: `t-${i}`,
-            inputMode: 'measured',
-            itemKind: 'asset',
-            openingCarryingAmount: 100000 + i,
-            openingTaxBase: 80000,
-            closingCarryingAmount: 90000 + i,
-            closingTaxBase: 70000,
-          })),
+          ...numberedScheduleRows(ROWS - 1),
         ],
         priorYearReview: [],
       },

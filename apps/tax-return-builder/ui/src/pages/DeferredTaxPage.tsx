@@ -49,6 +49,7 @@ const measuredFields = [
 
 /** The height a schedule row is taken to have until it is drawn. */
 const scheduleRowEstimate = () => 64;
+const reconRowEstimate = () => 34;
 
 function Side({ amount, side }: { amount: number; side: ScheduleRow['position'] }) {
   const shown = sideText(amount, side);
@@ -91,6 +92,8 @@ export function DeferredTaxPage({ suppressFirstCompile = false, initialWorkspace
   const generated = deferred.items.filter((item) => item.isGenerated);
   const tailRows = generated.length > 0 ? generated.length : schedule.length === 0 ? 1 : 0;
   const consistency = consistencyRows(document, rate);
+  const reconItems = useMemo(() => recon.reconItems.filter((item) => Math.abs(item.amount) > 0.005), [recon.reconItems]);
+  const reconKey = useCallback((index: number) => `${index}`, []);
 
   // Each row's measurement and the line shown under it, once per change of the schedule or the rate.
   const derived = useMemo(
@@ -377,41 +380,58 @@ export function DeferredTaxPage({ suppressFirstCompile = false, initialWorkspace
           Reconciles accounting profit/(loss) at the statutory rate ({String(document.taxRate)}%) to the total tax expense per the workbook (current tax plus the
           profit-or-loss deferred tax movement).
         </p>
-        <table className="tax-table">
-          <thead>
-            <tr>
-              <th>Description</th>
-              <th>Full amount (R)</th>
-              <th>Tax effect (R)</th>
-            </tr>
-          </thead>
-          <tbody>
-            <tr>
-              <td>Accounting profit/(loss) before tax</td>
-              <td className="tax-amount">{wholeRand(recon.accountingProfit)}</td>
-              <td className="tax-amount">{wholeRand(recon.expectedTax)}</td>
-            </tr>
-            {recon.reconItems
-              .filter((item) => Math.abs(item.amount) > 0.005)
-              .map((item, index) => (
-                <tr key={`${item.label}-${index}`}>
-                  <td>{item.label}</td>
-                  <td className="tax-amount">{item.preparerEntered ? '—' : wholeRand(recon.rate === 0 ? 0 : item.amount / (recon.rate / 100))}</td>
-                  <td className="tax-amount">{wholeRand(item.amount)}</td>
+        <WindowedTable
+          className="tax-table-scroll"
+          tableClassName="tax-table"
+          label="Tax rate reconciliation"
+          columns={3}
+          count={reconItems.length}
+          rowCount={reconItems.length + 4}
+          itemKey={reconKey}
+          estimate={reconRowEstimate}
+          renderItem={(index) => {
+            const item = reconItems[index]!;
+            return (
+              <tr aria-rowindex={index + 3}>
+                <td>{item.label}</td>
+                <td className="tax-amount">{item.preparerEntered ? '—' : wholeRand(recon.rate === 0 ? 0 : item.amount / (recon.rate / 100))}</td>
+                <td className="tax-amount">{wholeRand(item.amount)}</td>
+              </tr>
+            );
+          }}
+          head={
+            <>
+              <thead>
+                <tr aria-rowindex={1}>
+                  <th>Description</th>
+                  <th>Full amount (R)</th>
+                  <th>Tax effect (R)</th>
                 </tr>
-              ))}
-            <tr>
-              <td>Total tax expense per workbook</td>
-              <td className="tax-amount">—</td>
-              <td className="tax-amount">{wholeRand(recon.actualTaxExpense)}</td>
-            </tr>
-            <tr>
-              <td>Difference</td>
-              <td className="tax-amount">—</td>
-              <td className={reconciliationAgrees(recon.reconDifference) ? 'tax-amount tax-muted' : 'tax-amount tax-status--review'}>{wholeRand(recon.reconDifference)}</td>
-            </tr>
-          </tbody>
-        </table>
+              </thead>
+              <tbody>
+                <tr aria-rowindex={2}>
+                  <td>Accounting profit/(loss) before tax</td>
+                  <td className="tax-amount">{wholeRand(recon.accountingProfit)}</td>
+                  <td className="tax-amount">{wholeRand(recon.expectedTax)}</td>
+                </tr>
+              </tbody>
+            </>
+          }
+          tail={
+            <tbody>
+              <tr aria-rowindex={reconItems.length + 3}>
+                <td>Total tax expense per workbook</td>
+                <td className="tax-amount">—</td>
+                <td className="tax-amount">{wholeRand(recon.actualTaxExpense)}</td>
+              </tr>
+              <tr aria-rowindex={reconItems.length + 4}>
+                <td>Difference</td>
+                <td className="tax-amount">—</td>
+                <td className={reconciliationAgrees(recon.reconDifference) ? 'tax-amount tax-muted' : 'tax-amount tax-status--review'}>{wholeRand(recon.reconDifference)}</td>
+              </tr>
+            </tbody>
+          }
+        />
         <p>Effective tax rate: {recon.accountingProfit === 0 ? 'n/a' : `${recon.effectiveTaxRate.toFixed(2)}%`}</p>
         {!reconciliationAgrees(recon.reconDifference) && (
           <p className="tax-alert">
