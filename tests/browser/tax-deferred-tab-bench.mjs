@@ -9,33 +9,14 @@
 //   LEDVIK_BIN=build/bin node tests/browser/tax-deferred-tab-bench.mjs
 
 import { loadavg } from 'node:os';
-import { differenceLine, startOnFixture } from './tax-return-builder-fixture.mjs';
+import { numberedLines, numberedScheduleRows, startOnFixture } from './tax-return-builder-fixture.mjs';
 
 const LINES = Number(process.env.TAX_BENCH_LINES ?? 1000);
 const ROWS = Number(process.env.TAX_BENCH_ROWS ?? 200);
 
-const line = (kind, i) => differenceLine(kind, i, (i % 2 === 0 ? 1 : -1) * (1000 + i));
-
 const app = await startOnFixture('Bench Deferred (Pty) Ltd', {
-  currentTax: {
-    accountingProfit: 5000000,
-    permanentDifferences: Array.from({ length: LINES }, (_, i) => line('p', i)),
-    temporaryDifferences: Array.from({ length: LINES }, (_, i) => line('t', i)),
-  },
-  deferredTax: {
-    schedule: Array.from({ length: ROWS }, (_, i) => ({
-      id: `row-${i}`,
-      description: `Schedule row ${i}`,
-      deferredLinkKey: `t-${i}`,
-      inputMode: 'measured',
-      itemKind: 'asset',
-      openingCarryingAmount: 100000 + i,
-      openingTaxBase: 80000,
-      closingCarryingAmount: 90000 + i,
-      closingTaxBase: 70000,
-    })),
-    priorYearReview: [],
-  },
+  currentTax: { accountingProfit: 5000000, permanentDifferences: numberedLines('p', LINES), temporaryDifferences: numberedLines('t', LINES) },
+  deferredTax: { schedule: numberedScheduleRows(ROWS), priorYearReview: [] },
 });
 try {
   const { page } = app;

@@ -73,3 +73,20 @@ export async function until(check, what) {
   }
   throw new Error(`timed out waiting for ${what}`);
 }
+
+/** Lines numbered from 0 of a kind ("p" or "t"), their amounts alternating in sign and growing by R1 a line. */
+export const numberedLines = (kind, count) => Array.from({ length: count }, (_, i) => differenceLine(kind, i, (i % 2 === 0 ? 1 : -1) * (1000 + i)));
+
+/** Measured asset rows of the deferred tax schedule numbered from 0, row i linked to temporary line "t-i". */
+export const numberedScheduleRows = (count) =>
+  Array.from({ length: count }, (_, i) => ({
+    id: `row-${i}`,
+    description: `Schedule row ${i}`,
+    deferredLinkKey: `t-${i}`,
+    inputMode: 'measured',
+    itemKind: 'asset',
+    openingCarryingAmount: 100000 + i,
+    openingTaxBase: 80000,
+    closingCarryingAmount: 90000 + i,
+    closingTaxBase: 70000,
+  }));

@@ -77,9 +77,12 @@ export function DifferencesTable(props: DifferencesTableProps) {
             )}
             {match.item && text(row.description) !== match.item.label && <strong className="tax-differences__side">{text(row.description)}</strong>}
             {links?.get(row.id) && (
-              <button type="button" className="tax-link" aria-label={`Linked into ${links.get(row.id)!.into}`} onClick={() => setLinkOpen(linkOpen === row.id ? null : row.id)}>
-                Linked
-              </button>
+              <>
+                {' '}
+                <button type="button" className="tax-link tax-link--after" aria-label={`Linked into ${links.get(row.id)!.into}`} onClick={() => setLinkOpen(linkOpen === row.id ? null : row.id)}>
+                  Linked
+                </button>
+              </>
             )}
             {linkOpen === row.id && links?.get(row.id) && (
               <div

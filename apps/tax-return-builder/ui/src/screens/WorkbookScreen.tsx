@@ -219,8 +219,10 @@ export function WorkbookScreen(props: WorkbookScreenProps) {
         </div>
         <div className="tax-topbar__workbook">
           {toolbar.identity && (
+            // A long company name is cut with an ellipsis and the person stays whole after the separator; the title holds both in full.
             <span className="tax-topbar__identity" title={toolbar.identity}>
-              {toolbar.identity}
+              {toolbar.company && <span className="tax-topbar__company">{toolbar.company}</span>}
+              {toolbar.person && <span className="tax-topbar__person">{toolbar.company ? ` · ${toolbar.person}` : toolbar.person}</span>}
             </span>
           )}
           {toolbar.yearEnd && <span className="tax-meta">{displayDate(toolbar.yearEnd)}</span>}

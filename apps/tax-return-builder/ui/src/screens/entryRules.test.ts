@@ -137,9 +137,9 @@ describe('the workbook screen texts', () => {
   });
 
   it.each([
-    [{ companyName: 'Acme Farming', responsiblePerson: 'Ann Bee', financialYearEnd: '2026-02-28', taxRate: 27 }, { identity: 'Acme Farming · Ann Bee', yearEnd: 'FYE 28 Feb 2026', rate: 'Tax rate: 27%' }],
-    [{ companyName: '  Acme Farming ', responsiblePerson: ' ', financialYearEnd: '2026-13-01', taxRate: '28.5' }, { identity: 'Acme Farming', rate: 'Tax rate: 28.5%' }],
-    [{ companyName: '', responsiblePerson: 'Ann Bee', financialYearEnd: '2026-03-05', taxRate: 0 }, { identity: 'Ann Bee', yearEnd: 'FYE 05 Mar 2026' }],
+    [{ companyName: 'Acme Farming', responsiblePerson: 'Ann Bee', financialYearEnd: '2026-02-28', taxRate: 27 }, { identity: 'Acme Farming · Ann Bee', company: 'Acme Farming', person: 'Ann Bee', yearEnd: 'FYE 28 Feb 2026', rate: 'Tax rate: 27%' }],
+    [{ companyName: '  Acme Farming ', responsiblePerson: ' ', financialYearEnd: '2026-13-01', taxRate: '28.5' }, { identity: 'Acme Farming', company: 'Acme Farming', rate: 'Tax rate: 28.5%' }],
+    [{ companyName: '', responsiblePerson: 'Ann Bee', financialYearEnd: '2026-03-05', taxRate: 0 }, { identity: 'Ann Bee', person: 'Ann Bee', yearEnd: 'FYE 05 Mar 2026' }],
     [{ companyName: '', responsiblePerson: '', financialYearEnd: '', taxRate: -1 }, {}],
   ])('the toolbar of %j', (doc, parts) => {
     expect(toolbarParts(doc)).toEqual(parts);

@@ -19,13 +19,19 @@ export function yearEndLabel(yearEnd: string | undefined | null): string | undef
  */
 export function toolbarParts(doc: { companyName?: string; responsiblePerson?: string; financialYearEnd?: string; taxRate?: unknown }): {
   identity?: string;
+  company?: string;
+  person?: string;
   yearEnd?: string;
   rate?: string;
 } {
-  const identity = [doc.companyName ?? '', doc.responsiblePerson ?? ''].map((t) => t.trim()).filter((t) => t !== '').join(' · ');
+  const company = (doc.companyName ?? '').trim();
+  const person = (doc.responsiblePerson ?? '').trim();
+  const identity = [company, person].filter((t) => t !== '').join(' · ');
   const rate = readAmount(doc.taxRate);
   return {
     ...(identity !== '' ? { identity } : {}),
+    ...(company !== '' ? { company } : {}),
+    ...(person !== '' ? { person } : {}),
     ...(yearEndLabel(doc.financialYearEnd) !== undefined ? { yearEnd: yearEndLabel(doc.financialYearEnd) } : {}),
     ...(rate > 0 ? { rate: `Tax rate: ${String(rate)}%` } : {}),
   };
