@@ -3,6 +3,7 @@ import type { Asset } from '../model/asset';
 import { book, csv, fixtureContext, runToEnd, sheet, stageBook, type FixtureValue as Value } from './gridFixtures';
 import {
   acceptDuplicateRows,
+  crossRowStep,
   duplicateMessage,
   identicalRowsWarning,
   importIssueGroups,
@@ -312,6 +313,37 @@ describe('cross-row checks', () => {
       ['missing-tax-info', 1, []],
     ]);
     expect(importIssueGroups(rows, 'legacy')[0]!.actions.map((a) => a.label)).toEqual(['Exclude these rows from import']);
+  });
+
+  it('hands the window back while it counts the keys of many rows alike, not after all of them', () => {
+    // 12,000 rows that share their weak keys: every row's keys are counted against the others.
+    const rows: Value[][] = [legacyHeads];
+    for (let i = 0; i < 12_000; i++) rows.push([`A-${i}`, 'Office chair', 'Furniture', '2024-01-01', 500, 5]);
+    const reader = stageWorkbook(book(sheet('Register', rows)), [], context, 'strict');
+    // The keys counted between two pauses, seen as the map entries written (a few per row of a step).
+    const set = Map.prototype.set;
+    let written = 0;
+    let most = 0;
+    Map.prototype.set = function (this: Map<unknown, unknown>, key: unknown, value: unknown) {
+      written++;
+      return set.call(this, key, value);
+    };
+    let last;
+    try {
+      for (let step = reader.next(); ; step = reader.next()) {
+        most = Math.max(most, written);
+        written = 0;
+        if (step.done) {
+          last = step.value;
+          break;
+        }
+      }
+    } finally {
+      Map.prototype.set = set;
+    }
+    expect(last.rows).toHaveLength(12_000);
+    expect(last.rows.every((r) => r.warnings.includes(identicalRowsWarning))).toBe(true);
+    expect(most).toBeLessThanOrEqual(6 * crossRowStep);
   });
 
   it('names possible balance columns but not the two template reference columns', () => {

@@ -277,7 +277,10 @@ function* stageSheet(
     void step;
     yield records.length;
   }
-  for (const row of sheetRows) out.push(row);
+  for (let i = 0; i < sheetRows.length; i++) {
+    out.push(sheetRows[i]!);
+    if ((i + 1) % gridStep === 0) yield records.length;
+  }
 }
 
 /** The first and last row holding a value (from 1), or 0 and 0 for no cells. */
@@ -368,9 +371,12 @@ export function* stageWorkbookInBatches(
     yield { checked, total: recordCount };
   }
   if (rows.length === 0 && parseErrors.length === 0) parseErrors.push(noAssetRowsMessage);
-  for (const step of crossRowCheckSteps(rows, mode, file.keys)) {
-    void step;
-    yield { checked, total: recordCount };
+  // With one asset sheet the file's rows are that sheet's, already checked across.
+  if (assetSheets.length > 1) {
+    for (const step of crossRowCheckSteps(rows, mode, file.keys)) {
+      void step;
+      yield { checked, total: recordCount };
+    }
   }
   for (const step of importIssueGroupSteps(rows, mode)) {
     void step;
@@ -721,7 +727,12 @@ export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, c
     if ((i + 1) % crossRowStep === 0) yield;
   }
   const counts = new Map<string, number>();
-  for (const { strong, weak } of keysOf.values()) for (const k of [...strong, ...weak]) counts.set(k, (counts.get(k) ?? 0) + 1);
+  let counted = 0;
+  for (const { strong, weak } of keysOf.values()) {
+    for (const k of strong) counts.set(k, (counts.get(k) ?? 0) + 1);
+    for (const k of weak) counts.set(k, (counts.get(k) ?? 0) + 1);
+    if (++counted % crossRowStep === 0) yield;
+  }
   let seen = 0;
   for (const [row, { strong, weak }] of keysOf) {
     if (strong.some((k) => counts.get(k)! > 1)) {
