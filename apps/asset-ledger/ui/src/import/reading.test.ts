@@ -315,6 +315,20 @@ describe('cross-row checks', () => {
     expect(importIssueGroups(rows, 'legacy')[0]!.actions.map((a) => a.label)).toEqual(['Exclude these rows from import']);
   });
 
+  it.each([
+    ['case, punctuation and spacing', 'Office Chair – Mesh (black)', '  office chair mesh   black ', true],
+    ['letters beyond plain ASCII alike', 'Café Table Ø90', 'CAFÉ table ø90', true],
+    ['an accent', 'Café table', 'Cafe table', false],
+    ['an underscore', 'Desk_1', 'Desk 2', false],
+    ['digits run together', 'Desk 1 2', 'Desk 12', false],
+  ])('takes names differing only in %s as alike: %s / %s', (_what, first, second, alike) => {
+    const rows = stageLines([
+      ['A-1', first, 'Furniture', '2024-01-01', 500, 5],
+      ['A-2', second, 'Furniture', '2024-02-01', 500, 5],
+    ]);
+    expect(rows.map((r) => r.warnings.includes(identicalRowsWarning))).toEqual([alike, alike]);
+  });
+
   it('hands the window back while it counts the keys of many rows alike, not after all of them', () => {
     // 12,000 rows that share their weak keys: every row's keys are counted against the others.
     const rows: Value[][] = [legacyHeads];
