@@ -5,7 +5,9 @@
 // heading line one record past it) and one of 299,999 rows, and a 20 MB
 // workbook of many small sheets. The peaks of the program and of its browser
 // are read from /proc every 50 ms (the shared `measured`), from the click
-// until the screen shows its staging summary or its warnings.
+// until the screen shows its staging summary or its warnings. Beside each
+// import, the program's own parse of the same file in a fresh program (the
+// reader's commands alone, no staging) and the import's time over it.
 //
 //   LEDVIK_BIN=$PWD/build/bin flock /tmp/bench.lock node tests/browser/asset-ledger-import-bench.mjs [case ...]
 //
@@ -89,14 +91,20 @@ async function writeMany(name) {
   return path;
 }
 
-async function importRow(label, path) {
+// A fresh program on the bench register's dashboard, whose file dialog answers `path`.
+async function openBenchRegister(path) {
   const iso = benchRegisterHome(0);
   const app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [path] });
+  app.page.setDefaultTimeout(900000);
+  await app.page.getByRole('button', { name: /^\d\d\s*Big Ltd/ }).click();
+  await app.page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+  return { app, iso };
+}
+
+async function importRow(label, path) {
+  const { app, iso } = await openBenchRegister(path);
   try {
     const { page } = app;
-    page.setDefaultTimeout(900000);
-    await page.getByRole('button', { name: /^\d\d\s*Big Ltd/ }).click();
-    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
     await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Import' }).click();
     // The longest time the page's main thread did not come back to a 10 ms timer: the longest freeze.
     await page.evaluate(() => {
@@ -120,7 +128,45 @@ async function importRow(label, path) {
       return { outcome: words.join(' · ') };
     });
     const freeze = await page.evaluate(() => window.__freezeProbe.longest / 1000);
-    return { label, bytes: statSync(path).size, freeze: freeze.toFixed(2), ...row };
+    return { label, path, bytes: statSync(path).size, freeze: freeze.toFixed(2), ...row };
+  } finally {
+    await app.stop();
+    iso.cleanup();
+  }
+}
+
+// The program's own parse of the same file with no screen work, in a fresh
+// program on the same page: the pick (the file's bytes into the page) and
+// then the reader's commands alone, as the Import page calls them (the CSV in
+// one call; a workbook opened and asked for about 400,000 cells at a time
+// until its last sheet has come). Nothing is staged or drawn.
+async function parseAlone(path) {
+  const { app, iso } = await openBenchRegister(path);
+  try {
+    const { page } = app;
+    return await page.evaluate(async (workbook) => {
+      const invoke = (name, args) => window.__LEDVIK__.invoke(name, args);
+      const withBytes = (bytes) => ({ bytes, [Symbol.for('ledvik.bytesArgument')]: 'bytes' });
+      const started = performance.now();
+      const picked = await invoke('pick_import_file', { kind: 'assets' });
+      const read = performance.now();
+      let cells = 0;
+      if (!workbook) {
+        const grid = await invoke('read_import_csv', withBytes(picked.bytes));
+        cells = grid.sheets.reduce((n, s) => n + s.cells.length, 0);
+      } else {
+        const opened = await invoke('open_import_workbook', withBytes(picked.bytes));
+        for (let got = 0; got < opened.sheets.length; ) {
+          const { sheets } = await invoke('read_import_workbook_sheets', { reading: opened.reading, cells: 400000 });
+          if (sheets.length === 0) break;
+          got += sheets.length;
+          cells += sheets.reduce((n, s) => n + s.cells.length, 0);
+        }
+        await invoke('close_import_workbook', { reading: opened.reading }).catch(() => undefined);
+      }
+      const ended = performance.now();
+      return { withPick: (ended - started) / 1000, parse: (ended - read) / 1000, cells };
+    }, /\.xlsx$/i.test(path));
   } finally {
     await app.stop();
     iso.cleanup();
@@ -139,10 +185,14 @@ const cases = {
 const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(cases);
 
 console.log(`load average before: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
-console.log('| case | file bytes | program peak MiB | browser peak MiB | seconds | longest freeze s | window alive | the screen\'s words |');
-console.log('| --- | ---: | ---: | ---: | ---: | ---: | --- | --- |');
+console.log("| case | file bytes | program peak MiB | browser peak MiB | seconds | longest freeze s | program's own parse s (with the pick) | import ÷ parse (÷ parse with the pick) | window alive | the screen's words |");
+console.log('| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- |');
 for (const name of chosen) {
   const row = await cases[name]();
-  console.log(`| ${row.label} | ${row.bytes.toLocaleString('en-ZA')} | ${row.programMiB} | ${row.browserMiB} | ${row.seconds} | ${row.freeze} | ${row.alive ? 'yes' : 'NO'} | ${row.outcome} |`);
+  const own = await parseAlone(row.path);
+  const ratio = (base) => (Number(row.seconds) / base).toFixed(2);
+  console.log(
+    `| ${row.label} | ${row.bytes.toLocaleString('en-ZA')} | ${row.programMiB} | ${row.browserMiB} | ${row.seconds} | ${row.freeze} | ${own.parse.toFixed(2)} (${own.withPick.toFixed(2)}) | ${ratio(own.parse)} (${ratio(own.withPick)}) | ${row.alive ? 'yes' : 'NO'} | ${row.outcome} |`,
+  );
 }
 console.log(`load average after: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);

@@ -3,6 +3,7 @@ import type { Asset } from '../model/asset';
 import { book, csv, fixtureContext, runToEnd, sheet, stageBook, type FixtureValue as Value } from './gridFixtures';
 import {
   acceptDuplicateRows,
+  crossRowStep,
   duplicateMessage,
   identicalRowsWarning,
   importIssueGroups,
@@ -312,6 +313,51 @@ describe('cross-row checks', () => {
       ['missing-tax-info', 1, []],
     ]);
     expect(importIssueGroups(rows, 'legacy')[0]!.actions.map((a) => a.label)).toEqual(['Exclude these rows from import']);
+  });
+
+  it.each([
+    ['case, punctuation and spacing', 'Office Chair – Mesh (black)', '  office chair mesh   black ', true],
+    ['letters beyond plain ASCII alike', 'Café Table Ø90', 'CAFÉ table ø90', true],
+    ['an accent', 'Café table', 'Cafe table', false],
+    ['an underscore', 'Desk_1', 'Desk 2', false],
+    ['digits run together', 'Desk 1 2', 'Desk 12', false],
+  ])('takes names differing only in %s as alike: %s / %s', (_what, first, second, alike) => {
+    const rows = stageLines([
+      ['A-1', first, 'Furniture', '2024-01-01', 500, 5],
+      ['A-2', second, 'Furniture', '2024-02-01', 500, 5],
+    ]);
+    expect(rows.map((r) => r.warnings.includes(identicalRowsWarning))).toEqual([alike, alike]);
+  });
+
+  it('hands the window back while it counts the keys of many rows alike, not after all of them', () => {
+    // 12,000 rows that share their weak keys: every row's keys are counted against the others.
+    const rows: Value[][] = [legacyHeads];
+    for (let i = 0; i < 12_000; i++) rows.push([`A-${i}`, 'Office chair', 'Furniture', '2024-01-01', 500, 5]);
+    const reader = stageWorkbook(book(sheet('Register', rows)), [], context, 'strict');
+    // The keys counted between two pauses, seen as the map entries written (a few per row of a step).
+    const set = Map.prototype.set;
+    let written = 0;
+    let most = 0;
+    Map.prototype.set = function (this: Map<unknown, unknown>, key: unknown, value: unknown) {
+      written++;
+      return set.call(this, key, value);
+    };
+    let last;
+    try {
+      for (let step = reader.next(); ; step = reader.next()) {
+        most = Math.max(most, written);
+        written = 0;
+        if (step.done) {
+          last = step.value;
+          break;
+        }
+      }
+    } finally {
+      Map.prototype.set = set;
+    }
+    expect(last.rows).toHaveLength(12_000);
+    expect(last.rows.every((r) => r.warnings.includes(identicalRowsWarning))).toBe(true);
+    expect(most).toBeLessThanOrEqual(6 * crossRowStep);
   });
 
   it('names possible balance columns but not the two template reference columns', () => {

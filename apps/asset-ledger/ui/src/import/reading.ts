@@ -277,7 +277,10 @@ function* stageSheet(
     void step;
     yield records.length;
   }
-  for (const row of sheetRows) out.push(row);
+  for (let i = 0; i < sheetRows.length; i++) {
+    out.push(sheetRows[i]!);
+    if ((i + 1) % gridStep === 0) yield records.length;
+  }
 }
 
 /** The first and last row holding a value (from 1), or 0 and 0 for no cells. */
@@ -368,9 +371,12 @@ export function* stageWorkbookInBatches(
     yield { checked, total: recordCount };
   }
   if (rows.length === 0 && parseErrors.length === 0) parseErrors.push(noAssetRowsMessage);
-  for (const step of crossRowCheckSteps(rows, mode, file.keys)) {
-    void step;
-    yield { checked, total: recordCount };
+  // With one asset sheet the file's rows are that sheet's, already checked across.
+  if (assetSheets.length > 1) {
+    for (const step of crossRowCheckSteps(rows, mode, file.keys)) {
+      void step;
+      yield { checked, total: recordCount };
+    }
   }
   for (const step of importIssueGroupSteps(rows, mode)) {
     void step;
@@ -561,7 +567,36 @@ export const duplicateMessage =
 export const identicalRowsWarning =
   'Identical to another row in this import (same description, class and cost). These rows were confirmed as separate assets, so all are imported. Review only if they should be ONE asset.';
 
-const normalisedWords = (text: string): string => text.toLowerCase().replace(/[^\p{L}\p{N}]+/gu, ' ').trim().replace(/ +/g, ' ');
+/** A text's letters and digits in lower case, every run of anything else one space, none at the ends. */
+function normalisedWords(text: string): string {
+  // Plain ASCII, the common case, in one pass; any other text through the Unicode classes.
+  let out = '';
+  let gap = false;
+  for (let i = 0; i < text.length; i++) {
+    let unit = text.charCodeAt(i);
+    if (unit > 0x7f) return text.toLowerCase().replace(/[^\p{L}\p{N}]+/gu, ' ').trim().replace(/ +/g, ' ');
+    if (unit >= 0x41 && unit <= 0x5a) unit += 0x20;
+    if ((unit >= 0x61 && unit <= 0x7a) || (unit >= 0x30 && unit <= 0x39)) {
+      if (gap && out !== '') out += ' ';
+      gap = false;
+      out += String.fromCharCode(unit);
+    } else gap = true;
+  }
+  return out;
+}
+
+// A sheet's few headings, each normalised and tested once rather than once a row.
+const headingWords = new Map<string, string>();
+const referenceHeadings = new Map<string, boolean>();
+function normalisedHeading(heading: string): string {
+  let words = headingWords.get(heading);
+  if (words === undefined) {
+    words = normalisedWords(heading);
+    if (headingWords.size > 10_000) headingWords.clear();
+    headingWords.set(heading, words);
+  }
+  return words;
+}
 
 const plainTotalNames = new Set(['grand total', 'sub total', 'subtotal', 'total', 'note', 'notes', 'heading', 'headings']);
 const totalOfAssets = /^(?:total|subtotal|grand total) (?:fixed assets|ppe|property plant and equipment|assets?)$/;
@@ -606,8 +641,18 @@ function hasImpossibleTakeOn(row: StagedImportRow): boolean {
 
 const referenceHeading = /\b(?:invoice|reference|ref|document|doc|voucher)\b/i;
 
+function isReferenceHeading(heading: string): boolean {
+  let is = referenceHeadings.get(heading);
+  if (is === undefined) {
+    is = referenceHeading.test(heading);
+    if (referenceHeadings.size > 10_000) referenceHeadings.clear();
+    referenceHeadings.set(heading, is);
+  }
+  return is;
+}
+
 function referenceOf(row: StagedImportRow): string {
-  for (const [k, v] of Object.entries(row.raw)) if (k !== sheetColumn && referenceHeading.test(k) && v.trim() !== '') return v.trim();
+  for (const [k, v] of Object.entries(row.raw)) if (k !== sheetColumn && isReferenceHeading(k) && v.trim() !== '') return v.trim();
   return '';
 }
 
@@ -616,7 +661,7 @@ function sourceSignature(row: StagedImportRow): string {
   for (const [k, v] of Object.entries(row.raw)) {
     if (k === sheetColumn) continue;
     const value = normalisedWords(v);
-    if (value !== '') pairs.push(`${normalisedWords(k)}=${value}`);
+    if (value !== '') pairs.push(`${normalisedHeading(k)}=${value}`);
   }
   return pairs.sort().join('|');
 }
@@ -721,7 +766,12 @@ export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, c
     if ((i + 1) % crossRowStep === 0) yield;
   }
   const counts = new Map<string, number>();
-  for (const { strong, weak } of keysOf.values()) for (const k of [...strong, ...weak]) counts.set(k, (counts.get(k) ?? 0) + 1);
+  let counted = 0;
+  for (const { strong, weak } of keysOf.values()) {
+    for (const k of strong) counts.set(k, (counts.get(k) ?? 0) + 1);
+    for (const k of weak) counts.set(k, (counts.get(k) ?? 0) + 1);
+    if (++counted % crossRowStep === 0) yield;
+  }
   let seen = 0;
   for (const [row, { strong, weak }] of keysOf) {
     if (strong.some((k) => counts.get(k)! > 1)) {

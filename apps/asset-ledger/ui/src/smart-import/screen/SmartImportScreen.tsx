@@ -501,58 +501,62 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
               Confirm all selected
             </button>
           )}
-          <table aria-label="Scanned rows">
-            <thead>
-              <tr>
-                <th>Reviewed</th>
-                <th>Status</th>
-                <th>Depreciation at take-on</th>
-                <th>Asset description</th>
-                <th>Suggested/detected class</th>
-                <th>Source</th>
-                <th>Confidence</th>
-                <th>Review reason</th>
-                <th>Source sheet</th>
-                <th>Source row</th>
-                <th>Possible disposal</th>
-                <th>Cost</th>
-                <th>Purchase date</th>
-                <th>Acc dep</th>
-              </tr>
-            </thead>
-            <tbody>
-              {shownRows.slice(0, 500).map((r) => {
-                const tickable = r.status === 'ready' && (r.suggestedClass || r.detectedClass) && r.disposalPairRole !== 'negative';
-                return (
-                  <tr key={r.id}>
-                    <td>
-                      <input
-                        type="checkbox"
-                        aria-label={`Reviewed ${rowName(r)}`}
-                        checked={r.reviewedForExport === true}
-                        disabled={!tickable}
-                        title={tickable ? 'Mark reviewed for clean template' : 'Resolve this row before template export'}
-                        onChange={() => decide({ type: 'toggle_reviewed', rowId: r.id })}
-                      />
-                    </td>
-                    <td>{underscoreOnce(r.status)}</td>
-                    <td>{r.values.depreciationCompleteAtTakeOn ? 'Complete at take-on' : '-'}</td>
-                    <td>{r.assetDescription || r.assetId || '-'}</td>
-                    <td>{r.status === 'unclassified' ? <RowClassPicker row={r} decide={decide} choice={review.rowClassChoices[r.id] ?? ''} /> : r.suggestedClass || r.detectedClass || 'Unknown'}</td>
-                    <td>{r.detectionSource}</td>
-                    <td>{r.confidence}</td>
-                    <td>{r.reviewReason || r.mappingWarnings.join(' ') || '-'}</td>
-                    <td>{r.sourceSheet}</td>
-                    <td>{r.sourceRow}</td>
-                    <td>{r.disposalPairRole ?? (r.possibleDisposalPairId ? 'possible pair' : '-')}</td>
-                    <td>{money(r.values.cost)}</td>
-                    <td>{r.values.purchaseDate ?? '-'}</td>
-                    <td>{money(r.values.accDepreciationAtTakeOn)}</td>
-                  </tr>
-                );
-              })}
-            </tbody>
-          </table>
+          {shownRows.length === 0 ? (
+            <p className="empty-rows">No rows in this view. Choose another view above to see its rows.</p>
+          ) : (
+            <table aria-label="Scanned rows">
+              <thead>
+                <tr>
+                  <th>Reviewed</th>
+                  <th>Status</th>
+                  <th>Depreciation at take-on</th>
+                  <th>Asset description</th>
+                  <th>Suggested/detected class</th>
+                  <th>Source</th>
+                  <th>Confidence</th>
+                  <th>Review reason</th>
+                  <th>Source sheet</th>
+                  <th>Source row</th>
+                  <th>Possible disposal</th>
+                  <th>Cost</th>
+                  <th>Purchase date</th>
+                  <th>Acc dep</th>
+                </tr>
+              </thead>
+              <tbody>
+                {shownRows.slice(0, 500).map((r) => {
+                  const tickable = r.status === 'ready' && (r.suggestedClass || r.detectedClass) && r.disposalPairRole !== 'negative';
+                  return (
+                    <tr key={r.id}>
+                      <td>
+                        <input
+                          type="checkbox"
+                          aria-label={`Reviewed ${rowName(r)}`}
+                          checked={r.reviewedForExport === true}
+                          disabled={!tickable}
+                          title={tickable ? 'Mark reviewed for clean template' : 'Resolve this row before template export'}
+                          onChange={() => decide({ type: 'toggle_reviewed', rowId: r.id })}
+                        />
+                      </td>
+                      <td>{underscoreOnce(r.status)}</td>
+                      <td>{r.values.depreciationCompleteAtTakeOn ? 'Complete at take-on' : '-'}</td>
+                      <td>{r.assetDescription || r.assetId || '-'}</td>
+                      <td>{r.status === 'unclassified' ? <RowClassPicker row={r} decide={decide} choice={review.rowClassChoices[r.id] ?? ''} /> : r.suggestedClass || r.detectedClass || 'Unknown'}</td>
+                      <td>{r.detectionSource}</td>
+                      <td>{r.confidence}</td>
+                      <td>{r.reviewReason || r.mappingWarnings.join(' ') || '-'}</td>
+                      <td>{r.sourceSheet}</td>
+                      <td>{r.sourceRow}</td>
+                      <td>{r.disposalPairRole ?? (r.possibleDisposalPairId ? 'possible pair' : '-')}</td>
+                      <td>{money(r.values.cost)}</td>
+                      <td>{r.values.purchaseDate ?? '-'}</td>
+                      <td>{money(r.values.accDepreciationAtTakeOn)}</td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          )}
         </section>
       )}
 
