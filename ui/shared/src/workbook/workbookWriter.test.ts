@@ -1,6 +1,6 @@
 import ExcelJS from 'exceljs';
 import { strFromU8, unzipSync } from 'fflate';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { moneyFormat } from './workbookLook';
 import { WorkbookWriter, type CellStyle } from './workbookWriter';
 
@@ -187,5 +187,49 @@ describe('WorkbookWriter sheets', () => {
     expect(overrides).toEqual(typed);
     expect(Object.keys(parts).filter((name) => name.endsWith('.vml'))).toEqual(['xl/drawings/vmlDrawing1.vml']);
     expect(types).toContain('<Default Extension="vml"');
+  });
+});
+
+describe('WorkbookWriter package', () => {
+  /** Each entry's name with the DOS time and date of its local header and of its directory record. */
+  function entryTimes(bytes: Uint8Array): Array<[string, number, number]> {
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const end = bytes.length - 22;
+    expect(view.getUint32(end, true)).toBe(0x06054b50);
+    const count = view.getUint16(end + 10, true);
+    let at = view.getUint32(end + 16, true);
+    const out: Array<[string, number, number]> = [];
+    for (let i = 0; i < count; i += 1) {
+      expect(view.getUint32(at, true)).toBe(0x02014b50);
+      const directory = view.getUint32(at + 12, true);
+      const nameLength = view.getUint16(at + 28, true);
+      const local = view.getUint32(at + 42, true);
+      const name = new TextDecoder().decode(bytes.subarray(at + 46, at + 46 + nameLength));
+      out.push([name, view.getUint32(local + 10, true), directory]);
+      at += 46 + nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
+    }
+    return out;
+  }
+
+  it('stamps every entry with one time in its header and in the directory, however long the writing takes', () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    try {
+      vi.setSystemTime(new Date(2027, 0, 3, 14, 32, 31));
+      const book = new WorkbookWriter({ creator: 'Ledvik' });
+      for (const name of ['One', 'Two']) {
+        const sheet = book.addSheet(name, { widths: [] });
+        sheet.row(['a'.repeat(30_000)]);
+        // Seconds pass while a large sheet is written: the clock crosses a two-second step of the DOS time.
+        vi.setSystemTime(Date.now() + 3_000);
+        sheet.note(1, 1, 'checked');
+        sheet.end();
+      }
+      const times = entryTimes(book.finish());
+      expect(times.map(([name]) => name)).toContain('xl/worksheets/sheet2.xml');
+      for (const [name, local, directory] of times) expect(local, name).toBe(directory);
+      expect(new Set(times.map(([, local]) => local)).size).toBe(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

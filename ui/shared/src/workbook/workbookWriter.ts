@@ -129,8 +129,9 @@ class PartStream {
   private buffer = '';
   private readonly encoder: TextEncoder;
 
-  constructor(zip: Zip, name: string, encoder: TextEncoder) {
+  constructor(zip: Zip, name: string, encoder: TextEncoder, mtime: Date) {
     this.file = new ZipDeflate(name, { level: 6 });
+    this.file.mtime = mtime;
     this.encoder = encoder;
     zip.add(this.file);
   }
@@ -297,6 +298,10 @@ export class WorkbookWriter {
   private readonly styles: CellStyle[] = [{}];
   private readonly quotedIds = new Map<number, number>();
   private noteBlocks = 0;
+  // One time for every entry, taken when the book is begun: an entry's time
+  // is written in its local header and again in the directory at the end,
+  // and the two must agree even when the writing takes seconds.
+  private readonly entryTime = new Date();
 
   constructor(properties: BookProperties = {}) {
     this.properties = properties;
@@ -335,7 +340,7 @@ export class WorkbookWriter {
     if (this.sheets.some((s) => s.name.toLowerCase() === name.toLowerCase())) throw new Error(`A sheet is already named ${name}.`);
     const index = this.sheets.length;
     this.sheets.push({ name, notes: 0 });
-    this.open = new SheetWriter(this, new PartStream(this.zip, `xl/worksheets/sheet${index + 1}.xml`, this.encoder), index, setup);
+    this.open = new SheetWriter(this, new PartStream(this.zip, `xl/worksheets/sheet${index + 1}.xml`, this.encoder, this.entryTime), index, setup);
     return this.open;
   }
 
@@ -355,7 +360,7 @@ export class WorkbookWriter {
         `<Relationship Id="rId1" Type="${REL}/comments" Target="../comments${n}.xml"/>` +
         `<Relationship Id="rId2" Type="${REL}/vmlDrawing" Target="../drawings/vmlDrawing${n}.vml"/></Relationships>`,
     );
-    const comments = new PartStream(this.zip, `xl/comments${n}.xml`, this.encoder);
+    const comments = new PartStream(this.zip, `xl/comments${n}.xml`, this.encoder, this.entryTime);
     comments.write(`${HEAD}<comments xmlns="${MAIN}"><authors><author></author></authors><commentList>`);
     for (const [ref, text] of notes) comments.write(`<comment ref="${ref}" authorId="0"><text><r>${textElement(text)}</r></text></comment>`);
     comments.write('</commentList></comments>');
@@ -366,7 +371,7 @@ export class WorkbookWriter {
     const blocks = Math.ceil(notes.length / NOTES_PER_BLOCK);
     this.noteBlocks += blocks;
     const ids = Array.from({ length: blocks }, (_, b) => first + b).join(',');
-    const drawing = new PartStream(this.zip, `xl/drawings/vmlDrawing${n}.vml`, this.encoder);
+    const drawing = new PartStream(this.zip, `xl/drawings/vmlDrawing${n}.vml`, this.encoder, this.entryTime);
     drawing.write(
       '<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" xmlns:x="urn:schemas-microsoft-com:office:excel">' +
         `<o:shapelayout v:ext="edit"><o:idmap v:ext="edit" data="${ids}"/></o:shapelayout>` +
@@ -428,7 +433,7 @@ export class WorkbookWriter {
   }
 
   private part(name: string, xml: string): void {
-    const part = new PartStream(this.zip, name, this.encoder);
+    const part = new PartStream(this.zip, name, this.encoder, this.entryTime);
     part.write(name.endsWith('.xml') || name.endsWith('.rels') ? HEAD + xml : xml);
     part.end();
   }

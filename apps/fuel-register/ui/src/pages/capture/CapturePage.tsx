@@ -3,7 +3,7 @@
 // discarding the draft or closing the sheet out, and the week check-in.
 
 import { plural } from '../../rules/review/importRun';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, type SelectHTMLAttributes } from 'react';
 import './capture.css';
 import { selectedPeriod, type ClaimPeriod, type DieselDocument } from '../../document/claimDocument';
 import { BlockerCard } from '../../pieces/help/BlockerCard';
@@ -122,6 +122,24 @@ const FIELD_OF: Record<string, string> = {
   VOID_WITHOUT_INITIALS: 'correction',
 };
 const fieldOf = (code: string) => FIELD_OF[code] ?? (code.startsWith('REPLACEMENT_') ? 'correction' : 'date');
+
+/** A choice of a capture field: its stored value and the words it shows. */
+type Choice = [value: string, label: string];
+/** The words of the chosen value, which the closed field also carries as its title. */
+const chosenText = (choices: readonly Choice[], value: string): string => choices.find(([v]) => v === value)?.[1] ?? '';
+
+/** A capture field's drop-down of its choices, each option titled with its words. */
+function ChoiceField({ choices, value, ...field }: { choices: readonly Choice[]; value: string } & Omit<SelectHTMLAttributes<HTMLSelectElement>, 'value' | 'title' | 'children'>) {
+  return (
+    <select {...field} value={value} title={chosenText(choices, value)}>
+      {choices.map(([choice, label], i) => (
+        <option key={`${i}:${choice}`} value={choice} title={label}>
+          {label}
+        </option>
+      ))}
+    </select>
+  );
+}
 
 const LITRES_ENTRY = /^\d+(\.\d*)?$/;
 
@@ -660,6 +678,30 @@ function SheetCapture({
                 const savedOperator = row.operatorCode.trim() !== '' && !activeOperators.some((o) => o.code === row.operatorCode);
                 const inactiveOperator = doc.operators.find((o) => o.active === false && String(o.code).trim().toUpperCase() === row.operatorCode.trim().toUpperCase());
                 const activeMatch = activeOperators.find((o) => String(o.code).trim().toUpperCase() === row.operatorCode.trim().toUpperCase());
+                const operatorChoices: Choice[] = [
+                  ['', 'Blank'],
+                  ...activeOperators.map((o): Choice => [String(o.code), `${String(o.code)} · ${String(o.name)}`]),
+                  ...(savedOperator
+                    ? [
+                        [
+                          row.operatorCode,
+                          activeMatch
+                            ? `${String(activeMatch.code)} · ${String(activeMatch.name)} (saved value)`
+                            : inactiveOperator
+                              ? `${String(inactiveOperator.code)} · ${String(inactiveOperator.name)} (inactive)`
+                              : `${row.operatorCode.trim()} · Not in operator register`,
+                        ] as Choice,
+                      ]
+                    : []),
+                ];
+                const activityChoices: Choice[] = [
+                  ['', 'Select…'],
+                  ...activeActivities.map((a): Choice => [
+                    String(a.code),
+                    `${String(a.code)} · ${String(a.name)}${a.defaultEligibility === 'non_qualifying' ? ' (suggest 0%)' : a.defaultEligibility === 'review' ? ' (needs review)' : ''}`,
+                  ]),
+                  ...(row.activityCode !== '' && !activeActivities.some((a) => a.code === row.activityCode) ? [[row.activityCode, row.activityCode] as Choice] : []),
+                ];
                 const linkValid = !row.replacesRowId || voidedRows.some((v) => v.id === row.replacesRowId && v.id !== row.id);
                 const linked = rows.find((r) => r.id === row.replacesRowId);
                 return (
@@ -729,39 +771,26 @@ function SheetCapture({
                       {badge(row, 'meter')}
                     </td>
                     <td>
-                      <select aria-label={`Row ${row.rowNumber} operator`} data-field="operator" value={row.operatorCode} disabled={locked} onChange={(e) => editRow(row.id, { operatorCode: e.target.value })}>
-                        <option value="">Blank</option>
-                        {activeOperators.map((o) => (
-                          <option key={String(o.id)} value={String(o.code)}>{`${String(o.code)} · ${String(o.name)}`}</option>
-                        ))}
-                        {savedOperator && (
-                          <option value={row.operatorCode}>
-                            {activeMatch
-                              ? `${String(activeMatch.code)} · ${String(activeMatch.name)} (saved value)`
-                              : inactiveOperator
-                                ? `${String(inactiveOperator.code)} · ${String(inactiveOperator.name)} (inactive)`
-                                : `${row.operatorCode.trim()} · Not in operator register`}
-                          </option>
-                        )}
-                      </select>
+                      <ChoiceField
+                        aria-label={`Row ${row.rowNumber} operator`}
+                        data-field="operator"
+                        choices={operatorChoices}
+                        value={row.operatorCode}
+                        disabled={locked}
+                        onChange={(e) => editRow(row.id, { operatorCode: e.target.value })}
+                      />
                       {badge(row, 'operator')}
                     </td>
                     <td>
-                      <select
+                      <ChoiceField
                         aria-label={`Row ${row.rowNumber} activity`}
                         data-field="activity"
+                        choices={activityChoices}
                         value={row.activityCode}
                         disabled={locked}
                         onKeyDown={(e) => enterNext(e, index, 'date')}
-                        onChange={(e) => editRow(row.id, { activityCode: e.target.value })}>
-                        <option value="">Select…</option>
-                        {activeActivities.map((a) => (
-                          <option key={String(a.id)} value={String(a.code)}>
-                            {`${String(a.code)} · ${String(a.name)}${a.defaultEligibility === 'non_qualifying' ? ' (suggest 0%)' : a.defaultEligibility === 'review' ? ' (needs review)' : ''}`}
-                          </option>
-                        ))}
-                        {row.activityCode !== '' && !activeActivities.some((a) => a.code === row.activityCode) && <option value={row.activityCode}>{row.activityCode}</option>}
-                      </select>
+                        onChange={(e) => editRow(row.id, { activityCode: e.target.value })}
+                      />
                       {badge(row, 'activity')}
                     </td>
                     <td>

@@ -1,6 +1,6 @@
 // The retention workbook for 60 MiB of stored files against the work it
-// cannot avoid, in one run: building it (the sheets, exceljs's package, the
-// finishing step and the self-check that reopens it) against Base64 of the
+// cannot avoid, in one run: building it (the sheets, the streamed package
+// and the self-check that reopens it) against Base64 of the
 // same bytes alone. One run each.
 // Run with `npx vitest bench --run apps/fuel-register/ui/src/services/retention/retention.bench.ts`.
 import { bench, describe } from 'vitest';

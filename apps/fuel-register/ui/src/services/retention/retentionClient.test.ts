@@ -1,5 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
 import { LoopbackWorker } from '@ledvik/ui-shared/background/loopback';
 import type { DieselDocument } from '../../document/claimDocument';
 import { retentionClaimFigures } from './retentionClaim';
@@ -9,7 +8,7 @@ import {
   buildDocumentRetentionWorkbook,
   exportDocumentExcelForRetention,
   proveRetentionWorkbook,
-  retentionExcelBook,
+  writeRetentionSheets,
   documentJsonText,
   sha256Hex,
   UNLINKED_EVIDENCE_ID,
@@ -35,21 +34,17 @@ const files = async () => [
   await storedFile('evidence/scan.pdf', Uint8Array.from({ length: 40_000 }, (_, i) => (i * 131) % 256)),
 ];
 
-/**
- * The workbook as the page built it before the worker: the same sheets
- * written by exceljs with its own deflating, then finished and checked.
- */
+/** The workbook as the page builds it without the worker: the same sheets written, then checked. */
 async function asThePageBuiltIt(document: DieselDocument, retained: readonly RetentionFile[]): Promise<Uint8Array> {
   const sheets = buildDocumentRetentionWorkbook(document, retained, retentionClaimFigures(document, NOW), NOW);
-  const book = await retentionExcelBook(sheets);
-  const bytes = finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  const bytes = writeRetentionSheets(sheets);
   await proveRetentionWorkbook(bytes, documentJsonText(document), retained);
   return bytes;
 }
 
 describe('the company backup built in the worker', () => {
   beforeEach(() => {
-    // exceljs dates the package and the finishing step its entries by the clock.
+    // The writer dates the package's properties and its entries by the clock.
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(NOW);
   });

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { unzipSync, zipSync } from 'fflate';
 import { newClaimDocument, type DieselDocument } from '../../document/claimDocument';
 import type { RetainedFile } from '../../records';
 import { buildClaimSummary } from '../../rules/refunds/claimSummary';
@@ -252,5 +253,56 @@ describe('the claim figures of the backup', () => {
     const issues = await sheetRows(saved!, 'Audit Issues');
     const register = retentionClaimFigures(claim, NOW).issues!;
     expect(issues.length - 1).toBe(Math.max(register.length, 1));
+  });
+});
+
+describe('the self-check reads the saved package itself', () => {
+  const parts = (bytes: Uint8Array) => unzipSync(bytes);
+  const sheetPart = (name: string) => `xl/worksheets/sheet${RETENTION_WORKBOOK_SHEET_NAMES.indexOf(name as never) + 1}.xml`;
+  const edited = (bytes: Uint8Array, part: string, edit: (xml: string) => string) => {
+    const all = parts(bytes);
+    all[part] = encode(edit(new TextDecoder().decode(all[part])));
+    return zipSync(all);
+  };
+
+  it('refuses a package changed after it was written, each change by what it breaks', async () => {
+    const d = doc('Rivers & <Sons>');
+    const files = [await file('evidence/week 1 & 2.pdf', ' padded <scan> '.repeat(4_000)), await file('document.json.bak', '{"a":1}', 'application/json')];
+    const bytes = await buildDocumentRetentionWorkbookBytes(d, files, {}, NOW);
+    const json = documentJsonText(d);
+    await expect(proveRetentionWorkbook(bytes, json, files)).resolves.toBeUndefined();
+    const data = sheetPart('Full Data Archive');
+    const archive = sheetPart('Evidence File Archive');
+    const cases: Array<[string, Uint8Array, string]> = [
+      ['a document character changed', edited(bytes, data, (x) => x.replace('Rivers', 'Rovers')), 'does not exactly match the company document.'],
+      ['the chunk count changed', edited(bytes, data, (x) => x.replace('<c r="B2"><v>1</v>', '<c r="B2"><v>2</v>')), 'has incomplete archive chunks.'],
+      ['a Base64 letter changed', edited(bytes, archive, (x) => x.replace(/(<c r="I2" t="inlineStr"><is><t>)(.)/, (_m, head: string, ch: string) => head + (ch === 'A' ? 'B' : 'A'))), 'does not exactly preserve stored file "document.json.bak".'],
+      ['a stored file size changed', edited(bytes, archive, (x) => x.replace(/(<c r="F3"><v>)(\d+)/, (_m, head: string, n: string) => head + String(Number(n) + 1))), 'does not exactly preserve stored file "evidence/week 1 & 2.pdf".'],
+      ['a stored file row dropped', edited(bytes, archive, (x) => x.replace(/<row r="3">[\s\S]*?<\/row>/, '')), 'does not preserve the exact stored-file path inventory.'],
+      ['a sheet renamed', edited(bytes, 'xl/workbook.xml', (x) => x.replace('name="Tanks"', 'name="Tank list"')), 'is missing a required sheet.'],
+      ['the data archive part gone', (() => { const all = parts(bytes); delete all[data]; return zipSync(all); })(), 'has no full-data archive.'],
+    ];
+    for (const [label, changed, message] of cases) {
+      await expect(proveRetentionWorkbook(changed, json, files), label).rejects.toThrow(message);
+    }
+  });
+
+  it('proves the same sheets written by another spreadsheet writer (shared texts, its own layout)', async () => {
+    const d = doc('A&B Farms');
+    const files = [await file('evidence/w02.pdf', 'Z'.repeat(50_000))];
+    const sheets = buildDocumentRetentionWorkbook(d, files, {}, NOW);
+    const ExcelJS = (await import('exceljs')).default;
+    const book = new ExcelJS.Workbook();
+    for (const sheet of sheets) {
+      const ws = book.addWorksheet(sheet.name);
+      ws.addRow(sheet.headers);
+      for (const row of sheet.rows) ws.addRow(row);
+    }
+    const bytes = new Uint8Array(await book.xlsx.writeBuffer());
+    expect(Object.keys(unzipSync(bytes))).toContain('xl/sharedStrings.xml');
+    await expect(proveRetentionWorkbook(bytes, documentJsonText(d), files)).resolves.toBeUndefined();
+    await expect(proveRetentionWorkbook(bytes, documentJsonText({ ...d, updatedAt: 'x' }), files)).rejects.toThrow(
+      'The reopened company retention workbook does not exactly match the company document.',
+    );
   });
 });

@@ -5,14 +5,16 @@
 // (every retained file of the company folder as Base64), both cut into
 // numbered chunks of 30,000 UTF-16 units.
 //
-// The bytes are written with exceljs, finished like every workbook of the
-// suite, then reopened and proved against the document and files before
-// they are offered for saving.
+// The bytes are streamed out by the suite's workbook writer, then reopened
+// (the workbook's sheet list and the two archive sheets' parts only) and
+// proved against the document and files before they are offered for saving.
 //
 //   const files = await collectEntityRetentionFiles(companyId, document, store);
 //   const bytes = await buildDocumentRetentionWorkbookBytes(document, files);
 
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { WorkbookWriter } from '@ledvik/ui-shared/workbook/writer';
+import { attribute, runTexts, unescapeXml } from '@ledvik/ui-shared/zip/xml';
+import { unzipSync } from 'fflate';
 import type { DieselDocument, StoredRecord } from '../../document/claimDocument';
 import { selectedPeriod } from '../../document/claimDocument';
 import type { RetainedFile } from '../../records';
@@ -405,36 +407,23 @@ export function buildDocumentRetentionWorkbook(
 
 // ---- Writing and proving the bytes ----------------------------------------------------
 
-type ExcelJsModule = typeof import('exceljs');
-
-async function loadExcelJs(): Promise<ExcelJsModule> {
-  const loaded = (await import('exceljs')) as ExcelJsModule & { default?: ExcelJsModule };
-  return loaded.default ?? loaded;
-}
-
 const sameNames = (names: readonly string[]): boolean =>
   names.length === RETENTION_WORKBOOK_SHEET_NAMES.length && names.every((n, i) => n === RETENTION_WORKBOOK_SHEET_NAMES[i]);
 
-/** The sheets as an exceljs workbook, not yet written. */
-export async function retentionExcelBook(sheets: readonly RetentionSheet[]): Promise<import('exceljs').Workbook> {
-  const ExcelJS = await loadExcelJs();
-  const book = new ExcelJS.Workbook();
-  book.creator = 'Ledvik Fuel Register';
+/**
+ * Writes the sheets as a compressed xlsx package, streamed: each sheet's
+ * rows become XML and are deflated as they are written, so the workbook
+ * never stands in memory as cell objects.
+ */
+export function writeRetentionSheets(sheets: readonly RetentionSheet[]): Uint8Array {
+  const book = new WorkbookWriter({ creator: 'Ledvik Fuel Register' });
   for (const sheet of sheets) {
-    const ws = book.addWorksheet(sheet.name);
-    ws.addRow(sheet.headers);
-    for (const row of sheet.rows) ws.addRow(row.map((v) => (v === null ? null : v)));
+    const ws = book.addSheet(sheet.name, { widths: [] });
+    ws.row(sheet.headers);
+    for (const row of sheet.rows) ws.row(row);
+    ws.end();
   }
-  return book;
-}
-
-/** Writes the sheets as a compressed xlsx package, finished like the suite's other workbooks. */
-export async function writeRetentionSheets(sheets: readonly RetentionSheet[]): Promise<Uint8Array> {
-  const book = await retentionExcelBook(sheets);
-  // Stored, not deflated: the finishing step deflates every part again, and
-  // its package does not depend on how the parts reached it.
-  const written = new Uint8Array(await book.xlsx.writeBuffer({ zip: { compression: 'STORE' } } as Partial<import('exceljs').XlsxWriteOptions>));
-  return finishWorkbookPackage(written);
+  return book.finish();
 }
 
 /** A reopened sheet's rows after its header row, each cell as text ("" when empty). */
@@ -443,41 +432,133 @@ interface ReopenedSheet {
   rows: string[][];
 }
 
-function cellText(value: unknown): string {
-  if (value === null || value === undefined) return '';
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' || typeof value === 'boolean') return String(value);
-  if (typeof value === 'object' && value !== null && 'richText' in value) {
-    return (value as { richText: Array<{ text: string }> }).richText.map((r) => r.text).join('');
+const WORKBOOK_PART = 'xl/workbook.xml';
+const WORKBOOK_RELS = 'xl/_rels/workbook.xml.rels';
+const SHARED_STRINGS = 'xl/sharedStrings.xml';
+
+const decodePart = (bytes: Uint8Array | undefined): string => (bytes ? new TextDecoder('utf-8', { fatal: true }).decode(bytes) : '');
+const startTags = (xml: string, tag: string) => xml.matchAll(new RegExp(`<${tag}(?=[\\s/>])([^>]*)>`, 'g'));
+
+/** The workbook's sheet names in order, each with the part its relationship points to. */
+function sheetParts(workbookXml: string, relsXml: string): Array<{ name: string; part: string | undefined }> {
+  const targets = new Map<string, string>();
+  for (const m of startTags(relsXml, 'Relationship')) {
+    const id = attribute(m[1]!, 'Id');
+    const target = attribute(m[1]!, 'Target');
+    if (id === undefined || target === undefined) continue;
+    targets.set(id, target.startsWith('/') ? target.slice(1) : `xl/${target.replace(/^\.\//, '')}`);
   }
-  return String(value);
+  const sheets: Array<{ name: string; part: string | undefined }> = [];
+  for (const m of startTags(workbookXml, 'sheet')) {
+    const id = attribute(m[1]!, 'r:id');
+    sheets.push({ name: attribute(m[1]!, 'name') ?? '', part: id === undefined ? undefined : targets.get(id) });
+  }
+  return sheets;
 }
 
-async function reopen(bytes: Uint8Array): Promise<{ names: string[]; sheet(name: string): ReopenedSheet | null }> {
-  const ExcelJS = await loadExcelJs();
-  const book = new ExcelJS.Workbook();
+/** The 1-based column of a cell reference such as "AB12"; 0 when it has no letters. */
+function referenceColumn(ref: string): number {
+  let column = 0;
+  for (let i = 0; i < ref.length; i += 1) {
+    const code = ref.charCodeAt(i);
+    if (code < 65 || code > 90) break;
+    column = column * 26 + (code - 64);
+  }
+  return column;
+}
+
+/** The text of a cell from its type letter and its body (the XML between its tags). */
+function cellBodyText(type: string | undefined, body: string, shared: readonly string[]): string {
+  if (type === 'inlineStr') return runTexts(body);
+  const v = /<v(?:\s[^>]*)?>([\s\S]*?)<\/v>/.exec(body)?.[1];
+  if (v === undefined) return '';
+  if (type === 's') return shared[Number(v)] ?? '';
+  if (type === 'b') return v === '1' ? 'true' : 'false';
+  return unescapeXml(v);
+}
+
+/**
+ * A worksheet part's rows, read by scanning its row and cell tags in
+ * order: each row at its number, each cell at its column, empty cells "".
+ */
+function readSheetRows(xml: string, shared: readonly string[]): string[][] {
+  const all: string[][] = [];
+  let rowNumber = 0;
+  let at = xml.indexOf('<sheetData');
+  if (at < 0) return all;
+  const dataEnd = xml.indexOf('</sheetData>', at);
+  const end = dataEnd < 0 ? xml.length : dataEnd;
+  for (;;) {
+    const rowAt = xml.indexOf('<row', at);
+    if (rowAt < 0 || rowAt >= end) break;
+    const headEnd = xml.indexOf('>', rowAt);
+    if (headEnd < 0) break;
+    const head = xml.slice(rowAt + 4, headEnd);
+    const stated = Number(attribute(head, 'r'));
+    rowNumber = Number.isInteger(stated) && stated > rowNumber ? stated : rowNumber + 1;
+    const values: string[] = [];
+    all[rowNumber - 1] = values;
+    if (head.endsWith('/')) {
+      at = headEnd + 1;
+      continue;
+    }
+    const rowEnd = xml.indexOf('</row>', headEnd);
+    const stop = rowEnd < 0 ? end : rowEnd;
+    let column = 0;
+    let c = xml.indexOf('<c', headEnd);
+    while (c >= 0 && c < stop) {
+      const cellHeadEnd = xml.indexOf('>', c);
+      const cellHead = xml.slice(c + 2, cellHeadEnd);
+      const next = cellHead.charCodeAt(0);
+      if (!(next === 32 || next === 47 || next === 9 || next === 10 || next === 13 || cellHead === '')) {
+        c = xml.indexOf('<c', c + 2);
+        continue;
+      }
+      const ref = attribute(cellHead, 'r');
+      const placed = ref === undefined ? 0 : referenceColumn(ref);
+      column = placed > column ? placed : column + 1;
+      let text = '';
+      let after = cellHeadEnd + 1;
+      if (!cellHead.endsWith('/')) {
+        const close = xml.indexOf('</c>', cellHeadEnd);
+        const bodyEnd = close < 0 ? stop : close;
+        text = cellBodyText(attribute(cellHead, 't'), xml.slice(cellHeadEnd + 1, bodyEnd), shared);
+        after = bodyEnd + 4;
+      }
+      while (values.length < column - 1) values.push('');
+      values[column - 1] = text;
+      c = xml.indexOf('<c', after);
+    }
+    at = rowEnd < 0 ? end : rowEnd + 6;
+  }
+  return Array.from({ length: all.length }, (_, i) => all[i] ?? []);
+}
+
+/**
+ * Reopens the package: the workbook's sheet names, and the sheets asked
+ * for read from their parts alone (no other part is inflated).
+ */
+function reopen(bytes: Uint8Array, wanted: readonly string[]): { names: string[]; sheets: Map<string, ReopenedSheet> } {
   try {
-    await book.xlsx.load(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer);
+    const index = unzipSync(bytes, { filter: (file) => file.name === WORKBOOK_PART || file.name === WORKBOOK_RELS });
+    const listed = sheetParts(decodePart(index[WORKBOOK_PART]), decodePart(index[WORKBOOK_RELS]));
+    if (listed.length === 0) throw new Error('no sheets');
+    const parts = new Map<string, string>();
+    for (const sheet of listed) if (wanted.includes(sheet.name) && sheet.part !== undefined) parts.set(sheet.part, sheet.name);
+    const read = unzipSync(bytes, { filter: (file) => parts.has(file.name) || file.name === SHARED_STRINGS });
+    const sharedXml = decodePart(read[SHARED_STRINGS]);
+    const shared = [...sharedXml.matchAll(/<si(?:\s[^>]*)?>([\s\S]*?)<\/si>/g)].map((m) => runTexts(m[1]!));
+    const sheets = new Map<string, ReopenedSheet>();
+    for (const [part, name] of parts) {
+      const data = read[part];
+      if (!data) continue;
+      const rows = readSheetRows(decodePart(data), shared);
+      sheets.set(name, { headers: rows[0] ?? [], rows: rows.slice(1) });
+    }
+    return { names: listed.map((s) => s.name), sheets };
   } catch {
     throw new Error('The complete company retention workbook could not be reopened.');
   }
-  const names = book.worksheets.map((w) => w.name);
-  return {
-    names,
-    sheet(name) {
-      const ws = book.getWorksheet(name);
-      if (!ws) return null;
-      const all: string[][] = [];
-      ws.eachRow({ includeEmpty: true }, (row, n) => {
-        const values: string[] = [];
-        const count = Math.max(row.cellCount, 0);
-        for (let c = 1; c <= count; c += 1) values.push(cellText(row.getCell(c).value));
-        all[n - 1] = values;
-      });
-      const dense = Array.from({ length: all.length }, (_, i) => all[i] ?? []);
-      return { headers: dense[0] ?? [], rows: dense.slice(1) };
-    },
-  };
 }
 
 const chunkOrder = (rows: string[][], chunkAt: number) =>
@@ -505,7 +586,7 @@ export async function buildDocumentRetentionWorkbookBytes(
   const sheets = buildDocumentRetentionWorkbook(document, files, claim, now);
   if (!sameNames(sheets.map((s) => s.name))) throw new Error('The complete company retention workbook is missing a required sheet.');
   onStep('workbook');
-  const bytes = await writeRetentionSheets(sheets);
+  const bytes = writeRetentionSheets(sheets);
   if (bytes.length < 4 || bytes[0] !== 0x50 || bytes[1] !== 0x4b || bytes[2] !== 0x03 || bytes[3] !== 0x04) {
     throw new Error('The complete company retention workbook could not be serialized.');
   }
@@ -519,9 +600,9 @@ export async function buildDocumentRetentionWorkbookBytes(
 
 /** The self-check: the reopened bytes hold the 13 sheets, exactly the document's JSON and exactly the files. */
 export async function proveRetentionWorkbook(bytes: Uint8Array, documentJson: string, files: readonly RetentionFile[]): Promise<void> {
-  const book = await reopen(bytes);
+  const book = reopen(bytes, ['Full Data Archive', 'Evidence File Archive']);
   if (!sameNames(book.names)) throw new Error('The reopened company retention workbook is missing a required sheet.');
-  const data = book.sheet('Full Data Archive');
+  const data = book.sheets.get('Full Data Archive');
   if (!data) throw new Error('The reopened company retention workbook has no full-data archive.');
   const chunks = chunkOrder(data.rows, 0);
   if (!completeChunks(chunks, 0, 1)) throw new Error('The reopened company retention workbook has incomplete archive chunks.');
@@ -534,7 +615,7 @@ export async function proveRetentionWorkbook(bytes: Uint8Array, documentJson: st
   if (joined !== documentJson) {
     throw new Error('The reopened company retention workbook does not exactly match the company document.');
   }
-  const archive = book.sheet('Evidence File Archive');
+  const archive = book.sheets.get('Evidence File Archive');
   if (!archive) throw new Error('The reopened company retention workbook has no evidence archive.');
   const headers = RETENTION_FILE_ARCHIVE_HEADERS;
   if (archive.headers.length !== headers.length || archive.headers.some((h, i) => h !== headers[i])) {
