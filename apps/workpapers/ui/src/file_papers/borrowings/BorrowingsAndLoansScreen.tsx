@@ -5,7 +5,7 @@
 
 import { useMemo, useRef, useState, type ReactNode } from 'react';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
-import { randDisplay } from '../../paper/amounts';
+import { moneyText } from '@ledvik/ui-shared/display';
 import { AccountPicker } from '../shared/AccountPicker';
 import { ActionFooter } from '../shared/ActionFooter';
 import { FilePaperFrame } from '../shared/FilePaperFrame';
@@ -72,7 +72,7 @@ const loanStages: readonly StageId[] = ['confirm', 'terms', 'classification', 'r
 /** An amount in rand; a blank one not entered yet, and text kept that is not an amount said to be unreadable. */
 const money = (text: string | null | undefined): string => {
   const value = cents(text);
-  if (value !== null) return randDisplay(centsOut(value));
+  if (value !== null) return moneyText(centsOut(value));
   return (text ?? '').trim() === '' ? 'not entered yet' : 'cannot be read';
 };
 
@@ -620,7 +620,7 @@ function ConfirmationsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; 
         <p>
           {difference === 0n
             ? 'The confirmed balance agrees to the amount owed, to the cent.'
-            : `The confirmed balance differs from the amount owed by ${centsOut(difference)}. Record the reconciling items or the unresolved difference below.`}
+            : `The confirmed balance differs from the amount owed by ${money(centsOut(difference))}. Record the reconciling items or the unresolved difference below.`}
         </p>
       )}
     </>
@@ -709,7 +709,7 @@ function TermsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; loan: Lo
           <button type="button" onClick={() => editThis((l) => applyRecalculation(paper, l))}>
             Recalculate interest
           </button>
-          {r.expected !== null && <p>{`Expected interest ${r.expected}. Difference ${r.difference ?? 'not entered yet'}.`}</p>}
+          {r.expected !== null && <p>{`Expected interest ${money(r.expected)}. Difference ${money(r.difference)}.`}</p>}
           {r.effectNote !== '' && <p>{r.effectNote}</p>}
           {r.problem !== '' && <p role="alert">{r.problem}</p>}
         </>

@@ -3,7 +3,7 @@
 // tick. Amounts, rates and dates are checked when the field is left, and a
 // text that is none is refused at the field.
 
-import { randAmountText } from '@ledvik/ui-shared/decimal';
+import { moneyText } from '@ledvik/ui-shared/display';
 
 import { heldAsTypedNote } from '../../paper/amounts';
 import { CheckedField } from '../../shared/entry/CheckedField';
@@ -36,7 +36,7 @@ export function Amount({ label, value, onChange, hint }: { label: string; value:
       value={value ?? ''}
       placeholder={hint}
       check={randEntry}
-      show={randAmountText}
+      show={moneyText}
       heldNote={heldAsTypedNote}
       onChange={(text) => onChange(text === '' ? null : text)}
     />
