@@ -5,7 +5,6 @@
 
 import { useMemo, useRef, useState, type ReactNode } from 'react';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
-import { moneyText } from '@ledvik/ui-shared/display';
 import { AccountPicker } from '../shared/AccountPicker';
 import { ActionFooter } from '../shared/ActionFooter';
 import { FilePaperFrame } from '../shared/FilePaperFrame';
@@ -19,7 +18,7 @@ import { labelDate } from '@ledvik/ui-shared/loan-model';
 import { applyProposal, applyRecalculation, cents, centsOut, computeRegister, confirmationDifference, recalculationPeriod } from './computations';
 import { demoOpening, demoPaper } from './demo';
 import { editLoan, editPaper, withClientMail } from './edits';
-import { Amount, AnswerChoice, Choice, DateText, LongText, Rate, Text, Tick } from './fields';
+import { Amount, AnswerChoice, Choice, DateText, LongText, money, Rate, Text, Tick } from './fields';
 import {
   blankCovenant,
   blankSecurity,
@@ -69,12 +68,6 @@ const stages = [
 type StageId = (typeof stages)[number][0];
 const loanStages: readonly StageId[] = ['confirm', 'terms', 'classification', 'related', 'covenants'];
 
-/** An amount in rand; a blank one not entered yet, and text kept that is not an amount said to be unreadable. */
-const money = (text: string | null | undefined): string => {
-  const value = cents(text);
-  if (value !== null) return moneyText(centsOut(value));
-  return (text ?? '').trim() === '' ? 'not entered yet' : 'cannot be read';
-};
 
 /** The stored paper prepared for the window: normalised, and an unset framework taking the engagement's. */
 function prepared(opening: FilePaperOpening): BorrowingsPaper {

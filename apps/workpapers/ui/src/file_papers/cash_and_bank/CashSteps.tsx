@@ -56,7 +56,8 @@ export interface StepProps {
 }
 
 const notEntered = 'not entered yet';
-const shown = (text: string | null | undefined, none = notEntered): string => ((text ?? '').trim() === '' ? none : moneyText(text!.trim()));
+/** An amount as the steps show it: the money text, or `none` for a blank. */
+export const shown = (text: string | null | undefined, none = notEntered): string => ((text ?? '').trim() === '' ? none : moneyText(text!.trim()));
 const stated = (text: string | null | undefined): string => shown(text, 'Not stated');
 const unreadMoney = unreadBy(moneyCents);
 /** A worked figure: as `shown` gives it, or "cannot be read" when an entry it is worked from holds text that does not read. */
@@ -99,7 +100,7 @@ const checked = (check: (typed: string) => EntryCheck, held?: string, show?: (st
   };
 
 /** A rand amount, a foreign amount, an exchange rate and a date, each refused at its field when it is not one. */
-const RandText = checked(randEntry, heldAsTypedNote, optionalMoneyText);
+export const RandText = checked(randEntry, heldAsTypedNote, optionalMoneyText);
 const ForeignAmountText = checked(amountEntry, heldAsTypedNote);
 const RateText = checked(exchangeRateEntry);
 const DateText = (props: EntryFieldProps) => <CheckedField className="cash-field" check={dateEntry} placeholder="YYYY-MM-DD or dd/mm/yyyy" {...props} />;
