@@ -71,7 +71,7 @@ describe('amounts on the workpapers', () => {
       await leave(stage.getByLabel('External balance', { exact: true }), '-5000.00');
       await shoot(page, 'prepayments');
     } finally {
-      await app.close();
+      await app.stop();
     }
   });
 
@@ -99,14 +99,14 @@ describe('amounts on the workpapers', () => {
       await page.getByText('of performance materiality (-R 5,000.00).', { exact: false }).waitFor();
       await shoot(page, 'cash');
 
-      await page.getByRole('navigation', { name: 'Cash and bank steps' }).getByRole('button', { name: /Bank reconciliation/ }).click();
+      await page.getByRole('navigation', { name: 'Steps' }).getByRole('button', { name: /^\d+ Bank reconciliation/ }).click();
       const statement = page.getByLabel('Statement for FNB cheque', { exact: true });
       await leave(statement, '1234.56');
       assert.equal(await statement.inputValue(), 'R 1,234.56');
       await leave(page.getByLabel('Statement for Overdraft', { exact: true }), '-5,000.00');
       assert.equal(await page.getByLabel('Statement for Overdraft', { exact: true }).inputValue(), '-R 5,000.00');
     } finally {
-      await app.close();
+      await app.stop();
       iso.cleanup();
     }
   });
@@ -129,7 +129,7 @@ describe('amounts on the workpapers', () => {
       await page.getByRole('button', { name: /Terms and interest/ }).click();
       await page.getByText('Amount owed on the trial balance: R 5,000.00. Agree interest to lender documents first.').waitFor();
     } finally {
-      await app.close();
+      await app.stop();
       iso.cleanup();
     }
   });
@@ -151,7 +151,7 @@ describe('amounts on the workpapers', () => {
       await page.getByText('of performance materiality (R (5,000.00)).', { exact: false }).waitFor();
       await shoot(page, 'capital');
     } finally {
-      await app.close();
+      await app.stop();
       iso.cleanup();
     }
   });
