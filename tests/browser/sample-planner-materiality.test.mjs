@@ -112,7 +112,7 @@ describe('the planner’s materiality', () => {
       await page.setViewportSize({ width: 1200, height: 800 });
       await page.getByRole('heading', { name: 'Starting analytical review' }).waitFor();
       const facts = page.locator('.ar-facts');
-      assert.match(await facts.innerText(), /Overall materiality\s+R 1,000,000\s+Performance materiality\s+R 750,000\s/);
+      assert.match(await facts.innerText(), /Overall materiality\s+R 1,000,000\.00\s+Performance materiality\s+R 750,000\.00\s/);
       await page.getByText(clientNote, { exact: true }).waitFor();
       await page.screenshot({ path: '/work/wt/shots/tidy/workpapers-materiality-note-1200.png' });
     } finally {

@@ -113,7 +113,7 @@ describe('analytical review window', () => {
       await roll.getByRole('row', { name: /^Revenue/ }).getByRole('button', { name: 'Add printed totals' }).click();
       await refusedAtField(page, 'Printed current for Revenue', '1 8oo', '1 8oo is not a rand amount. It was not taken; the paper keeps this field empty.');
       await leave(page.getByLabel('Printed current for Revenue', { exact: true }), '(180 000,00)');
-      assert.equal(await page.getByLabel('Printed current for Revenue', { exact: true }).inputValue(), '(180 000.00)');
+      assert.equal(await page.getByLabel('Printed current for Revenue', { exact: true }).inputValue(), '-R 180,000.00');
 
       await page.getByRole('button', { name: /What to investigate/ }).click();
       assert.deepEqual(await page.getByRole('table', { name: 'Lines over both thresholds' }).locator('tbody th').allTextContents(), [

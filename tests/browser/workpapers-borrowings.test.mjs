@@ -261,7 +261,7 @@ describe('borrowings and loans window for a year ending on 28 February 2025', ()
       const period = page.getByLabel('Recalculation period', { exact: true });
       assert.match(await period.textContent(), /^Interest is recalculated from 1 March 2024 to 28 February 2025, this paper's financial year\. /);
       await page.getByRole('button', { name: 'Recalculate interest' }).click();
-      await page.getByText(/^Expected interest 207209\.27\./).waitFor();
+      await page.getByText(/^Expected interest R 207,209\.27\./).waitFor();
 
       // Another first day, named for the loan, takes the place of the paper's and clears the earlier result.
       await page.getByLabel('Recalculation period start').fill('2024-02-29');
@@ -269,7 +269,7 @@ describe('borrowings and loans window for a year ending on 28 February 2025', ()
       assert.match(await period.textContent(), /^Interest is recalculated from 29 February 2024 to 28 February 2025, the dates entered for this loan\. /);
       assert.equal(await page.getByText(/^Expected interest/).count(), 0);
       await page.getByRole('button', { name: 'Recalculate interest' }).click();
-      await page.getByText(/^Expected interest 207788\.72\./).waitFor();
+      await page.getByText(/^Expected interest R 207,788\.72\./).waitFor();
 
       await page.getByRole('button', { name: 'Save draft' }).click();
       await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();

@@ -30,6 +30,18 @@ export function exactCents(text: unknown): bigint | null {
 
 const orElse = (text: string, none: string): string => (text.trim() === '' ? none : text.trim());
 
+/**
+ * An account as a page names it: the code, then the name unless the name is
+ * blank or the code already carries it (a code column reading "40000 · Sales"
+ * beside the name "Sales" reads "40000 · Sales", not "40000 · Sales Sales").
+ */
+export function accountText(code: string, name: string): string {
+  const c = code.trim();
+  const n = name.trim();
+  if (n === '' || c === n || c.split(/\s*·\s*/).includes(n)) return c;
+  return c === '' ? n : `${c} ${n}`;
+}
+
 /** A line as messages name it: "4000 Sales: closing 12.5, comparative 10". */
 export function lineLabel(line: TrialBalanceLineTexts): string {
   const prior = line.prior.trim() === '' ? '' : `, comparative ${line.prior}`;

@@ -72,6 +72,12 @@ export function shownRollForward(kind: BalanceKind, field: RollForwardField, sto
   return randFigure(cents);
 }
 
+/** What any other amount field of an item shows, in the same form as the roll-forward: the stored figure with commas between thousands, else the text as stored. */
+export function shownItemAmount(stored: string): string {
+  const cents = exactCents(stored);
+  return cents === null ? stored : randFigure(cents);
+}
+
 export type LedgerBucket = 'advances' | 'repayments' | 'interest';
 
 const advanceWords = /\b(?:advances?|advanced|draw-?downs?|drawn)\b/;

@@ -4,9 +4,10 @@
 // review points that block sign-off, the sign-off and the workbook.
 
 import { useEffect, useMemo, useState } from 'react';
+import { moneyText, optionalMoneyText } from '@ledvik/ui-shared/display';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 
-import { displayAmount, heldAsTypedNote, randDisplay } from '../../paper/amounts';
+import { heldAsTypedNote } from '../../paper/amounts';
 import { accountLabel } from '../shared/accounts';
 import { ActionFooter } from '../shared/ActionFooter';
 import { CheckedField } from '../../shared/entry/CheckedField';
@@ -82,7 +83,7 @@ function LeaveField({
   );
 }
 
-const shown = (text: string | null): string => (text === null ? 'not entered yet' : displayAmount(text));
+const shown = (text: string | null): string => (text === null ? 'not entered yet' : moneyText(text));
 const percentShown = (line: ReviewLine): string => (line.incomplete ? 'not entered yet' : line.percentText === null ? 'n/a' : `${line.percentText}%`);
 
 interface Props {
@@ -268,13 +269,13 @@ export function AnalyticalReviewScreen({ api, onRunning }: Props) {
               value={control?.[side] ?? ''}
               placeholder="As printed"
               check={randEntry}
-              show={(stored) => (stored === '' ? '' : displayAmount(stored))}
+              show={optionalMoneyText}
               heldNote={heldAsTypedNote}
               onChange={(stored) => setPrinted(side, stored)}
             />
           ))}
           {line.controlDifference !== null && line.controlDifference !== '0' && (
-            <small className="ar-hint">Differs from the printed total by {displayAmount(line.controlDifference)}.</small>
+            <small className="ar-hint">Differs from the printed total by {moneyText(line.controlDifference)}.</small>
           )}
         </div>
       ) : (
@@ -318,11 +319,11 @@ export function AnalyticalReviewScreen({ api, onRunning }: Props) {
           <p>{ledeText(paper.client, paper.yearEnd)}</p>
           <dl className="ar-facts">
             <dt>Overall materiality</dt>
-            <dd>{randDisplay(opening.overall)}</dd>
+            <dd>{moneyText(opening.overall)}</dd>
             <dt>Performance materiality</dt>
-            <dd>{randDisplay(opening.performance)}</dd>
+            <dd>{moneyText(opening.performance)}</dd>
             <dt>Clearly trivial</dt>
-            <dd>{randDisplay(opening.clearlyTrivial)}</dd>
+            <dd>{moneyText(opening.clearlyTrivial)}</dd>
             <dt>Reference</dt>
             <dd>{paper.reference}</dd>
           </dl>

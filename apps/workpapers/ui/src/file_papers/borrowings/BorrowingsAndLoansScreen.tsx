@@ -5,7 +5,6 @@
 
 import { useMemo, useRef, useState, type ReactNode } from 'react';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
-import { randDisplay } from '../../paper/amounts';
 import { AccountPicker } from '../shared/AccountPicker';
 import { ActionFooter } from '../shared/ActionFooter';
 import { FilePaperFrame } from '../shared/FilePaperFrame';
@@ -19,7 +18,7 @@ import { labelDate } from '@ledvik/ui-shared/loan-model';
 import { applyProposal, applyRecalculation, cents, centsOut, computeRegister, confirmationDifference, recalculationPeriod } from './computations';
 import { demoOpening, demoPaper } from './demo';
 import { editLoan, editPaper, withClientMail } from './edits';
-import { Amount, AnswerChoice, Choice, DateText, LongText, Rate, Text, Tick } from './fields';
+import { Amount, AnswerChoice, Choice, DateText, LongText, money, Rate, Text, Tick } from './fields';
 import {
   blankCovenant,
   blankSecurity,
@@ -69,12 +68,6 @@ const stages = [
 type StageId = (typeof stages)[number][0];
 const loanStages: readonly StageId[] = ['confirm', 'terms', 'classification', 'related', 'covenants'];
 
-/** An amount in rand; a blank one not entered yet, and text kept that is not an amount said to be unreadable. */
-const money = (text: string | null | undefined): string => {
-  const value = cents(text);
-  if (value !== null) return randDisplay(centsOut(value));
-  return (text ?? '').trim() === '' ? 'not entered yet' : 'cannot be read';
-};
 
 /** The stored paper prepared for the window: normalised, and an unset framework taking the engagement's. */
 function prepared(opening: FilePaperOpening): BorrowingsPaper {
@@ -620,7 +613,7 @@ function ConfirmationsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; 
         <p>
           {difference === 0n
             ? 'The confirmed balance agrees to the amount owed, to the cent.'
-            : `The confirmed balance differs from the amount owed by ${centsOut(difference)}. Record the reconciling items or the unresolved difference below.`}
+            : `The confirmed balance differs from the amount owed by ${money(centsOut(difference))}. Record the reconciling items or the unresolved difference below.`}
         </p>
       )}
     </>
@@ -709,7 +702,7 @@ function TermsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; loan: Lo
           <button type="button" onClick={() => editThis((l) => applyRecalculation(paper, l))}>
             Recalculate interest
           </button>
-          {r.expected !== null && <p>{`Expected interest ${r.expected}. Difference ${r.difference ?? 'not entered yet'}.`}</p>}
+          {r.expected !== null && <p>{`Expected interest ${money(r.expected)}. Difference ${money(r.difference)}.`}</p>}
           {r.effectNote !== '' && <p>{r.effectNote}</p>}
           {r.problem !== '' && <p role="alert">{r.problem}</p>}
         </>

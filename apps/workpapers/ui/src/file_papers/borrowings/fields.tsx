@@ -3,12 +3,20 @@
 // tick. Amounts, rates and dates are checked when the field is left, and a
 // text that is none is refused at the field.
 
-import { randAmountText } from '@ledvik/ui-shared/decimal';
+import { moneyText } from '@ledvik/ui-shared/display';
 
 import { heldAsTypedNote } from '../../paper/amounts';
+import { cents, centsOut } from './computations';
 import { CheckedField } from '../../shared/entry/CheckedField';
 import { dateEntry, randEntry, rateEntry } from '../../shared/entry/entryChecks';
 import { answerLabels, type Answer } from './paper';
+
+/** An amount in rand as the steps show it; a blank one not entered yet, and text kept that is not an amount said to be unreadable. */
+export function money(text: string | null | undefined): string {
+  const value = cents(text);
+  if (value !== null) return moneyText(centsOut(value));
+  return (text ?? '').trim() === '' ? 'not entered yet' : 'cannot be read';
+}
 
 export function Text({ label, value, onChange, hint }: { label: string; value: string; onChange: (v: string) => void; hint?: string }) {
   return (
@@ -36,7 +44,7 @@ export function Amount({ label, value, onChange, hint }: { label: string; value:
       value={value ?? ''}
       placeholder={hint}
       check={randEntry}
-      show={randAmountText}
+      show={moneyText}
       heldNote={heldAsTypedNote}
       onChange={(text) => onChange(text === '' ? null : text)}
     />

@@ -170,7 +170,7 @@ export function LeadStage({ paper, review, opening, api, demo, note, sharedAvail
             </p>
           ) : allocating.step === 'pick' ? (
             <>
-              <AccountPicker lines={lines} isTicked={(line) => ticked.includes(line.id)} onTick={tick} />
+              <AccountPicker lines={lines} isTicked={(line) => ticked.includes(line.id)} onTick={tick} money={showAmount} />
               <div className="capital-buttons">
                 {(hasAmounts || paper.selectedAccounts.length > 0) && (
                   <button type="button" onClick={() => setForced(false)}>
@@ -253,6 +253,7 @@ export function LeadStage({ paper, review, opening, api, demo, note, sharedAvail
       <ThresholdControl
         thresholds={paper.thresholds}
         performanceMateriality={opening.performance}
+        money={showAmount}
         onChange={(thresholds) => edit((p) => ({ ...p, thresholds }))}
       />
 

@@ -4,9 +4,9 @@
 // save and exports the workbook.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { moneyText } from '@ledvik/ui-shared/display';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 
-import { randDisplay } from '../../paper/amounts';
 import { accountLabel, accountMatch } from '../shared/accounts';
 import { AccountPicker } from '../shared/AccountPicker';
 import { ActionFooter } from '../shared/ActionFooter';
@@ -342,11 +342,11 @@ function CashWindow({ api, store, opening, start, pull, preferredCodes, note, au
         </p>
         <dl className="cash-facts">
           <dt>Overall materiality</dt>
-          <dd>{randDisplay(opening.overall)}</dd>
+          <dd>{moneyText(opening.overall)}</dd>
           <dt>Performance materiality</dt>
-          <dd>{randDisplay(opening.performance)}</dd>
+          <dd>{moneyText(opening.performance)}</dd>
           <dt>Clearly trivial</dt>
-          <dd>{randDisplay(opening.clearlyTrivial)}</dd>
+          <dd>{moneyText(opening.clearlyTrivial)}</dd>
           <dt>Reference</dt>
           <dd>{paper.reference}</dd>
         </dl>
@@ -477,7 +477,7 @@ function AccountWizard({ wizard, lines, reading, provenance, preferredCodes, has
                 return (
                   <tr key={i}>
                     <td>{accountLabel(line.code, line.name)}</td>
-                    <td>{line.current === null ? 'Not stated' : randDisplay(line.current)}</td>
+                    <td>{line.current === null ? 'Not stated' : moneyText(line.current)}</td>
                     <td>
                       <select
                         aria-label={`Kind of ${line.code}`}

@@ -6,7 +6,7 @@
 
 import { useState, type ReactNode } from 'react';
 
-import { centsText, heldAsTypedNote, randDisplay } from '../../paper/amounts';
+import { centsText, heldAsTypedNote } from '../../paper/amounts';
 import { statementKindTable } from '../../paper/kinds';
 import { SamplePage } from '../../paper/pages/SamplePage';
 import type { Paper } from '../../paper/records';
@@ -44,7 +44,7 @@ import {
   testingView,
   type CashPull,
 } from './cashShared';
-import { displayDate } from '@ledvik/ui-shared/display';
+import { displayDate, moneyText, optionalMoneyText } from '@ledvik/ui-shared/display';
 
 export type Edit = (change: (paper: CashPaper) => CashPaper) => void;
 
@@ -56,7 +56,8 @@ export interface StepProps {
 }
 
 const notEntered = 'not entered yet';
-const shown = (text: string | null | undefined, none = notEntered): string => ((text ?? '').trim() === '' ? none : randDisplay(text!.trim()));
+/** An amount as the steps show it: the money text, or `none` for a blank. */
+export const shown = (text: string | null | undefined, none = notEntered): string => ((text ?? '').trim() === '' ? none : moneyText(text!.trim()));
 const stated = (text: string | null | undefined): string => shown(text, 'Not stated');
 const unreadMoney = unreadBy(moneyCents);
 /** A worked figure: as `shown` gives it, or "cannot be read" when an entry it is worked from holds text that does not read. */
@@ -93,13 +94,13 @@ function Text({ label, value, onChange, placeholder, multiline = false }: {
   );
 }
 
-const checked = (check: (typed: string) => EntryCheck, held?: string) =>
+const checked = (check: (typed: string) => EntryCheck, held?: string, show?: (stored: string) => string) =>
   function Checked(props: EntryFieldProps) {
-    return <CheckedField className="cash-field" check={check} heldNote={held} {...props} />;
+    return <CheckedField className="cash-field" check={check} heldNote={held} show={show} {...props} />;
   };
 
 /** A rand amount, a foreign amount, an exchange rate and a date, each refused at its field when it is not one. */
-const RandText = checked(randEntry, heldAsTypedNote);
+export const RandText = checked(randEntry, heldAsTypedNote, optionalMoneyText);
 const ForeignAmountText = checked(amountEntry, heldAsTypedNote);
 const RateText = checked(exchangeRateEntry);
 const DateText = (props: EntryFieldProps) => <CheckedField className="cash-field" check={dateEntry} placeholder="YYYY-MM-DD or dd/mm/yyyy" {...props} />;
@@ -271,15 +272,15 @@ function LedgerComparison({ paper, tie }: { paper: CashPaper; tie: FilePaperLedg
           const closing = moneyCents(a.current);
           const movedCents = ledgerMoved === null ? null : cents(ledgerMoved);
           const expected = opening !== null && movedCents !== null ? opening + movedCents : null;
-          const difference = a.prior === null ? 'opening not stated' : expected !== null && closing !== null ? randDisplay(centsText(closing - expected)) : '';
+          const difference = a.prior === null ? 'opening not stated' : expected !== null && closing !== null ? moneyText(centsText(closing - expected)) : '';
           const differs = expected !== null && closing !== null && closing !== expected;
           return (
             <tr key={a.id} className={differs ? 'cash-marked' : undefined}>
               <td>{accountLabel(a.code, a.name)}</td>
               <td>{shown(a.current)}</td>
               <td>{shown(a.prior, 'opening not stated')}</td>
-              <td>{ledgerMoved === null ? 'no postings in the cleaned ledger' : randDisplay(ledgerMoved)}</td>
-              <td>{expected === null ? '' : randDisplay(centsText(expected))}</td>
+              <td>{ledgerMoved === null ? 'no postings in the cleaned ledger' : moneyText(ledgerMoved)}</td>
+              <td>{expected === null ? '' : moneyText(centsText(expected))}</td>
               <td>{difference}</td>
             </tr>
           );
@@ -310,7 +311,7 @@ export function ReconStep({ paper, review, onEdit, pull, tie }: StepProps & { pu
     <>
       <p>
         {recon
-          ? `The cash book to statement recon on this client has cash book ${recon.cashbookBalance} and statement ${recon.statementBalance}, for account ${recon.accountCode}. A blank statement on the matching account is filled from that statement figure. A figure the clerk already saved is left as saved. That packet is one account. It is not applied to the other banks or to a foreign-currency account unless that is the packet's account. The planner's trial balance recon is a different record.`
+          ? `The cash book to statement recon on this client has cash book ${moneyText(recon.cashbookBalance)} and statement ${moneyText(recon.statementBalance)}, for account ${recon.accountCode}. A blank statement on the matching account is filled from that statement figure. A figure the clerk already saved is left as saved. That packet is one account. It is not applied to the other banks or to a foreign-currency account unless that is the packet's account. The planner's trial balance recon is a different record.`
           : "No cash book to statement recon is on this client yet. The planner's trial balance recon is a different record."}
       </p>
       <h3>General ledger to trial balance</h3>
@@ -344,7 +345,7 @@ export function ReconStep({ paper, review, onEdit, pull, tie }: StepProps & { pu
                   <td>{shown(a.current)}</td>
                   <td>
                     {a.kind === 'fx' ? (
-                      m.translated === null ? 'From the rate on the Foreign currency step' : randDisplay(m.translated)
+                      m.translated === null ? 'From the rate on the Foreign currency step' : moneyText(m.translated)
                     ) : (
                       <RandText
                         label={`Statement for ${a.name}`}
@@ -523,7 +524,7 @@ function ConfirmationDialog({ paper, account, onEdit, onClose, onNext }: {
       <p>
         {cash ? 'Counted' : 'Confirmed balance'}: {stated(other)}.
       </p>
-      <p>Difference: {difference === null ? 'Not worked out yet' : randDisplay(centsText(difference))}.</p>
+      <p>Difference: {difference === null ? 'Not worked out yet' : moneyText(centsText(difference))}.</p>
       {difference !== null && difference !== 0n ? (
         <Text
           label="Explain the difference"
@@ -970,8 +971,8 @@ export function FxStep({ paper, review, onEdit, tie }: StepProps & { tie: FilePa
                   <td>{displayDate(l.date)}</td>
                   <td>{l.reference}</td>
                   <td>{l.description}</td>
-                  <td>{l.debit === '' ? '' : randDisplay(l.debit)}</td>
-                  <td>{l.credit === '' ? '' : randDisplay(l.credit)}</td>
+                  <td>{l.debit === '' ? '' : moneyText(l.debit)}</td>
+                  <td>{l.credit === '' ? '' : moneyText(l.credit)}</td>
                 </tr>
               ))}
             </tbody>

@@ -154,8 +154,8 @@ describe('what the paper publishes and notes', () => {
     const line = (id: string, reference: string): CashBookLine => ({ id, accountCode: '8400', kind: 'receipt', date: '', reference, description: '', amount: '10' });
     const lines = [line('a', 'DEP1'), line('b', 'DEP1'), line('c', ''), line('d', ''), line('e', 'DEP2')];
     expect(duplicateNotes(lines)).toEqual([
-      'DEP1 for 10 on 8400 appears 2 times. The paper keeps every line.',
-      'A blank reference for 10 on 8400 appears 2 times. The paper keeps every line.',
+      'DEP1 for R 10.00 on 8400 appears 2 times. The paper keeps every line.',
+      'A blank reference for R 10.00 on 8400 appears 2 times. The paper keeps every line.',
     ]);
     const paper = applySharedCash(paperWith([['8400', 'bank']]), { recon: null, lines, cutoff: [], plannerItems: [], savedSampleIds: [] }, pm);
     expect(paper.population).toHaveLength(5);

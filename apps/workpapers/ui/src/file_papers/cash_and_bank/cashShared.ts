@@ -7,6 +7,7 @@
 // replaced except through the buttons that say so. It also shows the samples
 // to the statement papers' testing table and takes the ticks back.
 
+import { moneyText } from '@ledvik/ui-shared/display';
 import { centsText } from '../../paper/amounts';
 import type { Paper, PaperProcedure, SampleTransaction } from '../../paper/records';
 import { accountMatch } from '../shared/accounts';
@@ -376,7 +377,7 @@ export function duplicateNotes(lines: readonly CashBookLine[]): string[] {
   for (const { line, count } of groups.values()) {
     if (count < 2) continue;
     const reference = line.reference === '' ? 'A blank reference' : line.reference;
-    notes.push(`${reference} for ${line.amount} on ${line.accountCode} appears ${count} times. The paper keeps every line.`);
+    notes.push(`${reference} for ${moneyText(line.amount)} on ${line.accountCode} appears ${count} times. The paper keeps every line.`);
   }
   return notes;
 }

@@ -4,7 +4,7 @@
 
 import { useMemo, useState } from 'react';
 
-import { randDisplay } from '../../paper/amounts';
+import { moneyText } from '@ledvik/ui-shared/display';
 import { accountLabel } from './accounts';
 import { pickerGuide, pickerRows, pickerStatus, type PickerLine } from './accountPicker';
 
@@ -14,11 +14,12 @@ interface Props<L extends PickerLine> {
   onTick: (line: L, ticked: boolean) => void;
   /** The codes the cash sample names. */
   preferredCodes?: readonly string[];
+  /** How the paper shows an amount; the suite's money form unless the paper has its own. */
+  money?: (text: string) => string;
 }
 
-const figure = (text: string | null): string => (text === null ? 'Not stated' : randDisplay(text));
-
-export function AccountPicker<L extends PickerLine>({ lines, isTicked, onTick, preferredCodes = [] }: Props<L>) {
+export function AccountPicker<L extends PickerLine>({ lines, isTicked, onTick, preferredCodes = [], money = moneyText }: Props<L>) {
+  const figure = (text: string | null): string => (text === null ? 'Not stated' : money(text));
   const [search, setSearch] = useState('');
   const shown = useMemo(() => pickerRows(lines, search, isTicked, preferredCodes), [lines, search, isTicked, preferredCodes]);
   const selected = lines.filter(isTicked).length;

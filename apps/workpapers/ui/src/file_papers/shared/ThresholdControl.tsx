@@ -3,18 +3,20 @@
 
 import { useState } from 'react';
 
-import { randDisplay } from '../../paper/amounts';
+import { moneyText } from '@ledvik/ui-shared/display';
 import type { Thresholds } from './movement';
 
 interface Props {
   thresholds: Thresholds;
   performanceMateriality: string;
   onChange: (thresholds: Thresholds) => void;
+  /** How the paper shows an amount; the suite's money form unless the paper has its own. */
+  money?: (text: string) => string;
 }
 
 type Open = 'movement' | 'performance' | null;
 
-export function ThresholdControl({ thresholds, performanceMateriality, onChange }: Props) {
+export function ThresholdControl({ thresholds, performanceMateriality, onChange, money = moneyText }: Props) {
   const [open, setOpen] = useState<Open>(null);
   const toggle = (which: Exclude<Open, null>) => setOpen(open === which ? null : which);
   const slider = (which: Exclude<Open, null>) => {
@@ -42,7 +44,7 @@ export function ThresholdControl({ thresholds, performanceMateriality, onChange 
         <button type="button" aria-expanded={open === 'performance'} onClick={() => toggle('performance')}>
           {thresholds.percentOfPerformance}%
         </button>{' '}
-        of performance materiality ({randDisplay(performanceMateriality)}). Both must be over the line. A movement that meets only
+        of performance materiality ({money(performanceMateriality)}). Both must be over the line. A movement that meets only
         one, or lands exactly on either figure, is not investigated.
       </p>
       {open !== null && slider(open)}

@@ -100,7 +100,7 @@ describe('the screen pieces', () => {
     const html = renderToStaticMarkup(<AccountPicker lines={lines} isTicked={(l) => l.code === '8410'} onTick={noop} preferredCodes={['8400']} />);
     expect(text(html)).toContain('1 selected of 2 lines. The cash sample names 1 account.');
     expect(text(html)).toContain(
-      '8400 Bank R 1,500 Not stated Typed Bank in the trial balance. Confirm whether it is cash, bank, or foreign currency. Named on the saved cash sample.',
+      '8400 Bank R 1,500.00 Not stated Typed Bank in the trial balance. Confirm whether it is cash, bank, or foreign currency. Named on the saved cash sample.',
     );
     expect(html).toContain('aria-label="Select 8410"');
   });

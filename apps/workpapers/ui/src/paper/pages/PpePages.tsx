@@ -46,6 +46,7 @@ import {
 } from '../ppe';
 import { assetListBytes, assetTemplateBytes, exportStatus, listFileName, readAssetSheet, templateFileName } from '../ppeAssetBook';
 import type { Paper, PaperProcedure, PpePaperWork, PpeWrittenOffAsset } from '../records';
+import { accountText } from '../trialBalanceLines';
 import { PaperAmountField } from './PaperAmountField';
 import { ReconciliationPage } from './ReconciliationPage';
 import type { PageProps } from './pageProps';
@@ -136,7 +137,7 @@ export function PpeRegisterReconciliation({ paper, onChange, onPending, pending 
             <ul>
               {ppe.excludedAccounts.map((a) => (
                 <li key={a.accountCode}>
-                  {a.accountCode} {a.accountName} {displayAmount(a.netMovement)}
+                  {accountText(a.accountCode, a.accountName)} {displayAmount(a.netMovement)}
                 </li>
               ))}
             </ul>

@@ -42,6 +42,7 @@ import {
 } from '../completeness';
 import { blockedByPendingEdits } from '../ppe';
 import type { Paper, PaperProcedure, ReconState } from '../records';
+import { accountText } from '../trialBalanceLines';
 import { PaperAmountField } from './PaperAmountField';
 import { TickMark } from './TickMark';
 import { usePendingEdits, type PageProps } from './pageProps';
@@ -74,9 +75,7 @@ function ComparisonTable({ rows, basis, caption }: { rows: readonly ComparisonRo
       <tbody>
         {rows.map((r) => (
           <tr key={r.key} data-outcome={r.outcome}>
-            <td>
-              {r.accountCode} {r.accountName}
-            </td>
+            <td>{accountText(r.accountCode, r.accountName)}</td>
             <td>{displayFigure(r.trialBalance, '—')}</td>
             {opp && <td>{displayFigure(r.opening ?? null, '—')}</td>}
             <td>{displayFigure(r.ledgerMoved, '—')}</td>
@@ -175,9 +174,7 @@ export function ReconciliationPage({ paper, engagement, kind, onChange, onPendin
           <tbody>
             {review.lines.map(({ line, index, current, prior, state }) => (
               <tr key={index}>
-                <td>
-                  {line.accountCode} {line.accountName}
-                </td>
+                <td>{accountText(line.accountCode, line.accountName)}</td>
                 <td>{current}</td>
                 <td>{prior}</td>
                 <td>

@@ -40,6 +40,13 @@ describe('the pages on a paper in memory', () => {
     expect(shown).toContain('Write your response to this procedure first.');
   });
 
+  it('the reconciliation page names an account once when its code column already carries the name', () => {
+    const carried = { ...paper, trialBalance: [tbLine('40000 · Sales', '-100', '-80', { accountName: 'Sales', significant: true })], ledgerMoved: [{ accountCode: '40000 · Sales', ledgerMoved: '-100' }] };
+    const shown = text(renderToStaticMarkup(<ReconciliationPage paper={carried} engagement={engagement} kind={statementKindTable.revenue} onChange={noop} />));
+    expect(shown).toContain('40000 · Sales (100.00) (100.00) 0 Agrees');
+    expect(shown).not.toContain('Sales Sales');
+  });
+
   it('the sample, grid and conclusion pages show the lines, the extrapolation and what is open', () => {
     const sample = text(renderToStaticMarkup(<SamplePage paper={paper} engagement={engagement} kind={statementKindTable.revenue} onChange={noop} schedule="credits" />));
     expect(sample).toContain('Non-material entries Random selection');
