@@ -52,11 +52,12 @@ function VisualiseButton({ lease, onOpen }: { lease: LeaseRegisterListing; onOpe
  * The lease whole (with its result's rows) once fetched: `pending` while the
  * fetch runs, `error` in words when it was refused. Nothing is fetched for no lease.
  */
-function useWholeLease(leaseId: string | null, activeCompanyId: string | null) {
+function useWholeLease(leaseId: string | null, activeCompanyId: string | null, attempt = 0) {
   const register = useLeaseRegister();
   const whole = leaseId ? register.getLease(leaseId) : undefined;
   const listed = leaseId ? register.getListedLease(leaseId) : undefined;
-  const [error, setError] = useState<{ id: string; text: string } | null>(null);
+  // A refusal stands for the lease and the attempt it answered: asking again fetches again.
+  const [error, setError] = useState<{ id: string; attempt: number; text: string } | null>(null);
   const { loadLease } = register;
   const wanted = leaseId !== null && listed !== undefined && whole === undefined && activeCompanyId !== null;
   useEffect(() => {
@@ -64,13 +65,14 @@ function useWholeLease(leaseId: string | null, activeCompanyId: string | null) {
     let live = true;
     setError(null);
     loadLease(leaseId, activeCompanyId).catch((failure: unknown) => {
-      if (live) setError({ id: leaseId, text: failureText(failure) });
+      if (live) setError({ id: leaseId, attempt, text: failureText(failure) });
     });
     return () => {
       live = false;
     };
-  }, [wanted, leaseId, activeCompanyId, loadLease]);
-  return { whole, pending: wanted && (error === null || error.id !== leaseId), error: error && error.id === leaseId ? error.text : null };
+  }, [wanted, leaseId, activeCompanyId, loadLease, attempt]);
+  const refused = error && error.id === leaseId && error.attempt === attempt ? error.text : null;
+  return { whole, pending: wanted && refused === null, error: refused };
 }
 
 export function RegisterPage({
@@ -95,7 +97,8 @@ export function RegisterPage({
   const [registerPath] = useProgramText(commands, 'get_lease_register_path', loadError !== null);
   const { defaultCurrency } = useAppConfig();
   const [visualisedId, setVisualisedId] = useState<string | null>(null);
-  const visualised = useWholeLease(visualisedId, activeCompany?.id ?? null);
+  const [visualiseAttempt, setVisualiseAttempt] = useState(0);
+  const visualised = useWholeLease(visualisedId, activeCompany?.id ?? null, visualiseAttempt);
   // One list per loaded register: the tabs ask for a snapshot again only when it changes.
   const leases = useMemo(() => (portfolio?.leases ?? []) as RegisterLease[], [portfolio]);
   const entries = useMemo(() => new Map((portfolio?.leases ?? []).map((lease) => [lease.id, lease])), [portfolio]);
@@ -134,7 +137,10 @@ export function RegisterPage({
         onTab={onTab ? (next) => onTab(next === 'disclosures' ? 'disclosures' : 'portfolio') : undefined}
         rowActions={(lease) => {
           const entry = entries.get(lease.id);
-          return entry ? <VisualiseButton lease={entry} onOpen={() => setVisualisedId(entry.id)} /> : null;
+          return entry ? <VisualiseButton lease={entry} onOpen={() => {
+                setVisualisedId(entry.id);
+                setVisualiseAttempt((n) => n + 1);
+              }} /> : null;
         }}
       />
       {visualised.error ? <p role="alert">{visualised.error}</p> : null}
