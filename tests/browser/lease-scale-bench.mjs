@@ -309,8 +309,11 @@ const registerAt2000 = (scratch, build, programFolder) =>
       await page.getByText(/^Excel saved to /).or(page.getByRole('alert')).first().waitFor({ timeout: 120000 });
     });
     const nodes = await page.evaluate(() => document.getElementsByTagName('*').length);
+    // The register listing's size as the page reads it (the bridge's count
+    // above misses an answer too large for the browser to hand back).
+    const listingChars = await page.evaluate(async () => JSON.stringify(await window.__LEDVIK__.invoke('get_leases', {})).length);
     const registerBytes = statSync(join(app.isolation.env.LOCALAPPDATA, 'com.ledvik.leaseschedules', 'lease_register.json')).size;
-    return { build, steps, nodes, registerBytes };
+    return { build, steps, nodes, registerBytes, listingChars };
   }, programFolder);
 
 cases['register-2000'] = async (scratch) => {
@@ -325,6 +328,7 @@ cases['register-2000'] = async (scratch) => {
     }
     console.log(`| ${run.build} | page elements at the end | | | | ${run.nodes} | |`);
     console.log(`| ${run.build} | register file bytes | | | ${run.registerBytes.toLocaleString('en-ZA')} | | |`);
+    console.log(`| ${run.build} | register listing characters | | | ${run.listingChars.toLocaleString('en-ZA')} | | |`);
   }
   return [];
 };

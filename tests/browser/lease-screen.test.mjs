@@ -2,7 +2,8 @@
 // new lease checked, compiled and read in its tabs, saved to a verified
 // result, modified with a derived floating rate, blocked from export by an
 // edit, exported as the case CSV to a scripted path, duplicated, deleted
-// with a scripted archive; and the register's payment visualisation.
+// with a scripted archive; the register's payment visualisation; and the
+// register listing without rows beside one lease fetched whole.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -207,6 +208,26 @@ describe('lease screen', () => {
     await dialog.waitFor({ state: 'detached' });
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Visualise payments');
     assert.equal(await page.evaluate(() => document.body.classList.contains('lease-visualisation-open')), false);
+  });
+
+  it('lists the register without schedule rows and fetches one lease whole, refusing an id it does not hold', async () => {
+    const listed = await app.invoke('get_leases', {});
+    assert.equal(listed.ok, true);
+    assert.equal(listed.value.leases.length, 1);
+    const [lease] = listed.value.leases;
+    assert.equal('result' in lease, false);
+    assert.deepEqual(lease.resultSummary, { treatment: 'capitalize', scheduleRowCount: 24 });
+    const stored = registerOf(data).leases[0];
+    const whole = await app.invoke('get_lease_schedule', { activeCompanyId: lease.companyId, leaseId: lease.id });
+    assert.equal(whole.ok, true);
+    assert.equal(whole.value.updatedAt, stored.updatedAt);
+    assert.deepEqual(whole.value.result.amortization, stored.result.amortization);
+    assert.equal(whole.value.resultReadiness.code, 'verifiedCurrent');
+    const refusals = [
+      [{ activeCompanyId: lease.companyId, leaseId: 'lease-0' }, "Lease 'lease-0' not found in portfolio."],
+      [{ activeCompanyId: 'another-entity', leaseId: lease.id }, 'Active company changed. Refresh the workspace and try again.'],
+    ];
+    for (const [args, error] of refusals) assert.deepEqual(await app.invoke('get_lease_schedule', args), { ok: false, error });
   });
 
   it('keeps the inputs with the issue focused when "Compile & open calculations" fails in the full-width layout', async () => {

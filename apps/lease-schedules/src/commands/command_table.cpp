@@ -240,6 +240,9 @@ Reply derive_modification_payment_body(CompanyState& state, const PaymentDerivat
   return derive_modification_payment(state, args.input, args.effective_date, args.new_borrowing_rate_percent);
 }
 Reply get_leases_body(CompanyState& state, const program_kit::NoArguments&) { return get_leases(state); }
+Reply get_lease_schedule_body(CompanyState& state, const CaseCsvArgs& args) {
+  return get_lease_schedule(state, args.active_company_id, args.lease_id);
+}
 Reply save_lease_body(CompanyState& state, const RevisedRequestArgs<SaveLeaseRequest>& args) {
   return save_lease(state, args.request, args.read_revision);
 }
@@ -379,6 +382,7 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<NoArguments, false, &open_published_absa_prime_source_body>("open_published_absa_prime_source",
                                                                                inline_, "null"),
       lease_command<NoArguments, true, &get_leases_body>("get_leases", task, "unknown"),
+      lease_command<CaseCsvArgs, true, &get_lease_schedule_body>("get_lease_schedule", task, "unknown"),
       lease_command<RevisedRequestArgs<SaveLeaseRequest>, true, &save_lease_body>("save_lease", task, "unknown"),
       lease_command<RequestArgs<DeleteLeaseRequest>, true, &delete_lease_body>("delete_lease", task, "unknown"),
       lease_command<LeaseArchiveArgs, true, &delete_lease_with_archive_body>("delete_lease_with_archive", task, "unknown"),

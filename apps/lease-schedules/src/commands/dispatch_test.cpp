@@ -63,15 +63,15 @@ TEST(LeaseCommandTable, PageCommandTypesMatchTheTable) {
   EXPECT_EQ(text.str(), expected) << file;
 }
 
-// The 35 names: the table, the manifest, the capability and the dispatcher agree.
-TEST(LeaseCommandTable, ThirtyFiveNamesEverywhere) {
+// The 36 names: the table, the manifest, the capability and the dispatcher agree.
+TEST(LeaseCommandTable, ThirtySixNamesEverywhere) {
   testing::StorageHome home;
   const std::set<std::string> expected = {
       "get_app_config", "save_app_config", "get_companies", "create_company", "set_active_company",
       "delete_company", "delete_entity_with_archive", "compile_lease", "derive_modification_rate",
       "preview_ad_hoc_period", "preview_schedule", "derive_modification_payment", "preview_entity_prime",
       "apply_entity_prime", "fetch_published_prime", "fetch_published_absa_prime", "open_published_prime_source",
-      "open_published_absa_prime_source", "get_leases", "save_lease", "delete_lease", "delete_lease_with_archive",
+      "open_published_absa_prime_source", "get_leases", "get_lease_schedule", "save_lease", "delete_lease", "delete_lease_with_archive",
       "modify_lease", "generate_consolidated_disclosure", "get_lease_register_path", "write_text_file",
       "write_binary_file", "generate_lease_import_template", "save_lease_import_template", "import_leases",
       "export_leases_to_excel", "export_lease_to_excel", "export_audit_trail_csv", "export_lease_case_csv",
@@ -82,7 +82,7 @@ TEST(LeaseCommandTable, ThirtyFiveNamesEverywhere) {
       "fetch_published_prime",     "fetch_published_absa_prime", "delete_lease_with_archive",
       "save_lease_import_template", "import_leases",             "export_leases_to_excel",
       "export_lease_to_excel",     "export_audit_trail_csv",     "export_lease_case_csv",
-      "delete_entity_with_archive", "get_start_up_notice", "get_leases",
+      "delete_entity_with_archive", "get_start_up_notice", "get_leases", "get_lease_schedule",
       "generate_consolidated_disclosure", "save_lease", "modify_lease", "delete_lease"};
   std::set<std::string> table;
   std::set<std::string> tasks;
@@ -102,7 +102,7 @@ TEST(LeaseCommandTable, ThirtyFiveNamesEverywhere) {
   }
   EXPECT_EQ(manifest, expected);
   const auto set = lease_app_commands_permissions();
-  EXPECT_EQ(set.size(), 33u);
+  EXPECT_EQ(set.size(), 34u);
   EXPECT_TRUE(std::find(set.begin(), set.end(), "allow-preview-schedule") == set.end());
 
   platform::CommandGate gate(config.permissions, config.capability, "main");
@@ -223,6 +223,7 @@ TEST(LeaseDispatch, NoRowAnswersNotAvailable) {
       {"export_lease_case_csv", R"({"activeCompanyId":"nobody","leaseId":"l"})"},
       {"export_audit_trail_csv", R"({"contents":"x","suggestedName":""})"},
       {"get_leases", "{}"},
+      {"get_lease_schedule", R"({"activeCompanyId":"nobody","leaseId":"l"})"},
       {"get_lease_register_path", "{}"},
       {"get_start_up_notice", "{}"},
       {"write_binary_file", R"({"path":"relative.bin","bytes":[1]})"},

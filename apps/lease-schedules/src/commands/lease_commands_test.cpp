@@ -12,6 +12,8 @@
 #include "engine/compile/lease_compilation.hpp"
 #include "engine/previews/modification_previews.hpp"
 #include "engine/rates/lease_rates.hpp"
+#include "engine/seal/lease_fingerprints.hpp"
+#include "engine/seal/result_readiness.hpp"
 #include "engine/seal/result_sealing.hpp"
 #include "input/lease_input_preparation.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -133,13 +135,25 @@ class LeaseCommands : public ::testing::Test {
     EXPECT_EQ(a.json, *saved_lease_reply(portfolio.leases[index], company(company_id)));
     EXPECT_TRUE(a.json.starts_with(R"({"id":")" + portfolio.leases[index].id + "\"")) << a.json.substr(0, 80);
     EXPECT_NE(a.json.find(R"("resultReadiness":{"code":"verifiedCurrent")"), std::string::npos) << a.json;
-    // Exactly one of the entries of the entity's view.
+    // The lease fetched whole answers the same; the listing carries it
+    // summarised, exactly one of the entries of the entity's view.
+    const std::string whole = call("get_lease_schedule", R"({"activeCompanyId":")" + company_id +
+                                                             R"(","leaseId":")" + portfolio.leases[index].id + "\"}")
+                                  .json;
+    EXPECT_EQ(whole, a.json);
+    records::TextBuffer listed_text;
+    const LeaseRegisterEntry entry{portfolio.leases[index],
+                                   lease_result_readiness(portfolio.leases[index],
+                                                          lease_calculation_context(company(company_id)))};
+    ASSERT_TRUE(write_listed_lease(listed_text, entry));
+    const std::string listed = std::move(listed_text).take();
+    EXPECT_EQ(listed.find("\"amortization\""), std::string::npos) << listed.substr(0, 200);
     const std::string view = view_of_stored(company_id);
-    const std::size_t at = view.find(a.json);
+    const std::size_t at = view.find(listed);
     ASSERT_NE(at, std::string::npos) << view.substr(0, 200);
     ASSERT_GT(at, 0u);
     EXPECT_NE(std::string_view("[,").find(view[at - 1]), std::string_view::npos);
-    EXPECT_NE(std::string_view("],").find(view.at(at + a.json.size())), std::string_view::npos);
+    EXPECT_NE(std::string_view("],").find(view.at(at + listed.size())), std::string_view::npos);
   }
 
   // The register file is the whole register printed, byte for byte as a save
@@ -290,6 +304,66 @@ TEST_F(LeaseCommands, SaveRefusesANumberTheEntityAlreadyUses) {
   const std::size_t n = w.audit_log.size();
   ASSERT_GE(n, 2u);
   EXPECT_EQ(w.audit_log[n - 1].description, "Created new lease L-1 for entity Other " + em + " Day 1 fair value 0.00");
+}
+
+// The listing carries each lease without its result; the lease fetched whole
+// carries the result with every row, the entry a whole listing once carried;
+// an id the page sends is checked for the register and the entity.
+TEST_F(LeaseCommands, TheListingSummarisesResultsAndOneLeaseIsFetchedWhole) {
+  ASSERT_TRUE(save(small_lease("L-1")).ok);
+  ASSERT_TRUE(call("set_active_company", R"({"id":"c2"})").ok);
+  ASSERT_TRUE(save(small_lease("L-2"), "", "c2").ok);
+  ASSERT_TRUE(call("set_active_company", R"({"id":"c1"})").ok);
+  const LeasePortfolio portfolio = stored();
+  ASSERT_EQ(portfolio.leases.size(), 2u);
+  const LeaseRecord& mine = portfolio.leases[0];
+  const LeaseRecord& theirs = portfolio.leases[1];
+  ASSERT_TRUE(mine.result);
+  ASSERT_FALSE(mine.result->amortization.empty());
+
+  const json::Value listing = value(call("get_leases", "{}"));
+  const json::Value* leases = listing.find("leases");
+  const json::Array* listed = leases ? leases->as_array() : nullptr;
+  ASSERT_NE(listed, nullptr);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].find("result"), nullptr);
+  const json::Value* summary = (*listed)[0].find("resultSummary");
+  ASSERT_NE(summary, nullptr);
+  const json::Value* treatment = summary->find("treatment");
+  const json::Value* row_count = summary->find("scheduleRowCount");
+  const std::string* treatment_text = treatment ? treatment->as_text() : nullptr;
+  const std::uint64_t* count = row_count ? row_count->as_unsigned() : nullptr;
+  ASSERT_NE(treatment_text, nullptr);
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(*treatment_text, "capitalize");
+  EXPECT_EQ(*count, mine.result->amortization.size());
+
+  // Whole: the entry with its readiness, every row as stored.
+  const Answer whole = call("get_lease_schedule", R"({"activeCompanyId":"c1","leaseId":")" + mine.id + "\"}");
+  ASSERT_TRUE(whole.ok) << whole.json;
+  records::TextBuffer expected;
+  const LeaseRegisterEntry entry{mine, lease_result_readiness(mine, lease_calculation_context(company("c1")))};
+  ASSERT_TRUE(write_lease_register_entry(expected, entry));
+  EXPECT_EQ(whole.json, std::move(expected).take());
+  const json::Value fetched = value(whole);
+  const json::Value* fetched_result = fetched.find("result");
+  ASSERT_NE(fetched_result, nullptr);
+  auto rows = records::read_record<LeaseCalculationResult>(*fetched_result, "result");
+  ASSERT_TRUE(rows) << rows.error();
+  EXPECT_EQ(rows->amortization, mine.result->amortization);
+
+  struct Refused {
+    std::string args;
+    std::string text;
+  };
+  const Refused refused[] = {
+      {R"({"activeCompanyId":"c1","leaseId":"lease-0"})", "Lease 'lease-0' not found in portfolio."},
+      {R"({"activeCompanyId":"c1","leaseId":")" + theirs.id + "\"}",
+       "Lease does not belong to the active company."},
+      {R"({"activeCompanyId":"c2","leaseId":")" + theirs.id + "\"}",
+       std::string(active_company_changed_text)},
+  };
+  for (const Refused& r : refused) EXPECT_EQ(refusal(call("get_lease_schedule", r.args)), r.text) << r.args;
 }
 
 TEST_F(LeaseCommands, AnExistingLeaseKeepsItsPrimeFollowingWhenTheRequestIsSilent) {

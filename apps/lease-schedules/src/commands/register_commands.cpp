@@ -364,6 +364,20 @@ Result<std::string> get_leases(CompanyState& state) {
   return std::move(out).take();
 }
 
+Result<std::string> get_lease_schedule(CompanyState& state, std::string_view active_company_id,
+                                       std::string_view lease_id) {
+  LEDVIK_TRY(CompanyProfile company, copy_named_active_company(state, active_company_id, active_company_changed_text));
+  records::TextBuffer out;
+  LEDVIK_TRY_VOID(look_at_lease_register(lease_calculation_context(company),
+                                         [&](const LeasePortfolio& portfolio, const ReadinessOf& readiness_of) -> Result<void> {
+    LEDVIK_TRY(const LeaseRecord* found, find_entity_lease(portfolio, lease_id, company.id));
+    auto written = write_lease_register_entry(out, {*found, readiness_of(*found)});
+    if (!written) return fail("Serialisation error: " + written.error());
+    return ok();
+  }));
+  return std::move(out).take();
+}
+
 Result<void> check_lease_revision(const LeaseRecord& lease, const std::optional<std::string>& read_revision) {
   if (read_revision && lease.updated_at != *read_revision) return fail(std::string(lease_saved_elsewhere_text));
   return ok();

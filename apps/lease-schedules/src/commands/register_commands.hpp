@@ -72,7 +72,15 @@ void append_json_decimal(std::string& out, const Decimal& value);
 // The register with only the entity's leases, as compact JSON text.
 [[nodiscard]] Result<std::string> company_portfolio_view(const LeasePortfolio& portfolio, std::string_view entity_id);
 
+// The listing of the active entity's leases: each without its result's rows
+// and journals (write_lease_register_view of the register).
 [[nodiscard]] Result<std::string> get_leases(CompanyState& state);
+// One lease of the active entity whole, its result with every row, as a save
+// answers it. Refused when the active entity is no longer
+// `active_company_id`, and when `lease_id` names no lease of the register or
+// a lease of another entity (find_entity_lease's texts).
+[[nodiscard]] Result<std::string> get_lease_schedule(CompanyState& state, std::string_view active_company_id,
+                                                     std::string_view lease_id);
 // A lease's revision is its `updatedAt`: every save and change of the lease
 // gives it a new one. A change that names the revision it was read at is
 // refused when the register's lease has moved on since (another window

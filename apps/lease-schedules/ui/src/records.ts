@@ -325,10 +325,19 @@ export interface LeaseRegisterEntry {
   resultReadiness: ResultReadiness;
 }
 
+/** What the register listing says of a lease's saved result: its rows are fetched one lease at a time. */
+export interface LeaseResultSummary {
+  treatment: ClassificationResult['treatment'];
+  scheduleRowCount: number;
+}
+
+/** A lease as the register listing carries it: the entry without its result, summarised. */
+export type LeaseRegisterListing = Omit<LeaseRegisterEntry, 'result'> & { resultSummary: LeaseResultSummary | null };
+
 export interface LeaseRegisterView {
   schemaVersion: number;
   registerName: string;
-  leases: LeaseRegisterEntry[];
+  leases: LeaseRegisterListing[];
   authoritativeSummariesAvailable: boolean;
   blockingLeaseIds: string[];
 }

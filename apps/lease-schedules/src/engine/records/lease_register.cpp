@@ -34,6 +34,50 @@ void write_entry(Writer& w, const LeaseRecord& lease, const ResultReadiness& rea
   w.end_object();
 }
 
+// A lease as the register listing shows it: every member but the result's
+// rows and journals, which the page fetches one lease at a time
+// (`resultSummary` says whether there is a result, its treatment and how many
+// rows its schedule holds).
+template <class Writer>
+void write_listed_entry(Writer& w, const LeaseRecord& lease, const ResultReadiness& readiness) {
+  w.begin_object();
+  w.key("id");
+  w.text(lease.id);
+  w.key("companyId");
+  if (lease.company_id) w.text(*lease.company_id);
+  else w.null();
+  w.key("input");
+  r::write_record(w, lease.input);
+  w.key("resultSummary");
+  if (lease.result) {
+    w.begin_object();
+    w.key("treatment");
+    lease_codecs::treatment.write(w, lease.result->classification.treatment);
+    w.key("scheduleRowCount");
+    w.unsigned_integer(lease.result->amortization.size());
+    w.end_object();
+  } else {
+    w.null();
+  }
+  if (lease.result_provenance) {
+    w.key("resultProvenance");
+    r::write_record(w, *lease.result_provenance);
+  }
+  if (lease.last_original_input_correction) {
+    w.key("lastOriginalInputCorrection");
+    r::write_record(w, *lease.last_original_input_correction);
+  }
+  w.key("updatedAt");
+  w.text(lease.updated_at);
+  w.key("followEntityPrime");
+  w.boolean(lease.follow_entity_prime);
+  w.key("primeSpreadPercent");
+  r::f64.write(w, lease.prime_spread_percent);
+  w.key("resultReadiness");
+  r::write_record(w, readiness);
+  w.end_object();
+}
+
 // The view's members around its leases, which `leases` writes; the last two
 // are read only after it ran (it may gather the blocking leases as it goes).
 template <class Writer, class Leases, class Authoritative>
@@ -65,6 +109,12 @@ Result<void> write_lease_register_entry(records::TextBuffer& out, const LeaseReg
   return w.finish();
 }
 
+Result<void> write_listed_lease(records::TextBuffer& out, const LeaseRegisterEntry& entry) {
+  r::CompactWriter<records::TextBuffer> w(out);
+  write_listed_entry(w, entry.lease, entry.result_readiness);
+  return w.finish();
+}
+
 Result<void> write_lease_register_view(records::TextBuffer& out, const LeaseRegisterView& view) {
   r::CompactWriter<records::TextBuffer> w(out);
   write_view(w, view.schema_version, view.register_name, [&](auto& writer) {
@@ -85,7 +135,7 @@ Result<void> write_lease_register_view(records::TextBuffer& out, const LeasePort
       if (!lease_belongs_to_entity(lease, entity_id)) continue;
       const ResultReadiness ready = readiness(lease);
       if (ready.blocking) blocking.push_back(lease.id);
-      write_entry(writer, lease, ready);
+      write_listed_entry(writer, lease, ready);
     }
   }, [&] { return blocking.empty(); }, blocking);
   return w.finish();

@@ -285,13 +285,18 @@ inline constexpr std::string_view lease_separator = ",\n";
 // The register view's compact reply: members in declaration order, each
 // lease's nine members then its `resultReadiness`.
 [[nodiscard]] Result<void> write_lease_register_view(records::TextBuffer& out, const LeaseRegisterView& view);
-// The same view written straight from the register, of the entity's leases
-// with `readiness` of each: no lease is copied into a view first, so a
-// register of thousands of leases is answered without holding it twice.
+// The register listing written straight from the register, of the entity's
+// leases with `readiness` of each: no lease is copied into a view first, so a
+// register of thousands of leases is answered without holding it twice. Each
+// lease is written without its result, in whose place `resultSummary` gives
+// the result's treatment and its number of schedule rows (null when there is
+// no result); one lease's whole entry is write_lease_register_entry's.
 [[nodiscard]] Result<void> write_lease_register_view(records::TextBuffer& out, const LeasePortfolio& portfolio,
                                                      std::string_view entity_id,
                                                      const std::function<ResultReadiness(const LeaseRecord&)>& readiness);
-// One lease of the view as the view writes it: its members and `resultReadiness`.
+// One lease as the register listing writes it (its result summarised).
+[[nodiscard]] Result<void> write_listed_lease(records::TextBuffer& out, const LeaseRegisterEntry& entry);
+// One lease whole, its result with every row: its members and `resultReadiness`.
 [[nodiscard]] Result<void> write_lease_register_entry(records::TextBuffer& out, const LeaseRegisterEntry& entry);
 
 // A lease belongs to an entity when its `companyId` is present and equal,

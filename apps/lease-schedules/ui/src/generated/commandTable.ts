@@ -95,6 +95,10 @@ export interface LeaseCommandTable {
     args: Record<string, never>;
     reply: unknown;
   };
+  get_lease_schedule: {
+    args: { activeCompanyId: string; leaseId: string };
+    reply: unknown;
+  };
   save_lease: {
     args: { request: SaveLeaseRequest; readRevision: string | null };
     reply: unknown;
@@ -184,6 +188,7 @@ export const LeaseCommandTableNames: readonly LeaseCommandTableName[] = [
   'open_published_prime_source',
   'open_published_absa_prime_source',
   'get_leases',
+  'get_lease_schedule',
   'save_lease',
   'delete_lease',
   'delete_lease_with_archive',

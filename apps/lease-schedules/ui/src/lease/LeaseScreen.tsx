@@ -259,7 +259,8 @@ export function LeaseScreen(props: LeaseScreenProps) {
     const atStart = revision.current;
     try {
       const view: LeaseRegisterView = await register.saveLease(current, activeCompanyId, leaseId, prime);
-      const saved = findSavedLease(view.leases, leaseId, activeCompanyId ?? '', current.contract.leaseNumber);
+      const listed = findSavedLease(view.leases, leaseId, activeCompanyId ?? '', current.contract.leaseNumber);
+      const saved = listed ? register.getLease(listed.id) : undefined;
       if (!saved || !saved.result) throw new Error(savedLeaseMissingText);
       setLeaseId(saved.id);
       props.onLeaseIdChange?.(saved.id);
@@ -299,7 +300,7 @@ export function LeaseScreen(props: LeaseScreenProps) {
     try {
       const modificationArgs = Object.fromEntries(Object.entries(payload).filter(([, v]) => v !== undefined && v !== null)) as unknown as LeaseModificationPayload;
       const view = await register.modifyLease(leaseId, activeCompanyId, modificationArgs);
-      const updated = view.leases.find((l) => l.id === leaseId);
+      const updated = view.leases.some((l) => l.id === leaseId) ? register.getLease(leaseId) : undefined;
       if (updated) {
         const next = freshScreenState(withFramework(updated.input, framework), updated.result ? 'current' : 'missing');
         stateRef.current = next;

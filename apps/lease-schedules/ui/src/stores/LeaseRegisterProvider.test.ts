@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { LeaseCommands } from '../leaseCall';
 import { defaultLeaseInput } from '../model/form';
 import type { LeaseRegisterEntry, LeaseRegisterView, ResultReadiness } from '../records';
-import { leaseRegisterActions, withSavedLease, withoutLease } from './LeaseRegisterProvider';
+import { leaseRegisterActions, listedLease, withSavedLease, withoutLease } from './LeaseRegisterProvider';
 
 const view = { schemaVersion: 1, registerName: 'Lease Register', leases: [], authoritativeSummariesAvailable: true, blockingLeaseIds: [] } as LeaseRegisterView;
 
@@ -14,6 +14,7 @@ const row = (id: string, readiness: ResultReadiness, provider = 'Lessor') =>
 function harness(answer: (name: string) => unknown, held: LeaseRegisterView | null = view) {
   const log: string[] = [];
   const calls: Array<[string, unknown]> = [];
+  const whole: LeaseRegisterEntry[] = [];
   let kept = held;
   const commands = {
     available: true,
@@ -35,8 +36,9 @@ function harness(answer: (name: string) => unknown, held: LeaseRegisterView | nu
     },
     setSaving: (s) => log.push(`saving ${s}`),
     setSaveError: (e) => log.push(`error ${e}`),
+    keepWhole: (entry) => whole.push(entry),
   });
-  return { actions, log, calls, kept: () => kept };
+  return { actions, log, calls, kept: () => kept, whole };
 }
 
 describe('the register operations', () => {
@@ -83,10 +85,27 @@ describe('the register operations', () => {
     const held = ids.reduce((v, id) => withSavedLease(v, row(id, id === 'b' ? missing : current)), view);
     const after = withSavedLease(held, saved);
     expect(after.leases.map((l) => l.id)).toEqual(order);
-    expect(after.leases.find((l) => l.id === saved.id)).toBe(saved);
+    expect(after.leases.find((l) => l.id === saved.id)).toEqual(listedLease(saved));
     expect(after.blockingLeaseIds).toEqual(blocking);
     expect(after.authoritativeSummariesAvailable).toBe(authoritative);
     expect(held.leases.map((l) => l.id)).toEqual(ids);
+  });
+
+  it('holds the register without result rows and keeps the answered lease whole', async () => {
+    const result = {
+      classification: { treatment: 'capitalize' },
+      amortization: [{ period: 1 }, { period: 2 }, { period: 3 }],
+      journals: [{ title: 'j' }],
+    } as unknown as NonNullable<LeaseRegisterEntry['result']>;
+    const answered = { ...row('a', current), result };
+    const { actions, kept, whole } = harness(() => answered, view);
+    await actions.saveLease(defaultLeaseInput(), 'c1', null, { followEntityPrime: false, primeSpreadPercent: 0 });
+    await actions.modifyLease('a', 'c1', { modificationType: 'floatingRateChange', effectiveDate: '2026-06-01' } as never);
+    expect(whole).toEqual([answered, answered]);
+    const held = kept()?.leases[0];
+    expect(held && 'result' in held).toBe(false);
+    expect(held?.resultSummary).toEqual({ treatment: 'capitalize', scheduleRowCount: 3 });
+    expect(listedLease(row('b', missing)).resultSummary).toBeNull();
   });
 
   it('refuses at once without an active company', async () => {
@@ -127,7 +146,7 @@ describe('the register operations', () => {
     expect(after?.leases.map((l) => l.id)).toEqual(order);
     expect(after?.blockingLeaseIds).toEqual(blocking);
     expect(after?.authoritativeSummariesAvailable).toBe(authoritative);
-    if (command === 'modify_lease') expect(after?.leases[1]).toBe(modified);
+    if (command === 'modify_lease') expect(after?.leases[1]).toEqual(listedLease(modified));
     expect(held.leases.map((l) => l.id)).toEqual(['a', 'b', 'x']);
   });
 

@@ -7,11 +7,14 @@
 // that each costs what its lease costs. A change of a saved lease names the
 // lease's revision as the store holds it, so that a change of a lease
 // another window saved since is refused instead of written over it.
+// The listing carries each lease without its result's rows; a screen that
+// needs them fetches the lease whole (`get_lease_schedule`) and the store
+// keeps it while the listing's revision of it stands.
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { LeaseCommands } from '../leaseCall';
 import { failureText } from '../failure';
-import type { LeaseInput, LeaseModificationPayload, LeaseRegisterEntry, LeaseRegisterView } from '../records';
+import type { LeaseInput, LeaseModificationPayload, LeaseRegisterEntry, LeaseRegisterListing, LeaseRegisterView } from '../records';
 
 /** The register as the page holds it. */
 export type LeaseRegisterPortfolio = LeaseRegisterView;
@@ -40,6 +43,14 @@ export interface RegisterKeepers {
   reload(): Promise<LeaseRegisterView>;
   setSaving(saving: boolean): void;
   setSaveError(error: string | null): void;
+  /** Keeps a lease whole, as a save or a modification answered it. */
+  keepWhole?(entry: LeaseRegisterEntry): void;
+}
+
+/** A whole lease as the listing carries it: its result summarised, without rows. */
+export function listedLease(entry: LeaseRegisterEntry): LeaseRegisterListing {
+  const { result, ...rest } = entry;
+  return { ...rest, resultSummary: result ? { treatment: result.classification.treatment, scheduleRowCount: result.amortization.length } : null };
 }
 
 /**
@@ -47,7 +58,8 @@ export interface RegisterKeepers {
  * the lease is new (the register keeps leases in the order they were added),
  * and the blocking leases and the summaries' standing read again from the rows.
  */
-export function withSavedLease(view: LeaseRegisterView, row: LeaseRegisterEntry): LeaseRegisterView {
+export function withSavedLease(view: LeaseRegisterView, saved: LeaseRegisterEntry | LeaseRegisterListing): LeaseRegisterView {
+  const row = 'result' in saved ? listedLease(saved) : saved;
   const at = view.leases.findIndex((lease) => lease.id === row.id);
   return withLeases(view, at < 0 ? [...view.leases, row] : view.leases.map((lease, i) => (i === at ? row : lease)));
 }
@@ -57,7 +69,7 @@ export function withoutLease(view: LeaseRegisterView, leaseId: string): LeaseReg
   return withLeases(view, view.leases.filter((lease) => lease.id !== leaseId));
 }
 
-function withLeases(view: LeaseRegisterView, leases: LeaseRegisterEntry[]): LeaseRegisterView {
+function withLeases(view: LeaseRegisterView, leases: LeaseRegisterListing[]): LeaseRegisterView {
   const blockingLeaseIds = leases.filter((lease) => lease.resultReadiness.blocking).map((lease) => lease.id);
   return { ...view, leases, blockingLeaseIds, authoritativeSummariesAvailable: blockingLeaseIds.length === 0 };
 }
@@ -97,6 +109,7 @@ export function leaseRegisterActions(commands: LeaseCommands, store: RegisterKee
           request: { id: leaseId, activeCompanyId: companyId, input, followEntityPrime: prime.followEntityPrime, primeSpreadPercent: prime.primeSpreadPercent },
           readRevision: readRevision(leaseId),
         })) as LeaseRegisterEntry;
+        store.keepWhole?.(row);
         return change((held) => withSavedLease(held, row));
       }),
     deleteLease: (leaseId, activeCompanyId) =>
@@ -115,6 +128,7 @@ export function leaseRegisterActions(commands: LeaseCommands, store: RegisterKee
           request: { leaseId, activeCompanyId: companyId, modification },
           readRevision: readRevision(leaseId),
         })) as LeaseRegisterEntry;
+        store.keepWhole?.(row);
         return change((held) => withSavedLease(held, row));
       }),
   };
@@ -128,7 +142,12 @@ interface LeaseRegisterValue extends LeaseRegisterActions {
   isSaving: boolean;
   saveError: string | null;
   refreshLeases(): Promise<void>;
+  /** The lease as the listing carries it. */
+  getListedLease(id: string): LeaseRegisterListing | undefined;
+  /** The lease whole, once fetched (loadLease) or saved here, while the listing's revision of it stands. */
   getLease(id: string): LeaseRegisterEntry | undefined;
+  /** Fetches the active entity's lease whole, with its result's rows, and keeps it. */
+  loadLease(id: string, activeCompanyId: string): Promise<LeaseRegisterEntry>;
 }
 
 const LeaseRegisterContext = createContext<LeaseRegisterValue | null>(null);
@@ -141,8 +160,18 @@ export function LeaseRegisterProvider({ commands, children }: { commands: LeaseC
   const [saveError, setSaveError] = useState<string | null>(null);
   // The register as last kept, for a save's row to go into before React has drawn it.
   const heldRef = useRef<LeaseRegisterView | null>(null);
+  // The leases fetched or saved whole, by id; one stands while the listing
+  // holds the lease at its revision (another window's save shows afresh).
+  const wholeRef = useRef(new Map<string, LeaseRegisterEntry>());
+  const [wholeCount, setWholeCount] = useState(0);
+  const keepWhole = useCallback((entry: LeaseRegisterEntry) => {
+    wholeRef.current.set(entry.id, entry);
+    setWholeCount((n) => n + 1);
+  }, []);
   const keep = useCallback((view: LeaseRegisterView) => {
     heldRef.current = view;
+    const listed = new Map(view.leases.map((lease) => [lease.id, lease.updatedAt]));
+    for (const [id, entry] of wholeRef.current) if (listed.get(id) !== entry.updatedAt) wholeRef.current.delete(id);
     setPortfolio(view);
   }, []);
   const reload = useCallback(async () => {
@@ -170,8 +199,16 @@ export function LeaseRegisterProvider({ commands, children }: { commands: LeaseC
     };
   }, [refreshLeases]);
   const actions = useMemo(
-    () => leaseRegisterActions(commands, { keep, held: () => heldRef.current, reload, setSaving, setSaveError }),
-    [commands, keep, reload],
+    () => leaseRegisterActions(commands, { keep, held: () => heldRef.current, reload, setSaving, setSaveError, keepWhole }),
+    [commands, keep, reload, keepWhole],
+  );
+  const loadLease = useCallback(
+    async (id: string, activeCompanyId: string) => {
+      const entry = (await commands.call('get_lease_schedule', { activeCompanyId, leaseId: id })) as LeaseRegisterEntry;
+      keepWhole(entry);
+      return entry;
+    },
+    [commands, keepWhole],
   );
   const value = useMemo<LeaseRegisterValue>(
     () => ({
@@ -182,9 +219,17 @@ export function LeaseRegisterProvider({ commands, children }: { commands: LeaseC
       isSaving,
       saveError,
       refreshLeases,
-      getLease: (id) => portfolio?.leases.find((lease) => lease.id === id),
+      getListedLease: (id) => portfolio?.leases.find((lease) => lease.id === id),
+      getLease: (id) => {
+        const whole = wholeRef.current.get(id);
+        const listed = heldRef.current?.leases.find((lease) => lease.id === id);
+        return whole && listed && listed.updatedAt === whole.updatedAt ? whole : undefined;
+      },
+      loadLease,
     }),
-    [actions, portfolio, loadError, isLoading, isSaving, saveError, refreshLeases],
+    // wholeCount: a lease kept whole draws its readers again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [actions, portfolio, loadError, isLoading, isSaving, saveError, refreshLeases, loadLease, wholeCount],
   );
   return <LeaseRegisterContext.Provider value={value}>{children}</LeaseRegisterContext.Provider>;
 }
