@@ -122,7 +122,7 @@ describe('the loan book journey', () => {
       assert.equal((await verify.getByTestId('ledvik-balance').textContent()).trim(), calculated);
       await verify.getByLabel('External balance').fill(calculated.replace(/^R /, '').replace(/ /g, ''));
       await verify.getByRole('button', { name: 'Record verification' }).click();
-      await verify.getByText(/^AGREES\. Difference: R 0\.00 as at 28/02/2026\./).waitFor();
+      await verify.getByText(/^AGREES\. Difference: R 0\.00 as at 28\/02\/2026\./).waitFor();
       await verify.getByRole('button', { name: 'Close' }).click();
       await page.getByTestId('health').filter({ hasText: /^Latest external balance agrees\. Difference R 0\.00 as at / }).waitFor();
       const verified = storeOn(folder);

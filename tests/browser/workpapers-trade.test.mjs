@@ -216,7 +216,7 @@ describe('the trade window', () => {
 
       await page.getByRole('button', { name: 'Inspect saved backup' }).click();
       const panel = page.getByRole('region', { name: 'Review backup before restoring' });
-      await panel.getByText(`${client} · ${yearEnd} · no age analysis imported · 0 archived imports.`).waitFor();
+      await panel.getByText(`${client} · ${yearEnd.split('-').reverse().join('/')} · no age analysis imported · 0 archived imports.`).waitFor();
       await panel.getByRole('button', { name: 'Restore reviewed backup' }).click();
       await statusReads(page, 'Reviewed backup restored and read back');
       assert.equal(readFileSync(file, 'utf8'), backup);

@@ -59,7 +59,7 @@ function pageSources(): string[] {
 // `{r.reversedOn}`, `{lockedAt}`; an attribute's value (`value={date}`), a
 // template's part (`${date}`) and an object or import (`{ date }`, written
 // with spaces as the suite's layout writes them) are not text of the page.
-const storedDateChild = /(?<![=$\w])\{(?:[A-Za-z_$][\w$.?!]*?)?(?:(?<![A-Za-z])date|Date|(?<![A-Za-z])yearEnd|YearEnd|[a-z]At|[a-z]On)\}/g;
+const storedDateChild = /(?<![=$\w])\{(?:[A-Za-z_$][\w$.?!]*?)?(?:(?<![A-Za-z])date|Date|(?<![A-Za-z])yearEnd|YearEnd|[a-z]At|[a-z]On)(?: as \w+)?\}/g;
 // A time stamp made for the page: `{new Date().toISOString()}`.
 const isoStampChild = /(?<![=$\w])\{(?!\s)[^{}:\n]*\.toISOString\(\)[^{}:\n]*\}/g;
 
@@ -165,6 +165,7 @@ describe('dates on screen', () => {
     expect(found('<p><span>{r.reversedOn}</span> {lockedAt}</p>')).toBe(2);
     expect(found('<p>{new Date().toISOString()}</p>')).toBe(1);
     expect(found('<p>{date}</p>')).toBe(1);
+    expect(found('<p>Year end {engagement.yearEnd as string}</p>')).toBe(1);
   });
 
   // Each snippet builds a text the page shows from a date as it is stored.
