@@ -225,7 +225,7 @@ describe('the audit road from the launcher', () => {
     const { page } = workpapers;
     // The welcome names the engagement the planner started it for, and "Let's begin" opens its paper.
     await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).waitFor();
-    await page.getByText(`${client} · ${yearEnd} This paper opens on the engagement that launched it.`).waitFor();
+    await page.getByText(`${client} · ${yearEnd.split('-').reverse().join('/')} This paper opens on the engagement that launched it.`).waitFor();
     await page.getByRole('button', { name: "Let's begin" }).click();
     await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
     assert.equal(await page.getByText('That file is not a Sample Planner packet', { exact: false }).count(), 0);

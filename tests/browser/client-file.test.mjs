@@ -54,7 +54,7 @@ describe('the README’s client file', () => {
         const { page } = workpapers;
         // The welcome opens the launched engagement; its refusal leaves the papers list to try again.
         await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).waitFor();
-        await page.getByText('Acme Trading · 2025-02-28 This paper opens on the engagement that launched it.').waitFor();
+        await page.getByText('Acme Trading · 28/02/2025 This paper opens on the engagement that launched it.').waitFor();
         await page.getByRole('button', { name: "Let's begin" }).click();
         await page
           .getByText(/The engagement file does not hold what this program needs \(missing field `framework`.*\)\. It was left as it is: complete it in the Engagement Setup, then open the engagement again\./)

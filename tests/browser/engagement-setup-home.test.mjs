@@ -160,7 +160,7 @@ describe('the set-up home screen', () => {
       assert.equal(await page.getByLabel('Already in this folder').inputValue(), 'Beta||2025-06-30');
 
       // A later pick moves only the next Open.
-      await page.getByLabel('Already in this folder').selectOption({ label: 'Acme Traders · 2025-06-15' });
+      await page.getByLabel('Already in this folder').selectOption({ label: 'Acme Traders · 15/06/2025' });
       await waitFor(() => readFileSync(join(papers, 'current-client.json'), 'utf8').includes('Acme Traders'), 'the pick to be recorded');
       assert.equal(install.started().length, 1);
       await page.getByRole('button', { name: 'Open Ledger Tidy' }).click();
@@ -168,9 +168,9 @@ describe('the set-up home screen', () => {
       assert.deepEqual(runs.map((r) => r.LEDVIK_ENGAGEMENT_CLIENT).sort(), ['Acme Traders', 'Acme Traders']);
 
       // Deleting needs the name typed.
-      await page.getByLabel('Already in this folder').selectOption({ label: 'Beta · 2025-06-30' });
-      await page.getByRole('button', { name: 'Delete Beta · 2025-06-30…' }).click();
-      const dialog = page.getByRole('dialog', { name: 'Delete Beta · 2025-06-30?' });
+      await page.getByLabel('Already in this folder').selectOption({ label: 'Beta · 30/06/2025' });
+      await page.getByRole('button', { name: 'Delete Beta · 30/06/2025…' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Delete Beta · 30/06/2025?' });
       await dialog.getByRole('cell', { name: 'engagement.json' }).waitFor();
       assert.equal(await dialog.getByRole('cell', { name: '1 file' }).count(), 1);
       const remove = dialog.getByRole('button', { name: 'Delete this client' });
@@ -179,7 +179,7 @@ describe('the set-up home screen', () => {
       assert.equal(await remove.isDisabled(), true);
       await dialog.getByLabel('Type Beta to confirm').fill(' Beta ');
       await remove.click();
-      await page.getByText('Beta · 2025-06-30 was deleted.').waitFor();
+      await page.getByText('Beta · 30/06/2025 was deleted.').waitFor();
       assert.equal(existsSync(join(papers, 'engagements', 'Beta-2025-06-30')), false);
       assert.equal(await page.getByLabel('Already in this folder').inputValue(), '');
       await waitFor(() => readFileSync(join(papers, 'current-client.json'), 'utf8').includes('"clientName": ""'), 'the cleared client');

@@ -188,7 +188,7 @@ describe('eligibility review and period sign-off', () => {
     assert.equal(await working.locator('tbody tr').first().locator('td').nth(2).textContent(), 'Rate missing / review');
     await page.getByLabel('Refund rate (R per eligible litre)').fill('4');
     await working.getByText('Estimated refund: R 53.12. Rounded once after summing dated eligible allocations.').waitFor();
-    assert.deepEqual(await working.locator('tbody tr').first().locator('td').allTextContents(), ['2026-07-01 to 2026-07-31', '13.279 L', '4.0000', 'R 53.12']);
+    assert.deepEqual(await working.locator('tbody tr').first().locator('td').allTextContents(), ['01/07/2026 to 31/07/2026', '13.279 L', '4.0000', 'R 53.12']);
     assert.equal(await page.locator('.fuel-rate-field .fuel-hint').textContent(), 'R4.00 since Jul 2026');
     const doc = await savedUntil((d) => d.refundRatePerLitre === 4);
     assert.deepEqual(doc.rateRules.map((r) => [r.kind, r.effectiveFrom, r.value, r.notes]), [['refund_rate_per_litre', '2026-07-01', 4, '']]);

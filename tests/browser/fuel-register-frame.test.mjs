@@ -328,7 +328,7 @@ describe('the fuel register frame', () => {
     await title(page).filter({ hasText: 'How the diesel refund claim works' }).waitFor();
     await page.getByRole('heading', { name: 'How diesel refunds work' }).waitFor();
     assert.equal(
-      await page.getByText('Selected claim period: 2026-08-01 to 2026-09-30. Work through the steps below in order.', { exact: false }).count(),
+      await page.getByText('Selected claim period: 01/08/2026 to 30/09/2026. Work through the steps below in order.', { exact: false }).count(),
       1,
     );
     // The welcome page's button opens the parked guide at its landing page; that button

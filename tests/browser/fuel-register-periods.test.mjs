@@ -62,7 +62,7 @@ describe('the fuel register claim periods', () => {
     await page.getByText('You are on September 2026 (1-30 Sep).').waitFor();
     assert.equal(await page.locator('.period-register tbody tr').count(), 3);
     const warnings = page.locator('.period-warnings li');
-    assert.deepEqual(await warnings.allTextContents(), ['Gap between "2026-07" (ends 2026-07-31) and "2026-09" (starts 2026-09-01)']);
+    assert.deepEqual(await warnings.allTextContents(), ['Gap between "2026-07" (ends 31/07/2026) and "2026-09" (starts 01/09/2026)']);
     assert.equal(await from.inputValue(), '', 'the form is cleared');
     await savedUntil((doc) => doc.periods.length === 3 && doc.periods.find((p) => p.id === doc.selectedPeriodId)?.label === '2026-09');
   });

@@ -67,7 +67,7 @@ describe('the journal road from the set-up program', () => {
   it('the set-up home picks the client and opens the journal picker, which files its packet', async () => {
     const { page } = setup;
     await page.getByRole('heading', { name: 'Your audit workspace' }).waitFor();
-    await page.getByLabel('Already in this folder').selectOption({ label: `${client} · ${yearEnd}` });
+    await page.getByLabel('Already in this folder').selectOption({ label: `${client} · ${yearEnd.split('-').reverse().join('/')}` });
     const picker = await openFromSetup(setup, 'Journal Picker', 'ledvik_journal_picker');
     await exportFlatRegisterSample(picker.page, folder);
     await picker.stop();

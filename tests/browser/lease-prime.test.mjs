@@ -136,7 +136,7 @@ describe('lease entity prime panel', () => {
     );
     await panel.getByRole('button', { name: 'Get published prime' }).click();
     await panel.getByRole('button', { name: 'Refresh history' }).waitFor();
-    await panel.getByText('Published 2026-05-30 — not an effective date').waitFor();
+    await panel.getByText('Published 30/05/2026 — not an effective date').waitFor();
     await page.unrouteAll();
 
     assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-09-01' }).isChecked(), false, 'equal to the saved row');
@@ -217,7 +217,7 @@ describe('lease entity prime panel', () => {
     await panel.getByRole('checkbox', { name: 'Include A-3' }).uncheck();
     await panel.getByRole('button', { name: 'Confirm' }).click();
     await panel.getByText('Your update summary').waitFor();
-    await panel.getByText('Entity prime saved at 10.50% as at 2026-01-31.').waitFor();
+    await panel.getByText('Entity prime saved at 10.50% as at 31/01/2026.').waitFor();
     await panel.getByText('Remesured 0 leases.').waitFor();
     const workspace = workspaceOf(data);
     assert.deepEqual(workspace.companies[0].entityPrimeHistory, [

@@ -185,7 +185,7 @@ describe('lease program screens', () => {
     await panel.getByRole('button', { name: 'Review followers' }).click();
     await panel.getByText('No leases currently follow entity prime.').waitFor();
     await panel.getByRole('button', { name: 'Confirm' }).click();
-    await panel.getByText(/^Entity prime saved at 11(\.00)?% as at 2024-01-01\.$/).waitFor();
+    await panel.getByText(/^Entity prime saved at 11(\.00)?% as at 01\/01\/2024\.$/).waitFor();
     await panel.getByRole('button', { name: 'Done' }).click();
     await panel.waitFor({ state: 'detached' });
 

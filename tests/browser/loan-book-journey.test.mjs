@@ -59,14 +59,14 @@ describe('the loan book journey', () => {
       await dialog.getByRole('radio', { name: 'Repayable on demand' }).check();
       await dialog.getByRole('button', { name: 'Continue' }).click();
       await dialog.getByLabel('Last verified balance').fill('100000');
-      await dialog.getByLabel('Verified as at').fill('2025-02-28');
+      await dialog.getByLabel('Verified as at').fill('28/02/2025');
       await dialog.getByRole('button', { name: 'Continue' }).click();
       await dialog.getByRole('radio', { name: 'At prime, plus or minus a margin' }).check();
       await dialog.getByRole('button', { name: 'Continue' }).click();
       await dialog.getByText('Step 6 of 7 · Loan receivable').waitFor();
       await dialog.getByRole('radio', { name: 'Prime less' }).check();
       await dialog.getByLabel('Margin (%)').fill('1');
-      assert.equal(await dialog.getByLabel('Effective date').inputValue(), '2025-02-28');
+      assert.equal(await dialog.getByLabel('Effective date').inputValue(), '28/02/2025');
       assert.equal(await dialog.getByLabel('Accrual frequency').inputValue(), 'daily');
       await dialog.getByLabel('Capitalization').selectOption('annual');
       assert.equal(await dialog.getByRole('radio', { name: 'Financial year-end' }).isChecked(), true);
@@ -122,7 +122,7 @@ describe('the loan book journey', () => {
       assert.equal((await verify.getByTestId('ledvik-balance').textContent()).trim(), calculated);
       await verify.getByLabel('External balance').fill(calculated.replace(/^R /, '').replace(/ /g, ''));
       await verify.getByRole('button', { name: 'Record verification' }).click();
-      await verify.getByText(/^AGREES\. Difference: R 0\.00 as at 2026-02-28\./).waitFor();
+      await verify.getByText(/^AGREES\. Difference: R 0\.00 as at 28\/02\/2026\./).waitFor();
       await verify.getByRole('button', { name: 'Close' }).click();
       await page.getByTestId('health').filter({ hasText: /^Latest external balance agrees\. Difference R 0\.00 as at / }).waitFor();
       const verified = storeOn(folder);

@@ -226,7 +226,7 @@ describe('records review: opening and recovery', () => {
       await stageHeading(page, 'What are the materiality figures?').waitFor();
       let panel = await panelOf(page);
       await panel.getByText(`This client's folder: ${world.folders.Acme}`).waitFor();
-      await panel.getByText(/^Last good save \(paper\.json\.bak\): Saved (\d{4}-\d{2}-\d{2} \d{2}:\d{2} UTC|at an unknown time), with 0 sampled journals and 0 answered procedures\.$/).waitFor();
+      await panel.getByText(/^Last good save \(paper\.json\.bak\): Saved (\d{2}\/\d{2}\/\d{4} \d{2}:\d{2} UTC|at an unknown time), with 0 sampled journals and 0 answered procedures\.$/).waitFor();
       await panel.getByRole('button', { name: 'Close' }).click();
       assert.equal(await panel.count(), 0);
     } finally {

@@ -51,7 +51,7 @@ describe('the Export stage of a finalised revenue section', () => {
 
   it('lists the selected items of the run and keeps those a search finds', async () => {
     const { page } = app;
-    await page.getByRole('button', { name: `Open ${handoffClient} · ${handoffYearEnd} from the Ledvik folder` }).click();
+    await page.getByRole('button', { name: `Open ${handoffClient} · ${handoffYearEnd.split('-').reverse().join('/')} from the Ledvik folder` }).click();
     await page.getByRole('button', { name: 'Open Revenue' }).click();
     const rail = page.getByRole('navigation', { name: 'Sample Planner stages' });
     await rail.getByRole('button', { name: /Export/ }).click();

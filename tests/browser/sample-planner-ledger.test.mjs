@@ -113,7 +113,7 @@ describe('sample planner: the engagement general ledger', () => {
     await noticeReads(page, 'Imported settled.xlsx: 1,291 rows across 3 accounts.');
     const summary = page.getByLabel('Imported ledger');
     await summary.getByText('settled.xlsx — 1,291 rows · 3 accounts · imported by AB', { exact: true }).waitFor();
-    await summary.getByText(/^Imported on \d{4}-\d{2}-\d{2} \d{2}:\d{2} UTC\.$/).waitFor();
+    await summary.getByText(/^Imported on \d{2}\/\d{2}\/\d{4} \d{2}:\d{2} UTC\.$/).waitFor();
     // The notice can show before the ledger view is asked for; the summary is drawn from it.
     assert.deepEqual(
       commands.since(mark),

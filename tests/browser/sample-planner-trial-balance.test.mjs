@@ -132,7 +132,7 @@ describe('sample planner trial-balance screens', () => {
       await page.getByText(`The population reconciles to ${tb}: every account agrees.`, { exact: false }).waitFor();
       assert.equal(await page.getByRole('heading', { name: 'Choose the trial-balance measures' }).count(), 0);
       const read = page.locator('.planner-tb-read-as p');
-      assert.equal(await read.textContent(), 'Read as: Current year "Balance 30/06/2024" at 2024-06-30; no comparative column.');
+      assert.equal(await read.textContent(), 'Read as: Current year "Balance 30/06/2024" at 30/06/2024; no comparative column.');
       // The selection sent has its nine members in order and is confirmed.
       const reconcile = watch.calls.find((c) => c.name === 'pick_and_reconcile_trial_balance');
       assert.deepEqual(Object.keys(reconcile.args.selection), [
@@ -182,7 +182,7 @@ describe('sample planner trial-balance screens', () => {
       await settled(page);
       assert.equal(
         await page.locator('.planner-tb-read-as p').textContent(),
-        'Read as: Current year "Balance 30/06/2024" at 2024-06-30; no comparative column.',
+        'Read as: Current year "Balance 30/06/2024" at 30/06/2024; no comparative column.',
       );
     } finally {
       await watch.stop();
@@ -205,7 +205,7 @@ describe('sample planner trial-balance screens', () => {
     await page.getByText('Every account agrees. Saved with this engagement.').waitFor();
     assert.equal(
       await page.locator('.planner-tb-read-as p').textContent(),
-      'Read as: Current year "Closing 30 Jun 2024" at 2024-06-30; comparative "Closing 30 Jun 2023" at 2023-06-30.',
+      'Read as: Current year "Closing 30 Jun 2024" at 30/06/2024; comparative "Closing 30 Jun 2023" at 30/06/2023.',
     );
     await page.getByText('Basis:').waitFor();
     assert.deepEqual(await page.locator('.planner-tb-table thead th').allTextContents(), [

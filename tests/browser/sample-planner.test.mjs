@@ -371,7 +371,7 @@ describe('sample planner launched for a client', () => {
   });
 
   it('offers the trimmed launch client on its welcome view', async () => {
-    await app.page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder', exact: true }).waitFor();
+    await app.page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 28/02/2025 from the Ledvik folder', exact: true }).waitFor();
     await app.page.getByRole('button', { name: 'Create a new engagement' }).waitFor();
     await app.page.getByRole('button', { name: 'Open a different engagement file' }).waitFor();
     assert.deepEqual(await app.invoke('planner_launch_target', {}), {
@@ -419,7 +419,7 @@ async function scriptCommands(page, replies) {
 async function freshWelcome(page) {
   await page.setViewportSize(sizes[0]);
   await page.reload();
-  const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
+  const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 28/02/2025 from the Ledvik folder' });
   await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
   return open;
 }
@@ -470,7 +470,7 @@ describe('sample planner page in its window', () => {
 
   it('shows the welcome view at both window sizes', async () => {
     const { page } = app;
-    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
+    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 28/02/2025 from the Ledvik folder' });
     await open.waitFor();
     // The start-up open has finished: the buttons are free again.
     await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
@@ -504,7 +504,7 @@ describe('sample planner page in its window', () => {
       save_audit_engagement: { path: '/papers/engagements/acme/audit-engagement.json' },
     });
     try {
-      await page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' }).click();
+      await page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 28/02/2025 from the Ledvik folder' }).click();
       await page.getByText('Opened this client from the Ledvik folder.').waitFor();
       assert.equal(await page.getByTestId('planner-state').textContent(), 'Engagement open · no account selected');
       await page.getByRole('button', { name: 'Open Revenue' }).click();
@@ -868,7 +868,7 @@ describe('sample planner watching the Engagement Setup', () => {
 
   it('shows the switch banner within one poll, stays on request and switches on request', async () => {
     const { page } = app;
-    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
+    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 28/02/2025 from the Ledvik folder' });
     await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
     const banner = page.getByRole('region', { name: 'Current client changed' });
     assert.equal(await banner.count(), 0);
@@ -887,7 +887,7 @@ describe('sample planner watching the Engagement Setup', () => {
     await banner.waitFor({ timeout: 8000 });
     await banner.getByRole('button', { name: 'Switch this window' }).click();
     // The page reloads onto the adopted client.
-    await page.getByRole('button', { name: 'Open Gamma Ltd · 2027-02-28 from the Ledvik folder' }).waitFor();
+    await page.getByRole('button', { name: 'Open Gamma Ltd · 28/02/2027 from the Ledvik folder' }).waitFor();
     assert.equal(await banner.count(), 0);
     assert.deepEqual(await app.invoke('planner_launch_target', {}), { ok: true, value: { clientName: 'Gamma Ltd', yearEnd: '2027-02-28' } });
   });

@@ -846,7 +846,7 @@ describe('the SARS Account screen with drawn VATSA statements', () => {
     await control.getByText('The source statement does not cover the financial reporting date.').waitFor();
     await control.getByLabel('Reporting date', { exact: true }).fill('2025-03-31');
     await control.getByLabel('Reporting date', { exact: true }).press('Enter');
-    await screen(page).getByText('Reporting-date view at 2025-03-31.').waitFor();
+    await screen(page).getByText('Reporting-date view at 31/03/2025.').waitFor();
     assert.equal(await card('SARS account balance at reporting date'), '2,500.00');
     const books = control.getByLabel('Books VAT control balance', { exact: true });
     await books.click();

@@ -263,7 +263,7 @@ describe('balance paper recovery', () => {
       const inspect = page.getByRole('button', { name: 'Inspect saved backup' });
       await inspect.click();
       const panel = page.getByRole('region', { name: 'Review backup before restoring' });
-      await panel.getByText('Acme Trading · 2025-02-28 · 0 retained items.', { exact: true }).waitFor();
+      await panel.getByText('Acme Trading · 28/02/2025 · 0 retained items.', { exact: true }).waitFor();
       await panel.getByText('Current bytes will be preserved separately. Only the inspected versions can be restored.', { exact: true }).waitFor();
 
       // Another window writes the paper after the inspection: the restore is refused and nothing is written.
@@ -277,7 +277,7 @@ describe('balance paper recovery', () => {
 
       // Inspected again, the backup is restored and the current bytes kept beside it.
       await inspect.click();
-      await panel.getByText('Acme Trading · 2025-02-28 · 0 retained items.', { exact: true }).waitFor();
+      await panel.getByText('Acme Trading · 28/02/2025 · 0 retained items.', { exact: true }).waitFor();
       await panel.getByRole('button', { name: 'Restore reviewed backup' }).click();
       await statusReads(page, 'Reviewed backup restored and read back.');
       await stages(page).waitFor();

@@ -55,7 +55,7 @@ describe('GL analyser window', () => {
       await page.getByLabel('Client').fill('Acme');
       await page.getByLabel('Year end').fill('31/03/2026');
       await page.getByRole('button', { name: 'Open the ledger' }).click();
-      await page.getByText('Acme · year end 2026-03-31').waitFor();
+      await page.getByText('Acme · year end 31/03/2026').waitFor();
       await page.getByRole('tab', { name: 'Find' }).waitFor();
       assert.equal(await page.getByRole('heading', { name: 'Which ledger?' }).count(), 0);
     } finally {
@@ -68,7 +68,7 @@ describe('GL analyser window', () => {
     const app = await startProgram({ program, env: launch, isolation: world.iso });
     try {
       const { page } = app;
-      await page.getByText('Nobody · year end 2026-03-31').waitFor();
+      await page.getByText('Nobody · year end 31/03/2026').waitFor();
       const notice = (await page.locator('.identity .notice').textContent()) ?? '';
       assert.ok(notice.length > 0, 'a notice is shown');
       assert.equal(await page.getByRole('tab').count(), 0);

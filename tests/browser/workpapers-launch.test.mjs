@@ -58,7 +58,7 @@ const cases = [
     // Opens by itself: the header names the engagement and the stages show.
     opened: async (page) => {
       await page.getByRole('navigation', { name: 'Stages' }).waitFor();
-      await page.getByText(`LEDVIK AUDIT / ${client} / ${yearEnd}`).waitFor();
+      await page.getByText(`LEDVIK AUDIT / ${client} / ${shownYearEnd}`).waitFor();
       await page.getByText('This engagement has no closing trial balance for this year yet.').waitFor();
     },
     edit: (page) => page.getByLabel('Working-paper reference').fill('D1'),
@@ -83,7 +83,7 @@ const cases = [
       // No paper saved yet: the welcome names the engagement; "Let's begin" starts its paper on the engagement's terms.
       opened: async (page, w) => {
         await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).waitFor();
-        await page.getByText(`${client} · ${yearEnd} ${launchedText}`).waitFor();
+        await page.getByText(`${client} · ${shownYearEnd} ${launchedText}`).waitFor();
         await page.getByRole('button', { name: "Let's begin" }).click();
         assert.equal((await statementPaper(page, w, kind)).revision, 1);
       },

@@ -119,7 +119,7 @@ describe('the procedures page panels', () => {
       await preview.getByText(`Compared with the installed library: ${builtInName}.`).waitFor();
       await preview.getByRole('button', { name: 'Install for future papers' }).click();
       await library.getByText('Installed Revenue test library 2026.9.1. New papers start from it. This paper is unchanged.').waitFor();
-      await library.getByText(/^New papers start from Revenue test library 2026\.9\.1, installed from a file \(Unverified\/local library\), installed \d{4}-\d{2}-\d{2}\. It says it was published by A firm; Ledvik cannot verify that\.$/).waitFor();
+      await library.getByText(/^New papers start from Revenue test library 2026\.9\.1, installed from a file \(Unverified\/local library\), installed \d{2}\/\d{2}\/\d{4}\. It says it was published by A firm; Ledvik cannot verify that\.$/).waitFor();
       assert.deepEqual(readJson(paperFile).procedures, opened.procedures);
 
       // Roll back, then forward again.

@@ -448,7 +448,7 @@ describe('the statement paper window', () => {
       await page.getByRole('button', { name: 'Papers' }).click();
       await page.getByRole('button', { name: 'Acme · 28/02/2025' }).click();
       await page.getByRole('heading', { name: 'This paper has amounts to correct' }).waitFor();
-      await page.getByText('Acme · 2025-02-28: the saved rows and work have been kept. Correct the incomplete amounts, or explicitly restore the last good save.').waitFor();
+      await page.getByText('Acme · 28/02/2025: the saved rows and work have been kept. Correct the incomplete amounts, or explicitly restore the last good save.').waitFor();
       await page.getByRole('button', { name: 'Open saved paper to correct amounts' }).click();
       await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
 

@@ -216,7 +216,7 @@ describe('the trade window', () => {
 
       await page.getByRole('button', { name: 'Inspect saved backup' }).click();
       const panel = page.getByRole('region', { name: 'Review backup before restoring' });
-      await panel.getByText(`${client} · ${yearEnd} · no age analysis imported · 0 archived imports.`).waitFor();
+      await panel.getByText(`${client} · ${yearEnd.split('-').reverse().join('/')} · no age analysis imported · 0 archived imports.`).waitFor();
       await panel.getByRole('button', { name: 'Restore reviewed backup' }).click();
       await statusReads(page, 'Reviewed backup restored and read back');
       assert.equal(readFileSync(file, 'utf8'), backup);
@@ -734,13 +734,13 @@ describe('the trade window', () => {
       await page.getByText('Formula-like text remains inert. payments.csv').waitFor();
       const titles = () => page.locator('[data-payment] summary').allTextContents();
       assert.deepEqual(await titles(), [
-        '2025-03-05 · Kappa · 100.00 · Below threshold or threshold unresolved · Not started',
-        '2025-04-30 · Mu · 0.01 · Below threshold or threshold unresolved · Not started',
+        '05/03/2025 · Kappa · 100.00 · Below threshold or threshold unresolved · Not started',
+        '30/04/2025 · Mu · 0.01 · Below threshold or threshold unresolved · Not started',
       ]);
       await page.getByLabel('Payments search threshold (inclusive)').fill('0');
       assert.deepEqual(await titles(), [
-        '2025-03-05 · Kappa · 100.00 · At or above the threshold · Not started',
-        '2025-04-30 · Mu · 0.01 · At or above the threshold · Not started',
+        '05/03/2025 · Kappa · 100.00 · At or above the threshold · Not started',
+        '30/04/2025 · Mu · 0.01 · At or above the threshold · Not started',
       ]);
       await page.getByRole('button', { name: 'Save paper' }).click();
       await statusReads(page, /^Saved and read back/);

@@ -166,8 +166,8 @@ describe('workpapers routing', () => {
         } else {
           assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
           assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
-          // The disclosure checklist writes its dates day first.
-          const yearEnd = value === 'disclosure-checklist' ? '28/02/2025' : '2025-02-28';
+          // These screens write the year end day first.
+          const yearEnd = '28/02/2025';
           await page.getByText(`Acme Trading (Pty) Ltd · year end ${yearEnd}`).waitFor();
         }
         const kind = await app.invoke('statement_kind', {});

@@ -2,14 +2,36 @@
 // words), the form its date fields take: a stored "YYYY-MM-DD" or a time
 // stamp never reaches the screen as it is stored. This scan reads every
 // page's source for a date held as stored and put straight into the page's
-// text, a value named as a date (…Date, yearEnd, …At, …On) or an ISO stamp
-// made on the spot, where it is not passed through a formatter first.
+// text, where it is not passed through a formatter first:
+// - a JSX text child that is a value named as a date (…Date, yearEnd, …At,
+//   …On) or an ISO stamp made on the spot;
+// - a sentence built from such a value, in a template or with `+`;
+// - a stamp cut to its date or time (`.toISOString()`, `.slice(0, 10)`) and
+//   put into a sentence, or a captured date and time put before " UTC";
+// - a title, label or placeholder attribute that is such a value.
+// The date field and the display formatters themselves, and the code that
+// writes files (workbooks, PDFs, CSV, JSON, file names), keep stored forms
+// and are not read. A line may carry `// stored form` where the text built
+// there is a stored form, never where it is shown.
 
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
+import ts from 'typescript';
 import { describe, expect, it } from 'vitest';
 
 const root = join(import.meta.dirname, '../../../..');
+
+// Folders and files that write files or are the date field and formatters.
+const notPageCode = [
+  /^ui\/shared\/src\/dates\//,
+  /^ui\/shared\/src\/display\//,
+  /\/(exports?|workbooks?|backup|report|pack|pdf|csv)\//,
+  // the asset schedules, printed into the pack and the register workbooks
+  /^apps\/asset-ledger\/ui\/src\/reports\//,
+  // the dated refund rows both claim workbooks print
+  /\/refunds\/datedRateRows\.ts$/,
+  /(?:Workbooks?|workbook|Pack|Pdf|Csv|Letter|letters?|Markdown|markdown|Html|Sheet|exchange|auditTrail|fileNames?)\.ts$/,
+];
 
 function pageSources(): string[] {
   const folders = [join(root, 'ui/shared/src')];
@@ -24,8 +46,8 @@ function pageSources(): string[] {
       const path = join(folder, name);
       if (statSync(path).isDirectory()) {
         if (name !== 'node_modules' && name !== 'generated') walk(path);
-      } else if (name.endsWith('.tsx') && !/\.(test|bench)\.tsx$/.test(name)) {
-        files.push(path);
+      } else if (/\.tsx?$/.test(name) && !/\.(test|bench|test-support)\.tsx?$/.test(name) && !name.endsWith('.d.ts')) {
+        if (!notPageCode.some((p) => p.test(relative(root, path)))) files.push(path);
       }
     }
   };
@@ -37,39 +59,166 @@ function pageSources(): string[] {
 // `{r.reversedOn}`, `{lockedAt}`; an attribute's value (`value={date}`), a
 // template's part (`${date}`) and an object or import (`{ date }`, written
 // with spaces as the suite's layout writes them) are not text of the page.
-const storedDateChild = /(?<![=$\w])\{(?:[A-Za-z_$][\w$.?!]*?)?(?:(?<![A-Za-z])date|Date|(?<![A-Za-z])yearEnd|YearEnd|[a-z]At|[a-z]On)\}/g;
+const storedDateChild = /(?<![=$\w])\{(?:[A-Za-z_$][\w$.?!]*?)?(?:(?<![A-Za-z])date|Date|(?<![A-Za-z])yearEnd|YearEnd|[a-z]At|[a-z]On)(?: as \w+)?\}/g;
 // A time stamp made for the page: `{new Date().toISOString()}`.
 const isoStampChild = /(?<![=$\w])\{(?!\s)[^{}:\n]*\.toISOString\(\)[^{}:\n]*\}/g;
 
-function findings(text: string, file: string): string[] {
-  const out: string[] = [];
-  text.split('\n').forEach((line, i) => {
-    if (/^\s*(\/\/|\*|\/\*)/.test(line)) return;
-    for (const pattern of [storedDateChild, isoStampChild]) {
-      for (const m of line.matchAll(pattern)) out.push(`${relative(root, file)}:${i + 1}: ${m[0]}`);
+const dateName = /^(?:date|yearEnd)$|Date$|YearEnd$|[a-z]At$|[a-z]On$/;
+const shownAttributes = new Set(['title', 'aria-label', 'aria-description', 'placeholder', 'alt', 'label']);
+const exempt = /\/\/\s*stored form\b/;
+
+function bare(e: ts.Expression): ts.Expression {
+  while (ts.isNonNullExpression(e) || ts.isParenthesizedExpression(e) || ts.isAsExpression(e)) e = e.expression;
+  return e;
+}
+
+/** A date as it is stored: a date-named value, an ISO stamp or a stamp cut to its date or time. */
+function storedDate(expression: ts.Expression): boolean {
+  const e = bare(expression);
+  if (ts.isIdentifier(e)) return dateName.test(e.text);
+  if (ts.isPropertyAccessExpression(e)) return dateName.test(e.name.text);
+  if (ts.isCallExpression(e) && ts.isPropertyAccessExpression(e.expression)) {
+    const method = e.expression.name.text;
+    if (method === 'toISOString') return true;
+    if (method === 'slice' || method === 'substring') {
+      const [from, to] = e.arguments;
+      return from?.getText() === '0' && ['10', '16', '19'].includes(to?.getText() ?? '');
     }
-  });
+  }
+  if (ts.isConditionalExpression(e)) return storedDate(e.whenTrue) || storedDate(e.whenFalse);
+  if (ts.isBinaryExpression(e) && e.operatorToken.kind === ts.SyntaxKind.QuestionQuestionToken) return storedDate(e.left) || storedDate(e.right);
+  return false;
+}
+
+// Words around a value make it a sentence; a key, an id or a file name has none.
+const sentence = (text: string) => /\s/.test(text);
+
+function isStringPiece(e: ts.Expression): boolean {
+  return ts.isStringLiteral(e) || ts.isNoSubstitutionTemplateLiteral(e) || ts.isTemplateExpression(e);
+}
+
+function pieceText(e: ts.Expression): string {
+  if (ts.isStringLiteral(e) || ts.isNoSubstitutionTemplateLiteral(e)) return e.text;
+  if (ts.isTemplateExpression(e)) return e.head.text + e.templateSpans.map((s) => s.literal.text).join('');
+  return '';
+}
+
+/** The parts joined by a chain of `+`. */
+function plusParts(e: ts.Expression): ts.Expression[] {
+  const b = bare(e);
+  if (ts.isBinaryExpression(b) && b.operatorToken.kind === ts.SyntaxKind.PlusToken) return [...plusParts(b.left), ...plusParts(b.right)];
+  return [b];
+}
+
+function builtFindings(text: string, file: string): { line: number; text: string }[] {
+  const source = ts.createSourceFile(file, text, ts.ScriptTarget.Latest, true, file.endsWith('.tsx') ? ts.ScriptKind.TSX : ts.ScriptKind.TS);
+  const out: { line: number; text: string }[] = [];
+  const flag = (node: ts.Node) => out.push({ line: source.getLineAndCharacterOfPosition(node.getStart()).line, text: node.getText() });
+  const visit = (node: ts.Node): void => {
+    if (ts.isTemplateExpression(node) && !ts.isTaggedTemplateExpression(node.parent)) {
+      const words = sentence(pieceText(node));
+      const shown = node.templateSpans.some(
+        (span) => (words && storedDate(span.expression)) || (/^\s+UTC\b/.test(span.literal.text) && !ts.isCallExpression(bare(span.expression))),
+      );
+      if (shown) flag(node);
+    } else if (
+      ts.isBinaryExpression(node) &&
+      node.operatorToken.kind === ts.SyntaxKind.PlusToken &&
+      !(ts.isBinaryExpression(node.parent) && node.parent.operatorToken.kind === ts.SyntaxKind.PlusToken)
+    ) {
+      const parts = plusParts(node);
+      if (parts.some((p) => isStringPiece(p) && sentence(pieceText(p))) && parts.some((p) => !isStringPiece(p) && storedDate(p))) flag(node);
+    } else if (ts.isJsxAttribute(node) && shownAttributes.has(node.name.getText()) && node.initializer && ts.isJsxExpression(node.initializer)) {
+      const value = node.initializer.expression;
+      if (value && storedDate(value)) flag(node);
+    }
+    ts.forEachChild(node, visit);
+  };
+  visit(source);
+  return out;
+}
+
+function findings(text: string, file: string): string[] {
+  const lines = text.split('\n');
+  const allowed = (i: number) => exempt.test(lines[i] ?? '') || exempt.test(lines[i - 1] ?? '');
+  const out: string[] = [];
+  if (file.endsWith('.tsx')) {
+    lines.forEach((line, i) => {
+      if (/^\s*(\/\/|\*|\/\*)/.test(line) || allowed(i)) return;
+      for (const pattern of [storedDateChild, isoStampChild]) {
+        for (const m of line.matchAll(pattern)) out.push(`${relative(root, file)}:${i + 1}: ${m[0]}`);
+      }
+    });
+  }
+  for (const f of builtFindings(text, file)) {
+    if (!allowed(f.line)) out.push(`${relative(root, file)}:${f.line + 1}: ${f.text.split('\n')[0]}`);
+  }
   return out;
 }
 
 describe('dates on screen', () => {
-  it('finds the shapes it looks for', () => {
-    const found = (line: string) => findings(line, join(root, 'x.tsx')).length;
+  const found = (snippet: string, name = 'x.tsx') => findings(snippet, join(root, name)).length;
+
+  it('finds a stored date as a JSX child', () => {
     expect(found('<td>{row.date}</td>')).toBe(1);
-    expect(found('Year end {engagement.yearEnd}.')).toBe(1);
-    expect(found('<span>{r.reversedOn}</span> {lockedAt}')).toBe(2);
+    expect(found('<p>Year end {engagement.yearEnd}.</p>')).toBe(1);
+    expect(found('<p><span>{r.reversedOn}</span> {lockedAt}</p>')).toBe(2);
     expect(found('<p>{new Date().toISOString()}</p>')).toBe(1);
-    expect(found('<td>{displayDate(row.date)}</td>')).toBe(0);
-    expect(found('<DateField value={row.date} />')).toBe(0);
-    expect(found('`${row.date}.xlsx`')).toBe(0);
-    expect(found('<p>{row.update}</p>')).toBe(0);
     expect(found('<p>{date}</p>')).toBe(1);
-    expect(found("import { displayDate } from './display';")).toBe(0);
-    expect(found('save({ ...d, updatedAt: at.toISOString() })')).toBe(0);
+    expect(found('<p>Year end {engagement.yearEnd as string}</p>')).toBe(1);
+  });
+
+  // Each snippet builds a text the page shows from a date as it is stored.
+  it.each([
+    ['a welcome line', 'const line = `${client.clientName} · ${client.yearEnd}`;'],
+    ['a period in words', 'const range = `${p.startDate} to ${p.endDate}`;'],
+    ['a notice built in a function', "const notice = (d: Row) => 'Accepted on ' + d.acceptedAt;"],
+    ['a chain of +', "const s = 'From ' + start + ' to ' + p.endDate + '.';"],
+    ['a stamp cut to its date', 'const s = `Reversed ${at.slice(0, 10)}`;'],
+    ['a stamp cut to its time', "const s = 'Saved ' + stamp.slice(0, 19);"],
+    ['a stamp made on the spot', 'const s = `Generated ${new Date().toISOString()}`;'],
+    ['a captured date and time before UTC', 'const s = m ? `${m[1]} ${m[2]} UTC` : "";'],
+    ['a date in a nested template', 'const s = `Loan ${name}${first ? ` from ${first.date}` : ""}`;'],
+    ['a title', '<td title={row.postedOn}>x</td>'],
+    ['an aria-label', '<button aria-label={`Remove the rate of ${rate.date}`}>x</button>'],
+    ['a conditional value', 'const s = `Saved ${saved ? saved.savedAt : "never"}`;'],
+  ])('flags %s', (_, snippet) => {
+    expect(found(snippet)).toBeGreaterThan(0);
+  });
+
+  // Each snippet shows a date through a formatter, or builds a key, an id or a file name.
+  it.each([
+    ['a formatted child', '<td>{displayDate(row.date)}</td>'],
+    ['a date field value', '<DateField value={row.date} />'],
+    ['a file name', 'const name = `${row.date}.xlsx`;'],
+    ['a file name with a cut stamp', 'const name = `ledvik-loans-${now.toISOString().slice(0, 10)}.json`;'],
+    ['a list key', 'const key = `${e.clientName}|${e.yearEnd}`;'],
+    ['a stamp joined for sorting', 'const k = `${m.date}T12:00:00.000Z-${m.id}`;'],
+    ['a non-date child', '<p>{row.update}</p>'],
+    ['an import', "import { displayDate } from './display';"],
+    ['a stored stamp', 'save({ ...d, updatedAt: at.toISOString() })'],
+    ['a formatted sentence', 'const s = `${client.clientName} · ${displayDate(client.yearEnd)}`;'],
+    ['a formatted time before UTC', 'const s = `${displayTime(stamp)} UTC`;'],
+    ['a formatted concatenation', "const s = 'Accepted on ' + displayDate(d.acceptedAt);"],
+    ['a marked stored form', 'const note = `Imported ${row.importedAt}`; // stored form'],
+    ['a value attribute', '<input value={row.date} />'],
+  ])('leaves %s alone', (_, snippet) => {
+    expect(found(snippet)).toBe(0);
+  });
+
+  it('reads no date field, formatter or file writer as page code', () => {
+    const files = pageSources().map((f) => relative(root, f));
+    expect(files).toContain('apps/sample-planner/ui/src/shell/WelcomeScreen.tsx');
+    expect(files).toContain('apps/records-review/ui/src/app/texts.ts');
+    expect(files).not.toContain('ui/shared/src/dates/DateField.tsx');
+    expect(files).not.toContain('ui/shared/src/display/display.ts');
+    expect(files).not.toContain('apps/asset-ledger/ui/src/exports/depreciationSchedule.ts');
+    expect(files).not.toContain('apps/lease-schedules/ui/src/audit/auditTrail.ts');
   });
 
   it('shows no stored date or time stamp as it is stored', () => {
     const all = pageSources().flatMap((file) => findings(readFileSync(file, 'utf8'), file));
+
     expect(all).toEqual([]);
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { columnLetters, countOf, countText, dateText, exactDifference, moneyText, optionalMoneyText } from './display';
+import { columnLetters, countOf, countText, dateText, displayTime, exactDifference, moneyText, optionalMoneyText } from './display';
 
 describe('money text', () => {
   it('shows decimal texts as rand with two cut decimals, other texts as they are', () => {
@@ -97,5 +97,25 @@ describe('date display', () => {
       ['2025-02-28T00:00', ''],
     ];
     for (const [text, shown] of cases) expect(dateText(text), text).toBe(shown);
+  });
+});
+
+describe('displayTime', () => {
+  it.each([
+    ['2027-01-03T09:22:59.806818011+00:00', '03/01/2027 09:22 UTC'],
+    ['2027-01-03T09:22:59Z', '03/01/2027 09:22 UTC'],
+    ['2027-01-03T11:22:59+02:00', '03/01/2027 09:22 UTC'],
+    ['2027-01-03T00:30:00+02:00', '02/01/2027 22:30 UTC'],
+    ['2027-01-03 09:31:51', '03/01/2027 09:31 UTC'],
+    ['2025-02-28', '28/02/2025'],
+    ['not a time', 'not a time'],
+    ['', ''],
+  ])('shows %s as %s', (stamp, shown) => {
+    expect(displayTime(stamp)).toBe(shown);
+  });
+
+  it('shows nothing for no stamp', () => {
+    expect(displayTime(null)).toBe('');
+    expect(displayTime(undefined)).toBe('');
   });
 });

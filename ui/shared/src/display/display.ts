@@ -104,3 +104,24 @@ export function displayDate(text: string | null | undefined): string {
 export function todayDisplayDate(now: Date = new Date()): string {
   return `${twoDigits(now.getDate())}/${twoDigits(now.getMonth() + 1)}/${now.getFullYear()}`;
 }
+
+const isoDateAndTime = /^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})/;
+
+/**
+ * A time stamp as "DD/MM/YYYY HH:MM UTC": a stamp with its zone is read as
+ * the instant it names, one without a zone as a UTC time; a bare
+ * "YYYY-MM-DD" as DD/MM/YYYY; any other text unchanged.
+ */
+export function displayTime(text: string | null | undefined): string {
+  const value = text ?? '';
+  if (isoDate.test(value)) return displayDate(value);
+  const parts = isoDateAndTime.exec(value);
+  if (!parts) return value;
+  const zoned = /(?:Z|[+-]\d{2}:?\d{2})$/i.test(value.trim());
+  const when = zoned ? new Date(value.trim()) : null;
+  if (when && !Number.isNaN(when.getTime())) {
+    const day = `${twoDigits(when.getUTCDate())}/${twoDigits(when.getUTCMonth() + 1)}/${when.getUTCFullYear()}`;
+    return `${day} ${twoDigits(when.getUTCHours())}:${twoDigits(when.getUTCMinutes())} UTC`;
+  }
+  return `${parts[3]}/${parts[2]}/${parts[1]} ${parts[4]}:${parts[5]} UTC`;
+}

@@ -127,10 +127,10 @@ describe('comparisons and status', () => {
     expect(c.status).toBe(status);
     if (status === 'does-not-agree') {
       expect(c.statement).toBe(
-        "DOES NOT AGREE. Difference: R 0.01 as at 2026-02-28. Ledvik's balance is higher for the amount owed to the entity. Ledvik does not attempt to explain the difference; review the movements on both sides.",
+        "DOES NOT AGREE. Difference: R 0.01 as at 28/02/2026. Ledvik's balance is higher for the amount owed to the entity. Ledvik does not attempt to explain the difference; review the movements on both sides.",
       );
     } else {
-      expect(c.statement).toBe('AGREES. Difference: R 0.01 as at 2026-02-28.');
+      expect(c.statement).toBe('AGREES. Difference: R 0.01 as at 28/02/2026.');
     }
   });
 

@@ -16,6 +16,7 @@ import {
   userEvent, type CapitalMovement, type Direction, type Entity, type EventContext, type Loan, type LoanAuditEvent,
   type RepaymentTerms, type TermVersion, type VerifiedBalance,
 } from './types';
+import { displayDate } from '../display/display';
 
 export class MovementInterpretationError extends Error {
   constructor(message: string) {
@@ -551,7 +552,7 @@ export function compareBalances(
   const agrees = absCents(difference) <= toleranceCents;
   const heading = agrees ? 'AGREES' : 'DOES NOT AGREE';
   const differenceStatement = `Difference: R ${formatCents(absCents(difference))}`;
-  let statement = `${heading}. ${differenceStatement} as at ${asAtDate}.`;
+  let statement = `${heading}. ${differenceStatement} as at ${displayDate(asAtDate)}.`;
   if (!agrees) {
     statement += ` ${difference > 0n ? "Ledvik's balance is higher" : 'The external balance is higher'} for ${
       direction === 'receivable' ? 'the amount owed to the entity' : 'the amount the entity owes'

@@ -93,7 +93,7 @@ describe('rate table operations', () => {
     ['201 rows', Array.from({ length: 201 }, (_, i) => ({ date: `2020-01-01`, percent: String(i) })), 'Enter between 1 and 200 rates.'],
     ['an impossible date', [{ date: '2025-02-30', percent: '10' }], 'Row 1: enter a valid effective date.'],
     ['a second bad date', [{ date: '2025-02-01', percent: '10' }, { date: '1 March 2025', percent: '10' }], 'Row 2: enter a valid effective date.'],
-    ['a repeated date', [{ date: '2025-02-01', percent: '10' }, { date: '2025-02-01', percent: '11' }], 'Two rates have the same date (2025-02-01). Keep one rate for that day.'],
+    ['a repeated date', [{ date: '2025-02-01', percent: '10' }, { date: '2025-02-01', percent: '11' }], 'Two rates have the same date (01/02/2025). Keep one rate for that day.'],
     ['above 100', [{ date: '2025-02-01', percent: '100.0001' }], 'Row 1: prime must be between 0% and 100%.'],
     ['five decimals', [{ date: '2025-02-01', percent: '11.12345' }], '"11.12345"% cannot be stored exactly. Loan Book holds rates to four decimal places of a percent.'],
     ['not a number', [{ date: '2025-02-01', percent: 'ten' }], '"ten" is not an interest rate percentage.'],

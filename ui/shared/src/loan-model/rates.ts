@@ -4,6 +4,7 @@
 import { addDays, formatDateLong, isIsoDate, parseIsoDate } from './calendar';
 import { parseRatePercent } from './money';
 import { bankRatePage } from './rateAddresses';
+import { displayDate } from '../display/display';
 
 export interface RateRecord {
   id: string;
@@ -270,7 +271,7 @@ export function buildPrimeEntries(rows: readonly PrimeRow[], source: string, rec
     const n = index + 1;
     const date = row.date.trim();
     if (!isIsoDate(date)) throw new PrimeRateError(`Row ${n}: enter a valid effective date.`);
-    if (seen.has(date)) throw new PrimeRateError(`Two rates have the same date (${date}). Keep one rate for that day.`);
+    if (seen.has(date)) throw new PrimeRateError(`Two rates have the same date (${displayDate(date)}). Keep one rate for that day.`);
     seen.add(date);
     let rateScaled: bigint;
     try {

@@ -56,7 +56,7 @@ describe('terms history', () => {
   it('refuses a maturity before the first payment, and reports every issue of a history', () => {
     expect(() => changeRepaymentTerms(loan(), repaymentForm({
       kind: 'fixed-instalment', instalmentAmount: '100', firstPaymentDate: '2026-04-30', maturityDate: '2026-04-01',
-    }), ids)).toThrow('The maturity date 2026-04-01 falls before the first payment date 2026-04-30.');
+    }), ids)).toThrow('The maturity date 01/04/2026 falls before the first payment date 30/04/2026.');
     expect(checkTermVersions([
       rate('2026-01-01', 'fixed', null), rate('2026-02-01', 'none', 5n),
       repayment('2026-01-01', { kind: 'scheduled-capital', repayments: [{ date: '2026-05-01', capitalCents: 0n }, { date: '2026-04-01', capitalCents: 5n }] }),

@@ -10,6 +10,7 @@ import {
   userEvent, type Entity, type EventContext, type InstalmentComposition, type InterestRateVersion, type InterestTerms,
   type InterestTermsVersion, type Loan, type LoanAuditEvent, type PaymentFrequency, type RepaymentTerms, type TermVersion,
 } from './types';
+import { displayDate } from '../display/display';
 
 export class SetupValidationError extends Error {
   constructor(message: string, readonly field: string | null = null) {
@@ -46,7 +47,7 @@ export function checkTermVersions(versions: readonly TermVersion[]): TermIssue[]
       if (t.kind === 'fixed-instalment') {
         if (t.instalmentCents <= 0n) issue('instalment-not-positive', `The instalment ${when} is not a positive amount.`);
         if (t.maturityDate !== null && t.maturityDate < t.firstPaymentDate) {
-          issue('maturity-before-first-payment', `The maturity date ${t.maturityDate} falls before the first payment date ${t.firstPaymentDate}.`);
+          issue('maturity-before-first-payment', `The maturity date ${displayDate(t.maturityDate)} falls before the first payment date ${displayDate(t.firstPaymentDate)}.`);
         }
       } else if (t.kind === 'fixed-maturity') {
         if (t.interestPaymentFrequency !== null && t.firstInterestPaymentDate === null) {
@@ -55,7 +56,7 @@ export function checkTermVersions(versions: readonly TermVersion[]): TermIssue[]
       } else if (t.kind === 'scheduled-capital') {
         if (t.repayments.length === 0) issue('scheduled-capital-empty', `The repayment schedule ${when} lists no capital repayments.`);
         t.repayments.forEach((r, i) => {
-          if (r.capitalCents <= 0n) issue('scheduled-capital-not-positive', `The scheduled capital repayment on ${r.date} is not a positive amount.`);
+          if (r.capitalCents <= 0n) issue('scheduled-capital-not-positive', `The scheduled capital repayment on ${displayDate(r.date)} is not a positive amount.`);
           if (i > 0 && r.date < t.repayments[i - 1]!.date) issue('scheduled-capital-out-of-order', `The scheduled capital repayments ${when} are not in date order.`);
         });
       }

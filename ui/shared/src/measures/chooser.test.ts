@@ -204,21 +204,21 @@ describe('texts of a reading', () => {
     const one = inspection([dated, prior]);
     const s = acceptedProposal({ ...one, proposal: proposal() }, '2024-06-30', 'income')!;
     expect(readingSummary(one, s)).toBe(
-      'Current year "2024-06-30" at 2024-06-30 (from report period Year ended 30 June 2024); comparative "Closing 30 Jun 2023" at 2023-06-30.',
+      'Current year "2024-06-30" at 30/06/2024 (from report period Year ended 30 June 2024); comparative "Closing 30 Jun 2023" at 30/06/2023.',
     );
     const two = { ...one, sheets: [...one.sheets, { ...one.sheets[0]!, sheetName: 'Other' }] };
     expect(readingSummary(two, { ...s, priorMeasureId: null, priorDate: null })).toBe(
-      'Current year "2024-06-30" at 2024-06-30 (from report period Year ended 30 June 2024); no comparative column on sheet "TB".',
+      'Current year "2024-06-30" at 30/06/2024 (from report period Year ended 30 June 2024); no comparative column on sheet "TB".',
     );
     expect(readingSummary(one, { ...s, currentMeasureId: 'gone', priorMeasureId: null })).toBe('Current year 2024-06-30; no comparative column.');
     expect(evidenceDescription(s, dated, prior, 1)).toBe(
-      `closing 2024-06-30: 2024-06-30; comparative 2023-06-30: Closing 30 Jun 2023; meaning, periods and scope confirmed; source ${'f'.repeat(64)}`,
+      `closing 30/06/2024: 2024-06-30; comparative 30/06/2023: Closing 30 Jun 2023; meaning, periods and scope confirmed; source ${'f'.repeat(64)}`,
     );
     expect(evidenceDescription({ ...s, currentRole: 'movement', periodStart: '2023-07-01', priorMeasureId: null }, { ...dated, interpretation: 'originalSides' }, null, 1)).toBe(
-      `movement (original sides including reversals) 2023-07-01 to 2024-06-30: 2024-06-30; meaning, periods and scope confirmed; source ${'f'.repeat(64)}`,
+      `movement (original sides including reversals) 01/07/2023 to 30/06/2024: 2024-06-30; meaning, periods and scope confirmed; source ${'f'.repeat(64)}`,
     );
-    expect(evidenceDescription({ ...s, currentRole: 'movementFromBalances', periodStart: '2023-07-01' }, dated, prior, 1)).toBe(
-      `Ledger movement 2023-07-01 to 2024-06-30 = closing balance 2024-06-30 (2024-06-30) minus opening balance 2023-06-30 (Closing 30 Jun 2023); both source balances retained; meaning, periods and scope confirmed; source ${'f'.repeat(64)}`,
+    expect(evidenceDescription({ ...s, currentRole: 'movementFromBalances', periodStart: '01/07/2023' }, dated, prior, 1)).toBe(
+      `Ledger movement 01/07/2023 to 30/06/2024 = closing balance 30/06/2024 (2024-06-30) minus opening balance 30/06/2023 (Closing 30 Jun 2023); both source balances retained; meaning, periods and scope confirmed; source ${'f'.repeat(64)}`,
     );
   });
 });

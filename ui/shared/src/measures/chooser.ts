@@ -5,7 +5,7 @@
 // a selection (measure labels, the reading summary, the evidence line).
 
 import { priorYearEnd } from '../dates/financialYear';
-import { columnLetters as zeroBasedLetters } from '../display/display';
+import { columnLetters as zeroBasedLetters, displayDate } from '../display/display';
 import { MONTH_NAMES } from '../dates/months';
 
 export interface ObservedCell {
@@ -339,7 +339,7 @@ export function measureLabel(m: Measure): string {
 
 /** "{column}{row}: {text}" and the cell's date when it has one. */
 export function headingLine(h: ObservedCell): string {
-  return `${columnLetters(h.column)}${h.row}: ${h.text}${h.nativeDate ? ` (${h.nativeDate})` : ''}`;
+  return `${columnLetters(h.column)}${h.row}: ${h.text}${h.nativeDate ? ` (${displayDate(h.nativeDate)})` : ''}`;
 }
 
 function cellText(h: ObservedCell): string {
@@ -355,7 +355,7 @@ export function headingText(m: Measure, headerRow: number | null | undefined, jo
 
 function measurePart(m: Measure | null, date: string, headerRow: number | null | undefined): string {
   if (!m) return date;
-  return `"${headingText(m, headerRow)}" at ${date}${m.asOfBasis ? ` (from ${m.asOfBasis})` : ''}`;
+  return `"${headingText(m, headerRow)}" at ${displayDate(date)}${m.asOfBasis ? ` (from ${m.asOfBasis})` : ''}`;
 }
 
 /** "Current year …; comparative … | no comparative column[ on sheet "…"]." */
@@ -382,8 +382,8 @@ export function evidenceDescription(
   const source = `meaning, periods and scope confirmed; source ${selection.sourceFingerprint}`;
   if (selection.currentRole === 'movementFromBalances' && selection.priorMeasureId != null) {
     return (
-      `Ledger movement ${selection.periodStart ?? ''} to ${selection.currentDate} = closing balance ${selection.currentDate} ` +
-      `(${headings(current)}) minus opening balance ${selection.priorDate ?? ''} (${headings(prior)}); both source balances retained; ${source}`
+      `Ledger movement ${displayDate(selection.periodStart ?? '')} to ${displayDate(selection.currentDate)} = closing balance ${displayDate(selection.currentDate)} ` +
+      `(${headings(current)}) minus opening balance ${displayDate(selection.priorDate ?? '')} (${headings(prior)}); both source balances retained; ${source}`
     );
   }
   const interpretation =
@@ -392,9 +392,9 @@ export function evidenceDescription(
       : current?.interpretation === 'originalSides'
         ? ' (original sides including reversals)'
         : '';
-  const period = selection.periodStart ? `${selection.periodStart} to ` : '';
-  const comparative = selection.priorMeasureId != null ? `; comparative ${selection.priorDate ?? ''}: ${headings(prior)}` : '';
-  return `${selection.currentRole}${interpretation} ${period}${selection.currentDate}: ${headings(current)}${comparative}; ${source}`;
+  const period = selection.periodStart ? `${displayDate(selection.periodStart)} to ` : '';
+  const comparative = selection.priorMeasureId != null ? `; comparative ${displayDate(selection.priorDate ?? '')}: ${headings(prior)}` : '';
+  return `${selection.currentRole}${interpretation} ${period}${displayDate(selection.currentDate)}: ${headings(current)}${comparative}; ${source}`;
 }
 
 /** The reading's refusal of a current measure whose role or date does not fit the reporting date. */

@@ -4,6 +4,7 @@
 
 import { formatAmount, longDate, type DeferredTaxSummary } from '../model';
 import { sumOf, type ClassAmount, type ClassSlice, type DashboardMetrics, type PositionFigures } from '../reports';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type PositionBasis = 'year_end' | 'as_of_today';
 
@@ -21,7 +22,7 @@ export const assetsText = (n: number) => `${n} asset${n === 1 ? '' : 's'}`;
 
 /** The heading of the position block on its basis. */
 export function positionHeading(basis: PositionBasis, yearEnd: string, today: string): string {
-  return basis === 'year_end' ? `Position at year-end · ${yearEnd}` : `Position as of today · ${longDate(today)}`;
+  return basis === 'year_end' ? `Position at year-end · ${displayDate(yearEnd)}` : `Position as of today · ${longDate(today)}`;
 }
 
 /** The four position tiles from the figures of the chosen basis. */
@@ -66,8 +67,8 @@ export function deferredTaxTile(summary: DeferredTaxSummary): Tile {
 export function activityTiles(metrics: DashboardMetrics, summary: DeferredTaxSummary, yearEnd: string): Tile[] {
   const outcome = profitLossValue(metrics.netProfitLossOnDisposal);
   return [
-    { label: 'Current year additions', value: formatAmount(metrics.currentYearAdditions), hint: `Available-for-use purchases in FY ending ${yearEnd}` },
-    { label: 'Cash flow from proceeds', value: formatAmount(metrics.cashFlowFromProceeds), hint: `Disposals in FY ending ${yearEnd}` },
+    { label: 'Current year additions', value: formatAmount(metrics.currentYearAdditions), hint: `Available-for-use purchases in FY ending ${displayDate(yearEnd)}` },
+    { label: 'Cash flow from proceeds', value: formatAmount(metrics.cashFlowFromProceeds), hint: `Disposals in FY ending ${displayDate(yearEnd)}` },
     { label: 'Net profit / loss on disposal', value: outcome.value, tone: outcome.tone, hint: 'Accounting profit or loss on FY disposals' },
     deferredTaxTile(summary),
   ];

@@ -193,7 +193,7 @@ describe('the register export', () => {
     expect(header.at(-1)).toBe('taxState');
     expect(header).toHaveLength(43);
     expect(field('name')).toBe('=HYPERLINK("x")');
-    expect(field('classPresentation')).toBe('Computers → Office equipment, effective 2024-07-01');
+    expect(field('classPresentation')).toBe('Computers → Office equipment, effective 01/07/2024');
     expect(field('cost')).toBe(1200.5);
     expect(field('depreciationMethod')).toBe('Diminishing balance at 20%');
     expect(field('diminishingBalanceRate')).toBe(20);

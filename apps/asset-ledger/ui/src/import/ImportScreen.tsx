@@ -813,7 +813,7 @@ export function RowEditor({
               <label>
                 Take-on Date
                 <input value={existingTakeOn} readOnly />
-                <small>{`Fixed at registration (${existingTakeOn}). Dates cannot be modified after registration.`}</small>
+                <small>{`Fixed at registration (${displayDate(existingTakeOn)}). Dates cannot be modified after registration.`}</small>
               </label>
             ) : (
               <>

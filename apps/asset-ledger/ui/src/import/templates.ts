@@ -9,6 +9,7 @@ import ExcelJS from 'exceljs';
 import { classDisplayOrder } from '../model/assetClasses';
 import { taxState, type Asset } from '../model/asset';
 import type { SaveTarget } from '../exports/saveTarget';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export const accountingHeadings = [
   'Reference/Code',
@@ -159,7 +160,7 @@ export function notNeededReason(asset: Asset, deferralElectionDate?: string | nu
     case 'not_applicable':
       return 'Work in progress — no tax position until it is capitalised';
     case 'deferral_excluded':
-      return deferralElectionDate ? `Excluded by the take-on deferral election on ${deferralElectionDate}` : 'Excluded by the take-on deferral election';
+      return deferralElectionDate ? `Excluded by the take-on deferral election on ${displayDate(deferralElectionDate)}` : 'Excluded by the take-on deferral election';
   }
 }
 

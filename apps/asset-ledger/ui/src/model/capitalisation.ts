@@ -108,7 +108,7 @@ export function transferFromWip(asset: Asset, availableForUseDate: string, optio
     field: 'wip_transfer',
     oldValue: 'WIP',
     newValue: record,
-    reason: `[Event: WIPTransfer][AssetCode: ${asset.code}][PreviousClass: ${asset.assetClass}][DestinationClass: ${destination}][TransferDate: ${date}][UserAction: Transfer to Register]`,
+    reason: `[Event: WIPTransfer][AssetCode: ${asset.code}][PreviousClass: ${asset.assetClass}][DestinationClass: ${destination}][TransferDate: ${date}][UserAction: Transfer to Register]`, // stored form
   });
   return succeed({ ...applyPatch(asset, patch), changeHistory: [...(asset.changeHistory ?? []), ...entries] });
 }

@@ -60,7 +60,7 @@ describe('presenting a class change', () => {
     expect([2025, 2026].map((fy) => classAt(transferred, yearEnd(fy)))).toEqual(['Computer', 'Office equipment']);
     expect([2025, 2026].map((fy) => classAt(corrected, yearEnd(fy)))).toEqual(['Office equipment', 'Office equipment']);
     expect([classAt(transferred, '2025-08-31'), classAt(transferred, '2025-09-01')]).toEqual(['Computer', 'Office equipment']);
-    expect(classificationNote(transferred)).toBe('Computer → Office equipment, effective 2025-09-01');
+    expect(classificationNote(transferred)).toBe('Computer → Office equipment, effective 01/09/2025');
     expect(classificationNote(corrected)).toBe('Computer → Office equipment, retrospective correction of classification');
   });
 
@@ -96,7 +96,7 @@ describe('presenting a class change', () => {
     });
     expect([2025, 2026].map((fy) => classAt(corrected, yearEnd(fy)))).toEqual(['Computer', 'Small tools & loose equipment']);
     expect(classificationNote(corrected)).toBe(
-      'Computer → Office equipment, effective 2025-09-01; Office equipment → Small tools & loose equipment, retrospective correction of classification',
+      'Computer → Office equipment, effective 01/09/2025; Office equipment → Small tools & loose equipment, retrospective correction of classification',
     );
   });
 

@@ -125,7 +125,7 @@ export function classificationNote(asset: Asset): string {
     .map((c) => {
       const p = confirmedPresentation(c.presentation)!;
       return p.mode === 'transfer'
-        ? `${c.from} → ${c.to}, effective ${p.effectiveDate}`
+        ? `${c.from} → ${c.to}, effective ${displayDate(p.effectiveDate)}`
         : `${c.from} → ${c.to}, retrospective correction of classification`;
     })
     .join('; ');

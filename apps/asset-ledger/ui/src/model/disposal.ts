@@ -177,7 +177,7 @@ const withoutAbsent = (record: Record<string, unknown>) =>
 
 function disposalReasonText(type: string, entry: DisposalEntry, reason: string | undefined, claimed: boolean | undefined): string {
   const r = (amount: number) => `R${plainAmount(amount)}`;
-  const parts = [`Disposed on ${entry.disposalDate} as ${type}. Proceeds: ${r(entry.proceeds)}.`];
+  const parts = [`Disposed on ${entry.disposalDate} as ${type}. Proceeds: ${r(entry.proceeds)}.`]; // stored form
   if (reason !== undefined) parts.push(` Reason: ${reason}.`);
   const impact = entry.impact;
   if (impact) parts.push(` Acc. Depreciation: ${r(impact.accumDep)}. NBV: ${r(impact.nbv)}. Tax Base: ${r(impact.taxBase)}.`);

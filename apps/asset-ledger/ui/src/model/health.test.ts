@@ -45,9 +45,9 @@ describe('each rule and its reason', () => {
   it.each([
     ['invalid-diminishing-balance-rate', clean({ depreciationMethod: 'DiminishingBalance' }), 'Supply an annual diminishing-balance rate greater than zero and no more than 100%'],
     ['missing-purchase-date', clean({ purchaseDate: '', takeOnDate: '2024-03-01' }), 'No purchase date captured'],
-    ['missing-purchase-date', clean({ purchaseDate: undefined, takeOnDate: '2024-03-01', depreciationPaused: true, smartRedederDecisionDate: '2025-01-07 10:11:12' }), 'No purchase date captured; depreciation paused by Smart Import decision on 2025-01-07'],
+    ['missing-purchase-date', clean({ purchaseDate: undefined, takeOnDate: '2024-03-01', depreciationPaused: true, smartRedederDecisionDate: '2025-01-07 10:11:12' }), 'No purchase date captured; depreciation paused by Smart Import decision on 07/01/2025'],
     ['missing-date-confirmed-remaining-life', clean({ purchaseDate: undefined, takeOnDate: '2024-03-01', remainingUsefulLifeConfirmedAtTakeOn: true, usefulLife: 4 }), 'Remaining useful life of 4 years confirmed prospectively'],
-    ['purchase-after-take-on', clean({ ...takeOn, purchaseDate: '2023-03-01' }), 'Purchase date 2023-03-01 is after take-on date 2023-02-28'],
+    ['purchase-after-take-on', clean({ ...takeOn, purchaseDate: '2023-03-01' }), 'Purchase date 01/03/2023 is after take-on date 28/02/2023'],
     ['residual-exceeds-cost', clean({ residualValue: 10000.01 }), 'Residual value exceeds cost'],
     ['negative-residual', clean({ residualValue: -1 }), 'Residual value is negative'],
     ['acc-dep-exceeds-cost', clean({ ...takeOn, purchaseDate: '2020-03-01', takeOnAccDepreciation: 10000.01, depreciationCompleteAtTakeOn: true }), 'Take-on accumulated depreciation exceeds cost'],

@@ -20,6 +20,7 @@ import { financialYearOfMonth, yearEndLabel } from './fiscalYears';
 import { cents, isFiniteNumber } from './money';
 import type { BookPolicy, RegisterDocument } from './register';
 import { disposalTaxOutcome } from './tax';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type HealthSeverity = 'critical' | 'review';
 export type HealthCategory = 'import' | 'data-quality' | 'depreciation' | 'tax' | 'deferred-tax' | 'ppe';
@@ -103,7 +104,7 @@ const isoShape = (v: string) => /^\d{4}-\d{2}-\d{2}$/.test(v);
 const wearAndTearLabel = taxTreatmentLabels[0];
 const costOf = (a: Asset) => (isFiniteNumber(a.cost) ? a.cost : NaN);
 const hasChange = (a: Asset) => filled(a.estimateChangeDate);
-const onDecisionDate = (a: Asset) => (filled(a.smartRedederDecisionDate) ? ` on ${a.smartRedederDecisionDate.slice(0, 10)}` : '');
+const onDecisionDate = (a: Asset) => (filled(a.smartRedederDecisionDate) ? ` on ${displayDate(a.smartRedederDecisionDate.slice(0, 10))}` : '');
 
 /** Take-on accumulated depreciation present, cost above 0, and nothing left to depreciate above the residual. */
 export function fullyDepreciatedByTakeOnBalances(a: Asset): boolean {
@@ -221,7 +222,7 @@ export const healthRules: readonly HealthRule[] = [
           filled(a.takeOnDate) &&
           (present(a.takeOnAccDepreciation) || present(a.takeOnAccTaxAllowances)) &&
           a.purchaseDate > a.takeOnDate,
-        `Purchase date ${a.purchaseDate} is after take-on date ${a.takeOnDate}`,
+        `Purchase date ${displayDate(a.purchaseDate)} is after take-on date ${displayDate(a.takeOnDate)}`,
       ),
     howToFix: [
       'Open Assets → Edit asset → Dates.',

@@ -12,6 +12,7 @@ import { readAmount, readDate, readLifeWithUnit } from '../import/values';
 import { normaliseRowText } from '../import/vocabulary';
 import type { SheetMapping } from './headers';
 import type { ScanRow, ScanStatus } from './scan';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type CompletionOutcome = 'automatic' | 'suggested' | 'accepted';
 export type CompletionMode =
@@ -255,7 +256,7 @@ export function completionDecisionText(e: CompletionEvidence, exported: boolean)
 export function completionEvidenceLine(e: CompletionEvidence, exported: boolean): string {
   const parts = [`Source row ${e.sourceRow}`, `${e.sourceHeader}: ${e.sourceValue}`];
   if (e.sourcePeriodStart !== undefined || e.sourcePeriodEnd !== undefined) parts.push(`source period ${e.sourcePeriodStart ?? 'unknown'} to ${e.sourcePeriodEnd ?? 'unknown'}`);
-  if (e.nominalLifeEndDate !== undefined) parts.push(`nominal life end ${e.nominalLifeEndDate}`);
+  if (e.nominalLifeEndDate !== undefined) parts.push(`nominal life end ${displayDate(e.nominalLifeEndDate)}`);
   parts.push(exported ? 'Recorded in the exported clean template' : 'Staging decision only; the row was not written to a class sheet');
   return `${parts.join('; ')}.`;
 }

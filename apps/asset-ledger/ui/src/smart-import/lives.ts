@@ -15,6 +15,7 @@ import {
   type TermUnit,
   usefulLifeYears,
 } from '../import/values';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export { reviewedLeaseTermDecision, reviewedLeaseTermOf };
 
@@ -606,7 +607,7 @@ export function completionEvidenceText(row: SmartRow): string {
   const parts = [`${e.sourceHeader}: ${e.sourceValue}`];
   if (e.sourcePeriodStart && e.sourcePeriodEnd) parts.push(`Source period ${e.sourcePeriodStart} to ${e.sourcePeriodEnd}`);
   else if (e.sourcePeriodStart) parts.push(`Shared source period starts ${e.sourcePeriodStart}`);
-  if (e.nominalLifeEndDate) parts.push(`Nominal life ended ${e.nominalLifeEndDate}`);
+  if (e.nominalLifeEndDate) parts.push(`Nominal life ended ${displayDate(e.nominalLifeEndDate)}`);
   return parts.join(' · ');
 }
 

@@ -24,6 +24,7 @@ import { contraReason, formatRand } from './disposals';
 import { centsNumber, sumCents } from './money';
 import { classDisplayOrder } from '../model/assetClasses';
 import { sheetDecisionText, type SheetClassDecision } from './sheetClasses';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type ReconciliationBucket = 'written' | 'blocked' | 'undetermined' | 'excluded_named' | 'excluded_non_asset';
 
@@ -90,7 +91,7 @@ function bucketOf(r: GateRow, i: ReconcileInputs): Pick<ReconciliationEntry, 'bu
   }
   if (disposalTimingUndetermined(r, takeOn)) return { bucket: 'undetermined', reasonCode: 'disposal_timing_undetermined', reason: undeterminedReason };
   if (i.postTakeOnRowIds.has(r.id)) {
-    return named('post_take_on_purchase', `Purchased ${r.values.purchaseDate ?? ''}, after the take-on date${takeOn ? ` ${takeOn}` : ''}. The import is a snapshot at the take-on date; capture this asset as an addition in the register.`);
+    return named('post_take_on_purchase', `Purchased ${displayDate(r.values.purchaseDate ?? '')}, after the take-on date${takeOn ? ` ${displayDate(takeOn)}` : ''}. The import is a snapshot at the take-on date; capture this asset as an addition in the register.`);
   }
   const ctx = { ...i.context, confirmedTakeOnDate: takeOn };
   if (sourceRowCategory(r, ctx) === 'fully_disposed' && !disposedAfterTakeOn(r, takeOn)) {
@@ -373,14 +374,14 @@ export function buildExceptionRows(x: ExceptionInputs): ExceptionRow[] {
   const post = x.reconciliation.entries.filter((e) => e.reasonCode === 'post_take_on_purchase');
   if (post.length > 0) {
     const sheets = new Set(post.map((e) => e.sourceSheet));
-    const items = post.map((e) => `${e.description} (purchased ${e.purchaseDate ?? ''}, ${formatRand(e.cost ?? Number.NaN)})`).join('; ');
+    const items = post.map((e) => `${e.description} (purchased ${displayDate(e.purchaseDate ?? '')}, ${formatRand(e.cost ?? Number.NaN)})`).join('; ');
     out.push(plain({
       severity: 'medium',
       issueType: 'post_take_on_purchase',
       title: 'Excluded: purchased after the take-on date',
       sheetName: sheets.size === 1 ? [...sheets][0]! : 'Multiple sheets',
       affectedRows: post.length,
-      message: `The import is a snapshot as at ${x.takeOnDate ?? ''}; these assets did not exist at that date and were not imported: ${items}.`,
+      message: `The import is a snapshot as at ${displayDate(x.takeOnDate ?? '')}; these assets did not exist at that date and were not imported: ${items}.`,
       suggestedAction: 'Capture each of these as a normal addition in the register after the take-on import — movements after the take-on date are recorded in Ledvik, never imported.',
     }));
   }
@@ -481,7 +482,7 @@ export function buildDecisionLog(d: DecisionLogInputs): DecisionRow[] {
     push({ decisionType: 'reviewed_lease_term', sheetName: l.sheetName, field: 'leaseTermYears', action: `Reviewed lease term of ${l.years} years applied to ${l.label}.`, note: 'Explicit accountant review; lease term was not inferred from useful life.' });
   }
   if (d.takeOnDate) {
-    push({ decisionType: 'take_on_date', field: 'takeOnDate', action: `Applied confirmed take-on date ${d.takeOnDate} to every exported active asset.`, note: 'Cost, accumulated depreciation and carrying values apply at this date.' });
+    push({ decisionType: 'take_on_date', field: 'takeOnDate', action: `Applied confirmed take-on date ${d.takeOnDate} to every exported active asset.`, note: 'Cost, accumulated depreciation and carrying values apply at this date.' }); // stored form
   }
   const seen = new Set<string>();
   for (const c of d.conversions ?? []) {

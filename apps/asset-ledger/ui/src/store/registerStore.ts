@@ -143,7 +143,7 @@ export function registerFileName(path: string): string {
 export function importProvenanceText(record: { takeOnSource?: unknown; takeOnDate?: unknown }): string {
   if (record.takeOnSource !== 'imported_opening_balance') return 'Asset imported from historical CSV';
   return typeof record.takeOnDate === 'string' && record.takeOnDate !== ''
-    ? `Asset imported as a take-on opening balance at ${record.takeOnDate}`
+    ? `Asset imported as a take-on opening balance at ${record.takeOnDate}` // stored form
     : 'Asset imported as a take-on opening balance';
 }
 

@@ -128,7 +128,7 @@ describe('the quick reclass', () => {
     expect(request.evidence).toEqual({ reference: NO_DOCUMENT_REFERENCE, reviewedBy: 'Thandi', reviewedOn: TODAY });
     expect(request.allocations).toEqual({ 'exact:4000': '80', 'exact:5000': '-80' });
     expect(request.note).toBe(
-      'Confirmed by Thandi on 2025-03-10 as a presentation-only reclassification of these displayed differences. No separate supporting document exists; this rests on the imported trial-balance rows alone. This records who confirmed it; it is not a separate reviewer sign-off. Original balances remain unchanged; no journal is proposed.',
+      'Confirmed by Thandi on 10/03/2025 as a presentation-only reclassification of these displayed differences. No separate supporting document exists; this rests on the imported trial-balance rows alone. This records who confirmed it; it is not a separate reviewer sign-off. Original balances remain unchanged; no journal is proposed.',
     );
     expect(quickNote('Thandi', TODAY, ' WP 7 ', false)).toContain(' Supporting reference: WP 7. ');
     const section = confirmExplanation(empty, request, income, byKey);

@@ -8,6 +8,7 @@ import type { ComparisonRow } from '../comparison/comparison';
 import type { ExplanationDecision, ExplanationPaper } from '../sections/records';
 import { lineExplanationState, memberAmount, newAllocationId, type ExplanationRequest, type IncomeKeys, type LinesByKey } from './paper';
 import type { ExplanationSuggestion, RowClasses } from './suggestions';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type Treatment = 'reclassification' | 'priorYearAdjustment' | 'needsEvidence';
 
@@ -199,7 +200,7 @@ export function quickNote(name: string, date: string, reference: string, noDocum
   const support = noDocument
     ? 'No separate supporting document exists; this rests on the imported trial-balance rows alone.'
     : `Supporting reference: ${reference.trim()}.`;
-  return `Confirmed by ${name.trim()} on ${date} as a presentation-only reclassification of these displayed differences. ${support} This records who confirmed it; it is not a separate reviewer sign-off. Original balances remain unchanged; no journal is proposed.`;
+  return `Confirmed by ${name.trim()} on ${displayDate(date)} as a presentation-only reclassification of these displayed differences. ${support} This records who confirmed it; it is not a separate reviewer sign-off. Original balances remain unchanged; no journal is proposed.`;
 }
 
 /** The request a quick confirmation confirms. */

@@ -6,6 +6,7 @@ import { amountValue } from '@ledvik/ui-shared/decimal/amount';
 import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import type { EngagementListReply, EngagementSummary, ToolAvailability } from '../records';
 import type { SetupCommandTableName } from '../generated/commandTable';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 // ---- The Ledvik folder --------------------------------------------------------------
 
@@ -38,7 +39,7 @@ export function friendlyError(error: unknown): string {
 
 // ---- Engagements -------------------------------------------------------------------------
 
-export const engagementLabel = (e: EngagementSummary) => `${e.clientName} · ${e.yearEnd}`;
+export const engagementLabel = (e: EngagementSummary) => `${e.clientName} · ${displayDate(e.yearEnd)}`;
 
 export function isListed(status: EngagementListReply | null, clientName: string, yearEnd: string): boolean {
   return !!status?.engagements.some((e) => e.clientName === clientName && e.yearEnd === yearEnd);

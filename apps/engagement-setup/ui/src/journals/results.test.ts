@@ -32,7 +32,7 @@ describe('one journal', () => {
       [f.creditorsKey, '2000', '50', '0', c(3)],
     ]);
     expect(journal.explanation).toBe(
-      'The prior adjustment PJ1 is supported by Prior journal file. Only the reviewed unprocessed portions are proposed at 2024-03-01. ' +
+      'The prior adjustment PJ1 is supported by Prior journal file. Only the reviewed unprocessed portions are proposed at 01/03/2024. ' +
         'Credit Retained earnings (3000) 50. Debit Trade creditors (2000) 50. ' +
         'Retained earnings: -1000 before, -1050 after. Trade creditors: -250 before, -200 after.',
     );

@@ -24,6 +24,7 @@ import { closingOf, explanationOf, journalReviewsOf, mappingOf, movementOf, sour
 import { canonicalText, journalReviewsText } from '../paper/saveActions';
 import type { SetupPaper } from '../records';
 import type { BasisReview, Destination, ExplanationDecision, ExplanationMember, ExplanationPaper, JournalReview, JournalReviews } from '../sections/records';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export const AMOUNT_REQUIRES_WHOLE_CENTS = 'AMOUNT_REQUIRES_WHOLE_CENTS';
 export const OPENING_DATE_REQUIRED = 'OPENING_DATE_REQUIRED';
@@ -363,7 +364,7 @@ function journalNarrative(decision: ExplanationDecision, evidence: string, date:
     return `${credit ? 'Credit' : 'Debit'} ${l.description} (${l.code === '' ? 'No code supplied' : l.code}) ${credit ? l.credit : l.debit}.`;
   });
   const balanceSentences = balances.map((b) => `${b.description}: ${b.before} before, ${b.after} after.`);
-  return `The prior adjustment ${decision.reference} is supported by ${evidence}. Only the reviewed unprocessed portions are proposed at ${date}. ${lineSentences.join(' ')} ${balanceSentences.join(' ')}`;
+  return `The prior adjustment ${decision.reference} is supported by ${evidence}. Only the reviewed unprocessed portions are proposed at ${displayDate(date)}. ${lineSentences.join(' ')} ${balanceSentences.join(' ')}`;
 }
 
 // ---- Across journals -------------------------------------------------------------------------

@@ -48,6 +48,7 @@ import { SourceRowDetails } from './SourceRowDetails';
 import { suggestReviewRows } from '../bridge/bridge';
 import { isIsoDate } from '@ledvik/ui-shared/opening-balance';
 import { refusalText } from '../dialogs/refusals';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const SCOPES: [string, string][] = [
   ['unknown', 'Not yet confirmed'],
@@ -143,7 +144,7 @@ function SourcePanel({ side, source, review, preview, previewFailure, search, se
     <section aria-label={title} className="closing-panel">
       <h4>{title}</h4>
       <p>
-        {`${source.selection.balanceDate} · ${source.auditStatus ?? ''} · ledger total ${preview ? shownAmount(preview.rawTotal) : '—'} · imported scope ${SCOPE_SHOWN[source.scope] ?? 'Not yet confirmed'}`}
+        {`${displayDate(source.selection.balanceDate)} · ${source.auditStatus ?? ''} · ledger total ${preview ? shownAmount(preview.rawTotal) : '—'} · imported scope ${SCOPE_SHOWN[source.scope] ?? 'Not yet confirmed'}`}
       </p>
       {review.sourceBinding !== sourceBinding(source) ? (
         <div role="alert">

@@ -1,6 +1,7 @@
 // The texts the screen components show, as pure functions of their data.
 
 import { journalCountText, journalDisplayId, type BackupJournal, type CompletenessSummary } from '../report/journalValues';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 // ---------------------------------------------------------------- daily headline
 
@@ -130,6 +131,6 @@ export function journalNames(journalIds: readonly string[], journals: readonly B
 export function cardDateLine(journal: BackupJournal): string {
   let text = journal.date ?? 'No date';
   if (journal.postedBy) text += ` · ${journal.postedBy}`;
-  if (journal.postedOn) text += ` · posted ${journal.postedOn}`;
+  if (journal.postedOn) text += ` · posted ${displayDate(journal.postedOn)}`;
   return text;
 }

@@ -236,8 +236,8 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
                 <p>
                   <strong>{percentText(quote.percent)}%</strong> current quote{' '}
                   {quote.bank === 'fnb'
-                    ? `Published ${quote.publishedAt} — not an effective date`
-                    : `Absa effective ${quote.publishedAt} — not a remesure date`}
+                    ? `Published ${displayDate(quote.publishedAt)} — not an effective date`
+                    : `Absa effective ${displayDate(quote.publishedAt)} — not a remesure date`}
                 </p>
               ) : (
                 <p>Fetch the Historical Prime Rates table, or paste dated rows. Absa’s current quote cannot drive remesurement dates.</p>

@@ -78,8 +78,8 @@ describe('entity prime panel rows', () => {
       { leaseId: 'c', include: false },
     ] as EntityPrimePreviewRow[];
     expect(ticksOf(preview)).toEqual({ a: true, b: false, c: false });
-    expect(summaryLines({ applied: [], failed: [], primeSaved: true }, { effectiveDate: '2026-01-31', percent: 10.5 })).toEqual([
-      'Entity prime saved at 10.50% as at 2026-01-31.',
+    expect(summaryLines({ applied: [], failed: [], primeSaved: true }, { effectiveDate: '31/01/2026', percent: 10.5 })).toEqual([
+      'Entity prime saved at 10.50% as at 31/01/2026.',
       'Remesured 0 leases.',
     ]);
     expect(summaryLines({ applied: ['a'], failed: [], primeSaved: false }, undefined)).toEqual(['Entity prime was not saved.', 'Remesured 1 lease.']);

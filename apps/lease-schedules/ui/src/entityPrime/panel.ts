@@ -5,6 +5,7 @@
 
 import type { CompanyProfile } from '../records';
 import type { DatedPrime } from '../primeRates/published';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type RowSource = 'saved' | 'published' | 'paste' | 'manual';
 
@@ -178,7 +179,7 @@ export function ticksOf(rows: readonly EntityPrimePreviewRow[]): Record<string, 
 export function summaryLines(result: EntityPrimeApplyResult, latest: EntityPrimeChange | undefined): string[] {
   const n = result.applied.length;
   return [
-    result.primeSaved && latest ? `Entity prime saved at ${percentText(latest.percent)}% as at ${latest.effectiveDate}.` : 'Entity prime was not saved.',
+    result.primeSaved && latest ? `Entity prime saved at ${percentText(latest.percent)}% as at ${displayDate(latest.effectiveDate)}.` : 'Entity prime was not saved.',
     `Remesured ${n} ${n === 1 ? 'lease' : 'leases'}.`,
   ];
 }

@@ -197,7 +197,7 @@ export function entryValid(state: DialogState): boolean {
 export const missingRateMessage = 'Please enter a revised discount rate.';
 
 export function modificationDescription(type: ModificationType, effectiveDate: string, rateBasisLabel: string, note: string): string {
-  const base = `${typeLabel(type)} — effective ${effectiveDate} — ${rateBasisLabel}`;
+  const base = `${typeLabel(type)} — effective ${effectiveDate} — ${rateBasisLabel}`; // stored form
   const trimmed = note.trim();
   return trimmed === '' ? base : `${base} — ${trimmed}`;
 }

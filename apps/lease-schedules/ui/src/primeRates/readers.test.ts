@@ -120,7 +120,7 @@ describe('a pasted history', () => {
     ['2025-01-31', lineMessage(1)],
     ['', 'Enter between 1 and 200 rates.'],
     ['2025-01-31 100.01', 'Row 1: prime must be between 0% and 100%.'],
-    ['2025-01-31 11\n31/01/2025 11', 'Two rates have the same date (2025-01-31). Keep one rate for that day.'],
+    ['2025-01-31 11\n31/01/2025 11', 'Two rates have the same date (31/01/2025). Keep one rate for that day.'],
     ['x'.repeat(30_001), 'Paste up to 200 rate changes at a time.'],
   ])('refuses %j', (text, message) => {
     expect(() => parsePastedPrimeHistory(text)).toThrow(message);

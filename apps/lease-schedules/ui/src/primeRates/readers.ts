@@ -14,6 +14,7 @@ import {
   tableCellRows,
   type PageElement,
 } from '@ledvik/ui-shared/rate-page';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 /** A quote as read: the percent's decimal text and the date the bank gives it. */
 export interface PrimeQuoteText {
@@ -290,7 +291,7 @@ export function parsePastedPrimeHistory(text: string): DatedPrimeText[] {
   const seen = new Set<string>();
   rows.forEach((row, at) => {
     if (!withinPercent(row.percent, 0, 100)) throw new Error(`Row ${at + 1}: prime must be between 0% and 100%.`);
-    if (seen.has(row.date)) throw new Error(`Two rates have the same date (${row.date}). Keep one rate for that day.`);
+    if (seen.has(row.date)) throw new Error(`Two rates have the same date (${displayDate(row.date)}). Keep one rate for that day.`);
     seen.add(row.date);
   });
   return [...rows].sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));

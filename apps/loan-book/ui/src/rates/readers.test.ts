@@ -59,7 +59,7 @@ describe('a pasted history', () => {
     ['a line without a rate', '30 May 2025', 'Line 1: use a date and one rate, for example 31/01/2025 11.00%. Nothing has been saved.'],
     ['two rates', '30 May 2025 10.75 11.00', 'Line 1: use a date and one rate, for example 31/01/2025 11.00%. Nothing has been saved.'],
     ['an unknown month', '30 Mai 2025 10.75', 'Line 1: use a date and one rate, for example 31/01/2025 11.00%. Nothing has been saved.'],
-    ['two rates on one day', '30 May 2025 10.75\n2025-05-30 11', 'Two rates have the same date (2025-05-30). Keep one rate for that day.'],
+    ['two rates on one day', '30 May 2025 10.75\n2025-05-30 11', 'Two rates have the same date (30/05/2025). Keep one rate for that day.'],
     ['a rate above 100', '30 May 2025 100.5', 'Row 1: prime must be between 0% and 100%.'],
     ['nothing', 'Date Rate\n', 'Enter between 1 and 200 rates.'],
     ['30,001 characters', `30 May 2025 10.75\n${' '.repeat(30_001 - 18)}`, 'Paste up to 200 rate changes at a time.'],

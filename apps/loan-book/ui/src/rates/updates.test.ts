@@ -86,7 +86,7 @@ describe('checking the published sources', () => {
     expect(preview.askEffectiveDate).toBe(false);
     expect(preview.officialText).toBe('67 official rates from SARS Table 3 — downloaded from SARS. The official table will be replaced. Downloaded from SARS today.');
     expect(preview.bankText).toBe(
-      '4 historical prime rates from FNB. The current published quote matches Ledvik’s shipped prime. Current quote: 10.50%, published 2026-05-29.',
+      '4 historical prime rates from FNB. The current published quote matches Ledvik’s shipped prime. Current quote: 10.50%, published 29/05/2026.',
     );
     const outcome = await applyRateUpdates(saved, check.readings, { effectiveDate: '', confirmedLatest: false }, s);
     expect(outcome).toEqual({ kind: 'saved', message: 'Rates saved. Linked loans use the updated history.' });

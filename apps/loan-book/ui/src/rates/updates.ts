@@ -35,6 +35,7 @@ import {
   type Table3Reading,
 } from './readers';
 import { failureText } from '@ledvik/ui-shared/failure';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type RateSource = 'sars' | 'prime';
 
@@ -175,7 +176,7 @@ export function updatePreview(saved: TaxRates, readings: UpdateReadings, effecti
   const bankText = bank
     ? `${bank.history.length} historical prime rates from FNB. ` +
       (fresh ? 'The current published quote is new — confirm its effective date.' : 'The current published quote matches Ledvik’s shipped prime.') +
-      ` Current quote: ${bank.current.percent}%, published ${bank.current.publishedAt}.`
+      ` Current quote: ${bank.current.percent}%, published ${displayDate(bank.current.publishedAt)}.`
     : null;
   const proposedOfficial = official ? official.reading.entries : saved.officialRates;
   const differences: PreviewDifference[] = [

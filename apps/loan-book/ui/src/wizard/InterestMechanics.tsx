@@ -2,6 +2,7 @@
 
 import { useId } from 'react';
 import { capitalisationBoundaryLabel, type CapitalizationBoundary, type Entity } from '@ledvik/ui-shared/loan-model';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface MechanicsValue {
   accrualBasis: string;
@@ -29,7 +30,7 @@ export interface BoundaryContext {
 /** The date a boundary choice resolves to, as it is shown beside the choice. */
 export function boundaryChoiceDate(boundary: CapitalizationBoundary, context: BoundaryContext, firstDate: string): string {
   const label = capitalisationBoundaryLabel(boundary, context.inceptionDate, context.entity);
-  return boundary === 'explicit-date' && /^\d{4}-\d{2}-\d{2}$/.test(firstDate) ? `${label} (${firstDate})` : label;
+  return boundary === 'explicit-date' && /^\d{4}-\d{2}-\d{2}$/.test(firstDate) ? `${label} (${displayDate(firstDate)})` : label;
 }
 
 export interface InterestMechanicsFormProps {

@@ -7,6 +7,7 @@ import {
   SetupValidationError, amountSignHint, checkWizardStep, classifications, newLoanDraft, relatedClassifications, relationshipLabel, textLimits,
   wizardSteps, type Classification, type Direction, type LoanDraft, type WizardStep,
 } from '@ledvik/ui-shared/loan-model';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 import { Dialog } from '../dialogs/ModalLayer';
 import { InterestRatesScreen, OfficialRateHelp } from '../rates/InterestRatesScreen';
 import type { RatesScreenServices } from '../rates/updates';
@@ -108,6 +109,14 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
     </>
   );
 
+  // A date box takes dd/mm/yyyy (or YYYY-MM-DD) and keeps the date as YYYY-MM-DD.
+  const dateBox = (key: keyof LoanDraft, label: string, onDate: (iso: string) => void = (iso) => set({ [key]: iso } as Partial<LoanDraft>)) => (
+    <>
+      <DateField id={`${id}-${key}`} label={label} value={String(draft[key])} liveEntry onChange={onDate} />
+      {note(key)}
+    </>
+  );
+
   if (ratesOpen) {
     return (
       <Dialog title="Interest rates" onCancel={() => setRatesOpen(false)} className="wizard-rates">
@@ -194,7 +203,7 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
       body = (
         <>
           {field('loanName', 'Loan name or reference', { limit: textLimits.counterpartyName })}
-          {field('inceptionDate', 'Inception date', { placeholder: 'YYYY-MM-DD', limit: 10 })}
+          {dateBox('inceptionDate', 'Inception date')}
           {field('originalAmount', 'Original amount', { hint: amountSignHint(direction, 'original principal'), money: true })}
           <fieldset>
             <legend>Security</legend>
@@ -222,13 +231,10 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
       body = (
         <>
           {field('verifiedBalance', 'Last verified balance', { hint: amountSignHint(direction, 'outstanding balance'), money: true })}
-          <label htmlFor={`${id}-verifiedDate`}>Verified as at</label>
-          <input id={`${id}-verifiedDate`} placeholder="YYYY-MM-DD" maxLength={10} value={draft.verifiedDate}
-            onChange={(e) => setDraft((d) => ({
-              ...d, verifiedDate: e.target.value.slice(0, 10),
-              rateEffectiveDate: d.rateEffectiveDate === '' || d.rateEffectiveDate === d.verifiedDate ? e.target.value.slice(0, 10) : d.rateEffectiveDate,
-            }))} />
-          {note('verifiedDate')}
+          {dateBox('verifiedDate', 'Verified as at', (iso) => setDraft((d) => ({
+            ...d, verifiedDate: iso,
+            rateEffectiveDate: d.rateEffectiveDate === '' || d.rateEffectiveDate === d.verifiedDate ? iso : d.rateEffectiveDate,
+          })))}
           {field('evidence', 'Supporting evidence', { limit: textLimits.evidence })}
         </>
       );
@@ -261,7 +267,7 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
             </>
           )}
           {draft.bearsInterest === 'official' && <OfficialRateHelp rates={book.store.taxRates} effectiveDate={draft.rateEffectiveDate} services={ratesServices} />}
-          {field('rateEffectiveDate', 'Effective date', { placeholder: 'YYYY-MM-DD', limit: 10 })}
+          {dateBox('rateEffectiveDate', 'Effective date')}
           <InterestMechanicsForm value={draft} onChange={(v) => set(v)} error={error}
             boundaryContext={{ inceptionDate: draft.inceptionDate.trim() === '' ? null : draft.inceptionDate.trim(), entity: book.store.entities.find((e) => e.id === entityId) ?? null }} />
           <button type="button" className="link" onClick={() => setRatesOpen(true)}>Review interest rates</button>
@@ -270,7 +276,7 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
       break;
     case 'repayment-details':
       body = draft.repaymentChoice === 'fixed-maturity' ? (
-        <>{field('maturityDate', 'Maturity date', { placeholder: 'YYYY-MM-DD', limit: 10 })}</>
+        <>{dateBox('maturityDate', 'Maturity date')}</>
       ) : (
         <>
           {field('instalmentAmount', 'Instalment amount', { money: true })}
@@ -279,8 +285,8 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
             <option value="monthly">Monthly</option><option value="quarterly">Quarterly</option>
             <option value="semi-annual">Every six months</option><option value="annual">Annually</option>
           </select>
-          {field('firstPaymentDate', 'First repayment date', { placeholder: 'YYYY-MM-DD', limit: 10 })}
-          {field('maturityDate', 'Maturity date (optional)', { placeholder: 'YYYY-MM-DD', limit: 10 })}
+          {dateBox('firstPaymentDate', 'First repayment date')}
+          {dateBox('maturityDate', 'Maturity date (optional)')}
           <fieldset>
             <legend>What does each instalment include?</legend>
             {radio('instalmentComposition', 'total-payment', 'Capital and interest')}

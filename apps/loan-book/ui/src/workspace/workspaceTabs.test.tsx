@@ -144,7 +144,7 @@ describe('term labels and capitalisation boundaries', () => {
       ['explicit-date', { inceptionDate: null, entity }, '2025-09-15', 'On a date the agreement names (2025-09-15)'],
     ] as const).map(([b, context, first]) => boundaryChoiceDate(b, context, first))).toEqual([
       'On the loan anniversary (3 April)', 'On the loan anniversary (the inception date)', 'On the financial year-end (30 June)',
-      'On a date the agreement names', 'On a date the agreement names (2025-09-15)',
+      'On a date the agreement names', 'On a date the agreement names (15/09/2025)',
     ]);
   });
 });

@@ -249,10 +249,10 @@ describe('save description', () => {
     ...over,
   });
   it.each([
-    [{}, 'Saved 2025-03-01 14:05 UTC, with 12 sampled journals and 1 answered procedure.'],
+    [{}, 'Saved 01/03/2025 14:05 UTC, with 12 sampled journals and 1 answered procedure.'],
     [{ savedAt: null }, 'Saved at an unknown time, with 12 sampled journals and 1 answered procedure.'],
     [{ savedAt: '01/03/2025 14:05' }, 'Saved at an unknown time, with 12 sampled journals and 1 answered procedure.'],
-    [{ journals: 1, answeredProcedures: 0 }, 'Saved 2025-03-01 14:05 UTC, with 1 sampled journal and 0 answered procedures.'],
+    [{ journals: 1, answeredProcedures: 0 }, 'Saved 01/03/2025 14:05 UTC, with 1 sampled journal and 0 answered procedures.'],
   ])('%j', (over, text) => {
     expect(saveDescription(backup(over))).toBe(text);
   });

@@ -3,6 +3,7 @@
 // stages the rail opens.
 
 import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
+import { displayTime } from '@ledvik/ui-shared/display';
 import type { AccountingSystem, Engagement, JournalsImport, Paper, PaperBackupSummary, ReportingFramework } from '../records';
 
 export const stageIds = ['preparer', 'client', 'materiality', 'system', 'journals', 'ticks', 'conclusion'] as const;
@@ -92,8 +93,8 @@ export function changeGuardRefusal(tracker: { holdsWork(): boolean }): string | 
 const counted = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
 export function saveDescription(backup: PaperBackupSummary): string {
-  const m = backup.savedAt === null ? null : /^(\d{4}-\d{2}-\d{2})T(\d{2}:\d{2})/.exec(backup.savedAt);
-  const time = m ? `${m[1]} ${m[2]} UTC` : 'at an unknown time';
+  const saved = displayTime(backup.savedAt);
+  const time = saved !== '' && saved !== backup.savedAt ? saved : 'at an unknown time';
   return `Saved ${time}, with ${counted(backup.journals, 'sampled journal')} and ${counted(
     backup.answeredProcedures,
     'answered procedure',
@@ -124,12 +125,12 @@ function takenAtPhrase(takenAt: string | null | undefined): string {
   }
   const when = new Date(takenAt);
   if (Number.isNaN(when.getTime())) return '';
-  const date = new Intl.DateTimeFormat('en-GB', { day: 'numeric', month: 'long', year: 'numeric' }).format(when);
+  const dayText = new Intl.DateTimeFormat('en-GB', { day: 'numeric', month: 'long', year: 'numeric' }).format(when);
   const time = new Intl.DateTimeFormat('en-GB', { hour: '2-digit', minute: '2-digit', hour12: false }).format(when);
   const zone =
     new Intl.DateTimeFormat('en-GB', { timeZoneName: 'short' }).formatToParts(when).find((p) => p.type === 'timeZoneName')
       ?.value ?? '';
-  return ` on ${date} at ${time}${zone ? ` ${zone}` : ''}`;
+  return ` on ${dayText} at ${time}${zone ? ` ${zone}` : ''}`;
 }
 
 export function adoptionNote(adoption: Adoption | null): string | null {

@@ -8,6 +8,7 @@ import type { CommandClient } from '../app/clientTypes';
 import type { JournalsImport, Paper } from '../records';
 import type { ClientDraft } from '../app/texts';
 import { hasJournals } from '../app/texts';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export const importTexts = {
   noJournals: 'No journals were found in that file.',
@@ -83,4 +84,4 @@ export class JournalImports {
 
 /** The association question's sentence after the native message. */
 export const associationQuestion = (client: ClientDraft) =>
-  `It does not identify a client or year end. Confirm that it belongs to ${client.clientName.trim()}, ${client.yearEnd}.`;
+  `It does not identify a client or year end. Confirm that it belongs to ${client.clientName.trim()}, ${displayDate(client.yearEnd)}.`;

@@ -217,7 +217,7 @@ describe('importing journals', () => {
     await im.pickAndImport(async () => '/picked/sample.json');
     expect(seen).toMatchObject({ problem: 'That file names no client.', replacing: [false], association: { kind: 'file', path: '/picked/sample.json' } });
     expect(associationQuestion({ ...blankClient, clientName: ' Acme ', yearEnd: '2025-02-28' })).toBe(
-      'It does not identify a client or year end. Confirm that it belongs to Acme, 2025-02-28.',
+      'It does not identify a client or year end. Confirm that it belongs to Acme, 28/02/2025.',
     );
     await im.run(seen.association as ImportSource, true);
     expect(confirmedCalls).toBe(1);

@@ -1,3 +1,4 @@
+import { displayDate } from '@ledvik/ui-shared/display';
 // The start screen: what the engagement holds, and the ways into one.
 
 export interface LaunchClient {
@@ -7,7 +8,7 @@ export interface LaunchClient {
 
 /** "<client> · <year end>", the year end only when known. */
 export function launchClientText(client: LaunchClient): string {
-  return client.yearEnd ? `${client.clientName} · ${client.yearEnd}` : client.clientName;
+  return client.yearEnd ? `${client.clientName} · ${displayDate(client.yearEnd)}` : client.clientName;
 }
 
 interface Props {

@@ -1,6 +1,7 @@
 // The texts of the review warnings panel over the review register.
 
 import type { AcceptedReviewItem, ReviewItem, ReviewRegister } from '../review';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface ReviewPanelView {
   open: ReviewItem[];
@@ -40,7 +41,7 @@ export function acceptedLine(item: AcceptedReviewItem): string {
   const date = Number.isNaN(at.getTime())
     ? ''
     : `${at.getFullYear()}/${String(at.getMonth() + 1).padStart(2, '0')}/${String(at.getDate()).padStart(2, '0')}`;
-  let line = `Accepted ${date}`;
+  let line = `Accepted ${displayDate(date)}`;
   if (item.acceptance.acceptedBy) line += ` by ${item.acceptance.acceptedBy}`;
   if (item.acceptance.reason) line += ` — ${item.acceptance.reason}`;
   return line;

@@ -154,7 +154,7 @@ export function rollDocumentToNextYear(
     openingUnrecognisedAssessedLossAmount: c.assessedLossDeferredTax?.unrecognisedAssessedLossAmount ?? 0,
     openingTaxRate: document.taxRate,
     preparerNote:
-      `Rolled forward from the ${document.financialYearEnd} workbook on ${utcDay(today)}. ` +
+      `Rolled forward from the ${document.financialYearEnd} workbook on ${utcDay(today)}. ` + // stored form
       "Opening balances carry the prior year's closing computation \u2014 review before sign-off.",
   };
 

@@ -410,7 +410,7 @@ export function GlAnalyserScreen({ api, writeClipboard }: { api: GlAnalyserApi; 
       )}
       {opening && at && (
         <section className="identity">
-          <p className="client-line">{`${at.clientName} · year end ${at.yearEnd}`}</p>
+          <p className="client-line">{`${at.clientName} · year end ${displayDate(at.yearEnd)}`}</p>
           <p className="notice">{opening.notice}</p>
           {ready && periodDates.length > 0 && (
             <p>{`Period ${periodDates.join(' to ')}${opening.lastDate ? `. The last posting is ${displayDate(opening.lastDate)}.` : ''}`}</p>

@@ -74,7 +74,7 @@ describe('the completeness statement', () => {
     expect(s.text).toBe(
       'The accepted general ledger population was compared with the selected trial-balance measure for the recorded accounts and period. ' +
         'The sources did not agree exactly: the signed net difference is R1.50 and the absolute unresolved differences total R1.50, ' +
-        'below the clearly-trivial threshold of R5,000 recorded when CD accepted a documented exception on 2025-03-02. ' +
+        'below the clearly-trivial threshold of R5,000 recorded when CD accepted a documented exception on 02/03/2025. ' +
         'Sampling proceeded under that user-documented exception; see the reconciliation exception record.',
     );
     expect(s.exception?.acceptedBy).toBe('CD');
@@ -121,14 +121,14 @@ describe('the completeness statement', () => {
       sourceFile: '/home/a/tb.xlsx', sheetName: 'TB', actor: 'AB', reconciledAt: '2025-03-01',
     };
     expect(readingDescription(reading)).toBe(
-      'Accepted reading abcdef012345: closing at 2025-02-28 for 2024-03-01 to 2025-02-28; opening (prior closing) at 2024-02-29; ' +
-        'used as closing compared with opening plus ledger movement. tb.xlsx, sheet TB; accepted by AB on 2025-03-01; ' +
+      'Accepted reading abcdef012345: closing at 28/02/2025 for 01/03/2024 to 28/02/2025; opening (prior closing) at 29/02/2024; ' +
+        'used as closing compared with opening plus ledger movement. tb.xlsx, sheet TB; accepted by AB on 01/03/2025; ' +
         'selected source 0123456789ab; confirmed account scope 1000, 1010.',
     );
     const derived = { ...reading, readingReference: { ...reading.readingReference, basis: 'movement' }, sourceFile: '', measureEvidence: { selection: { currentRole: 'movementFromBalances', currentDate: '2025-02-28', priorDate: '2024-02-29', sourceFingerprint: 'x' } } };
     expect(readingDescription(derived)).toBe(
-      'Accepted reading abcdef012345: movement derived from closing at 2025-02-28 less opening at 2024-02-29; opening is source evidence, not a prior-year income result; ' +
-        'used as the Planner movement comparison. Source file not recorded, sheet TB; accepted by AB on 2025-03-01; selected source x; confirmed account scope 1000, 1010.',
+      'Accepted reading abcdef012345: movement derived from closing at 28/02/2025 less opening at 29/02/2024; opening is source evidence, not a prior-year income result; ' +
+        'used as the Planner movement comparison. Source file not recorded, sheet TB; accepted by AB on 01/03/2025; selected source x; confirmed account scope 1000, 1010.',
     );
   });
 });

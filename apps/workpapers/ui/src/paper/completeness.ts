@@ -6,6 +6,7 @@
 
 import { centsText, displayCents, randFigure, amountCents, type ComparisonRow } from './amounts';
 import type { Paper, PaperProcedure, TrialBalanceReading } from './records';
+import { displayDate, displayTime } from '@ledvik/ui-shared/display';
 
 export const populationProcedureId = 'population-complete';
 
@@ -77,17 +78,17 @@ export function readingDescription(reading: TrialBalanceReading): string {
   const opp = reading.readingReference.basis === 'opening_plus_movement';
   let measure: string;
   if (selection.currentRole === 'movementFromBalances') {
-    measure = `movement derived from closing at ${selection.currentDate} less opening at ${selection.priorDate ?? ''}; opening is source evidence, not a prior-year income result`;
+    measure = `movement derived from closing at ${displayDate(selection.currentDate)} less opening at ${displayDate(selection.priorDate ?? '')}; opening is source evidence, not a prior-year income result`;
   } else {
-    measure = `${selection.currentRole} at ${selection.currentDate}`;
-    if (selection.periodStart) measure += ` for ${selection.periodStart} to ${selection.currentDate}`;
-    if (selection.priorDate) measure += `; ${opp ? 'opening (prior closing)' : 'comparative'} at ${selection.priorDate}`;
+    measure = `${selection.currentRole} at ${displayDate(selection.currentDate)}`;
+    if (selection.periodStart) measure += ` for ${displayDate(selection.periodStart)} to ${displayDate(selection.currentDate)}`;
+    if (selection.priorDate) measure += `; ${opp ? 'opening (prior closing)' : 'comparative'} at ${displayDate(selection.priorDate)}`;
   }
   const use = opp ? 'closing compared with opening plus ledger movement' : 'the Planner movement comparison';
   const file = reading.sourceFile === '' ? 'Source file not recorded' : fileName(reading.sourceFile);
   return (
     `Accepted reading ${reading.readingReference.readingId.slice(0, 12)}: ${measure}; used as ${use}. ` +
-    `${file}, sheet ${reading.sheetName}; accepted by ${reading.actor} on ${reading.reconciledAt}; ` +
+    `${file}, sheet ${reading.sheetName}; accepted by ${reading.actor} on ${displayTime(reading.reconciledAt)}; ` +
     `selected source ${selection.sourceFingerprint.slice(0, 12)}; confirmed account scope ${reading.readingReference.scopeAccountCodes.join(', ')}.`
   );
 }
@@ -151,7 +152,7 @@ function referencesOf(paper: StatementPaper, rows: readonly ComparisonRow[]): st
   }
   if (paper.reconSource === 'manual' && paper.manualTrialBalanceEvidence) {
     const s = paper.manualTrialBalanceEvidence.selection;
-    out.push(`Trial-balance measure chosen on this paper: ${s.currentRole} to ${s.currentDate}`);
+    out.push(`Trial-balance measure chosen on this paper: ${s.currentRole} to ${displayDate(s.currentDate)}`);
   }
   out.push(`Accounts compared: ${rows.length === 0 ? 'none' : rows.map((r) => r.accountCode).join(', ')}`);
   return out;
@@ -240,7 +241,7 @@ export function completenessStatement(paper: StatementPaper, rows: readonly Comp
     text =
       'The accepted general ledger population was compared with the selected trial-balance measure for the recorded accounts and period. ' +
       `The sources did not agree exactly: the signed net difference is R${randFigure(net ?? 0n)} and the absolute unresolved differences total R${randFigure(absolute ?? 0n)}, ` +
-      `below the clearly-trivial threshold of R${randOf(exception.clearlyTrivial)} recorded when ${exception.acceptedBy} accepted a documented exception on ${exception.acceptedAt}. ` +
+      `below the clearly-trivial threshold of R${randOf(exception.clearlyTrivial)} recorded when ${exception.acceptedBy} accepted a documented exception on ${displayTime(exception.acceptedAt)}. ` +
       'Sampling proceeded under that user-documented exception; see the reconciliation exception record.';
   } else {
     state = 'limited';

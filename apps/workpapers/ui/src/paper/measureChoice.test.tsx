@@ -76,7 +76,7 @@ describe('measures chooser under a balance-sheet review', () => {
     expect(start.currentMeasureId).toBe('c');
     const refused = chooseComparative(start, wrong);
     expect(refusedComparativeText(refused, '2026-02-28', balance)).toBe(
-      'This comparative is dated 2025-03-01. The opening for this reporting period is 2025-02-28. Choose that date, or another column. This date is not used as the opening to remove a difference.',
+      'This comparative is dated 01/03/2025. The opening for this reporting period is 2025-02-28. Choose that date, or another column. This date is not used as the opening to remove a difference.',
     );
     expect(paperChoiceFacts(found, refused, '2026-02-28', balance, false).ready).toBe(false);
     const accepted = chooseComparative(start, right);

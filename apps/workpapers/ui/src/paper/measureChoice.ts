@@ -18,6 +18,7 @@ import {
   type Selection,
   type SheetDescription,
 } from '@ledvik/ui-shared/measures';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type ChooserPurpose = 'statement' | 'balance' | 'trade' | 'file';
 
@@ -121,9 +122,9 @@ export function interpretationNote(measure: Measure): string | null {
 }
 
 /** The two meanings offered under a balance-sheet review for a measure of unknown role. */
-export const reviewMeanings = (yearEnd: string): [string, string] => [`Closing balances at ${yearEnd}`, 'Movement for a period'];
+export const reviewMeanings = (yearEnd: string): [string, string] => [`Closing balances at ${displayDate(yearEnd)}`, 'Movement for a period'];
 
-export const currentDateText = (yearEnd: string): string => `Current reporting date: ${yearEnd}`;
+export const currentDateText = (yearEnd: string): string => `Current reporting date: ${displayDate(yearEnd)}`;
 export const suggestedCurrentText = (basis: string): string => `Suggested current date from ${basis}. Confirm against the source.`;
 export const suggestedComparativeText = (basis: string): string => `Suggested comparative date from ${basis}. Confirm against the source.`;
 
@@ -132,7 +133,7 @@ export function refusedComparativeText(choice: MeasureChoice, yearEnd: string, o
   if (options.review !== 'balance-sheet' || choice.priorMeasureId === '' || choice.priorDate === '') return null;
   const opening = expectedOpeningDate(yearEnd);
   if (opening === null || choice.priorDate === opening) return null;
-  return `This comparative is dated ${choice.priorDate}. The opening for this reporting period is ${opening}. Choose that date, or another column. This date is not used as the opening to remove a difference.`;
+  return `This comparative is dated ${displayDate(choice.priorDate)}. The opening for this reporting period is ${opening}. Choose that date, or another column. This date is not used as the opening to remove a difference.`;
 }
 
 /** The sheets in the order the panel lists them. */

@@ -16,7 +16,7 @@ const backup: PaperBackupSummary = {
 describe('recovery texts', () => {
   it('summarises the last good save', () => {
     expect(backupSummaryText(backup)).toBe(
-      'Saved 2025-03-01 14:05 UTC, with 1 credit, 0 debits, 2 cut-off items, 1 note and 3 ticked procedures.',
+      'Saved 01/03/2025 14:05 UTC, with 1 credit, 0 debits, 2 cut-off items, 1 note and 3 ticked procedures.',
     );
   });
 
@@ -25,7 +25,7 @@ describe('recovery texts', () => {
     ['', 'at an unknown time'],
     ['2025-03-01', 'at an unknown time'],
     ['yesterday', 'at an unknown time'],
-    ['1969-12-31T00:00:00Z', '1969-12-31 00:00 UTC'],
+    ['1969-12-31T00:00:00Z', '31/12/1969 00:00 UTC'],
   ])('savedAt %s reads %s', (savedAt, when) => {
     expect(backupSavedWhen(savedAt)).toBe(when);
   });

@@ -1,5 +1,7 @@
 // The texts and the one-action-at-a-time rule of the screen shown when a
 // saved paper cannot be read.
+import { displayTime } from '@ledvik/ui-shared/display';
+
 
 export interface PaperBackupSummary {
   file: string;
@@ -19,12 +21,10 @@ export interface PaperRecoveryStatus {
   backup: PaperBackupSummary | null;
 }
 
-const SAVED_AT = /^(\d{4}-\d{2}-\d{2})T(\d{2}:\d{2})/;
-
-/** "2025-03-01 14:05 UTC", or "at an unknown time" when the time is missing or not of that form. */
+/** "01/03/2025 14:05 UTC", or "at an unknown time" when the time is missing or not a date and time. */
 export function backupSavedWhen(savedAt: string | null): string {
-  const match = savedAt === null ? null : SAVED_AT.exec(savedAt);
-  return match ? `${match[1]} ${match[2]} UTC` : 'at an unknown time';
+  const shown = displayTime(savedAt);
+  return savedAt !== null && /^\d{4}-\d{2}-\d{2}T/.test(savedAt) && shown !== savedAt ? shown : 'at an unknown time';
 }
 
 function counted(count: number, noun: string): string {

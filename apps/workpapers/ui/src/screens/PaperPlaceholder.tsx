@@ -1,6 +1,7 @@
 // What a window shows until its paper's screen is part of this version: the
 // paper's title and the engagement the launching program handed over.
 
+import { displayDate } from '@ledvik/ui-shared/display';
 import { useEffect, useState } from 'react';
 import { BusyOverlay } from '@ledvik/ui-shared/busy';
 import { busyLines } from '@ledvik/ui-shared/busy/lines';
@@ -55,7 +56,7 @@ export function PaperPlaceholder({ paper, api, readLaunchEngagement, onRunning }
       {engagement && engagement.client !== null && (
         <p className="wp-engagement">
           {engagement.client as string}
-          {engagement.yearEnd !== null && <> · year end {engagement.yearEnd as string}</>}
+          {engagement.yearEnd !== null && <> · year end {displayDate(engagement.yearEnd as string)}</>}
         </p>
       )}
       <p>This paper&rsquo;s screen is not available in this version yet. Nothing has been changed.</p>

@@ -291,7 +291,7 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
             <p>{welcome.text}</p>
             {launched !== null && (
               <p>
-                <strong>{`${launched.clientName} · ${launched.yearEnd}`}</strong> {launchedText}
+                <strong>{`${launched.clientName} · ${displayDate(launched.yearEnd)}`}</strong> {launchedText}
               </p>
             )}
             <button type="button" className="primary" onClick={begin}>

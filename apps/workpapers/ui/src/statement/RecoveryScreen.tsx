@@ -5,6 +5,7 @@
 
 import { useRef, useState } from 'react';
 import { backupSummaryText, damagedFileName, singleAction, type PaperRecoveryStatus } from '../paper/recovery';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export const recoveryFailedText = 'That did not work. Nothing was changed.';
 export const startNewQuestion =
@@ -57,8 +58,8 @@ export function RecoveryScreen({ clientName, yearEnd, status, repair, restore, s
       <h2 id="wp-recovery-heading">{repair ? 'This paper has amounts to correct' : 'This paper could not be read'}</h2>
       <p>
         {repair
-          ? `${clientName} · ${yearEnd}: the saved rows and work have been kept. Correct the incomplete amounts, or explicitly restore the last good save.`
-          : `${clientName} · ${yearEnd}: the saved paper could not be read, so Ledvik has not opened it and has not replaced it with a blank paper. The unreadable file is kept in the client's folder as ${damagedFileName(status)}.`}
+          ? `${clientName} · ${displayDate(yearEnd)}: the saved rows and work have been kept. Correct the incomplete amounts, or explicitly restore the last good save.`
+          : `${clientName} · ${displayDate(yearEnd)}: the saved paper could not be read, so Ledvik has not opened it and has not replaced it with a blank paper. The unreadable file is kept in the client's folder as ${damagedFileName(status)}.`}
       </p>
       {backup ? (
         <>

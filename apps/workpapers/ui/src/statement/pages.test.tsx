@@ -81,7 +81,7 @@ describe('the procedures page', () => {
     );
     expect(shown).toContain('Consider ISA 240 risks ISA 240 (Revised) Credits sample');
     expect(shown).toContain('Proposed wording — pending methodology review — Credits sample');
-    expect(shown).toContain("This paper's year-end is 2025-02-28.");
+    expect(shown).toContain("This paper's year-end is 28/02/2025.");
     expect(shown).toContain(statementKindTable.revenue.isa240Hint);
   });
 });
@@ -208,9 +208,9 @@ describe('the chooser, recovery and "Lost your work?"', () => {
       );
     const unreadable = text(screen(false, true));
     expect(unreadable).toContain(
-      "Acme · 2025-02-28: the saved paper could not be read, so Ledvik has not opened it and has not replaced it with a blank paper. The unreadable file is kept in the client's folder as revenue.json.corrupt.",
+      "Acme · 28/02/2025: the saved paper could not be read, so Ledvik has not opened it and has not replaced it with a blank paper. The unreadable file is kept in the client's folder as revenue.json.corrupt.",
     );
-    expect(unreadable).toContain('The last good save can be restored. Saved 2025-03-01 14:05 UTC, with 1 credit, 0 debits, 2 cut-off items, 1 note and 3 ticked procedures.');
+    expect(unreadable).toContain('The last good save can be restored. Saved 01/03/2025 14:05 UTC, with 1 credit, 0 debits, 2 cut-off items, 1 note and 3 ticked procedures.');
     expect(unreadable).toContain('Restore the last good save Start a new blank paper Not now');
     expect(screen(false, true)).toContain('class="secondary"');
     const repair = text(screen(true, false));

@@ -2,6 +2,7 @@
 // strict reading of a stored or exchanged entry, and the texts that show it.
 
 import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
+import { displayDate, displayTime } from '@ledvik/ui-shared/display';
 
 export const MEMORY_KEY_PREFIX = 'ledvik.ldg.smartImport.decisionMemory.';
 
@@ -353,7 +354,7 @@ export function summariseEntry(e: RememberedDecisions): string[] {
   if (b > 0) lines.push(countLine(b, 'financial-basis decision', 'financial-basis decisions'));
   const m = e.sheetMappingOverrides.length;
   if (m > 0) lines.push(countLine(m, 'column mapping corrected', 'column mappings corrected'));
-  if (e.confirmedTakeOnDate) lines.push(`take-on date ${e.confirmedTakeOnDate}`);
+  if (e.confirmedTakeOnDate) lines.push(`take-on date ${displayDate(e.confirmedTakeOnDate)}`);
   return lines;
 }
 
@@ -407,7 +408,7 @@ export function forgottenDecisions(remembered: RememberedDecisions, current: Rem
     if (n > 0) lines.push(countLine(n, one, many));
   }
   if (remembered.confirmedTakeOnDate && remembered.confirmedTakeOnDate !== current.confirmedTakeOnDate) {
-    lines.push(`take-on date was ${remembered.confirmedTakeOnDate}`);
+    lines.push(`take-on date was ${displayDate(remembered.confirmedTakeOnDate)}`);
   }
   return lines;
 }
@@ -426,7 +427,7 @@ export function memoryNotice(remembered: DecisionMemoryEntry, current: Remembere
   if (lines.length === 0) return null;
   const n = lines.length;
   let heading = `You cleaned this workbook before, and ${countWords(n)} ${plural(n, 'decision', 'decisions')} you took then are not taken now`;
-  heading += `\nLast cleaned ${remembered.savedAt.slice(0, 10)}. Ledvik will not re-apply an accounting decision on its own — take each one again if it still holds.`;
+  heading += `\nLast cleaned ${displayTime(remembered.savedAt.slice(0, 10))}. Ledvik will not re-apply an accounting decision on its own — take each one again if it still holds.`;
   const from = remembered.importedFrom;
   if (from) {
     const by = from.exportedBy.trim();

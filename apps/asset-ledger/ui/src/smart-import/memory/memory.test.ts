@@ -228,7 +228,7 @@ describe('comparison and counts', () => {
     const notice = memoryNotice(remembered, current)!;
     expect(notice.heading).toBe(
       'You cleaned this workbook before, and 5 decisions you took then are not taken now\n'
-      + 'Last cleaned 2026-06-01. Ledvik will not re-apply an accounting decision on its own — take each one again if it still holds.'
+      + 'Last cleaned 01/06/2026. Ledvik will not re-apply an accounting decision on its own — take each one again if it still holds.'
       + " These decisions came from Thandi's memory file, imported 3 June 2026.",
     );
     expect(notice.lines).toEqual([
@@ -236,7 +236,7 @@ describe('comparison and counts', () => {
       '"TOOLS" rows excluded',
       '1 depreciation treatment set last time',
       '1 column mapping corrected last time',
-      'take-on date was 2026-02-28',
+      'take-on date was 28/02/2026',
     ]);
     expect(memoryNotice(remembered, remembered)).toBeNull();
   });

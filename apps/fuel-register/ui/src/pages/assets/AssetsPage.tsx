@@ -18,6 +18,7 @@ import { BreakdownTable, MeterHistory, SelectedPeriodEligibility, selectedPeriod
 import { classifiedEligibleMl, issuedAfterObservationMl, issueToAsset, reviewedSelectedIssues, staleReviewQuestion, unresolvedMl, usageSummary, type UsageGroup, type UsageScope } from '../../rules/registers/usage';
 import { selectedPeriod } from '../../document/claimDocument';
 import { stampText } from '../../rules/dates/stamps';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface AssetsPageProps {
   doc: DieselDocument;
@@ -365,7 +366,7 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack, onOpenActivity
           <p>Effective posted tank issues and direct fills only. Voided and reversed effects do not inflate these totals.</p>
           <ul>
             {group.rows.map((r) => (
-              <li key={r.movement.id}>{`${r.movement.date} · ${litresText(r.movement.litresMl, 3)} · ${r.sourceText}`}</li>
+              <li key={r.movement.id}>{`${displayDate(r.movement.date)} · ${litresText(r.movement.litresMl, 3)} · ${r.sourceText}`}</li>
             ))}
           </ul>
         </>

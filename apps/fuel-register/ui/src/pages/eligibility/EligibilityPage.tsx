@@ -39,6 +39,7 @@ import {
 import './eligibility.css';
 import { stampText } from '../../rules/dates/stamps';
 import { periodDatesText } from '../../rules/periods/claimPeriods';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface EligibilityPageProps {
   doc: DieselDocument;
@@ -136,7 +137,7 @@ function ReviewCard(props: {
     <article className={`fuel-review-card${props.selected ? ' is-selected' : ''}`} data-movement-id={id} aria-label={`Issue ${id}`}>
       {props.selected && <p className="fuel-review-selected">Selected from audit log</p>}
       <header>
-        <strong>{`${line.movement.date} · ${L(line.movement.litresMl)}`}</strong> <span className="fuel-review-status">{LINE_STATUS_TEXT[line.status]}</span>{' '}
+        <strong>{`${displayDate(line.movement.date)} · ${L(line.movement.litresMl)}`}</strong> <span className="fuel-review-status">{LINE_STATUS_TEXT[line.status]}</span>{' '}
         <span>{`System: ${line.systemResult.bucket.replaceAll('_', ' ')}`}</span>
         {(attention || line.systemResult.bucket === 'pending_review' || line.systemResult.bucket === 'unexplained') && line.status !== 'current_final' && (
           <span className="fuel-review-why">

@@ -6,6 +6,7 @@ import { GettingStartedPanel } from '../dashboard/DashboardPage';
 import type { GettingStarted } from '../dashboard/gettingStarted';
 import type { ClaimPeriod } from '../../document/claimDocument';
 import type { NavigateOptions, PageId } from '../../pieces/navigation/pages';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const workflow: readonly [string, string][] = [
   ['Company', 'Confirm the claimant, VAT number, sector and diesel-refund registration.'],
@@ -40,7 +41,7 @@ const auditorsLookFor = [
 /** The opening sentence of "Your setup steps". */
 export function setupStepsIntro(period: ClaimPeriod | undefined): string {
   const where = period
-    ? `Selected claim period: ${period.startDate} to ${period.endDate}. `
+    ? `Selected claim period: ${displayDate(period.startDate)} to ${displayDate(period.endDate)}. `
     : 'No claim period selected yet. Use Manage periods in the header. ';
   return `${where}Work through the steps below in order. This tool prepares a SARS-ready support pack; it does not guarantee SARS compliance.`;
 }

@@ -16,10 +16,10 @@ describe('dated refund display', () => {
       { date: '2027-03-14', litresMl: 12_500 },
     ]);
     const shown = text(renderToStaticMarkup(createElement(DatedRefundWorking, { summary: { rateCalculation } as ClaimSummary })));
-    expect(shown).toContain('|2027-03-01 to 2027-03-14|1,234.567 L|3.9325|R 4,854.93|2027-03-15 to 2027-03-31|2,345.678 L|4.0125|R 9,412.03|');
+    expect(shown).toContain('|01/03/2027 to 14/03/2027|1,234.567 L|3.9325|R 4,854.93|15/03/2027 to 31/03/2027|2,345.678 L|4.0125|R 9,412.03|');
     expect(shown).toContain('Estimated refund: R 14,266.97. Rounded once after summing dated eligible allocations. Displayed slice rounding difference: R 0.01.');
-    expect(shown).toContain('Reference rate at 2027-03-31: R 4.0125 / L.');
-    expect(shown).toContain('|2027-03-01 to 2027-03-14|0.98006|1,347.067 L|112.5 L|1,320 L|110 L|2027-03-15 to 2027-03-31|1.00000|');
+    expect(shown).toContain('Reference rate at 31/03/2027: R 4.0125 / L.');
+    expect(shown).toContain('|01/03/2027 to 14/03/2027|0.98006|1,347.067 L|112.5 L|1,320 L|110 L|15/03/2027 to 31/03/2027|1.00000|');
     expect(shown).toContain('Adjusted total 3,666 L − non-eligible 110 L = 3,556 L. Adjusted refund: R 14,268.45. Difference from dated estimate: R 1.48.');
     expect(shown).toContain('|SARS calculation policy|');
   });

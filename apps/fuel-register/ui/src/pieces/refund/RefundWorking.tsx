@@ -10,10 +10,11 @@ import { calculationPolicy, VAT201_ADJUSTMENT_BASIS } from '../../rules/refunds/
 import type { ClaimSummary } from '../../rules/refunds/claimSummary';
 import { enterPeriodRate, fixedText, ruleSinceText } from '../../rules/refunds/rates';
 import './refund.css';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export const rand = (amount: number): string => randAmountText(fixedText(amount, 2));
 const L = (litres: number) => litresText(Math.round(litres * 1000), 3);
-const dates = (s: { startDate: string; endDate: string }) => `${s.startDate} to ${s.endDate}`;
+const dates = (s: { startDate: string; endDate: string }) => `${displayDate(s.startDate)} to ${displayDate(s.endDate)}`;
 
 export interface RefundWorkingProps {
   doc: DieselDocument;
@@ -89,7 +90,7 @@ export function DatedRefundWorking({ summary }: { summary: ClaimSummary }) {
       <h3>VAT201 rate adjustment working</h3>
       {adj ? (
         <>
-          <p>{`Reference rate at ${adj.referenceDate}: R ${fixedText(adj.referenceRate, 4)} / L.`}</p>
+          <p>{`Reference rate at ${displayDate(adj.referenceDate)}: R ${fixedText(adj.referenceRate, 4)} / L.`}</p>
           <table>
             <thead>
               <tr>

@@ -54,7 +54,7 @@ export function MeterHistory({ rows }: { rows: readonly UsageRow[] }) {
     <section className="meter-history">
       <h3>Meter history</h3>
       <p>Valid readings only. No hours or kilometres are inferred when a reading is missing.</p>
-      {points.length >= 2 && <p>{`Readings from ${points[0]!.meterReading} on ${points[0]!.movement.date} to ${points[points.length - 1]!.meterReading} on ${points[points.length - 1]!.movement.date}.`}</p>}
+      {points.length >= 2 && <p>{`Readings from ${points[0]!.meterReading} on ${displayDate(points[0]!.movement.date)} to ${points[points.length - 1]!.meterReading} on ${displayDate(points[points.length - 1]!.movement.date)}.`}</p>}
       {points.length === 0 ? (
         <p>No valid meter readings in this scope.</p>
       ) : (

@@ -190,7 +190,7 @@ export function reversePurchase(doc: DieselDocument, purchaseId: string, now: Da
     if (!voided.ok) return { ok: false, message: voided.message };
     movements = voided.movements;
   }
-  const stamp = `Reversed ${at.slice(0, 10)}`;
+  const stamp = `Reversed ${at.slice(0, 10)}`; // stored form
   const notes = purchase.notes.trim() === '' ? stamp : `${purchase.notes}. ${stamp}`;
   return {
     ok: true,
@@ -218,4 +218,4 @@ export function declareNoPurchases(doc: DieselDocument, periodId: string, declar
 }
 
 /** The declared state of a period: "No diesel was bought in <period name>. Recorded <date>." */
-export const noPurchasesDeclaredText = (periodName: string, declaredAt: string): string => `No diesel was bought in ${periodName}. Recorded ${declaredAt.slice(0, 10)}.`;
+export const noPurchasesDeclaredText = (periodName: string, declaredAt: string): string => `No diesel was bought in ${periodName}. Recorded ${declaredAt.slice(0, 10)}.`; // stored form

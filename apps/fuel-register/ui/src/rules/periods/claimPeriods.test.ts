@@ -93,7 +93,7 @@ describe('names and coverage', () => {
     const both = changed(generatePeriod(july, 'Monthly', '2026-09-01', TODAY, ids));
     const warnings = periodCoverageWarnings(both.periods);
     expect(warnings).toEqual([
-      { type: 'gap', text: 'Gap between "2026-07" (ends 2026-07-31) and "2026-09" (starts 2026-09-01)', periodIds: [both.periods[0].id, both.periods[1].id] },
+      { type: 'gap', text: 'Gap between "2026-07" (ends 31/07/2026) and "2026-09" (starts 01/09/2026)', periodIds: [both.periods[0].id, both.periods[1].id] },
     ]);
     const august = changed(generatePeriod(both, 'Monthly', '2026-08-01', TODAY, ids));
     expect(periodCoverageWarnings(august.periods)).toEqual([]);

@@ -97,7 +97,7 @@ export function periodCoverageWarnings(periods: readonly ClaimPeriod[]): Coverag
     if (!overlaps(a, b) && dayAfter(a.endDate) < b.startDate) {
       warnings.push({
         type: 'gap',
-        text: `Gap between "${a.label}" (ends ${a.endDate}) and "${b.label}" (starts ${b.startDate})`,
+        text: `Gap between "${a.label}" (ends ${displayDate(a.endDate)}) and "${b.label}" (starts ${displayDate(b.startDate)})`,
         periodIds: [a.id, b.id],
       });
     }

@@ -151,7 +151,7 @@ describe('readiness', () => {
     const movements = [mv('i1', 'tank_issue', '2027-03-02', 1_000, 'tank-1', 'mach'), mv('i9', 'tank_issue', '2027-03-20', 1, 'tank-1', 'mach'), mv('i8', 'garage_fill', '2027-03-21', 1, 'tank-1', 'mach')];
     const checks = buildReadiness({ ...ready, ledger: { accounts, movements, tankWeeks: weeks } }).failedChecks;
     expect(checks.map((c) => c.detail)).toEqual([
-      '2 posted controlled-tank issue(s) in the selected period have no covering tank week: i9 (2027-03-20), i8 (2027-03-21).',
+      '2 posted controlled-tank issue(s) in the selected period have no covering tank week: i9 (20/03/2027), i8 (21/03/2027).',
       '1 tank week(s) closing in the selected period still need deliberate dip acceptance: 2027-W10 (tank-1).',
       '1 accepted tank week(s) have negative expected stock or a missing, duplicate, or mismatched linked variance adjustment: 2027-W09 (tank-1: negative stock).',
     ]);

@@ -8,6 +8,7 @@ import { validDate } from '../../document/periodKey';
 import type { LitreMovement } from '../ledger/ledger';
 import { litresText } from '../ledger/units';
 import { adjustmentsMatch, currentAdjustments, previousTankWeek, reconcileTankWeek, type TankWeek } from '../tanks/tankWeeks';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type AdjustmentReason = 'negative_stock' | 'multiple' | 'missing' | 'mismatched';
 
@@ -188,7 +189,7 @@ export function buildReadiness(input: ReadinessInput): Readiness {
       'high',
       uncovered.length === 0
         ? 'Every posted controlled-tank issue in the selected period has a covering tank week.'
-        : `${uncovered.length} posted controlled-tank issue(s) in the selected period have no covering tank week: ${uncovered.map((m) => `${m.id} (${m.date})`).join(', ')}.`,
+        : `${uncovered.length} posted controlled-tank issue(s) in the selected period have no covering tank week: ${uncovered.map((m) => `${m.id} (${displayDate(m.date)})`).join(', ')}.`,
     );
     const unaccepted = tc.missingAcceptedClosingWeeks;
     add(

@@ -9,6 +9,7 @@ import type { LitreMovement } from '../ledger/ledger';
 import { litresText } from '../ledger/units';
 import { reviewPeriodTankControls, type AdjustmentReason, type PeriodTankControls } from '../refunds/readiness';
 import type { TankWeek } from '../tanks/tankWeeks';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type IssueSeverity = 'Critical' | 'High' | 'Warning' | 'Info';
 export type IssueCategory = 'MissingData' | 'ClaimRisk' | 'UnsupportedEligibility' | 'WeakControl' | 'ReconciliationDifference';
@@ -261,7 +262,7 @@ export function buildIssueRegister(doc: DieselDocument, options: RegisterOptions
         severity: 'High',
         category: 'WeakControl',
         title: `Tank issue ${m.id} has no covering tank week`,
-        explanationPlainEnglish: `This posted controlled-tank issue is dated ${m.date}, inside the selected claim period, but no tank week covers that tank and date. Its issue classification remains separate, but the period reconciliation is incomplete.`,
+        explanationPlainEnglish: `This posted controlled-tank issue is dated ${displayDate(m.date)}, inside the selected claim period, but no tank week covers that tank and date. Its issue classification remains separate, but the period reconciliation is incomplete.`,
         suggestedAction: 'Create or restore the correct tank week, then deliberately accept its closing dip.',
         relatedRecordType: 'LitreMovement',
         relatedRecordId: m.id,

@@ -66,7 +66,7 @@ export function signedPaperOf(doc: DieselDocument, sheet: WeeklySheet): SignedPa
     .map((r) => ({
       id: text(r.id),
       description: describe(r),
-      note: `Superseded ${text(r.supersededAt).slice(0, 10)} — ${text(r.supersededReason).trim() || 'corrected'}. Replaced by the record below.`,
+      note: `Superseded ${text(r.supersededAt).slice(0, 10)} — ${text(r.supersededReason).trim() || 'corrected'}. Replaced by the record below.`, // stored form
     }));
   const inForce = records.filter((r) => r.status !== 'superseded');
   const run = activeRunOf(importRunsOf(doc), sheet.id);

@@ -67,8 +67,8 @@ describe('panel lines', () => {
   });
 
   it('writes the import time in UTC', () => {
-    expect(importedAtText('2026-12-27T09:33:20.288331290Z')).toBe('2026-12-27 09:33 UTC');
-    expect(importedAtText('2026-12-27T23:30:00+02:00')).toBe('2026-12-27 21:30 UTC');
+    expect(importedAtText('2026-12-27T09:33:20.288331290Z')).toBe('27/12/2026 09:33 UTC');
+    expect(importedAtText('2026-12-27T23:30:00+02:00')).toBe('27/12/2026 21:30 UTC');
     expect(importedAtText('yesterday')).toBe('yesterday');
   });
 

@@ -2,7 +2,7 @@
 // line, the row sentences, the blocked rows and the notices, from the
 // program's ledger view. Counts carry comma thousands whatever the locale.
 
-import { countOf, countText } from '@ledvik/ui-shared/display';
+import { countOf, countText, displayTime } from '@ledvik/ui-shared/display';
 import type { JsonObject } from '../../records';
 import { isObject } from './layoutForm';
 
@@ -87,15 +87,14 @@ export function ledgerHeadline(view: JsonObject): string {
   return importer === '' ? line : `${line} · imported by ${importer}`;
 }
 
-/** An RFC 3339 time as "YYYY-MM-DD HH:MM UTC"; other text as it stands. */
+/** An RFC 3339 time as "DD/MM/YYYY HH:MM UTC"; other text as it stands. */
 export function importedAtText(value: unknown): string {
   const at = text(value);
   const parts = /^(\d{4}-\d{2}-\d{2})T(\d{2}:\d{2})/.exec(at);
   if (!parts) return at;
   const when = new Date(at);
   if (Number.isNaN(when.getTime())) return at;
-  const iso = when.toISOString();
-  return `${iso.slice(0, 10)} ${iso.slice(11, 16)} UTC`;
+  return displayTime(when.toISOString());
 }
 
 export function importedNotice(view: JsonObject): string {

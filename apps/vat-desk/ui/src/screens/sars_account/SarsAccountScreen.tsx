@@ -32,7 +32,7 @@ import {
 } from './sarsRules';
 import { YearEndSections } from './YearEndSections';
 import '../screens.css';
-import { displayDate } from '@ledvik/ui-shared/display';
+import { displayDate, displayTime } from '@ledvik/ui-shared/display';
 import { failureText } from '@ledvik/ui-shared/failure';
 
 export interface SarsAccountProps {
@@ -449,7 +449,7 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
               <h5>Recorded classification corrections</h5>
               <ul>
                 {transaction.corrections.map((c) => (
-                  <li key={c.id}>{`${reviewStatusWords(c.field)}: ${c.previousValue ?? 'Unresolved'} → ${c.correctedValue} · ${c.reason} · ${c.actionBy} · ${c.actionAt}`}</li>
+                  <li key={c.id}>{`${reviewStatusWords(c.field)}: ${c.previousValue ?? 'Unresolved'} → ${c.correctedValue} · ${c.reason} · ${c.actionBy} · ${displayTime(c.actionAt)}`}</li>
                 ))}
               </ul>
             </div>

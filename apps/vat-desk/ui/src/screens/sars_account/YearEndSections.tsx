@@ -68,7 +68,7 @@ export function YearEndSections({ client, record, evidence, onUpdateEvidence, on
         <section className="vat-card" aria-labelledby="sars-02">
           <p className="eyebrow">02 · Position summary</p>
           <h3 id="sars-02">SARS-reported position</h3>
-          <p>{dated ? `Reporting-date view at ${control.reportingDate}.` : 'Statement closing controls are shown until a reporting date is set.'}</p>
+          <p>{dated ? `Reporting-date view at ${displayDate(control.reportingDate)}.` : 'Statement closing controls are shown until a reporting date is set.'}</p>
           <span className={`vat-badge tone-${record.reviewStatus === 'accepted' ? 'green' : 'amber'}`}>{reviewStatusWords(shownReviewStatus(record))}</span>
           <div className="vat-columns three">
             <Card title="SARS-reported VAT balance" value={dated ? cents(result.vatStreamBalanceCents) : cents(lastControl('vat_balance')?.accountBalance.cents)} />

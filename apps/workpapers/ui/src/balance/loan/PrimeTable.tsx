@@ -9,6 +9,7 @@ import { parseRatePercent } from '@ledvik/ui-shared/loan-model';
 import type { BalancePaper, LoanWork } from '../rules/document';
 import { applyPrimeChanges, applyPrimeQuestion, noPrimeTableMessage, primeRateChanges, primeSteps, ratePercentText } from '../rules/loan';
 import type { LoanUpdate } from './LoanPanel';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 type Override = NonNullable<LoanWork['primeOverrides']>[number];
 
@@ -68,13 +69,13 @@ export function PrimeTable({ paper, work, onLoanChange, newId }: { paper: Balanc
             return (
               <tr key={s.date}>
                 <td>
-                  <input aria-label={`Effective date ${s.date}`} value={o?.date ?? s.date} onChange={(e) => edit(s.date, 'date', e.target.value === s.date ? '' : e.target.value)} />
-                  {o?.date !== undefined && <span title={s.date}> edited</span>}
+                  <input aria-label={`Effective date ${displayDate(s.date)}`} value={o?.date ?? s.date} onChange={(e) => edit(s.date, 'date', e.target.value === s.date ? '' : e.target.value)} />
+                  {o?.date !== undefined && <span title={displayDate(s.date)}> edited</span>}
                 </td>
                 <td>{s.primePercent}</td>
                 <td>{marginText}</td>
                 <td>
-                  <input aria-label={`Loan rate ${s.date}`} value={o?.loanRate ?? rate} onChange={(e) => edit(s.date, 'loanRate', e.target.value === rate ? '' : e.target.value)} />
+                  <input aria-label={`Loan rate ${displayDate(s.date)}`} value={o?.loanRate ?? rate} onChange={(e) => edit(s.date, 'loanRate', e.target.value === rate ? '' : e.target.value)} />
                   {o?.loanRate !== undefined && <span title={rate}> edited</span>}
                 </td>
               </tr>

@@ -3,6 +3,7 @@
 // assumed, and how an amount reads on a payable or receivable paper.
 
 import { addDays, parseIsoDate } from '@ledvik/ui-shared/loan-model';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 import type { LedgerLine } from '../../shared/ledgerLines/LedgerLinesView';
 import { isPayableKind, type BalanceItem, type BalancePaper, type LoanWork } from '../rules/document';
@@ -91,7 +92,7 @@ export function termsSummary(work: LoanWork): string {
         : d.bearsInterest === 'official' ? 'Official rate'
           : d.bearsInterest === 'no' ? 'No interest' : 'Rate as set up';
   const changes = work.rates.length > 0 ? ` with ${work.rates.length} rate changes` : '';
-  return `${rate}${changes} \u00b7 ${d.accrualBasis} \u00b7 ${d.accrualFrequency} accrual \u00b7 opening ${d.verifiedDate !== '' ? d.verifiedDate : 'date not set'}`;
+  return `${rate}${changes} \u00b7 ${d.accrualBasis} \u00b7 ${d.accrualFrequency} accrual \u00b7 opening ${d.verifiedDate !== '' ? displayDate(d.verifiedDate) : 'date not set'}`;
 }
 
 /** An item's ledger lines as the ledger lines view shows them: rand figures, blanks for nothing. */

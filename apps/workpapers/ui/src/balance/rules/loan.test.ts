@@ -226,7 +226,7 @@ describe('prime and official rates', () => {
     expect(primeRateChanges(year, edited)[1]).toEqual({ date: '2025-12-01', percent: '8.50', reference: 'Prime 10.25% less 1.50 percentage points, edited on the prime table' });
     const merged = applyPrimeChanges([{ id: 'keep', date: '2025-08-01', percent: '7', reference: 'old' }, { id: 'x', date: '2025-07-01', percent: '9', reference: 'y' }], primeRateChanges(year, work), () => 'new');
     expect(merged.map((r) => [r.id, r.date, r.percent])).toEqual([['x', '2025-07-01', '9'], ['keep', '2025-08-01', '9.00'], ['new', '2025-11-20', '8.75']]);
-    expect(applyPrimeQuestion(primeRateChanges(year, work), true)).toBe('Apply 2 prime changes, from 2025-08-01 to 2025-11-20, each as prime less the margin?');
+    expect(applyPrimeQuestion(primeRateChanges(year, work), true)).toBe('Apply 2 prime changes, from 01/08/2025 to 20/11/2025, each as prime less the margin?');
     const late = { ...work, draft: { ...work.draft, rateEffectiveDate: '2026-01-01' } };
     expect(primeRateChanges(year, late)).toEqual([]);
     expect(applyPrimeQuestion(primeRateChanges(year, late), true)).toBe(noPrimeChangeMessage);

@@ -17,6 +17,7 @@ import { isLedgerWorkbook, postingsGrid, readLedgerText, strictUtf8, type Ledger
 import { isPayableKind, type BalanceItem, type BalancePaper, type LoanWork, type RetainedGlSource } from './document';
 import { canonicalJson, glReviewBasis } from './working';
 import { failureText } from '@ledvik/ui-shared/failure';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type Outcome<T> = { ok: true; value: T } | { ok: false; message: string };
 const refused = (message: string): { ok: false; message: string } => ({ ok: false, message });
@@ -167,7 +168,7 @@ export function applyPrimeChanges(rates: LoanWork['rates'], changes: readonly Ra
 export function applyPrimeQuestion(changes: readonly RateChange[], less: boolean): string {
   if (changes.length === 0) return noPrimeChangeMessage;
   const words = changes.length === 1 ? '1 prime change' : `${changes.length} prime changes`;
-  return `Apply ${words}, from ${changes[0]!.date} to ${changes.at(-1)!.date}, each as prime ${less ? 'less' : 'plus'} the margin?`;
+  return `Apply ${words}, from ${displayDate(changes[0]!.date)} to ${displayDate(changes.at(-1)!.date)}, each as prime ${less ? 'less' : 'plus'} the margin?`;
 }
 
 // ---- Retained ledger sources --------------------------------------------------------

@@ -33,10 +33,11 @@ import type { AccountStageOps } from '../accounts/stageOps';
 import { useLedgerReconciliation, useSelectionChoice } from '../accounts/stageState';
 import { loanSlots } from '../loan/loanSlots';
 import { confirmationLetterAction } from '../letters/ConfirmationLetter';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 /** The backup panel's line: "<client> · <year end> · <n> retained items." */
 const inspectionLine = (inspection: RecoveryInspection): string =>
-  `${inspection.paper.client} · ${inspection.paper.yearEnd} · ${inspection.paper.items.length} retained items.`;
+  `${inspection.paper.client} · ${displayDate(inspection.paper.yearEnd)} · ${inspection.paper.items.length} retained items.`;
 
 export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
 export type BalanceStage = (typeof balanceStages)[number];

@@ -5,7 +5,7 @@
 import type { FilePaperAccount, FilePaperOpening } from '../shared/filePaperApi';
 import { provenanceWording } from '../shared/trialBalanceReplace';
 import { newAnalyticalReview, takeTrialBalance, typeGroupOf, type AnalyticalReviewPaper, type Phase } from './document';
-import { countOf } from '@ledvik/ui-shared/display';
+import { countOf, displayDate } from '@ledvik/ui-shared/display';
 
 export const paperLabel = 'analytical review';
 export const exportName = 'analytical review';
@@ -13,7 +13,7 @@ export const exportName = 'analytical review';
 export const phaseEyebrows: Record<Phase, string> = { planning: 'ISA 315 (Revised 2019).14(b)', final: 'ISA 520.6' };
 
 export const ledeText = (client: string, yearEnd: string): string =>
-  `${client}, year ended ${yearEnd}. Compare this year with last year. A line is investigated only when the movement is over both thresholds.`;
+  `${client}, year ended ${displayDate(yearEnd)}. Compare this year with last year. A line is investigated only when the movement is over both thresholds.`;
 
 export const notImportedText = 'The trial balance was not imported.';
 export const demoReadRefusal = 'This demonstration already shows the example trial balance.';

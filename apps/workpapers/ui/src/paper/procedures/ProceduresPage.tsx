@@ -30,6 +30,7 @@ import {
 import type { PanelHost, ProcedurePanelCalls } from './panelCalls';
 import { ProcedureLibraryPanel } from './ProcedureLibraryPanel';
 import { ReportingFrameworkPanel } from './ReportingFrameworkPanel';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 interface Props extends PageProps {
   /** Sends the procedures in library form to be saved where the user chooses. */
@@ -49,7 +50,7 @@ export const proceduresLede =
   'This program was written in September 2026. Tick the ones that apply. Completeness tests stay off unless you turn them on. Each row says where the work is done.';
 
 export function isa240Notice(yearEnd: string): string {
-  return `ISA 240 (Revised 2025) is effective for periods beginning on or after 15 December 2026. This paper's year-end is ${yearEnd}. Tick below if this engagement applies the Revised standard, including early application. Procedure wording is not rewritten.`;
+  return `ISA 240 (Revised 2025) is effective for periods beginning on or after 15 December 2026. This paper's year-end is ${displayDate(yearEnd)}. Tick below if this engagement applies the Revised standard, including early application. Procedure wording is not rewritten.`;
 }
 
 const messageOf = (error: unknown): string => {

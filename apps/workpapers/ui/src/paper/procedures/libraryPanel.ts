@@ -10,6 +10,7 @@ import { RequestGuard, requestRunner, type RequestRunner } from '@ledvik/ui-shar
 import { applyProcedurePlan, basisForEngagement, libraryLabel, proceduresAsLibrary, type ProcedureChangeLine, type ProcedurePlan } from '../procedureRules';
 import type { InstallRecord, LibraryOrigin } from '../records';
 import { failureText, PanelStore, type PanelHost, type ProcedurePanelCalls } from './panelCalls';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface ProcedureLibraryStatus {
   current: InstallRecord;
@@ -53,7 +54,7 @@ export const libraryHint =
 /** "New papers start from …": the status as one sentence. */
 export function statusSummary(status: ProcedureLibraryStatus): string {
   const { current } = status;
-  const installed = current.installedOn !== '' ? `, installed ${current.installedOn}` : '';
+  const installed = current.installedOn !== '' ? `, installed ${displayDate(current.installedOn)}` : '';
   const publisher =
     current.origin !== 'builtIn' && current.declaredPublisher !== undefined && current.declaredPublisher !== ''
       ? ` It says it was published by ${current.declaredPublisher}; Ledvik cannot verify that.`

@@ -341,7 +341,7 @@ describe('the procedure library panel', () => {
     await settle();
     const full = view(shown);
     expect(full).toContain(
-      'New papers start from Firm revenue 2026.9.1, installed from a file (Unverified/local library), installed 2026-10-01. It says it was published by A firm; Ledvik cannot verify that.',
+      'New papers start from Firm revenue 2026.9.1, installed from a file (Unverified/local library), installed 01/10/2026. It says it was published by A firm; Ledvik cannot verify that.',
     );
     expect(full).toContain('Review the firm default an earlier version saved');
     expect(full).toContain('Roll back to the previous library');

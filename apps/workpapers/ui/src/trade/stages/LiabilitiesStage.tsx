@@ -7,6 +7,7 @@ import { Choice, TextArea, TextField, Tick } from '../../paper/controls';
 import { ResponseControls, statusWords } from './controls';
 import { atOrAboveThreshold, importPayments } from './paymentsImport';
 import { formatAmount } from '../rules/tieOut';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 interface Props {
   paper: TradePaper;
@@ -53,7 +54,7 @@ export function LiabilitiesStage({ paper, ops }: Props) {
           const words = atOrAboveThreshold(r.amount, l.threshold) ? 'At or above the threshold' : 'Below threshold or threshold unresolved';
           return (
             <details key={r.id} className="tp-procedure" data-payment={r.id}>
-              <summary>{`${r.date} · ${r.supplier} · ${formatAmount(r.amount, 'display')} · ${words} · ${statusWords(r.response.status)}`}</summary>
+              <summary>{`${displayDate(r.date)} · ${r.supplier} · ${formatAmount(r.amount, 'display')} · ${words} · ${statusWords(r.response.status)}`}</summary>
               <Tick label="Selected for search testing" checked={r.selected} onChange={(selected) => setRow(r.id, { selected })} />
               <TextArea label="Service / supply period and invoice date" value={r.servicePeriod} onChange={(servicePeriod) => setRow(r.id, { servicePeriod })} />
               <Choice

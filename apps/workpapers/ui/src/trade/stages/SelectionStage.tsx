@@ -23,6 +23,7 @@ import { Choice, TextArea, Tick } from '../../paper/controls';
 import { newSeed } from '../../paper/randomSeed';
 import { AmountInput } from './controls';
 import { displayGroups, inTestRoutes, isRelated, PartyTable, routedParties, type RoutedParty } from './PartyTable';
+import { displayTime } from '@ledvik/ui-shared/display';
 
 interface Props {
   paper: TradePaper;
@@ -72,7 +73,7 @@ export function EarlierDraws({ paper }: { paper: TradePaper }) {
           const ids = (s.result as SelectionRecord['result'] | undefined)?.selection?.selectedUnitIds ?? [];
           return (
             <li key={i}>
-              {`Seed ${s.seed === '' ? 'unknown' : s.seed} selected ${ids.length === 0 ? 'nothing' : ids.join(', ')}; replaced ${s.replacedAt}.`}{' '}
+              {`Seed ${s.seed === '' ? 'unknown' : s.seed} selected ${ids.length === 0 ? 'nothing' : ids.join(', ')}; replaced ${displayTime(s.replacedAt)}.`}{' '}
               {s.startedUnitIds.length > 0 ? `Work had started on ${s.startedUnitIds.join(', ')}; it stays with that balance.` : 'No work had started on its balances.'}
             </li>
           );

@@ -30,8 +30,9 @@ import { BackupRecovery, restoredText, type Inspected } from '../../paper/Backup
 
 /** The panel's line: "<client> · <year end> · <the age analysis it holds> · <n> archived imports." */
 const backupLine = ({ paper }: Inspected<TradePaper>): string =>
-  `${paper.client} · ${paper.yearEnd} · ${paper.source === null ? 'no age analysis imported' : `age analysis ${paper.source.name}`} · ${paper.history.length} archived imports.`;
+  `${paper.client} · ${displayDate(paper.yearEnd)} · ${paper.source === null ? 'no age analysis imported' : `age analysis ${paper.source.name}`} · ${paper.history.length} archived imports.`;
 import { stageGuidance, stagesOf, type StageName, type WindowOperations } from './windowParts';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 interface Props {
   kind: TradeKind;
@@ -450,7 +451,7 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
               >
                 <option value="">Choose a saved client and year</option>
                 {engagements.map((e, i) => (
-                  <option key={`${e.clientName}|${e.yearEnd}`} value={i}>{`${e.clientName} · ${e.yearEnd}`}</option>
+                  <option key={`${e.clientName}|${displayDate(e.yearEnd)}`} value={i}>{`${e.clientName} · ${displayDate(e.yearEnd)}`}</option>
                 ))}
               </select>
             </label>
@@ -496,7 +497,7 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
   return (
     <main className="tp-window" data-family="trade" aria-busy={busy}>
       <header className="tp-header">
-        <p className="wp-eyebrow">{`LEDVIK AUDIT / ${current.client} / ${current.yearEnd}`}</p>
+        <p className="wp-eyebrow">{`LEDVIK AUDIT / ${current.client} / ${displayDate(current.yearEnd)}`}</p>
         <h1>{kindTitle(kind)}</h1>
         <p>Trial balance, days, this year's analysis, the sample, then the procedures. Selection never means testing is complete.</p>
         <div className="tp-actions">
