@@ -134,6 +134,9 @@ describe('the asset ledger reports screen', () => {
     await record.click();
     await main().getByText('Total Deferred Tax Liability').or(main().getByText('Total Deferred Tax Asset')).or(main().getByText('Total Net Deferred Tax')).first().waitFor();
     assert.equal(readJson(path).registerSettings.takeOnTaxDeferralElectedOn, today());
+    // The excluded take-on asset's date reads as the date fields take it.
+    const excluded = main().getByRole('row').filter({ has: page.getByRole('cell', { name: 'COMP0002', exact: true }) });
+    assert.equal(await excluded.getByRole('cell').last().textContent(), `01/03/${inProgress - 2}`);
   });
 
   it('in a projection year writes the projection text in A1 of each tab export', async () => {

@@ -3,16 +3,18 @@
 // headings) at 1,200 × 800 and 1,920 × 1,080: nothing on the page scrolls
 // sideways, a view of the scanned rows with none in it says so instead of
 // showing a bare heading row, and the rows table's headings stand apart over
-// their columns.
+// their columns. Its cells show money, dates and where each class came from
+// in the suite's own forms.
 
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import ExcelJS from 'exceljs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
 const identifier = 'com.ledvik.assetledger';
+const shots = process.env.LEDVIK_SHOTS ?? null;
 const headings = [
   'Asset code',
   'Asset description',
@@ -75,6 +77,21 @@ const sidewaysScrollers = (page) =>
     }
     return found;
   });
+
+/** The texts of the row's given cells that the page breaks inside a word (more lines than words). */
+const brokenWords = (row, columns) =>
+  row.evaluate((tr, wanted) => {
+    const broken = [];
+    for (const index of wanted) {
+      const cell = tr.cells[index];
+      const range = document.createRange();
+      range.selectNodeContents(cell);
+      const lines = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+      const words = cell.textContent.trim().split(/\s+/).length;
+      if (lines.size > words) broken.push(`"${cell.textContent.trim()}" over ${lines.size} lines`);
+    }
+    return broken;
+  }, columns);
 
 describe('the asset ledger after importing a 14-column register', () => {
   let app;
@@ -153,6 +170,34 @@ describe('the asset ledger after importing a 14-column register', () => {
       assert.ok(head.padding >= 6, `"${head.text}" stands apart from its neighbours (${head.padding} px of padding)`);
     }
 
+    // Each row's money, date and class source as the suite's forms show them.
+    const column = (name) => heads.findIndex((h) => h.text === name);
+    const shown = await table.locator('tbody tr').evaluateAll((rows) => rows.map((tr) => [...tr.cells].map((td) => td.textContent.trim())));
+    const byDescription = new Map(shown.map((cells) => [cells[column('Asset description')], cells]));
+    for (const [i, cost, accDep, date] of [
+      [0, 'R 10,000.00', 'R 4,000.00', '10/01/2015'],
+      [1, 'R 11,000.00', 'R 4,400.00', '11/02/2016'],
+      [96, 'R 106,000.00', 'R 42,400.00', '16/07/2021'],
+    ]) {
+      const cells = byDescription.get(`Asset number ${i + 1} taken on from the old register`);
+      assert.ok(cells, `asset ${i + 1} is among the scanned rows`);
+      assert.deepEqual(
+        { cost: cells[column('Cost')], accDep: cells[column('Acc dep')], date: cells[column('Purchase date')], source: cells[column('Source')] },
+        { cost, accDep, date, source: 'Class column' },
+        `asset ${i + 1}`,
+      );
+    }
+    for (const cells of shown) {
+      assert.match(cells[column('Cost')], /^R \d{1,3}(,\d{3})*\.\d{2}$/);
+      assert.match(cells[column('Acc dep')], /^R \d{1,3}(,\d{3})*\.\d{2}$/);
+      assert.match(cells[column('Purchase date')], /^\d{2}\/\d{2}\/\d{4}$/);
+      assert.doesNotMatch(cells[column('Source')], /_/);
+    }
+    await page.locator('summary', { hasText: 'Scan details — confidence guide, structure and sheet notes' }).click();
+    const detail = (term) => page.locator('dt', { hasText: term }).locator('xpath=following-sibling::dd[1]');
+    assert.equal(await detail('Primary structure detected').textContent(), 'Class column');
+    assert.equal(await detail('Detected class source').textContent(), 'Class column');
+
     for (const [width, height] of [
       [1200, 800],
       [1920, 1080],
@@ -160,6 +205,12 @@ describe('the asset ledger after importing a 14-column register', () => {
       await page.setViewportSize({ width, height });
       await page.waitForFunction((w) => window.innerWidth === w, width);
       assert.deepEqual(await sidewaysScrollers(page), [], `nothing scrolls sideways at ${width} × ${height}`);
+      assert.deepEqual(await brokenWords(table.locator('tbody tr').first(), [column('Source'), column('Cost'), column('Purchase date'), column('Acc dep')]), [], `no word split at ${width} × ${height}`);
+      if (shots !== null) {
+        mkdirSync(shots, { recursive: true });
+        await rowsRegion.evaluate((el) => el.scrollIntoView({ block: 'start' }));
+        await page.screenshot({ path: join(shots, `asset-smart-import-review-${width}x${height}.png`) });
+      }
     }
     await page.setViewportSize({ width: 1200, height: 800 });
   });

@@ -1232,7 +1232,7 @@ function TemporaryDifferences({ f, register, options, saveTarget, electionLine }
                     <td>{r.assetClass}</td>
                     <Td cell={amountText(r.cost)} />
                     <Td cell={amountText(r.accountingNbv)} />
-                    <td>{r.takeOnDate ?? '—'}</td>
+                    <td>{dayMonthYear(r.takeOnDate)}</td>
                   </tr>
                 )}
               />

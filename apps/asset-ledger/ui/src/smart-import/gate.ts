@@ -12,7 +12,7 @@ import type { SheetReview } from './headers';
 import type { IssueGroup, SuggestedFix } from './issues/model';
 import { excludedSheetWarning } from './scan';
 import type { ExactDecimal } from '@ledvik/ui-shared/decimal';
-import { isPositiveCents, randText, sumCents } from './money';
+import { isPositiveCents, shownCents, sumCents } from './money';
 
 // ------------------------------------------------------------ inputs
 
@@ -565,7 +565,7 @@ export function readinessChecklist(c: ChecklistInputs): [ChecklistStep, Checklis
   } else {
     let detail = "These assets will not be included if you don't decide.";
     if (c.atRiskAssets > 0) detail += ` ${plural(c.atRiskAssets, 'asset')} at risk.`;
-    if (isPositiveCents(c.atRiskCost)) detail += ` ${randText(c.atRiskCost)} at risk.`;
+    if (isPositiveCents(c.atRiskCost)) detail += ` ${shownCents(c.atRiskCost)} at risk.`;
     blockers = { title: `Decide the blockers — ${plural(n, 'item')}`, detail, button: 'Go to blockers', optional: false, done: false };
   }
   const s = c.suggestions;

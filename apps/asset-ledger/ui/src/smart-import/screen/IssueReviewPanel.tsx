@@ -10,7 +10,9 @@ import { issueDisplay } from '../catalogue';
 import { columnCandidates } from '../columns';
 import { columnLabel } from '../detection';
 import type { ReviewAction, ReviewState } from '../decisions';
-import { autoConfirmDecisions, contraRows, formatRand, markUnreviewedUnresolved, statusLabel, type DisposalPairView } from '../disposals';
+import { isZeroCents, shownCents, sumCents } from '../money';
+import { shownAmount, shownDate } from './shownValues';
+import { autoConfirmDecisions, contraRows, markUnreviewedUnresolved, statusLabel, type DisposalPairView } from '../disposals';
 import type { GateRow } from '../gate';
 import type { IssueGroup } from '../issues/model';
 import { completionEvidenceText, keepValuesTitle, missingLifeWithBalance, monthsActionTitle, rateActionTitle, suspiciousLifeRows } from '../lives';
@@ -50,8 +52,8 @@ interface Props {
   onClose: () => void;
 }
 
-const money = (n: number | undefined): string => (n === undefined ? '-' : formatRand(n));
-const dash = (n: number | undefined): string => (n === undefined ? '—' : formatRand(n));
+const money = (n: number | undefined): string => shownAmount(n);
+const dash = (n: number | undefined): string => shownAmount(n, '—');
 const panelRowName = (r: GateRow): string => r.values.referenceCode || r.assetId || r.assetDescription || `row ${r.sourceRow}`;
 
 export function IssueReviewPanel({ issue, review, decide, onClose }: Props) {
@@ -76,8 +78,8 @@ function DisposalReview({ issue, review, state, setState, decide, onClose }: Inn
   const visible = visiblePairs(pairs, state.disposalFilter);
   const sourceRowOf = new Map(review.rows.map((r) => [r.id, r.sourceRow]));
   const count = (s: DisposalPairView['status']) => pairs.filter((p) => p.status === s).length;
-  const visibleNet = visible.reduce((n, p) => n + p.netCostEffect, 0);
-  const allNet = pairs.reduce((n, p) => n + p.netCostEffect, 0);
+  const visibleNet = sumCents(visible.map((p) => p.netCostEffect));
+  const allNet = sumCents(pairs.map((p) => p.netCostEffect));
   const autos = autoConfirmDecisions(pairs);
   const contras = contraRows(review.rows.filter((r) => issue.affectedRowIds.includes(r.id)) as never[]) as GateRow[];
   const setPairs = (list: readonly { pairId: string; status: DisposalPairView['status'] }[]) => decide({ type: 'set_pair_statuses', issue, pairs: list });
@@ -103,8 +105,8 @@ function DisposalReview({ issue, review, state, setState, decide, onClose }: Inn
             ['Unresolved', count('unresolved')],
             ['High-confidence zero-net', autos.length],
             ['Visible pairs', visible.length],
-            ['Visible net cost', formatRand(visibleNet)],
-            ['All net cost', formatRand(allNet)],
+            ['Visible net cost', shownCents(visibleNet)],
+            ['All net cost', shownCents(allNet)],
           ] as const
         ).map(([label, value]) => (
           <div key={label} className="tile" role="group" aria-label={label}>
@@ -113,7 +115,7 @@ function DisposalReview({ issue, review, state, setState, decide, onClose }: Inn
           </div>
         ))}
       </dl>
-      {visible.length > 0 && Math.abs(visibleNet) < 0.01 && <p>The visible net cost effect is close to zero, which suggests these rows may be disposal contra-entries.</p>}
+      {visible.length > 0 && isZeroCents(visibleNet) && <p>The visible net cost effect is close to zero, which suggests these rows may be disposal contra-entries.</p>}
       <div className="filters">
         {filterButtons(pairs).map((b) => (
           <button key={b.filter} type="button" aria-pressed={state.disposalFilter === b.filter} onClick={() => setState({ ...state, disposalFilter: b.filter })}>
@@ -177,7 +179,7 @@ function DisposalReview({ issue, review, state, setState, decide, onClose }: Inn
                 <td>{p.negativeDescription || '—'}</td>
                 <td>{dash(p.positiveCost)}</td>
                 <td>{dash(p.negativeCost)}</td>
-                <td>{formatRand(p.netCostEffect)}</td>
+                <td>{shownAmount(p.netCostEffect)}</td>
                 <td>{p.confidence}</td>
                 <td title={p.matchReasons.join('; ')}>{p.matchReasons.length === 0 ? '—' : p.matchReasons.length === 1 ? p.matchReasons[0] : `${p.matchReasons[0]} +${p.matchReasons.length - 1} more`}</td>
                 <td>
@@ -592,7 +594,7 @@ function IssueReview({ issue, review, state, setState, decide, onClose }: Inner)
                     </td>
                     <td>{money(r.values.cost)}</td>
                     <td>{money(r.values.accDepreciationAtTakeOn)}</td>
-                    <td>{r.values.purchaseDate ?? '-'}</td>
+                    <td>{shownDate(r.values.purchaseDate)}</td>
                     <td>{completion ? completionEvidenceText(smartRow(r)) : r.reviewReason || r.mappingWarnings.join(' ') || '-'}</td>
                     <td>{r.status.replace('_', ' ')}</td>
                   </tr>

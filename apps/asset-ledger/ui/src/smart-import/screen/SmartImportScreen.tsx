@@ -49,7 +49,7 @@ import { IssueReviewPanel } from './IssueReviewPanel';
 import { rememberedOf } from './memory';
 import { armedLabel, downloadButtonLabel, importSummaryLine, leftOutSheetLine, leftOutSheetsWithAmounts, noAssetsReasons, noAssetsSentence, noAssetsStaged, rowsScanned, summaryTiles } from './summary';
 import { WizardSteps } from './WizardSteps';
-import { displayDate } from '@ledvik/ui-shared/display';
+import { shownAmount, shownDate, sourceLabel } from './shownValues';
 
 interface Props {
   call: LedgerCall;
@@ -71,7 +71,6 @@ interface Upload {
 const noUpload: Upload = { fileName: '', bytes: null, preflight: null, guides: [], excludedSheets: [], warnings: [] };
 
 const plural = (n: number, word: string, many = `${word}s`): string => `${n} ${n === 1 ? word : many}`;
-const money = (n: number | undefined): string => (n === undefined ? '-' : new Intl.NumberFormat('en-ZA', { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(n));
 const underscoreOnce = (s: string): string => s.replace('_', ' ');
 const rowName = (r: GateRow): string => r.assetDescription || r.values.description || r.values.referenceCode || r.assetId || `row ${r.sourceRow}`;
 
@@ -542,15 +541,15 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
                       <td>{r.values.depreciationCompleteAtTakeOn ? 'Complete at take-on' : '-'}</td>
                       <td>{r.assetDescription || r.assetId || '-'}</td>
                       <td>{r.status === 'unclassified' ? <RowClassPicker row={r} decide={decide} choice={review.rowClassChoices[r.id] ?? ''} /> : r.suggestedClass || r.detectedClass || 'Unknown'}</td>
-                      <td>{r.detectionSource}</td>
+                      <td>{sourceLabel(r.detectionSource)}</td>
                       <td>{r.confidence}</td>
                       <td>{r.reviewReason || r.mappingWarnings.join(' ') || '-'}</td>
                       <td>{r.sourceSheet}</td>
                       <td>{r.sourceRow}</td>
                       <td>{r.disposalPairRole ?? (r.possibleDisposalPairId ? 'possible pair' : '-')}</td>
-                      <td>{money(r.values.cost)}</td>
-                      <td>{r.values.purchaseDate ?? '-'}</td>
-                      <td>{money(r.values.accDepreciationAtTakeOn)}</td>
+                      <td>{shownAmount(r.values.cost)}</td>
+                      <td>{shownDate(r.values.purchaseDate)}</td>
+                      <td>{shownAmount(r.values.accDepreciationAtTakeOn)}</td>
                     </tr>
                   );
                 })}
@@ -710,7 +709,7 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
             <ul>
               {afterTakeOn.map((r) => (
                 <li key={r.id}>
-                  {r.values.description || r.assetDescription || r.assetId} — purchased {displayDate(r.values.purchaseDate)}, {money(r.values.cost)}
+                  {r.values.description || r.assetDescription || r.assetId} — purchased {shownDate(r.values.purchaseDate)}, {shownAmount(r.values.cost)}
                 </li>
               ))}
             </ul>
@@ -753,11 +752,11 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
           </dl>
           <dl>
             <dt>Primary structure detected</dt>
-            <dd>{primaryStructure(rows)}</dd>
+            <dd>{sourceLabel(primaryStructure(rows))}</dd>
             <dt>Fallback use</dt>
             <dd>{plural(rows.filter((r) => r.status !== 'excluded' && r.detectionSource === 'description_fallback').length, 'row')}</dd>
             <dt>Detected class source</dt>
-            <dd>{[...new Set(rows.filter((r) => r.status !== 'excluded').map((r) => r.detectionSource))].join(', ') || 'unknown'}</dd>
+            <dd>{[...new Set(rows.filter((r) => r.status !== 'excluded').map((r) => sourceLabel(r.detectionSource)))].join(', ') || sourceLabel('unknown')}</dd>
             <dt>Will be written to template</dt>
             <dd>
               {plural(views.plan.acceptedRowIds.length, 'row')}

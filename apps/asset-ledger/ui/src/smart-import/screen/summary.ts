@@ -4,7 +4,7 @@
 
 import { sheetBucketsOf, stagedRows, type GateRow } from '../gate';
 import type { SheetReview } from '../headers';
-import { randText, sumCents } from '../money';
+import { shownCents, sumCents } from '../money';
 import { excludedSheetWarning, type LeftOutAmounts } from '../scan';
 
 const plural = (n: number, word: string, many = `${word}s`): string => `${n} ${n === 1 ? word : many}`;
@@ -96,4 +96,4 @@ export function leftOutSheetsWithAmounts(review: {
   return out;
 }
 
-export const leftOutSheetLine = (a: LeftOutAmounts): string => `${a.sheetName} — ${plural(a.amountRows, 'row')} with amounts, ${randText(a.total)}`;
+export const leftOutSheetLine = (a: LeftOutAmounts): string => `${a.sheetName} — ${plural(a.amountRows, 'row')} with amounts, ${shownCents(a.total)}`;
