@@ -289,7 +289,7 @@ describe('the data scrubber on a payroll sheet with a title above its headings',
     // The safe copy holds none of the names; the restored copy holds them all again.
     await button('Approve all pending high-confidence').click();
     // The farm's name in the title is found with medium confidence: it is approved on its own.
-    assert.equal(await page.locator('.blocked').innerText(), 'Export blocked: 1 unresolved detection(s) across Company (1).');
+    assert.equal(await page.locator('.blocked').innerText(), 'Export blocked: 1 unresolved detection across Company (1).');
     await (await search('Karoo Farms')).getByRole('button', { name: 'Approve', exact: true }).click();
     await page.getByLabel('Search', { exact: true }).fill('');
     assert.equal(await page.locator('.blocked').count(), 0, 'no detection is left unresolved');
