@@ -16,6 +16,7 @@ import ExcelJS from 'exceljs';
 import { newProjectWithWorkbook } from './data-scrubber-bench-steps.mjs';
 import { reviewedLoan } from './loan-book-helpers.mjs';
 import { binDir, isolatedEnvironment, startProgram } from './harness.mjs';
+import { createClient, header as vatHeader } from './vat-desk-helpers.mjs';
 import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const SIZES = [
@@ -153,6 +154,36 @@ const PROGRAMS = {
         if (screen === 'claim-periods') await shot('claim-periods-foot', (p) => p.locator('.claim-periods').evaluate((el) => el.scrollIntoView({ block: 'end' })));
         if (screen === 'eligibility') await shot('eligibility-batch', (p) => p.locator('#fuel-elig-batch').scrollIntoViewIfNeeded());
       }
+      // A week's issue sheet generated: the notice naming it.
+      await menuButton(page, 'Weekly sheets').click();
+      await page.getByLabel('ISO week').fill('2026-W29');
+      await button(page, 'Generate week sheet').click();
+      await page.locator('.sheets-message').filter({ hasText: 'Generated sheet' }).waitFor();
+      await shot('sheet-generated', (p) => p.locator('.sheets-message').scrollIntoViewIfNeeded());
+    },
+  },
+  'vat-desk': {
+    exe: 'ledvik_vat_desk',
+    async walk(page, shot) {
+      await page.locator('h1, h2').first().waitFor();
+      await shot('home');
+      await createClient(page, { name: 'Karoo Traders' });
+      await vatHeader(page).getByText(/^Saved locally/).waitFor();
+      await shot('client-saved');
+    },
+  },
+  'set-up': {
+    exe: 'ledvik_engagement_setup',
+    async walk(page, shot) {
+      const guide = page.getByRole('dialog', { name: 'One folder for the whole file' });
+      await guide.waitFor();
+      await shot('guide');
+      await page.keyboard.press('Escape');
+      await guide.waitFor({ state: 'detached' });
+      await shot('workspace');
+      await button(page, 'Add a new client').click();
+      await page.getByText('1 of 3').waitFor();
+      await shot('add-client');
     },
   },
 };
@@ -162,8 +193,6 @@ const PROGRAMS = {
 const FIRST_SCREENS = {
   lease: { exe: 'ledvik_lease_schedules', steps: [] },
   'asset-ledger': { exe: 'ledvik_asset_ledger', steps: [[{ button: 'I accept these terms' }, 'after-terms']] },
-  'vat-desk': { exe: 'ledvik_vat_desk', steps: [[{ button: 'Start new client' }, 'new-client']] },
-  'set-up': { exe: 'ledvik_engagement_setup', steps: [[{ escape: true }, 'workspace']] },
   tax: { exe: 'tax_return_builder', steps: [[{ check: 'I understand that this is a calculation aid and I will review the final output before relying on it.', button: 'Continue' }, 'entities']] },
   workpapers: { exe: 'ledvik_workpapers', steps: [[{ button: "Let's begin" }, 'paper']] },
   'journal-picker': { exe: 'ledvik_journal_picker', steps: [[{ button: 'New engagement' }, 'new-engagement']] },
