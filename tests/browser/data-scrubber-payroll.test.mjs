@@ -172,7 +172,7 @@ describe('the data scrubber on a payroll sheet', () => {
     const notice = page.locator('.notice.success');
     await notice.waitFor({ timeout: 60000 });
     // The staff's invoice numbers look like placeholders but are the client's own codes: nothing is left for review.
-    assert.match(await notice.innerText(), / 0 item\(s\) require review; formulas and unknown placeholders were not changed\.$/);
+    assert.match(await notice.innerText(), / 0 items require review; formulas and unknown placeholders were not changed\.$/);
     assert.equal(await page.getByRole('list', { name: 'Items that require review' }).count(), 0);
 
     const restored = new ExcelJS.Workbook();
