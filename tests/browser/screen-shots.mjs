@@ -17,6 +17,7 @@ import { newProjectWithWorkbook } from './data-scrubber-bench-steps.mjs';
 import { reviewedLoan } from './loan-book-helpers.mjs';
 import { binDir, isolatedEnvironment, startProgram } from './harness.mjs';
 import { createClient, header as vatHeader } from './vat-desk-helpers.mjs';
+import { paper as recordsPaper, scratch as recordsScratch } from './records-review-helpers.mjs';
 import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const SIZES = [
@@ -172,6 +173,31 @@ const PROGRAMS = {
       await shot('client-saved');
     },
   },
+  'records-review': {
+    exe: 'ledvik_records_review',
+    start() {
+      const world = recordsScratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: recordsPaper() }] });
+      const env = { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
+      Object.assign(world.iso.env, env);
+      return { isolation: world.iso, env };
+    },
+    async walk(page, shot) {
+      await page.getByRole('heading', { name: 'What are the materiality figures?', level: 1 }).waitFor();
+      await shot('materiality');
+      await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
+      await page.getByLabel('Discussed with').fill('Ann Bee');
+      await shot('system');
+      // A close with unsaved changes: the window's own question is held and the page asks.
+      page.once('dialog', (dialog) => dialog.dismiss());
+      await page.close({ runBeforeUnload: true });
+      await page.getByRole('dialog', { name: 'Save this paper before closing?' }).waitFor();
+      await shot('close-prompt');
+      await button(page, 'Keep this paper open').click();
+      await button(page, 'Lost your work?').click();
+      await page.getByText('Each save keeps the one before it beside it, as paper.json.bak.').waitFor();
+      await shot('lost-work');
+    },
+  },
   'set-up': {
     exe: 'ledvik_engagement_setup',
     async walk(page, shot) {
@@ -196,7 +222,6 @@ const FIRST_SCREENS = {
   tax: { exe: 'tax_return_builder', steps: [[{ check: 'I understand that this is a calculation aid and I will review the final output before relying on it.', button: 'Continue' }, 'entities']] },
   workpapers: { exe: 'ledvik_workpapers', steps: [[{ button: "Let's begin" }, 'paper']] },
   'journal-picker': { exe: 'ledvik_journal_picker', steps: [[{ button: 'New engagement' }, 'new-engagement']] },
-  'records-review': { exe: 'ledvik_records_review', steps: [[{ button: 'Lost your work?' }, 'lost-work']] },
   planner: { exe: 'ledvik_sample_planner', steps: [[{ button: 'Create a new engagement' }, 'new-engagement']] },
   'ledger-tidy': { exe: 'ledvik_ledger_tidy', steps: [] },
 };
