@@ -11,7 +11,8 @@
 // LEDVIK_BIN picks the programs' folder, as for the browser tests.
 
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
 import { newProjectWithWorkbook } from './data-scrubber-bench-steps.mjs';
 import { reviewedLoan } from './loan-book-helpers.mjs';
@@ -198,6 +199,37 @@ const PROGRAMS = {
       await shot('lost-work');
     },
   },
+  'journal-picker': {
+    exe: 'ledvik_journal_picker',
+    start() {
+      const isolation = isolatedEnvironment();
+      const papers = join(isolation.root, 'papers');
+      const folder = join(papers, 'engagements', 'Acme-(Pty)-Ltd-2025-02-28');
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme (Pty) Ltd', yearEnd: '2025-02-28', materiality: { performance: 250000 } }));
+      const env = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: 'Acme (Pty) Ltd', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
+      Object.assign(isolation.env, env);
+      return { isolation, env };
+    },
+    async walk(page, shot) {
+      // The launch client's steps, taken as they come.
+      await page.getByText('Step 1 of 4', { exact: true }).waitFor();
+      await shot('step-1');
+      for (const next of ['Step 2 of 4', 'Step 3 of 4', 'Step 4 of 4']) {
+        await button(page, 'Next').click();
+        await page.getByText(next, { exact: true }).waitFor();
+      }
+      await button(page, 'Import the journal report').click();
+      await page.getByRole('heading', { name: 'Bring in the journal report', exact: true }).waitFor();
+      await shot('bring-in');
+      // A G/L detail export: refused, with what it is and what to export instead.
+      const ledgerExport = join(dirname(fileURLToPath(import.meta.url)), 'fixtures', 'audit-road', 'general-ledger.csv');
+      await page.getByLabel('Journal report workbook').setInputFiles(ledgerExport);
+      await page.getByRole('heading', { name: 'This report is not readable as a journal listing.', exact: true }).waitFor();
+      await page.getByTestId('busy-indicator').waitFor({ state: 'detached' });
+      await shot('csv-refused');
+    },
+  },
   'set-up': {
     exe: 'ledvik_engagement_setup',
     async walk(page, shot) {
@@ -221,7 +253,6 @@ const FIRST_SCREENS = {
   'asset-ledger': { exe: 'ledvik_asset_ledger', steps: [[{ button: 'I accept these terms' }, 'after-terms']] },
   tax: { exe: 'tax_return_builder', steps: [[{ check: 'I understand that this is a calculation aid and I will review the final output before relying on it.', button: 'Continue' }, 'entities']] },
   workpapers: { exe: 'ledvik_workpapers', steps: [[{ button: "Let's begin" }, 'paper']] },
-  'journal-picker': { exe: 'ledvik_journal_picker', steps: [[{ button: 'New engagement' }, 'new-engagement']] },
   planner: { exe: 'ledvik_sample_planner', steps: [[{ button: 'Create a new engagement' }, 'new-engagement']] },
   'ledger-tidy': { exe: 'ledvik_ledger_tidy', steps: [] },
 };
