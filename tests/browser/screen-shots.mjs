@@ -19,6 +19,8 @@ import { reviewedLoan } from './loan-book-helpers.mjs';
 import { binDir, isolatedEnvironment, startProgram } from './harness.mjs';
 import { createClient, header as vatHeader } from './vat-desk-helpers.mjs';
 import { paper as recordsPaper, scratch as recordsScratch } from './records-review-helpers.mjs';
+import { launchedClient } from './planner-engagement-steps.mjs';
+import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } from './planner-tb-steps.mjs';
 import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const SIZES = [
@@ -228,6 +230,48 @@ const PROGRAMS = {
       await page.getByRole('heading', { name: 'This report is not readable as a journal listing.', exact: true }).waitFor();
       await page.getByTestId('busy-indicator').waitFor({ state: 'detached' });
       await shot('csv-refused');
+    },
+  },
+  'planner-materiality': {
+    exe: 'ledvik_sample_planner',
+    start() {
+      const world = launchedClient('Acme', '2025-02-28', { overall: '1000000.00', performance: '750000.00', clearlyTrivial: '50000.00' });
+      return { isolation: world.iso, env: world.launch, dialogAnswers: [] };
+    },
+    async walk(page, shot) {
+      await page.getByText('Opened this client from the Ledvik folder.').waitFor();
+      await shot('figures');
+      // Letters in an amount: refused at the field in words.
+      const overall = page.getByLabel('Overall materiality');
+      await overall.fill('abc');
+      await overall.press('Tab');
+      await page.getByRole('alert').filter({ hasText: 'Overall materiality must be an amount in rand' }).waitFor();
+      await shot('refusal', (p) => p.getByLabel('Overall materiality').scrollIntoViewIfNeeded());
+    },
+  },
+  'planner-measures': {
+    exe: 'ledvik_sample_planner',
+    start() {
+      const isolation = isolatedEnvironment();
+      this.papers = join(isolation.root, 'papers');
+      mkdirSync(this.papers, { recursive: true });
+      return { isolation, env: { LEDVIK_PAPERS_ROOT: this.papers }, dialogAnswers: [] };
+    },
+    async walk(page, shot, app) {
+      // A revenue section whose trial balance has an undated closing column.
+      const postings = [
+        ['2024-03-15', '4000', 'Sales', 'Invoice 1', '', '100.00'],
+        ['2024-03-16', '4000', 'Sales', 'Invoice 2', '', '50.00'],
+      ];
+      const options = { papers: this.papers, clientName: 'Road Ltd', yearEnd: '2024-12-31', purpose: 'revenue', codes: ['4000'], postings, clearlyTrivial: '10' };
+      const { path, folder } = await prepareSection(app, options);
+      const tb = writeTrialBalance(join(folder, 'tb.xlsx'), ['Trial balance as at 2024-12-31'], [[], ['Code', 'Account name', 'Closing balance'], ['4000', 'Sales', -150]]);
+      await openPopulations(app, path);
+      await shot('populations');
+      answerDialogs(app, tb);
+      await button(page, 'Choose trial balance').click();
+      await page.getByRole('dialog', { name: 'Choose the trial-balance measures' }).waitFor();
+      await shot('measure-chooser');
     },
   },
   'set-up': {
