@@ -21,6 +21,7 @@ import { createClient, header as vatHeader } from './vat-desk-helpers.mjs';
 import { paper as recordsPaper, scratch as recordsScratch } from './records-review-helpers.mjs';
 import { launchedClient } from './planner-engagement-steps.mjs';
 import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } from './planner-tb-steps.mjs';
+import { openPaper, world as balanceWorld } from './balance-window.mjs';
 import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const SIZES = [
@@ -289,6 +290,37 @@ const PROGRAMS = {
     },
   },
 };
+
+// The workpapers' prepayments paper, opened for a client from its welcome
+// form, and the cash, borrowings and capital papers, started for the client.
+PROGRAMS['workpapers-prepayments'] = {
+  exe: 'ledvik_workpapers',
+  start() {
+    const w = balanceWorld();
+    return { isolation: w.iso, dialogAnswers: [], env: { LEDVIK_PAPERS_ROOT: w.papers, LEDVIK_STATEMENT_KIND: 'prepayments' } };
+  },
+  async walk(page, shot) {
+    await page.getByRole('button', { name: 'Open working paper' }).waitFor();
+    await shot('welcome');
+    await openPaper(page, page.locator('main h1, main h2').first());
+    await shot('paper');
+  },
+};
+for (const kind of ['cash-and-bank', 'borrowings-and-loans', 'capital-and-reserves']) {
+  PROGRAMS[`workpapers-${kind}`] = {
+    exe: 'ledvik_workpapers',
+    start() {
+      const w = balanceWorld();
+      const env = { LEDVIK_PAPERS_ROOT: w.papers, LEDVIK_STATEMENT_KIND: kind, LEDVIK_ENGAGEMENT_CLIENT: 'Acme Trading', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
+      return { isolation: w.iso, dialogAnswers: [], env };
+    },
+    async walk(page, shot) {
+      await page.locator('h1, h2').first().waitFor();
+      await page.waitForLoadState('networkidle').catch(() => {});
+      await shot('paper');
+    },
+  };
+}
 
 // Programs walked from their first screen through the plain steps a new
 // user takes: each step ticks a box or presses a button, then shoots.
