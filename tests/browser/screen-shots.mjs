@@ -22,6 +22,7 @@ import { paper as recordsPaper, scratch as recordsScratch } from './records-revi
 import { launchedClient } from './planner-engagement-steps.mjs';
 import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } from './planner-tb-steps.mjs';
 import { openPaper, world as balanceWorld } from './balance-window.mjs';
+import { openFixture as openTaxFixture } from './tax-return-builder-fixture.mjs';
 import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const SIZES = [
@@ -275,6 +276,18 @@ const PROGRAMS = {
       await shot('measure-chooser');
     },
   },
+  tax: {
+    exe: 'tax_return_builder',
+    start: () => ({ dialogAnswers: [] }),
+    async walk(page, shot, app) {
+      await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
+      await shot('home');
+      // A company with a long name open: the header names it.
+      await openTaxFixture(app, 'Karoo Transport Services and Logistics (Pty) Ltd');
+      await page.locator('.tax-topbar__identity').waitFor();
+      await shot('company-open');
+    },
+  },
   'set-up': {
     exe: 'ledvik_engagement_setup',
     async walk(page, shot) {
@@ -327,7 +340,6 @@ for (const kind of ['cash-and-bank', 'borrowings-and-loans', 'capital-and-reserv
 const FIRST_SCREENS = {
   lease: { exe: 'ledvik_lease_schedules', steps: [] },
   'asset-ledger': { exe: 'ledvik_asset_ledger', steps: [[{ button: 'I accept these terms' }, 'after-terms']] },
-  tax: { exe: 'tax_return_builder', steps: [[{ check: 'I understand that this is a calculation aid and I will review the final output before relying on it.', button: 'Continue' }, 'entities']] },
   workpapers: { exe: 'ledvik_workpapers', steps: [[{ button: "Let's begin" }, 'paper']] },
   planner: { exe: 'ledvik_sample_planner', steps: [[{ button: 'Create a new engagement' }, 'new-engagement']] },
   'ledger-tidy': { exe: 'ledvik_ledger_tidy', steps: [] },
