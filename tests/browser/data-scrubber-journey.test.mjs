@@ -128,10 +128,15 @@ describe('the data scrubber journey', () => {
         if (text && told.at(-1) !== text) told.push(text);
       }).observe(document.body, { subtree: true, childList: true, characterData: true });
     });
+    // The button is reached at the foot of the page, as a user scrolls to it.
+    await page.evaluate(() => document.scrollingElement.scrollTo(0, document.scrollingElement.scrollHeight));
+    assert.ok(await page.evaluate(() => document.scrollingElement.scrollTop) > 0, 'the workbooks page scrolls');
     await button('Scan workbooks').click();
 
-    // Step 3: review.
+    // Step 3: review, opened at its top with the steps and its heading in view.
     await page.getByRole('heading', { name: 'Review what Ledvik found' }).waitFor();
+    assert.equal(await page.evaluate(() => document.scrollingElement.scrollTop), 0);
+    assert.ok((await page.getByRole('heading', { name: 'Review what Ledvik found' }).boundingBox()).y > 0);
     assert.equal(scanWorkers(), 2, workers.join(', '));
     const told = await page.evaluate(() => globalThis.__scanDetails);
     assert.equal(told[0], 'Reading Creditors.xlsx (workbook 1 of 1)…');
@@ -233,7 +238,7 @@ describe('the data scrubber journey', () => {
     const exportTold = await page.evaluate(() => globalThis.__scanDetails);
     assert.ok(exportTold.includes('Making the safe copy of Creditors.xlsx (workbook 1 of 1)…'), exportTold.join(' | '));
     assert.ok(exportTold.some((text) => /^Reading the written files back and searching them again: \d+ of 4 checked…$/.test(text)), exportTold.join(' | '));
-    assert.match(await page.locator('.notice.success').innerText(), /^Independent canary verification passed\. \d+ output\(s\) checked against \d+ approved original value\(s\); \d+ replacement\(s\) made\./);
+    assert.match(await page.locator('.notice.success').innerText(), /^Independent canary verification passed\. \d+ outputs checked against \d+ approved original values; \d+ replacements made\./);
     const output = join(projectFolder, 'sanitized-output');
     const xlsx = files(join(output, 'xlsx'));
     const csv = files(join(output, 'csv'));
@@ -293,7 +298,7 @@ describe('the data scrubber journey', () => {
     const notice = page.locator('.notice.success');
     await notice.waitFor({ timeout: 60000 });
     const restoredPath = join(output, 'restored', 'Creditors improved.re-identified.xlsx');
-    assert.match(await notice.innerText(), /^1 workbook\(s\) processed · \d+ exact restoration\(s\) written to /);
+    assert.match(await notice.innerText(), /^1 workbook processed · \d+ exact restorations written to /);
     assert.ok((await notice.innerText()).includes(restoredPath));
     const restored = new ExcelJS.Workbook();
     await restored.xlsx.readFile(restoredPath);

@@ -108,7 +108,7 @@ async function scanRow(label, file) {
     const result = await measured(app, async () => {
       await button('Scan workbooks').click();
       const reviewed = page.getByRole('heading', { name: 'Review what Ledvik found' });
-      const refused = page.getByText('1 file(s) could not be read - see the file list. The rest were scanned.');
+      const refused = page.getByText('1 file could not be read - see the file list. The rest were scanned.');
       await Promise.race([reviewed.waitFor({ timeout: 600_000 }), refused.waitFor({ timeout: 600_000 })]);
       if (await reviewed.isVisible()) return 'scanned';
       return `refused: ${(await page.locator('.workbook').innerText()).split('\n').filter((l) => /could not|larger|unpack|MB/i.test(l)).join(' ')}`;

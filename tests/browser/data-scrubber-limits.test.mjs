@@ -103,7 +103,7 @@ describe('the data scrubber at its file limits', () => {
     await button('Add Excel files…').click();
     await page.locator('.workbook', { hasText: 'Bomb.xlsx' }).getByText('not scanned yet').waitFor();
     await button('Scan workbooks').click();
-    await page.getByText('2 file(s) could not be read - see the file list. The rest were scanned.').waitFor({ timeout: 60_000 });
+    await page.getByText('2 files could not be read - see the file list. The rest were scanned.').waitFor({ timeout: 60_000 });
     await page.getByRole('heading', { name: 'LIM-1' }).waitFor();
     await page
       .locator('.workbook', { hasText: 'Big.xlsx' })
@@ -115,7 +115,7 @@ describe('the data scrubber at its file limits', () => {
       .waitFor();
     // The window is alive and goes on: the files can be scanned again.
     await button('Scan workbooks').click();
-    await page.getByText('2 file(s) could not be read - see the file list. The rest were scanned.').waitFor({ timeout: 60_000 });
+    await page.getByText('2 files could not be read - see the file list. The rest were scanned.').waitFor({ timeout: 60_000 });
     assert.equal(await page.locator('.workbook').count(), 2);
   });
 });

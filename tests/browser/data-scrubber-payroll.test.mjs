@@ -172,7 +172,7 @@ describe('the data scrubber on a payroll sheet', () => {
     const notice = page.locator('.notice.success');
     await notice.waitFor({ timeout: 60000 });
     // The staff's invoice numbers look like placeholders but are the client's own codes: nothing is left for review.
-    assert.match(await notice.innerText(), / 0 item\(s\) require review; formulas and unknown placeholders were not changed\.$/);
+    assert.match(await notice.innerText(), / 0 items require review; formulas and unknown placeholders were not changed\.$/);
     assert.equal(await page.getByRole('list', { name: 'Items that require review' }).count(), 0);
 
     const restored = new ExcelJS.Workbook();
@@ -289,7 +289,7 @@ describe('the data scrubber on a payroll sheet with a title above its headings',
     // The safe copy holds none of the names; the restored copy holds them all again.
     await button('Approve all pending high-confidence').click();
     // The farm's name in the title is found with medium confidence: it is approved on its own.
-    assert.equal(await page.locator('.blocked').innerText(), 'Export blocked: 1 unresolved detection(s) across Company (1).');
+    assert.equal(await page.locator('.blocked').innerText(), 'Export blocked: 1 unresolved detection across Company (1).');
     await (await search('Karoo Farms')).getByRole('button', { name: 'Approve', exact: true }).click();
     await page.getByLabel('Search', { exact: true }).fill('');
     assert.equal(await page.locator('.blocked').count(), 0, 'no detection is left unresolved');

@@ -71,6 +71,17 @@ describe('the set-up home screen', () => {
       await page.getByRole('button', { name: 'Next' }).click();
       await page.getByRole('button', { name: 'Start work' }).click();
       assert.equal(await page.getByRole('dialog').count(), 0);
+      // Escape closes it from any page, as it closes the suite's other dialogs.
+      await page.getByRole('banner').getByRole('button', { name: 'How this works' }).click();
+      await guide.waitFor();
+      await page.keyboard.press('Escape');
+      await guide.waitFor({ state: 'detached' });
+      await page.getByRole('banner').getByRole('button', { name: 'How this works' }).click();
+      await page.getByRole('button', { name: 'Next' }).click();
+      await page.getByRole('dialog', { name: 'This client is a shortcut' }).waitFor();
+      await page.keyboard.press('Escape');
+      await page.getByRole('dialog', { name: 'This client is a shortcut' }).waitFor({ state: 'detached' });
+      assert.equal(await page.getByRole('dialog').count(), 0);
 
       // A tool that is not installed shows why, its button off.
       // The revenue paper's tile is named as the other papers are.

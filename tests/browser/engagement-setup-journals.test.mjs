@@ -404,7 +404,7 @@ describe('the procedure review in the journals stage', () => {
       app = await openStage(world.papers);
       review = await openProcedures(app.page);
       assert.equal(await responseOf(review, 'M01'), 'Stale');
-      assert.equal(await reviewStatus(review), '0 of 26 responses confirmed for this result · Draft. 1 response(s) need confirmation after a result change.');
+      assert.equal(await reviewStatus(review), '0 of 26 responses confirmed for this result · Draft. 1 response needs confirmation after a result change.');
     } finally {
       await app.stop();
       world.cleanup();

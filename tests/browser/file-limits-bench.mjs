@@ -332,7 +332,7 @@ const cases = {
           label: `scrubber scan of a ${Math.round(book.length / 1024)} KiB zip ${label}`, size: book.length,
           ...(await measured(app, async () => {
             await button('Scan workbooks').click();
-            await page.getByText('1 file(s) could not be read - see the file list. The rest were scanned.').waitFor({ timeout: 120_000 });
+            await page.getByText('1 file could not be read - see the file list. The rest were scanned.').waitFor({ timeout: 120_000 });
             return { outcome: `refused: ${(await page.locator('.workbook').innerText()).split('\n').filter((l) => /could not|unpacks|XLSX/i.test(l)).join(' ')}` };
           })),
         };

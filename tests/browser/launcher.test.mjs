@@ -180,7 +180,11 @@ describe('the launcher window', () => {
     });
     const { page } = program;
     try {
-      await closeWizard(page);
+      // The first-start tour closes on Escape as on its Close button.
+      const tour = page.getByRole('dialog', { name: /./ }).filter({ has: page.getByRole('button', { name: 'Close' }) });
+      await tour.waitFor();
+      await page.keyboard.press('Escape');
+      await tour.waitFor({ state: 'detached' });
       await page.getByRole('button', { name: /Ledvik Audit/ }).waitFor();
       const notice = page.getByRole('region', { name: 'Update available' });
       await notice.getByText('Version 1.2.0 is available.').waitFor();

@@ -3,8 +3,30 @@
 // ledger and its sections; and a recorder of the commands the page sends.
 
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { engagementOf, isolatedEnvironment } from './harness.mjs';
 import { writeWorkbook } from './planner-files.mjs';
+
+/**
+ * A scratch papers root with one client's engagement (with the given
+ * materiality) and a two-line trial balance, and the environment that
+ * launches the planner for that client.
+ */
+export function launchedClient(client, yearEnd, figures) {
+  const iso = isolatedEnvironment();
+  const papers = join(iso.root, 'papers');
+  const folder = join(papers, 'engagements', `${client}-${yearEnd}`);
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagementOf(client, yearEnd, figures)));
+  const line = (accountCode, accountName, balance, priorBalance) => ({ accountCode, accountName, balance, priorBalance });
+  const lines = [line('1000', 'Bank', '52000', '48000'), line('4000', 'Sales', '-52000', '-48000')];
+  writeFileSync(join(folder, 'trial-balance.v1.json'), JSON.stringify({ schema: 'ledvik.trialBalance.v1', sourcePath: '', sheetName: 'TB', lines }));
+  Object.assign(iso.env, { LEDVIK_PAPERS_ROOT: papers });
+  const launch = { LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd };
+  const read = (name) => JSON.parse(readFileSync(join(folder, name), 'utf8'));
+  return { iso, folder, launch, read };
+}
 
 export const acmeDetails = {
   entityName: 'Acme Trading (Pty) Ltd',

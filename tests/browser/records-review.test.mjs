@@ -7,6 +7,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { paper as recordsPaper } from './records-review-helpers.mjs';
 
 const policy =
   "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self' data:; connect-src 'self'";
@@ -34,25 +35,7 @@ const exportFailed = failure(
   'The Excel working paper could not be exported. Your saved paper is unchanged; choose another location and try again.',
 );
 
-const paper = {
-  reference: '10.70',
-  title: 'Records review',
-  auditRisk: '',
-  assertions: '',
-  performedOn: '2025-03-01',
-  system: {
-    listingStatus: 'obtained',
-    posters: [],
-    discussedWith: '',
-    discussedCapacity: '',
-    routineTypes: [],
-    documentedPolicy: false,
-    narrativeOverride: '',
-  },
-  procedures: [],
-  journals: null,
-  revision: 0,
-};
+const paper = recordsPaper({ revision: 0 });
 
 const engagement = {
   clientName: 'Acme',

@@ -6,11 +6,9 @@
 // planner, show the client's figure and say the same.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
-import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
-import { recordCommands } from './planner-engagement-steps.mjs';
+import { startProgram } from './harness.mjs';
+import { launchedClient, recordCommands } from './planner-engagement-steps.mjs';
 
 const client = 'Acme';
 const yearEnd = '2025-02-28';
@@ -20,25 +18,10 @@ const plannerNote =
 const clientNote =
   'From the client’s engagement.json, which Engagement set-up keeps and the workpapers and records review use. The Sample Planner keeps its own materiality in audit-engagement.json for its samples: a change there does not reach these figures.';
 
-function scratch() {
-  const iso = isolatedEnvironment();
-  const papers = join(iso.root, 'papers');
-  const folder = join(papers, 'engagements', `${client}-${yearEnd}`);
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagementOf(client, yearEnd, clientFigures)));
-  const line = (accountCode, accountName, balance, priorBalance) => ({ accountCode, accountName, balance, priorBalance });
-  const lines = [line('1000', 'Bank', '52000', '48000'), line('4000', 'Sales', '-52000', '-48000')];
-  writeFileSync(join(folder, 'trial-balance.v1.json'), JSON.stringify({ schema: 'ledvik.trialBalance.v1', sourcePath: '', sheetName: 'TB', lines }));
-  Object.assign(iso.env, { LEDVIK_PAPERS_ROOT: papers });
-  const launch = { LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd };
-  const read = (name) => JSON.parse(readFileSync(join(folder, name), 'utf8'));
-  return { iso, folder, launch, read };
-}
-
 const commandText = /invalid args|invalid value|expected a Decimal|update_audit_engagement_details/;
 
 describe('the planner’s materiality', () => {
-  const world = scratch();
+  const world = launchedClient(client, yearEnd, clientFigures);
   after(() => world.iso.cleanup());
 
   it('keeps what is typed, refuses letters at the field, and the workpapers show the client’s figure after a change', async () => {

@@ -11,11 +11,18 @@
 // LEDVIK_BIN picks the programs' folder, as for the browser tests.
 
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
 import { newProjectWithWorkbook } from './data-scrubber-bench-steps.mjs';
 import { reviewedLoan } from './loan-book-helpers.mjs';
 import { binDir, isolatedEnvironment, startProgram } from './harness.mjs';
+import { createClient, header as vatHeader } from './vat-desk-helpers.mjs';
+import { paper as recordsPaper, scratch as recordsScratch } from './records-review-helpers.mjs';
+import { launchedClient } from './planner-engagement-steps.mjs';
+import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } from './planner-tb-steps.mjs';
+import { openPaper, world as balanceWorld } from './balance-window.mjs';
+import { openFixture as openTaxFixture } from './tax-return-builder-fixture.mjs';
 import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const SIZES = [
@@ -153,21 +160,187 @@ const PROGRAMS = {
         if (screen === 'claim-periods') await shot('claim-periods-foot', (p) => p.locator('.claim-periods').evaluate((el) => el.scrollIntoView({ block: 'end' })));
         if (screen === 'eligibility') await shot('eligibility-batch', (p) => p.locator('#fuel-elig-batch').scrollIntoViewIfNeeded());
       }
+      // A week's issue sheet generated: the notice naming it.
+      await menuButton(page, 'Weekly sheets').click();
+      await page.getByLabel('ISO week').fill('2026-W29');
+      await button(page, 'Generate week sheet').click();
+      await page.locator('.sheets-message').filter({ hasText: 'Generated sheet' }).waitFor();
+      await shot('sheet-generated', (p) => p.locator('.sheets-message').scrollIntoViewIfNeeded());
+    },
+  },
+  'vat-desk': {
+    exe: 'ledvik_vat_desk',
+    async walk(page, shot) {
+      await page.locator('h1, h2').first().waitFor();
+      await shot('home');
+      await createClient(page, { name: 'Karoo Traders' });
+      await vatHeader(page).getByText(/^Saved locally/).waitFor();
+      await shot('client-saved');
+    },
+  },
+  'records-review': {
+    exe: 'ledvik_records_review',
+    start() {
+      const world = recordsScratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: recordsPaper() }] });
+      const env = { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
+      Object.assign(world.iso.env, env);
+      return { isolation: world.iso, env };
+    },
+    async walk(page, shot) {
+      await page.getByRole('heading', { name: 'What are the materiality figures?', level: 1 }).waitFor();
+      await shot('materiality');
+      await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
+      await page.getByLabel('Discussed with').fill('Ann Bee');
+      await shot('system');
+      // A close with unsaved changes: the window's own question is held and the page asks.
+      page.once('dialog', (dialog) => dialog.dismiss());
+      await page.close({ runBeforeUnload: true });
+      await page.getByRole('dialog', { name: 'Save this paper before closing?' }).waitFor();
+      await shot('close-prompt');
+      await button(page, 'Keep this paper open').click();
+      await button(page, 'Lost your work?').click();
+      await page.getByText('Each save keeps the one before it beside it, as paper.json.bak.').waitFor();
+      await shot('lost-work');
+    },
+  },
+  'journal-picker': {
+    exe: 'ledvik_journal_picker',
+    start() {
+      const isolation = isolatedEnvironment();
+      const papers = join(isolation.root, 'papers');
+      const folder = join(papers, 'engagements', 'Acme-(Pty)-Ltd-2025-02-28');
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme (Pty) Ltd', yearEnd: '2025-02-28', materiality: { performance: 250000 } }));
+      const env = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: 'Acme (Pty) Ltd', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
+      Object.assign(isolation.env, env);
+      return { isolation, env };
+    },
+    async walk(page, shot) {
+      // The launch client's steps, taken as they come.
+      await page.getByText('Step 1 of 4', { exact: true }).waitFor();
+      await shot('step-1');
+      for (const next of ['Step 2 of 4', 'Step 3 of 4', 'Step 4 of 4']) {
+        await button(page, 'Next').click();
+        await page.getByText(next, { exact: true }).waitFor();
+      }
+      await button(page, 'Import the journal report').click();
+      await page.getByRole('heading', { name: 'Bring in the journal report', exact: true }).waitFor();
+      await shot('bring-in');
+      // A G/L detail export: refused, with what it is and what to export instead.
+      const ledgerExport = join(dirname(fileURLToPath(import.meta.url)), 'fixtures', 'audit-road', 'general-ledger.csv');
+      await page.getByLabel('Journal report workbook').setInputFiles(ledgerExport);
+      await page.getByRole('heading', { name: 'This report is not readable as a journal listing.', exact: true }).waitFor();
+      await page.getByTestId('busy-indicator').waitFor({ state: 'detached' });
+      await shot('csv-refused');
+    },
+  },
+  'planner-materiality': {
+    exe: 'ledvik_sample_planner',
+    start() {
+      const world = launchedClient('Acme', '2025-02-28', { overall: '1000000.00', performance: '750000.00', clearlyTrivial: '50000.00' });
+      return { isolation: world.iso, env: world.launch, dialogAnswers: [] };
+    },
+    async walk(page, shot) {
+      await page.getByText('Opened this client from the Ledvik folder.').waitFor();
+      await shot('figures');
+      // Letters in an amount: refused at the field in words.
+      const overall = page.getByLabel('Overall materiality');
+      await overall.fill('abc');
+      await overall.press('Tab');
+      await page.getByRole('alert').filter({ hasText: 'Overall materiality must be an amount in rand' }).waitFor();
+      await shot('refusal', (p) => p.getByLabel('Overall materiality').scrollIntoViewIfNeeded());
+    },
+  },
+  'planner-measures': {
+    exe: 'ledvik_sample_planner',
+    start() {
+      const isolation = isolatedEnvironment();
+      this.papers = join(isolation.root, 'papers');
+      mkdirSync(this.papers, { recursive: true });
+      return { isolation, env: { LEDVIK_PAPERS_ROOT: this.papers }, dialogAnswers: [] };
+    },
+    async walk(page, shot, app) {
+      // A revenue section whose trial balance has an undated closing column.
+      const postings = [
+        ['2024-03-15', '4000', 'Sales', 'Invoice 1', '', '100.00'],
+        ['2024-03-16', '4000', 'Sales', 'Invoice 2', '', '50.00'],
+      ];
+      const options = { papers: this.papers, clientName: 'Road Ltd', yearEnd: '2024-12-31', purpose: 'revenue', codes: ['4000'], postings, clearlyTrivial: '10' };
+      const { path, folder } = await prepareSection(app, options);
+      const tb = writeTrialBalance(join(folder, 'tb.xlsx'), ['Trial balance as at 2024-12-31'], [[], ['Code', 'Account name', 'Closing balance'], ['4000', 'Sales', -150]]);
+      await openPopulations(app, path);
+      await shot('populations');
+      answerDialogs(app, tb);
+      await button(page, 'Choose trial balance').click();
+      await page.getByRole('dialog', { name: 'Choose the trial-balance measures' }).waitFor();
+      await shot('measure-chooser');
+    },
+  },
+  tax: {
+    exe: 'tax_return_builder',
+    start: () => ({ dialogAnswers: [] }),
+    async walk(page, shot, app) {
+      await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
+      await shot('home');
+      // A company with a long name open: the header names it.
+      await openTaxFixture(app, 'Karoo Transport Services and Logistics (Pty) Ltd');
+      await page.locator('.tax-topbar__identity').waitFor();
+      await shot('company-open');
+    },
+  },
+  'set-up': {
+    exe: 'ledvik_engagement_setup',
+    async walk(page, shot) {
+      const guide = page.getByRole('dialog', { name: 'One folder for the whole file' });
+      await guide.waitFor();
+      await shot('guide');
+      await page.keyboard.press('Escape');
+      await guide.waitFor({ state: 'detached' });
+      await shot('workspace');
+      await button(page, 'Add a new client').click();
+      await page.getByText('1 of 3').waitFor();
+      await shot('add-client');
     },
   },
 };
+
+// The workpapers' prepayments paper, opened for a client from its welcome
+// form, and the cash, borrowings and capital papers, started for the client.
+PROGRAMS['workpapers-prepayments'] = {
+  exe: 'ledvik_workpapers',
+  start() {
+    const w = balanceWorld();
+    return { isolation: w.iso, dialogAnswers: [], env: { LEDVIK_PAPERS_ROOT: w.papers, LEDVIK_STATEMENT_KIND: 'prepayments' } };
+  },
+  async walk(page, shot) {
+    await page.getByRole('button', { name: 'Open working paper' }).waitFor();
+    await shot('welcome');
+    await openPaper(page, page.locator('main h1, main h2').first());
+    await shot('paper');
+  },
+};
+for (const kind of ['cash-and-bank', 'borrowings-and-loans', 'capital-and-reserves']) {
+  PROGRAMS[`workpapers-${kind}`] = {
+    exe: 'ledvik_workpapers',
+    start() {
+      const w = balanceWorld();
+      const env = { LEDVIK_PAPERS_ROOT: w.papers, LEDVIK_STATEMENT_KIND: kind, LEDVIK_ENGAGEMENT_CLIENT: 'Acme Trading', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
+      return { isolation: w.iso, dialogAnswers: [], env };
+    },
+    async walk(page, shot) {
+      await page.locator('h1, h2').first().waitFor();
+      await page.waitForLoadState('networkidle').catch(() => {});
+      await shot('paper');
+    },
+  };
+}
 
 // Programs walked from their first screen through the plain steps a new
 // user takes: each step ticks a box or presses a button, then shoots.
 const FIRST_SCREENS = {
   lease: { exe: 'ledvik_lease_schedules', steps: [] },
   'asset-ledger': { exe: 'ledvik_asset_ledger', steps: [[{ button: 'I accept these terms' }, 'after-terms']] },
-  'vat-desk': { exe: 'ledvik_vat_desk', steps: [[{ button: 'Start new client' }, 'new-client']] },
-  'set-up': { exe: 'ledvik_engagement_setup', steps: [[{ escape: true }, 'workspace']] },
-  tax: { exe: 'tax_return_builder', steps: [[{ check: 'I understand that this is a calculation aid and I will review the final output before relying on it.', button: 'Continue' }, 'entities']] },
   workpapers: { exe: 'ledvik_workpapers', steps: [[{ button: "Let's begin" }, 'paper']] },
-  'journal-picker': { exe: 'ledvik_journal_picker', steps: [[{ button: 'New engagement' }, 'new-engagement']] },
-  'records-review': { exe: 'ledvik_records_review', steps: [[{ button: 'Lost your work?' }, 'lost-work']] },
   planner: { exe: 'ledvik_sample_planner', steps: [[{ button: 'Create a new engagement' }, 'new-engagement']] },
   'ledger-tidy': { exe: 'ledvik_ledger_tidy', steps: [] },
 };

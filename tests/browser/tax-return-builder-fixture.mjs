@@ -40,6 +40,12 @@ export const differenceLine = (kind, i, amount) => ({
 /** Starts the program, stores the workbook and opens it; gives the program's window. */
 export async function startOnFixture(companyName, parts = {}) {
   const app = await startProgram({ program: 'tax_return_builder', dialogAnswers: [] });
+  await openFixture(app, companyName, parts);
+  return app;
+}
+
+/** In a started program: stores the workbook and opens it from the saved entities. */
+export async function openFixture(app, companyName, parts = {}) {
   const { page } = app;
   await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
   const fixture = await app.invoke('create_tax_workbook', { request: { entityName: companyName, workbook: fixtureWorkbook(companyName, parts) } });
@@ -48,7 +54,6 @@ export async function startOnFixture(companyName, parts = {}) {
   await page.reload();
   await page.getByRole('list', { name: 'Saved entities' }).getByRole('button', { name: 'Open', exact: true }).click();
   await page.getByRole('navigation', { name: 'Tax workpapers' }).waitFor();
-  return app;
 }
 
 const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');

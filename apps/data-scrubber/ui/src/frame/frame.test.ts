@@ -169,7 +169,7 @@ describe('workbooks', () => {
     await r.frame.addWorkbooks();
     await r.frame.scanWorkbooks();
     const state = r.frame.getState();
-    expect(state.error).toBe('2 file(s) could not be read - see the file list. The rest were scanned.');
+    expect(state.error).toBe('2 files could not be read - see the file list. The rest were scanned.');
     expect(state.step).toBe('project');
     expect(state.session?.files.map((f) => f.status)).toEqual(['error', 'error']);
   });
@@ -181,7 +181,7 @@ describe('workbooks', () => {
     await r.frame.addWorkbooks();
     await r.frame.scanWorkbooks();
     const state = r.frame.getState();
-    expect(state.error).toBe('1 file(s) could not be read - see the file list. The rest were scanned.');
+    expect(state.error).toBe('1 file could not be read - see the file list. The rest were scanned.');
     expect(state.step).toBe('review');
     expect(state.session?.vault.entries.map((e) => e.originalValue)).toContain('Karoo Traders');
   });
@@ -344,7 +344,7 @@ describe('export and restore', () => {
       },
     ];
     expect(restore_notice(results)).toBe(
-      '2 workbook(s) processed · 4 exact restoration(s) written to /p/sanitized-output/restored/A.re-identified.xlsx; /p/sanitized-output/restored/B.re-identified.xlsx. 3 item(s) require review; formulas and unknown placeholders were not changed.',
+      '2 workbooks processed · 4 exact restorations written to /p/sanitized-output/restored/A.re-identified.xlsx; /p/sanitized-output/restored/B.re-identified.xlsx. 3 items require review; formulas and unknown placeholders were not changed.',
     );
     // Each of the three is listed, with the copy it is in and where.
     expect(restore_review_lines(results)).toEqual([

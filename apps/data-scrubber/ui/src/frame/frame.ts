@@ -5,6 +5,7 @@
 // The open project is mutated in place by the engine's operations; every
 // change publishes a new state object so that the window redraws.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import type { ScrubberClient } from '../nativeClient';
 import { entity_type_words, type EntityType } from '../engine/detect';
 import {
@@ -96,8 +97,8 @@ const names = (paths: readonly string[]) => paths.map(display_name).join(', ');
 export function restore_notice(results: readonly ReidentifyResult[]): string {
   const { restored, needsReview } = reidentify_totals(results);
   return (
-    `${results.length} workbook(s) processed · ${restored} exact restoration(s) written to ${results.map((r) => r.outputFile).join('; ')}. ` +
-    `${needsReview} item(s) require review; formulas and unknown placeholders were not changed.`
+    `${countOf(results.length, 'workbook')} processed · ${countOf(restored, 'exact restoration')} written to ${results.map((r) => r.outputFile).join('; ')}. ` +
+    `${countOf(needsReview, 'item')} ${needsReview === 1 ? 'requires' : 'require'} review; formulas and unknown placeholders were not changed.`
   );
 }
 
@@ -307,7 +308,7 @@ export class ScrubberFrame {
     const onProgress = this.progressTeller<ScanProgress>(scan_progress_text);
     const done = await this.runBusy(BUSY.scan, () => scan_project_workbooks(this.client, session, { background: this.engine.scanBackground, onProgress }));
     if (!done.ok) return;
-    if (done.value.filesFailed > 0) this.setError(`${done.value.filesFailed} file(s) could not be read - see the file list. The rest were scanned.`);
+    if (done.value.filesFailed > 0) this.setError(`${countOf(done.value.filesFailed, 'file')} could not be read - see the file list. The rest were scanned.`);
     if (done.value.filesScanned > 0) this.set({ step: 'review' });
   }
 

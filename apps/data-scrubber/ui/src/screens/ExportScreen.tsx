@@ -1,6 +1,7 @@
 // Step 4: whether the project is ready, what an export would flatten or
 // strip, the outputs to write and the run itself.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { useEffect, useRef, useState } from 'react';
 import { export_gate, vault_stats } from '../engine/project';
 import { default_sheet_action, resolve_sheet_actions, sheet_action_key, type EmbeddedObjectPreview, type FlattenPreview, type SheetAction } from '../engine/scan';
@@ -201,7 +202,7 @@ export function ExportScreen({ frame, state, initialPreviews, initialOptions }: 
       </div>
       {!gate.allowed && <div className="notice error">{gate_closed_line(gate)}</div>}
       {stats.lowConfidence > 0 && (
-        <div className="notice warning">{stats.lowConfidence} low-confidence item(s) detected - double-check these in the review screen.</div>
+        <div className="notice warning">{countOf(stats.lowConfidence, 'low-confidence item')} detected - double-check these in the review screen.</div>
       )}
       <div className="notice info">
         <strong>Review sanitized output before uploading to any cloud AI service.</strong> This tool reduces risk but does not guarantee legal or POPIA

@@ -1,6 +1,7 @@
 // Step 3: decide for every value found whether it is replaced, correct types
 // and placeholders, and add what detection missed.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { useCallback, useMemo, useState } from 'react';
 import { WindowedList } from '@ledvik/ui-shared/windowed';
 import { ENTITY_TYPES, entity_type_words, is_entity_type, type Confidence, type EntityType } from '../engine/detect';
@@ -88,7 +89,7 @@ function EntryRow({ entry, frame, busy }: { entry: MappingEntry; frame: Scrubber
         <div className="value">
           <BreakableText text={entry.originalValue} />
         </div>
-        {entry.variants.length > 1 && <div className="muted">+{entry.variants.length - 1} variant(s)</div>}
+        {entry.variants.length > 1 && <div className="muted">+{countOf(entry.variants.length - 1, 'variant')}</div>}
         {entry.notes.map((note, at) => (
           <div className="entry-note" key={at}>
             ⚠ {note}

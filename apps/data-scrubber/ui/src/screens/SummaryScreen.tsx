@@ -1,5 +1,6 @@
 // Step 5: the verified result of the last export run.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import type { FrameState, ScrubberFrame } from '../frame/frame';
 
 interface Props {
@@ -9,8 +10,8 @@ interface Props {
 
 export function summary_notice(summary: NonNullable<FrameState['summary']>): string {
   return (
-    `Independent canary verification passed. ${summary.verification.outputsChecked} output(s) checked against ` +
-    `${summary.verification.canariesChecked} approved original value(s); ${summary.totalReplacements} replacement(s) made. ` +
+    `Independent canary verification passed. ${countOf(summary.verification.outputsChecked, 'output')} checked against ` +
+    `${countOf(summary.verification.canariesChecked, 'approved original value')}; ${countOf(summary.totalReplacements, 'replacement')} made. ` +
     `Human review is still required. Output folder: ${summary.outputFolder}`
   );
 }

@@ -1,6 +1,7 @@
 // What the export screen decides and says: the readiness verdict, when the
 // create button may run, and the texts of its previews.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { entity_type_words } from '../engine/detect';
 import type { ExportGate, ScrubSession } from '../engine/project';
 import type { EmbeddedObjectPreview } from '../engine/scan';
@@ -31,7 +32,7 @@ export function readiness_verdict(facts: ReadinessFacts): UploadReadiness {
     return {
       tone: 'amber',
       label: 'Sanitized export blocked',
-      detail: `${facts.gate.unresolved.length} detected value(s) are unresolved. Approve a replacement or explicitly confirm each false positive before any output can be created.`,
+      detail: `${countOf(facts.gate.unresolved.length, 'detected value')} ${facts.gate.unresolved.length === 1 ? 'is' : 'are'} unresolved. Approve a replacement or explicitly confirm each false positive before any output can be created.`,
     };
   }
   if ((facts.objects?.imageCount ?? 0) > 0 && !facts.strip) {
@@ -71,15 +72,13 @@ export function active_mappings(session: ScrubSession): number {
 }
 
 export const processed_line = (n: number, m: number) =>
-  `${n} workbook(s) will be processed with ${m} active mapping(s). Originals are never modified - sanitized copies go to sanitized-output inside the project folder.`;
-
-const s = (n: number) => (n === 1 ? '' : 's');
+  `${countOf(n, 'workbook')} will be processed with ${countOf(m, 'active mapping')}. Originals are never modified - sanitized copies go to sanitized-output inside the project folder.`;
 
 export function objects_warning(preview: EmbeddedObjectPreview): string {
-  return `${preview.imageCount} embedded image/object/drawing${s(preview.imageCount)} in ${preview.fileCount} workbook${s(preview.fileCount)} cannot be scanned for PII.`;
+  return `${countOf(preview.imageCount, 'embedded image/object/drawing')} in ${countOf(preview.fileCount, 'workbook')} cannot be scanned for PII.`;
 }
 
-export const object_file_line = (file: { fileName: string; imageCount: number }) => `${file.fileName} · ${file.imageCount} object${s(file.imageCount)}`;
+export const object_file_line = (file: { fileName: string; imageCount: number }) => `${file.fileName} · ${countOf(file.imageCount, 'object')}`;
 
 export function formula_warning(cells: number): string {
   return cells === 1 ? '1 formula cell needs Flatten or Don\'t export.' : `${cells} formula cells need Flatten or Don't export.`;
@@ -92,12 +91,12 @@ export function formula_group_line(someOmitted: boolean): string {
 }
 
 export function sheet_line(sheet: { fileName: string; sheet: string; cellCount: number; numberTypeCellCount: number }): string {
-  let line = `${sheet.fileName} · ${sheet.sheet} · ${sheet.cellCount} cell${s(sheet.cellCount)}`;
+  let line = `${sheet.fileName} · ${sheet.sheet} · ${countOf(sheet.cellCount, 'cell')}`;
   if (sheet.numberTypeCellCount > 0) line += ` · ${sheet.numberTypeCellCount} numeric-shaped`;
   return line;
 }
 
 export function gate_closed_line(gate: ExportGate): string {
   const categories = gate.categories.map(({ entityType, count }) => `${entity_type_words(entityType)}: ${count}`).join(' · ');
-  return `${gate.unresolved.length} unresolved detection(s) block every export format. ${categories}. Go back to approve replacements or confirm false positives.`;
+  return `${countOf(gate.unresolved.length, 'unresolved detection')} ${gate.unresolved.length === 1 ? 'blocks' : 'block'} every export format. ${categories}. Go back to approve replacements or confirm false positives.`;
 }

@@ -1,6 +1,7 @@
 // What the review screen shows of the mapping vault: the filtered, sorted
 // list, each entry's badge and locations, and the line under a closed gate.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { entity_type_words, type Confidence, type EntityType } from '../engine/detect';
 import type { Decision, ExportGate, MappingEntry, ValueLocation } from '../engine/project';
 
@@ -87,7 +88,7 @@ export function categories_text(gate: ExportGate, between: string, item: (type: 
 
 /** The line beside a disabled "Continue to export". */
 export function gate_line(gate: ExportGate): string {
-  return `Export blocked: ${gate.unresolved.length} unresolved detection(s) across ${categories_text(gate, ', ', (t, n) => `${entity_type_words(t)} (${n})`)}.`;
+  return `Export blocked: ${countOf(gate.unresolved.length, 'unresolved detection')} across ${categories_text(gate, ', ', (t, n) => `${entity_type_words(t)} (${n})`)}.`;
 }
 
 export function abbreviation_count(entries: readonly MappingEntry[]): number {

@@ -89,10 +89,10 @@ describe('review list', () => {
     const { frame, session } = await opened();
     ingest_detections(session.vault, [found('Karoo Traders')], []);
     add_manual_value(session.vault, 'Orchard Farms', 'Client');
-    expect(gate_line(export_gate(session.vault))).toBe('Export blocked: 1 unresolved detection(s) across Supplier (1).');
+    expect(gate_line(export_gate(session.vault))).toBe('Export blocked: 1 unresolved detection across Supplier (1).');
     const html = renderToStaticMarkup(<ReviewScreen frame={frame} state={stateOf(frame)} />);
     expect(html).toMatch(/<button type="button" class="primary" disabled="">Continue to export \(1 active mappings\)<\/button>/);
-    expect(textOf(html)).toContain('Export blocked: 1 unresolved detection(s) across Supplier (1).');
+    expect(textOf(html)).toContain('Export blocked: 1 unresolved detection across Supplier (1).');
     session.vault.entries[0]!.decision = 'approved';
     const open = renderToStaticMarkup(<ReviewScreen frame={frame} state={stateOf(frame)} />);
     expect(open).toMatch(/<button type="button" class="primary">Continue to export \(2 active mappings\)<\/button>/);
@@ -110,7 +110,7 @@ describe('review list', () => {
       ],
       [],
     );
-    expect(gate_line(export_gate(session.vault))).toBe('Export blocked: 3 unresolved detection(s) across ID number (2), Bank account (1).');
+    expect(gate_line(export_gate(session.vault))).toBe('Export blocked: 3 unresolved detections across ID number (2), Bank account (1).');
     const html = renderToStaticMarkup(<ReviewScreen frame={frame} state={stateOf(frame)} />);
     expect(html).toContain('<option value="BankAccount" selected="">Bank account</option>');
     expect(html).toContain('<option value="IDNumber">ID number</option>');
@@ -147,7 +147,7 @@ describe('export readiness', () => {
     const html = renderToStaticMarkup(<ExportScreen frame={frame} state={stateOf(frame)} initialPreviews={previews()} />);
     expect(html.match(createButton)?.[1]).toBeUndefined();
     expect(textOf(html)).toContain('Ready to export');
-    expect(textOf(html)).toContain('1 workbook(s) will be processed with 0 active mapping(s).');
+    expect(textOf(html)).toContain('1 workbook will be processed with 0 active mappings.');
   });
 
   it.each([
@@ -191,7 +191,7 @@ describe('export readiness', () => {
     const base = { readableWorkbooks: 1, gate: export_gate(session.vault), objects: objects(1), strip: false, lowConfidence: 1, workbookWarnings: 0 };
     expect(readiness_verdict(base).label).toBe('Sanitized export blocked');
     expect(readiness_verdict(base).detail).toBe(
-      '1 detected value(s) are unresolved. Approve a replacement or explicitly confirm each false positive before any output can be created.',
+      '1 detected value is unresolved. Approve a replacement or explicitly confirm each false positive before any output can be created.',
     );
     session.vault.entries[0]!.decision = 'approved';
     const open = { ...base, gate: export_gate(session.vault) };

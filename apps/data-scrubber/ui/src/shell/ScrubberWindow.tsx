@@ -4,7 +4,7 @@
 // made here, below the crash guard, so that starting afresh after a crash
 // begins at the project picker with nothing open.
 
-import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
 import { BusyOverlay } from '@ledvik/ui-shared/busy';
 import { closeWindow, installCloseGuard } from '@ledvik/ui-shared/close';
@@ -126,6 +126,10 @@ export function FrameView({
   closing?: boolean;
   onKeepWorking?: () => void;
 }) {
+  // Each step opens at its top, whatever the step before was scrolled to.
+  useLayoutEffect(() => {
+    document.scrollingElement?.scrollTo(0, 0);
+  }, [state.step]);
   return (
     <div className="scrubber">
       <header className="app-header">

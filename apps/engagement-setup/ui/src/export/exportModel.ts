@@ -3,6 +3,7 @@
 // from the review and closing sections' own calculations; this module only
 // selects, combines and words them.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import {
   evaluateMapping,
   formatExactAmount,
@@ -892,7 +893,7 @@ export function buildOpeningBalanceExportModel(paper: SetupPaper): OpeningBalanc
     : undefined;
 
   const openFindings = [...findings.arithmeticIssues];
-  if (findings.unmatchedCount > 0) openFindings.push(`${findings.unmatchedCount} unmatched raw account(s), including any zero-balance rows`);
+  if (findings.unmatchedCount > 0) openFindings.push(`${countOf(findings.unmatchedCount, 'unmatched raw account')}, including any zero-balance rows`);
   if (!findings.auditedRoute) openFindings.push('Unaudited prior period: manual evidence route');
 
   const catalogued = OPENING_PROCEDURES.map((p) => procedureEntry(p.id, p.action, p.source, p.evidence, procedure.responses[p.id], complete));

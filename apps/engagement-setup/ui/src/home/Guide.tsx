@@ -1,6 +1,7 @@
 // The three-page guide "How this works".
 
 import { useState } from 'react';
+import { useEscapeCloses } from '@ledvik/ui-shared/modal/escape';
 
 const slides = [
   {
@@ -20,6 +21,7 @@ const slides = [
 export function Guide({ onClose, start = 0 }: { onClose: () => void; start?: number }) {
   const [slide, setSlide] = useState(Math.min(Math.max(start, 0), slides.length - 1));
   const shown = slides[slide]!;
+  useEscapeCloses(true, onClose);
   return (
     <div className="dialog-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
       <div className="dialog guide" role="dialog" aria-modal="true" aria-labelledby="guide-title">

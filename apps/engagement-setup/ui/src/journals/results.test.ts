@@ -227,7 +227,7 @@ describe('results and arithmetic issues', () => {
     expect(results.decisions.stale.map((d) => d.id)).toEqual(['d3']);
     expect(results.blockers.slice(0, 3)).toEqual([
       'Retained-earnings residual -50.',
-      '1 explanation(s) require review against current evidence.',
+      '1 explanation requires review against current evidence.',
       'Incomplete explanation draft remains.',
     ]);
   });

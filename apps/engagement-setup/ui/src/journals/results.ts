@@ -10,6 +10,7 @@
 // recomputed from the paper (with any unsaved journal reviews put in its
 // place) and nothing is stored here.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { decisionCurrent } from '../explanations/paper';
 import { daysInMonth } from '@ledvik/ui-shared/dates';
 import { formatExactAmount, isJournalReady, parseExactAmount, reportAmount } from '@ledvik/ui-shared/opening-balance';
@@ -609,7 +610,7 @@ function computeResults(paper: SetupPaper, options: ResultOptions): OpeningBalan
     const reason = a.row.duplicateCode ? 'Review duplicate account code' : a.row.groupId !== null ? a.status : 'Review account identity';
     blockers.push(`${reason}: ${a.row.description} (${a.remaining ?? 'unknown'}).`);
   }
-  if (stale.length > 0) blockers.push(`${stale.length} explanation(s) require review against current evidence.`);
+  if (stale.length > 0) blockers.push(`${countOf(stale.length, 'explanation')} ${stale.length === 1 ? 'requires' : 'require'} review against current evidence.`);
   if ((explanation?.decisions ?? []).some((d) => d.status === 'draft')) blockers.push('Incomplete explanation draft remains.');
   if (explanation && prior && client && !bound) blockers.push('Explanation sources changed.');
   for (const journal of journals) for (const message of journal.blockers) blockers.push(`${journal.id}: ${message}`);

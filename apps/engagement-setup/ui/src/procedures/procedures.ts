@@ -8,6 +8,7 @@
 // arguments. Each operation returns a new paper or throws its error code,
 // leaving its input unchanged.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import type { AdditionalProcedure, ProcedureConclusion, ProcedurePaper, ProcedureResponse } from '../sections/records';
 
 export const PROCEDURE_METHOD = 'opening-balance-method-proposed-v1';
@@ -350,7 +351,7 @@ function overview(findings: string[]): string {
 export function procedureSummaryText(paper: ProcedurePaper, resultKey: string, findings: ProcedureFindings): string {
   const status = procedurePaperStatus(paper, resultKey, findings);
   const open = [...findings.arithmeticIssues];
-  if (findings.unmatchedCount > 0) open.push(`${findings.unmatchedCount} unmatched raw account(s)`);
+  if (findings.unmatchedCount > 0) open.push(countOf(findings.unmatchedCount, 'unmatched raw account'));
   if (!findings.auditedRoute) open.push('Unaudited prior period: manual evidence route has no audited-TB agreement');
   let text = `Draft opening-balance review: ${status.completeIds.length}/${status.requiredCount} proposed procedures confirmed for this result. `;
   if (open.length > 0) text += `Open findings: ${overview(open)}. `;

@@ -4,6 +4,7 @@
 // procedure paper. Confirmations are shown against the setup paper as last
 // saved, so an unsaved change elsewhere on the page counts once it is saved.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { useEffect, useId, useMemo, useRef, useState, type ReactElement, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { DateField } from '@ledvik/ui-shared/dates/field';
@@ -397,7 +398,7 @@ export function ProcedureScreen({
       </p>
       <p className="procedure-review__status">
         {state.completeIds.length} of {state.requiredCount} responses confirmed for this result · {TECHNICAL[state.technicalStatus]}.
-        {stale > 0 ? ` ${stale} response(s) need confirmation after a result change.` : ''}
+        {stale > 0 ? ` ${countOf(stale, 'response')} ${stale === 1 ? 'needs' : 'need'} confirmation after a result change.` : ''}
       </p>
       {error && !dialogOpen ? (
         <p role="alert" className="procedure-review__alert" tabIndex={-1} ref={alertRef}>

@@ -2,6 +2,7 @@
 // VAT chooser and the welcome wizard. Data and callbacks come from the shell.
 
 import { useState, type ReactNode } from 'react';
+import { useEscapeCloses } from '@ledvik/ui-shared/modal/escape';
 import { tileAvailability, tiles, type AvailabilityMap, type LaunchCommand, type Tile } from '../launcher/tiles';
 import { boldRuns, moveStep, stepButtons, supportAddress, wizardSteps } from '../launcher/wizard';
 import { ToolMark } from './ToolMark';
@@ -137,6 +138,7 @@ function VatChooser({ props }: { props: Props }) {
 function Wizard({ onClose }: { onClose(): void }) {
   const [step, setStep] = useState(0);
   const current = wizardSteps[step]!;
+  useEscapeCloses(true, onClose);
   return (
     <div className="backdrop backdrop--blur">
       <div className="wizard" role="dialog" aria-modal="true" aria-labelledby="wizard-heading">

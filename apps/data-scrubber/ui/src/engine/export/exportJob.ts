@@ -7,6 +7,7 @@
 // program's commands: reading the workbooks, naming, writing and reading
 // back the outputs, and sealing.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { display_name, join_path, type MappingEntry, type MappingVault, type WorkbookWarning } from '../project';
 import type ExcelJS from 'exceljs';
 import { export_blockers, load_workbook, make_safe_copy, resolve_sheet_actions, split_blockers, type ExportBlocker, type FlattenPreview } from '../scan';
@@ -23,7 +24,7 @@ export const MAX_BLOCKER_MESSAGES = 8;
 
 export function blocked_text(blockers: readonly ExportBlocker[]): string {
   const shown = blockers.slice(0, MAX_BLOCKER_MESSAGES).map((blocker) => blocker.message);
-  return `Sanitized export is blocked by ${blockers.length} unsupported sensitive workbook location(s): ${shown.join(' | ')}`;
+  return `Sanitized export is blocked by ${countOf(blockers.length, 'unsupported sensitive workbook location')}: ${shown.join(' | ')}`;
 }
 
 /** One readable workbook of the run: its name, its bytes as read and the scan's warnings. */

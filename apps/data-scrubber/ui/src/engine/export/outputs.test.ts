@@ -90,7 +90,7 @@ describe('verification', () => {
       { format: 'xlsx', file: 'TB.sanitized.xlsx', location: 'docProps/custom.JSON', canaryIndex: 2 },
     ]);
     expect(verification_failure(result.findings, canaries)).toBe(
-      'Verification failed: 2 residual value(s) (Email×1, Supplier×1). Mark false-positive, widen mapping, or re-scan — then export again.',
+      'Verification failed: 2 residual values (Email×1, Supplier×1). Mark false-positive, widen mapping, or re-scan — then export again.',
     );
   });
 

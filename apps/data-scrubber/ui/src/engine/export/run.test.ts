@@ -48,7 +48,7 @@ describe('export_project', () => {
     const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
     project.session.vault.entries[0]!.decision = 'pending';
     const unresolved =
-      'Sanitized export is blocked because 1 detected value(s) are unresolved (Client: 1). Approve a replacement, edit its replacement, or explicitly confirm it as a false positive.';
+      'Sanitized export is blocked because 1 detected value is unresolved (Client: 1). Approve a replacement, edit its replacement, or explicitly confirm it as a false positive.';
     await expect(export_project(project.program.client, project.session, options(), SETTINGS)).rejects.toThrow(unresolved);
     expect(outputs(project.program)).toEqual([]);
     const history = (await savedVault(project)).exports;
@@ -141,7 +141,7 @@ describe('export_project', () => {
       wb.addWorksheet('Ledger').addRow(['Acmeville farm stall', 5]);
     });
     const project = await testProject({ 'TB.xlsx': book }, [['Acme', 'Client']]);
-    const failure = 'Verification failed: 1 residual value(s) (Client×1). Mark false-positive, widen mapping, or re-scan — then export again.';
+    const failure = 'Verification failed: 1 residual value (Client×1). Mark false-positive, widen mapping, or re-scan — then export again.';
     await expect(export_project(project.program.client, project.session, options(), SETTINGS)).rejects.toThrow(failure);
     // The only bytes written are the sealed vault's, one write per seal.
     const count = (name: string) => project.program.calls.filter((call) => call === name).length;
@@ -201,7 +201,7 @@ describe('export_project', () => {
     });
     const project = await testProject({ 'TB.xlsx': book }, [['Acme', 'Client']]);
     await expect(export_project(project.program.client, project.session, options({ xlsx: false, csv: true }), SETTINGS)).rejects.toThrow(
-      'Verification failed: 1 residual value(s) (Client×1).',
+      'Verification failed: 1 residual value (Client×1).',
     );
     expect(outputs(project.program)).toEqual([]);
   });
@@ -210,7 +210,7 @@ describe('export_project', () => {
     const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
     const disk = project.program.client;
     const client = { ...disk, readTextFile: async (path: string) => `${await disk.readTextFile(path)} ACME TRADING (PTY) LTD` };
-    const failure = 'Verification failed: 1 residual value(s) (Client×1). Mark false-positive, widen mapping, or re-scan — then export again.';
+    const failure = 'Verification failed: 1 residual value (Client×1). Mark false-positive, widen mapping, or re-scan — then export again.';
     await expect(export_project(client, project.session, options({ csv: true }), SETTINGS)).rejects.toThrow(failure);
     expect(outputs(project.program)).toEqual([`${OUT}/csv/TB - Ledger.csv`, `${OUT}/xlsx/TB.sanitized.xlsx`]);
     expect([...project.program.files.keys()].some((path) => path.includes('/runs/'))).toBe(false);
@@ -236,7 +236,7 @@ describe('export_project', () => {
     });
     const project = await testProject({ 'TB.xlsx': book }, [['Acme Trading', 'Client']]);
     await expect(export_project(project.program.client, project.session, options(), SETTINGS)).rejects.toThrow(
-      'Sanitized export is blocked by 1 unsupported sensitive workbook location(s): TB.xlsx: sheet name "Acme Trading" contains an approved sensitive value. Rename the source sheet and re-scan before export.',
+      'Sanitized export is blocked by 1 unsupported sensitive workbook location: TB.xlsx: sheet name "Acme Trading" contains an approved sensitive value. Rename the source sheet and re-scan before export.',
     );
     expect(outputs(project.program)).toEqual([]);
   });
@@ -364,7 +364,7 @@ describe('an export run in the background worker', () => {
 
   it('stops with the same words in the worker as on the page, writing nothing', async () => {
     const book = await bookBytes((wb) => wb.addWorksheet('Ledger').addRow(['Acmeville farm stall', 5]));
-    const failure = 'Verification failed: 1 residual value(s) (Client×1). Mark false-positive, widen mapping, or re-scan — then export again.';
+    const failure = 'Verification failed: 1 residual value (Client×1). Mark false-positive, widen mapping, or re-scan — then export again.';
     const project = await testProject({ 'TB.xlsx': book }, [['Acme', 'Client']]);
     await expect(export_project(project.program.client, project.session, options(), { ...SETTINGS, background: new ExportBackground(() => worker()) })).rejects.toThrow(failure);
     expect(outputs(project.program)).toEqual([]);

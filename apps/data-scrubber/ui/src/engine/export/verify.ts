@@ -10,6 +10,7 @@
 // keyword automaton over those spellings finds every place where one may
 // start, and the canary's own pattern is then tried at that place alone.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import JSZip from 'jszip';
 import { KeywordAutomaton } from '../detect';
 import type { Canary, OutputFormat, VerificationFinding, VerificationResult } from './records';
@@ -215,5 +216,5 @@ export function verification_failure(findings: readonly VerificationFinding[], c
   const parts = [...counts]
     .sort((a, b) => b[1] - a[1] || (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0))
     .map(([type, count]) => `${type}×${count}`);
-  return `Verification failed: ${findings.length} residual value(s) (${parts.join(', ')}). Mark false-positive, widen mapping, or re-scan — then export again.`;
+  return `Verification failed: ${countOf(findings.length, 'residual value')} (${parts.join(', ')}). Mark false-positive, widen mapping, or re-scan — then export again.`;
 }

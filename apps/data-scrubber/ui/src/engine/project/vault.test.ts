@@ -164,7 +164,7 @@ describe('export gate, stats, rules and canaries', () => {
       { entityType: 'Email', count: 1 },
     ]);
     expect(() => require_export_allowed(v)).toThrow(
-      'Sanitized export is blocked because 3 detected value(s) are unresolved (Person: 2, Email: 1). Approve a replacement, edit its replacement, or explicitly confirm it as a false positive.',
+      'Sanitized export is blocked because 3 detected values are unresolved (Person: 2, Email: 1). Approve a replacement, edit its replacement, or explicitly confirm it as a false positive.',
     );
     v.entries.forEach((e, i) => (i === 0 ? confirm_false_positive(v, e.id) : (e.decision = 'approved')));
     expect(() => require_export_allowed(v)).not.toThrow();

@@ -1,6 +1,7 @@
 // Operations on the mapping vault in memory. The caller marks the session
 // unsaved; nothing here touches disk.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import {
   allocate_placeholder,
   confidence_rank,
@@ -283,7 +284,7 @@ export function require_export_allowed(vault: MappingVault): void {
   if (gate.allowed) return;
   const categories = gate.categories.map(({ entityType, count }) => `${entity_type_words(entityType)}: ${count}`).join(', ');
   throw new Error(
-    `Sanitized export is blocked because ${gate.unresolved.length} detected value(s) are unresolved (${categories}). ` +
+    `Sanitized export is blocked because ${countOf(gate.unresolved.length, 'detected value')} ${gate.unresolved.length === 1 ? 'is' : 'are'} unresolved (${categories}). ` +
       'Approve a replacement, edit its replacement, or explicitly confirm it as a false positive.',
   );
 }
