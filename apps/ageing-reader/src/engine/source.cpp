@@ -284,7 +284,7 @@ Reading<std::vector<Grid>> load_book(std::span<const std::uint8_t> bytes, bool l
   }
   auto book = wb::read_workbook(bytes, reader_limits(legacy));
   if (!book) {
-    if (book.error().limit == import::LimitMet::sheet_cells) {
+    if (book.error().limit.limit == import::LimitMet::sheet_cells) {
       return review_required(legacy ? "Sheet cell budget exceeded" : "Workbook cell budget exceeded");
     }
     if (!legacy && book.error().refusal == import::WorkbookRefusal::resource_limit) {

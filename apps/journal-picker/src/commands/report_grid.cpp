@@ -28,8 +28,8 @@ CommandError workbook_read_failed() {
   return {"WORKBOOK_READ_FAILED", "The workbook could not be read. Please choose an Excel file (.xlsx or .xls) and try again."};
 }
 
-CommandError refusal_error(import::WorkbookRefusal refusal) {
-  return {std::string(import::workbook_refusal_code(refusal)), std::string(import::workbook_refusal_message(refusal))};
+CommandError refusal_error(import::WorkbookRefusal refusal, const import::LimitReached& reached = {}) {
+  return {std::string(import::workbook_refusal_code(refusal)), import::workbook_refusal_message(refusal, reached)};
 }
 
 // The plain decimal text as a decimal of at most 28 significant digits,
@@ -141,12 +141,13 @@ std::string report_number_text(std::string_view stored, double value) {
 }
 
 Result<JournalReportGrid, CommandError> read_report_grid(std::span<const std::uint8_t> bytes) {
-  if (auto verdict = import::sniff_workbook_container(bytes, report_workbook_limits); !verdict) {
-    return fail(refusal_error(verdict.error()));
+  import::LimitReached reached;
+  if (auto verdict = import::sniff_workbook_container(bytes, report_workbook_limits, &reached); !verdict) {
+    return fail(refusal_error(verdict.error(), reached));
   }
   auto book = wb::read_workbook(bytes, report_workbook_limits);
   if (!book) {
-    if (book.error().refusal) return fail(refusal_error(*book.error().refusal));
+    if (book.error().refusal) return fail(refusal_error(*book.error().refusal, book.error().limit));
     return fail(workbook_read_failed());
   }
   if (book->sheets().empty()) return fail(workbook_read_failed());

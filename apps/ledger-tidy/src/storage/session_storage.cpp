@@ -84,7 +84,7 @@ CommandError damaged_session(const fs::path& file, const std::optional<fs::path>
   return CommandError{std::string(session_decode_failed_code), std::move(message)};
 }
 
-CommandError refusal_error(import::WorkbookRefusal refusal) {
+CommandError refusal_error(import::WorkbookRefusal refusal, const import::LimitReached& reached) {
   std::string_view code = "WORKBOOK_MALFORMED";
   switch (refusal) {
     case import::WorkbookRefusal::malformed: code = "WORKBOOK_MALFORMED"; break;
@@ -94,7 +94,7 @@ CommandError refusal_error(import::WorkbookRefusal refusal) {
     case import::WorkbookRefusal::duplicate_cell: code = "WORKBOOK_DUPLICATE_CELL"; break;
     case import::WorkbookRefusal::encrypted: code = "WORKBOOK_ENCRYPTED"; break;
   }
-  return {std::string(code), std::string(import::workbook_refusal_message(refusal))};
+  return {std::string(code), import::workbook_refusal_message(refusal, reached)};
 }
 
 // The session back to the legacy worksheet's default layout, its header row
@@ -165,8 +165,9 @@ Result<CleaningSession, CommandError> reconcile_current(const SourceServices& se
 
 Result<CleaningSession, CommandError> convert_older(CleaningSession session, const std::string& bytes) {
   const import::SourceLimits limits{};
-  auto verdict = import::sniff_workbook_container(as_bytes(bytes), limits);
-  if (!verdict) return fail(refusal_error(verdict.error()));
+  import::LimitReached reached;
+  auto verdict = import::sniff_workbook_container(as_bytes(bytes), limits, &reached);
+  if (!verdict) return fail(refusal_error(verdict.error(), reached));
   LEDVIK_TRY(Identity identity, identity_of(bytes));
   auto workbook = import::workbook::read_workbook(as_bytes(bytes), limits);
   if (!workbook) return fail(workbook_read_failed());

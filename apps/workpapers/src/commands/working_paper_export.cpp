@@ -136,8 +136,9 @@ Checked check_working_paper_workbook(std::span<const std::uint8_t> bytes,
     if (auto refused = import::check_legacy_paper_retention(*legacy_evidence)) return refuse(std::move(*refused));
   }
   const import::SourceLimits limits{};
-  if (auto sniffed = import::sniff_workbook_container(bytes, limits); !sniffed) {
-    return refuse(std::string(import::workbook_refusal_message(sniffed.error())));
+  import::LimitReached reached;
+  if (auto sniffed = import::sniff_workbook_container(bytes, limits, &reached); !sniffed) {
+    return refuse(import::workbook_refusal_message(sniffed.error(), reached));
   }
   auto book = import::workbook::read_workbook(bytes, limits);
   if (!book || book->format() != import::workbook::WorkbookFormat::xlsx) {

@@ -47,9 +47,10 @@ Result<std::string, errors::CommandError> read_import_workbook_file(const std::f
     return read_failed();
   }
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  import::LimitReached reached;
   auto verdict = import::sniff_workbook_container(std::span<const std::uint8_t>(data, bytes->size()),
-                                                  import::SourceLimits{});
-  if (!verdict) return invalid(import::workbook_refusal_message(verdict.error()));
+                                                  import::SourceLimits{}, &reached);
+  if (!verdict) return invalid(import::workbook_refusal_message(verdict.error(), reached));
   return std::move(bytes).value();
 }
 

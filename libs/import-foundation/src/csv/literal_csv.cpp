@@ -12,17 +12,6 @@ namespace ledvik::import {
 
 namespace {
 
-// A count with its thousands grouped by commas: 300001 gives 300,001.
-std::string grouped(std::uint64_t count) {
-  std::string digits = std::to_string(count);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 // The records from `from` to the end: line feeds outside quotes, and a last
 // record without a line end. Quotes toggle, so a doubled quote inside a
 // quoted field leaves it quoted.
@@ -57,7 +46,7 @@ std::string csv_error_message(const CsvError& error) {
              ". Use literal comma CSV with LF or CRLF endings; no text was repaired.";
     case CsvErrorKind::limits:
       if (error.records_held != 0) {
-        return "The CSV holds " + grouped(error.records_held) + " records; at most " + grouped(error.records_allowed) +
+        return "The CSV holds " + grouped_count(error.records_held) + " records; at most " + grouped_count(error.records_allowed) +
                " can be read. No records were imported or truncated.";
       }
       return "CSV exceeds the existing source byte, record, column or rectangular grid-cell limits. No records "

@@ -173,8 +173,9 @@ Result<void> check_legacy_source_sheet(const workbook::Workbook& book, const cor
 Result<void> verify_legacy_sample_workbook(std::span<const std::uint8_t> bytes,
                                            const core::LegacyPopulation& population) {
   const SourceLimits limits{};
-  if (auto sniffed = sniff_workbook_container(bytes, limits); !sniffed) {
-    return fail(std::string(workbook_refusal_message(sniffed.error())));
+  LimitReached reached;
+  if (auto sniffed = sniff_workbook_container(bytes, limits, &reached); !sniffed) {
+    return fail(workbook_refusal_message(sniffed.error(), reached));
   }
   LEDVIK_TRY_VOID(read_legacy_original_source(population));
   auto book = workbook::read_workbook(bytes, limits);

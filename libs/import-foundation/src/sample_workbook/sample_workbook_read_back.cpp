@@ -100,8 +100,9 @@ constexpr Wording legacy_wording = {
 
 Result<workbook::Workbook> open_workbook(std::span<const std::uint8_t> bytes, const Wording& wording) {
   const SourceLimits limits{};
-  if (auto sniffed = sniff_workbook_container(bytes, limits); !sniffed) {
-    return fail(std::string(workbook_refusal_message(sniffed.error())));
+  LimitReached reached;
+  if (auto sniffed = sniff_workbook_container(bytes, limits, &reached); !sniffed) {
+    return fail(workbook_refusal_message(sniffed.error(), reached));
   }
   auto book = workbook::read_workbook(bytes, limits);
   if (!book || book->format() != workbook::WorkbookFormat::xlsx) return refuse_read_back(wording.unreadable);

@@ -315,7 +315,7 @@ class WorksheetScan {
       if (fast_ && !in_cell_ && capture_ == Capture::none) {
         std::string_view pending = scanner.pending();
         if (pending.size() > 2 && pending[1] == 'c' && pending[0] == '<' && take_common_cell(pending, common_)) {
-          if (auto refusal = take(common_)) return refusal;
+          if (auto refusal = take(common_)) return settle(scanner, *refusal);
           scanner.skip(common_.length);
           ++fast_cells_;
           continue;
@@ -325,7 +325,7 @@ class WorksheetScan {
       switch (event) {
         case xml::Event::start_tag:
         case xml::Event::empty_tag: {
-          if (auto refusal = start(scanner, event == xml::Event::empty_tag)) return refusal;
+          if (auto refusal = start(scanner, event == xml::Event::empty_tag)) return settle(scanner, *refusal);
           break;
         }
         case xml::Event::end_tag:
@@ -354,7 +354,54 @@ class WorksheetScan {
     }
   }
 
+  // Past the row limit, the highest row number of the whole sheet, or 0
+  // when the rest of the sheet could not be counted.
+  [[nodiscard]] bool over_rows() const noexcept { return over_rows_; }
+  [[nodiscard]] std::uint32_t last_row() const noexcept { return last_row_; }
+
  private:
+  // A refusal over the row limit reads on through the sheet, keeping only
+  // its row numbers, so that the refusal can say how far the sheet runs; the
+  // entry is inflated to its end before it is judged in any case. Anything
+  // else is refused at once.
+  std::optional<WorkbookRefusal> settle(xml::PullScanner& scanner, WorkbookRefusal refusal) {
+    if (refusal != WorkbookRefusal::resource_limit || over_sheet_cells_ || highest_row_ <= limits_.max_rows) {
+      return refusal;
+    }
+    over_rows_ = true;
+    std::uint32_t highest = highest_row_;
+    std::uint32_t row = current_row_;
+    for (;;) {
+      xml::Event event = scanner.next();
+      if (event == xml::Event::end_of_document) break;
+      if (event != xml::Event::start_tag && event != xml::Event::empty_tag) {
+        if (event == xml::Event::text || event == xml::Event::end_tag) continue;
+        return refusal;  // the rest cannot be counted
+      }
+      std::string_view local = scanner.local_name();
+      if (xml::is_name(local, "row")) {
+        if (const auto* r = scanner.find_attribute("r")) {
+          if (r->has_reference || !parse_row_number(r->raw_value, row)) return refusal;
+        } else {
+          if (row == UINT32_MAX) return refusal;
+          ++row;
+        }
+      } else if (xml::is_name(local, "c")) {
+        if (const auto* r = scanner.find_attribute("r")) {
+          std::uint32_t cell_row = 0;
+          std::uint32_t column = 0;
+          if (r->has_reference || !parse_cell_reference(r->raw_value, cell_row, column)) return refusal;
+          row = std::max(row, cell_row);
+        }
+      } else {
+        continue;
+      }
+      highest = std::max(highest, row);
+    }
+    last_row_ = highest;
+    return refusal;
+  }
+
   std::optional<WorkbookRefusal> limit_test() const {
     if (highest_row_ > limits_.max_rows || highest_column_ > limits_.max_columns ||
         static_cast<std::uint64_t>(highest_row_) * highest_column_ > limits_.max_grid_cells) {
@@ -651,6 +698,8 @@ class WorksheetScan {
   XmlCell common_out_;
   std::uint64_t fast_cells_ = 0;
   bool over_sheet_cells_ = false;
+  bool over_rows_ = false;
+  std::uint32_t last_row_ = 0;
 
  public:
   [[nodiscard]] std::uint64_t fast_cells() const noexcept { return fast_cells_; }
@@ -676,7 +725,7 @@ constexpr std::size_t kMaxSubstreamDepth = 16;
 std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream, const SourceLimits& limits,
                                          std::size_t offset, bool one_substream,
                                          std::vector<std::size_t>* substream_starts,
-                                         std::vector<std::uint32_t>* sheet_offsets, LimitMet* met) {
+                                         std::vector<std::uint32_t>* sheet_offsets, LimitReached* met) {
   struct Substream {
     CoordinateSet coordinates;
     std::uint32_t highest_row = 0;
@@ -728,7 +777,10 @@ std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream
       case 0x002F:  // FILEPASS
         return WorkbookRefusal::encrypted;
       case 0x0200:  // DIMENSIONS
-        if (length >= 12 && over(u32(data + 4), u16(data + 10))) return WorkbookRefusal::resource_limit;
+        if (length >= 12 && over(u32(data + 4), u16(data + 10))) {
+          if (met != nullptr && u32(data + 4) > limits.max_rows) *met = LimitReached{LimitMet::rows, 0, limits.max_rows};
+          return WorkbookRefusal::resource_limit;
+        }
         break;
       case 0x0006: case 0x00BD: case 0x00BE: case 0x00FD: case 0x0201:
       case 0x0203: case 0x0204: case 0x0205: case 0x027E: {
@@ -743,11 +795,16 @@ std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream
         }
         current.highest_row = std::max(current.highest_row, row);
         current.highest_column = std::max(current.highest_column, last);
-        if (over(current.highest_row, current.highest_column)) return WorkbookRefusal::resource_limit;
+        if (over(current.highest_row, current.highest_column)) {
+          if (met != nullptr && current.highest_row > limits.max_rows) {
+            *met = LimitReached{LimitMet::rows, 0, limits.max_rows};
+          }
+          return WorkbookRefusal::resource_limit;
+        }
         for (std::uint32_t column = first; column <= last; ++column) {
           if (!current.coordinates.insert(row, column)) return WorkbookRefusal::duplicate_cell;
           if (current.coordinates.size() > limits.max_sheet_cells) {
-            if (met != nullptr) *met = LimitMet::sheet_cells;
+            if (met != nullptr) met->limit = LimitMet::sheet_cells;
             return WorkbookRefusal::resource_limit;
           }
         }
@@ -766,7 +823,7 @@ std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream
 // from 0 does. A sheet that starts at a substream the first walk began has
 // been walked exactly as the reader reads it.
 std::optional<WorkbookRefusal> walk_workbook_stream(const std::vector<std::uint8_t>& stream,
-                                                    const SourceLimits& limits, LimitMet* met) {
+                                                    const SourceLimits& limits, LimitReached* met) {
   std::vector<std::size_t> starts;
   std::vector<std::uint32_t> sheets;
   if (auto refusal = walk_biff(stream, limits, 0, false, &starts, &sheets, met)) return refusal;
@@ -829,7 +886,7 @@ WorksheetScanResult scan_worksheet(std::string_view part, const SourceLimits& li
 }
 
 Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
-                                               PackageVisitor* visitor, LimitMet* met) {
+                                               PackageVisitor* visitor, LimitReached* met) {
   auto archive = platform::ZipArchive::open(bytes);
   if (!archive) return fail(WorkbookRefusal::malformed);
   if (archive->entry_count() > limits.max_package_entries) return fail(WorkbookRefusal::resource_limit);
@@ -882,7 +939,10 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
       entry.drain();
       if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
       if (refusal) {
-        if (met != nullptr && scan.over_sheet_cells()) *met = LimitMet::sheet_cells;
+        if (met != nullptr && scan.over_sheet_cells()) met->limit = LimitMet::sheet_cells;
+        if (met != nullptr && scan.over_rows()) {
+          *met = LimitReached{LimitMet::rows, scan.last_row(), limits.max_rows};
+        }
         return fail(*refusal);
       }
       total += entry.bytes_read();
@@ -925,7 +985,7 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
 }
 
 Result<void, WorkbookRefusal> check_compound_file(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
-                                                  std::vector<std::uint8_t>* stream_out, LimitMet* met) {
+                                                  std::vector<std::uint8_t>* stream_out, LimitReached* met) {
   auto file = compound::CompoundFile::open(bytes);
   if (!file) return fail(WorkbookRefusal::malformed);
   if (file->find_root_stream("EncryptedPackage")) return fail(WorkbookRefusal::encrypted);
@@ -945,16 +1005,16 @@ Result<void, WorkbookRefusal> check_compound_file(std::span<const std::uint8_t> 
 }  // namespace sniff
 
 Result<void, WorkbookRefusal> sniff_workbook_container(std::span<const std::uint8_t> bytes,
-                                                       const SourceLimits& limits) {
+                                                       const SourceLimits& limits, LimitReached* reached) {
   if (bytes.size() > limits.max_source_bytes) return fail(WorkbookRefusal::resource_limit);
   if (bytes.size() < 2) return fail(WorkbookRefusal::unsupported);
   if (bytes[0] == 0x09 && bytes[1] == 0x04) return fail(WorkbookRefusal::raw_legacy_biff);
   if (bytes.size() < 4) return fail(WorkbookRefusal::unsupported);
   static constexpr std::uint8_t kZip[4] = {0x50, 0x4B, 0x03, 0x04};
-  if (std::memcmp(bytes.data(), kZip, 4) == 0) return sniff::walk_zip_package(bytes, limits, nullptr, nullptr);
+  if (std::memcmp(bytes.data(), kZip, 4) == 0) return sniff::walk_zip_package(bytes, limits, nullptr, reached);
   if (bytes.size() < 8) return fail(WorkbookRefusal::unsupported);
   static constexpr std::uint8_t kCompound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  if (std::memcmp(bytes.data(), kCompound, 8) == 0) return sniff::check_compound_file(bytes, limits, nullptr, nullptr);
+  if (std::memcmp(bytes.data(), kCompound, 8) == 0) return sniff::check_compound_file(bytes, limits, nullptr, reached);
   return fail(WorkbookRefusal::unsupported);
 }
 

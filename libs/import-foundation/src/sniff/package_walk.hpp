@@ -76,14 +76,14 @@ class PackageVisitor {
 // resource-limit refusal, `met` (may be null) learns which limit it was.
 [[nodiscard]] Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> bytes,
                                                              const SourceLimits& limits, PackageVisitor* visitor,
-                                                             LimitMet* met = nullptr);
+                                                             LimitReached* met = nullptr);
 
 // The compound-file check; on acceptance `stream` (may be null) receives the
 // workbook stream that was walked. `met` as for the zip package check.
 [[nodiscard]] Result<void, WorkbookRefusal> check_compound_file(std::span<const std::uint8_t> bytes,
                                                                 const SourceLimits& limits,
                                                                 std::vector<std::uint8_t>* stream,
-                                                                LimitMet* met = nullptr);
+                                                                LimitReached* met = nullptr);
 
 // One worksheet part scanned as the package walk scans it, from memory in
 // chunks of `chunk_size` bytes. Without `fast_path` every cell goes through

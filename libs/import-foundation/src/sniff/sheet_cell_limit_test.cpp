@@ -49,7 +49,7 @@ Verdict check(const fx::Bytes& bytes, const SourceLimits& limits) {
   EXPECT_EQ(sniffed.has_value(), read.has_value());
   if (read) return {};
   EXPECT_EQ(read.error().refusal, sniffed.error());
-  return {read.error().refusal, read.error().limit};
+  return {read.error().refusal, read.error().limit.limit};
 }
 
 TEST(SheetCellLimit, RefusesTheFirstCellPastTheLimitAndNamesIt) {
@@ -71,7 +71,7 @@ TEST(SheetCellLimit, RefusesTheFirstCellPastTheLimitAndNamesIt) {
       {"xlsx repeating a cell after one past the limit",
        xlsx_of(13, "<row r=\"1\"><c r=\"A1\"/></row>"), WorkbookRefusal::resource_limit, LimitMet::sheet_cells},
       {"xlsx with a row past the row limit", xlsx_of(3, "<row r=\"300001\"/>"), WorkbookRefusal::resource_limit,
-       LimitMet::other},
+       LimitMet::rows},
       {"xls at the limit", xls_of(12), std::nullopt, LimitMet::other},
       {"xls one past it", xls_of(13), WorkbookRefusal::resource_limit, LimitMet::sheet_cells},
       {"xls repeating a cell after the limit's last", xls_of(12, {{0x0201, duplicate_a1}}),
@@ -107,7 +107,7 @@ TEST(SheetCellLimit, ReadsFewCellsSpreadOverTheWholeSheet) {
     // The standard limits refuse the extent, not the count.
     const Verdict standard = check(*bytes, SourceLimits{});
     EXPECT_EQ(standard.refusal, WorkbookRefusal::resource_limit);
-    EXPECT_EQ(standard.limit, LimitMet::other);
+    EXPECT_EQ(standard.limit, LimitMet::rows);
   }
   auto book = workbook::read_workbook(corners, whole_sheet);
   ASSERT_TRUE(book.has_value()) << book.error().description;

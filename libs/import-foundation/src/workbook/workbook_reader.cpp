@@ -12,7 +12,7 @@ namespace ledvik::import::workbook {
 namespace {
 
 Failure<WorkbookReadFailure> refused(WorkbookRefusal refusal) {
-  return fail(WorkbookReadFailure{refusal, std::string(workbook_refusal_message(refusal))});
+  return fail(WorkbookReadFailure{refusal, std::string(workbook_refusal_message(refusal)), {}});
 }
 
 }  // namespace

@@ -494,7 +494,7 @@ struct Font {
 };
 
 Failure<WorkbookReadFailure> unreadable(std::string description) {
-  return fail(WorkbookReadFailure{std::nullopt, std::move(description)});
+  return fail(WorkbookReadFailure{std::nullopt, std::move(description), {}});
 }
 
 struct BoundSheet {
@@ -855,10 +855,10 @@ class SheetReader {
 Result<void, WorkbookReadFailure> read_xls_cells(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
                                                  WorkbookCellSink& cells, const std::shared_ptr<BookShared>& shared) {
   std::vector<std::uint8_t> stream;
-  LimitMet met = LimitMet::other;
+  LimitReached met;
   auto checked = sniff::check_compound_file(bytes, limits, &stream, &met);
   if (!checked) {
-    return fail(WorkbookReadFailure{checked.error(), std::string(workbook_refusal_message(checked.error())), met});
+    return fail(WorkbookReadFailure{checked.error(), workbook_refusal_message(checked.error(), met), met});
   }
   std::vector<Record> globals_records = records_from(stream, 0, true);
   if (globals_records.empty() || globals_records[0].id != kBof) return unreadable("the workbook stream has no beginning");

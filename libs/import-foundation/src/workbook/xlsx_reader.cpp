@@ -552,7 +552,7 @@ class StylesHandler final : public xml::DocumentHandler {
 };
 
 Failure<WorkbookReadFailure> unreadable_xlsx(std::string description) {
-  return fail(WorkbookReadFailure{std::nullopt, std::move(description)});
+  return fail(WorkbookReadFailure{std::nullopt, std::move(description), {}});
 }
 
 }  // namespace
@@ -560,11 +560,11 @@ Failure<WorkbookReadFailure> unreadable_xlsx(std::string description) {
 Result<void, WorkbookReadFailure> read_xlsx_cells(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
                                                   WorkbookCellSink& cells, const std::shared_ptr<BookShared>& shared) {
   XlsxVisitor visitor(shared, cells);
-  LimitMet met = LimitMet::other;
+  LimitReached met;
   auto walked = sniff::walk_zip_package(bytes, limits, &visitor, &met);
   std::string strings_failure = visitor.finish_strings();
   if (!walked) {
-    return fail(WorkbookReadFailure{walked.error(), std::string(workbook_refusal_message(walked.error())), met});
+    return fail(WorkbookReadFailure{walked.error(), workbook_refusal_message(walked.error(), met), met});
   }
 
   // The package's relationships name the workbook part.

@@ -227,7 +227,9 @@ TEST(XlsxReader, RefusesExactlyWhatTheContainerCheckRefuses) {
     if (c.refusal) {
       ASSERT_FALSE(book);
       EXPECT_EQ(book.error().refusal, c.refusal) << book.error().description;
-      EXPECT_EQ(book.error().description, workbook_refusal_message(*c.refusal));
+      LimitReached reached;
+      ASSERT_FALSE(sniff_workbook_container(c.bytes, SourceLimits{}, &reached));
+      EXPECT_EQ(book.error().description, workbook_refusal_message(*c.refusal, reached));
     } else if (!book) {
       EXPECT_FALSE(book.error().refusal) << book.error().description;
     }

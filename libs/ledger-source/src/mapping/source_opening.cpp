@@ -23,8 +23,8 @@ constexpr std::string_view kReadFailedMessage =
     "The source could not be read. Please choose an Excel file (.xlsx or .xls) or UTF-8 comma CSV (.csv) and "
     "try again.";
 
-SourceError refusal_error(import::WorkbookRefusal refusal) {
-  std::string message(import::workbook_refusal_message(refusal));
+SourceError refusal_error(import::WorkbookRefusal refusal, const import::LimitReached& reached = {}) {
+  std::string message = import::workbook_refusal_message(refusal, reached);
   switch (refusal) {
     case import::WorkbookRefusal::malformed: return {"WORKBOOK_MALFORMED", message};
     case import::WorkbookRefusal::unsupported: return {"WORKBOOK_UNSUPPORTED", message};
@@ -439,7 +439,7 @@ Result<OpenedSource, SourceError> open_source(std::span<const std::uint8_t> byte
     if (*failure.refusal == import::WorkbookRefusal::unsupported && has_csv_extension(file_name)) {
       return open_csv(bytes, file_name);
     }
-    return fail(refusal_error(*failure.refusal));
+    return fail(refusal_error(*failure.refusal, failure.limit));
   }
   if (book.sheets.empty()) return fail(workbook_read_failed());
   bool signed_sheet = false;

@@ -96,6 +96,9 @@ TEST(SourceOpening, RefusesWithTheFixedCodesAndMessages) {
       // The container check counts the same grid and refuses first.
       {"512 columns by 15,626 rows", corner_workbook(15625, 511), "big.xlsx", "WORKBOOK_RESOURCE_LIMIT", limit},
       {"513 columns", corner_workbook(10, 512), "wide.xlsx", "WORKBOOK_RESOURCE_LIMIT", limit},
+      {"a posting on row 300,001", corner_workbook(300'000, 3), "long.xlsx", "WORKBOOK_RESOURCE_LIMIT",
+       "This workbook exceeds the import resource limits: a sheet runs to row 300,001; at most 300,000 rows can be "
+       "read. Export a narrower report with the same complete accounting scope; no rows have been imported."},
   };
   for (const Refusal& c : table) {
     SCOPED_TRACE(c.name);

@@ -90,8 +90,9 @@ Result<SourceWorkbookKind, SourceWorkbookError> workbook_kind_for_path(std::stri
 }
 
 Result<void, SourceWorkbookError> check_workbook_container(std::span<const std::uint8_t> bytes) {
-  auto verdict = import::sniff_workbook_container(bytes, source_limits);
-  if (!verdict) return cannot_inspect(std::string(import::workbook_refusal_message(verdict.error())));
+  import::LimitReached reached;
+  auto verdict = import::sniff_workbook_container(bytes, source_limits, &reached);
+  if (!verdict) return cannot_inspect(import::workbook_refusal_message(verdict.error(), reached));
   return ok();
 }
 
@@ -113,7 +114,7 @@ Result<OpenedWorkbook, SourceWorkbookError> open_source_workbook_bytes(std::stri
   auto& book = *read;
   if (!book) {
     const wb::WorkbookReadFailure& failure = book.error();
-    if (failure.refusal) return cannot_inspect(std::string(import::workbook_refusal_message(*failure.refusal)));
+    if (failure.refusal) return cannot_inspect(import::workbook_refusal_message(*failure.refusal, failure.limit));
     return cannot_inspect(reader_failure_message(failure.description));
   }
   const wb::WorkbookFormat expected =

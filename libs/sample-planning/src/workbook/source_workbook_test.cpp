@@ -8,6 +8,7 @@
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/import/sniff/container_sniff.hpp"
 #include "ledvik/import/testing/hostile_fixtures.hpp"
 #include "workbook/testing/source_fixtures.hpp"
 
@@ -139,7 +140,10 @@ TEST(LoadSourceWorkbook, EveryContainerRefusalWhateverTheName) {
     if (!c.refusal) continue;
     SCOPED_TRACE(c.name);
     const bool compound = c.bytes.size() >= 2 && c.bytes[0] == 0xD0 && c.bytes[1] == 0xCF;
-    const std::string expected = "Cannot inspect workbook: " + std::string(import::workbook_refusal_message(*c.refusal));
+    // The sentence the container check gives, naming the rows when the sheet runs past the row limit.
+    import::LimitReached reached;
+    ASSERT_FALSE(import::sniff_workbook_container(c.bytes, import::SourceLimits{}, &reached));
+    const std::string expected = "Cannot inspect workbook: " + import::workbook_refusal_message(*c.refusal, reached);
     const auto path = write_bytes(folder, compound ? "case.xls" : "case.xlsx", c.bytes);
     EXPECT_EQ(outcome(load_source_workbook(path, "Sheet1")), expected);
     // The container is judged before the extension.

@@ -4,10 +4,12 @@
 // Every import passes the same standard limits to the container check and to
 // the CSV reader:
 //
-//   auto verdict = ledvik::import::sniff_workbook_container(bytes, ledvik::import::SourceLimits{});
-//   if (!verdict) show(ledvik::import::workbook_refusal_message(verdict.error()));
+//   ledvik::import::LimitReached reached;
+//   auto verdict = ledvik::import::sniff_workbook_container(bytes, ledvik::import::SourceLimits{}, &reached);
+//   if (!verdict) show(ledvik::import::workbook_refusal_message(verdict.error(), reached));
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace ledvik::import {
@@ -26,7 +28,17 @@ struct SourceLimits {
 
 // Which limit a resource-limit refusal met, for a caller whose own budgets
 // give a sheet's count of cells a message of its own.
-enum class LimitMet : std::uint8_t { other = 0, sheet_cells = 1 };
+enum class LimitMet : std::uint8_t { other = 0, sheet_cells = 1, rows = 2 };
+
+// What a resource-limit refusal learnt of the limit it met. Over the row
+// limit, `last_row` is the sheet's highest row number when the rest of the
+// sheet could be counted cheaply, else 0 (the sheet is known only to run past
+// `rows_allowed`).
+struct LimitReached {
+  LimitMet limit = LimitMet::other;
+  std::uint32_t last_row = 0;
+  std::uint32_t rows_allowed = 0;
+};
 
 // Ordinals are fixed; callers that report codes map the kinds to their own.
 enum class WorkbookRefusal : std::uint8_t {
@@ -72,5 +84,11 @@ enum class WorkbookRefusal : std::uint8_t {
   }
   return "The workbook structure is damaged or incomplete. Re-export the source before importing.";
 }
+
+// A count with its thousands grouped by commas: 300001 gives 300,001.
+[[nodiscard]] std::string grouped_count(std::uint64_t count);
+
+// The sentence for a refusal, naming the rows when it met the row limit.
+[[nodiscard]] std::string workbook_refusal_message(WorkbookRefusal refusal, const LimitReached& reached);
 
 }  // namespace ledvik::import

@@ -21,7 +21,7 @@ namespace ledvik::import::workbook {
 struct WorkbookReadFailure {
   std::optional<WorkbookRefusal> refusal;  // set when the container check refused
   std::string description;                 // the refusal's message, or what the reader could not read
-  LimitMet limit = LimitMet::other;         // with a resource-limit refusal, the limit it met
+  LimitReached limit;                      // with a resource-limit refusal, the limit it met
 };
 
 [[nodiscard]] Result<Workbook, WorkbookReadFailure> read_workbook(std::span<const std::uint8_t> bytes,
