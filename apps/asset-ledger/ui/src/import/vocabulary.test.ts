@@ -111,3 +111,17 @@ describe('a row text in its plain words', () => {
     expect(normaliseRowText(text)).toBe(byExpressions(text.trim()));
   });
 });
+
+describe('every total phrase is still found', () => {
+  it.each([
+    'totale bates', 'totale bate', 'total bates', 'total assets', 'total asset', 'totals', 'total', 'subtotals', 'subtotal', 'grand total',
+    'totaal', 'subtotaal', 'totale', 'control account', 'control total', 'tax control', 'tax controls', 'tax reconciliation', 'recoupment control',
+    'reconciliation difference', 'reconciliation differences', 'ledger control', 'account code control', 'reconciliation', 'rekonsiliasie',
+    'register total', 'book total', 'carrying total', 'w and t recoupment', 'wt recoupment', 'def tax movement', 'deferred tax movement',
+    'deferred tax', 'mv residual value', 'acc profit loss', 'qrm recalc', 'test', 'depreciation',
+    'W & T recoupment', 'Sub- total', 'Grand totals 2024', 'Control accounts: March', 'Reconciliations', 'Ledger controls', 'Account code controls',
+    'Def tax (see note)', 'MV residual value x', 'QRM recalc 2', 'Carrying totals', 'Branch 4 register total', 'Plant book total R', 'Vehicles tax reconciliation',
+  ])('%j', (text) => {
+    expect(looksLikeTotal(text)).toBe(true);
+  });
+});

@@ -357,8 +357,13 @@ export function looksLikeTotal(text: unknown): boolean {
 
 /** looksLikeTotal of a text already normalised. */
 function isTotalText(t: string): boolean {
-  return t !== '' && (totalPhrases.has(t) || leadingTotal.test(t) || strongTotal.test(t));
+  return t !== '' && hasTotalWord(t) && (totalPhrases.has(t) || leadingTotal.test(t) || strongTotal.test(t));
 }
+
+// A piece of every total phrase above, so that most descriptions, which hold
+// none, are let go without the expressions.
+const totalWordPieces = ['tot', 'control', 'reconcil', 'rekonsiliasie', 'tax', 'recoupment', 'mv residual value', 'qrm recalc', 'test', 'depreciation', 'acc profit loss'];
+const hasTotalWord = (t: string): boolean => totalWordPieces.some((piece) => t.includes(piece));
 
 export interface TotalCheckRow {
   description: unknown;
