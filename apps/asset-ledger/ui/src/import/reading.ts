@@ -608,7 +608,12 @@ function addError(row: StagedImportRow, field: string, message: string): void {
 }
 
 function firstNonBlankCell(row: StagedImportRow): string {
-  for (const [k, v] of Object.entries(row.raw)) if (k !== sheetColumn && v.trim() !== '') return v.trim();
+  // The keys, not the entries: no pair is made for each cell of each row.
+  for (const k of Object.keys(row.raw)) {
+    if (k === sheetColumn) continue;
+    const v = row.raw[k]!.trim();
+    if (v !== '') return v;
+  }
   return '';
 }
 
@@ -652,15 +657,19 @@ function isReferenceHeading(heading: string): boolean {
 }
 
 function referenceOf(row: StagedImportRow): string {
-  for (const [k, v] of Object.entries(row.raw)) if (k !== sheetColumn && isReferenceHeading(k) && v.trim() !== '') return v.trim();
+  for (const k of Object.keys(row.raw)) {
+    if (k === sheetColumn || !isReferenceHeading(k)) continue;
+    const v = row.raw[k]!.trim();
+    if (v !== '') return v;
+  }
   return '';
 }
 
 function sourceSignature(row: StagedImportRow): string {
   const pairs: string[] = [];
-  for (const [k, v] of Object.entries(row.raw)) {
+  for (const k of Object.keys(row.raw)) {
     if (k === sheetColumn) continue;
-    const value = normalisedWords(v);
+    const value = normalisedWords(row.raw[k]!);
     if (value !== '') pairs.push(`${normalisedHeading(k)}=${value}`);
   }
   return pairs.sort().join('|');

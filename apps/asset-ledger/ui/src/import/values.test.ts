@@ -258,3 +258,28 @@ describe('field advice', () => {
     expect(depreciationTermDescription(unit)).toBe(description);
   });
 });
+
+describe('amounts read quickly where they are plain numbers', () => {
+  // The amount as the general reading makes it, for comparison.
+  function generalReading(raw: string): number | undefined {
+    let text = raw.trim().replace(/[R$€£\u00a0\s]/g, '');
+    if (text === '') return undefined;
+    const lastDot = text.lastIndexOf('.');
+    const lastComma = text.lastIndexOf(',');
+    if (lastDot >= 0 && lastComma >= 0) {
+      text = lastComma > lastDot ? text.replace(/\./g, '').replace(',', '.') : text.replace(/,/g, '');
+    } else if (lastComma >= 0) {
+      const parts = text.split(',');
+      text = parts.length === 2 && parts[1]!.length !== 3 ? text.replace(',', '.') : text.replace(/,/g, '');
+    } else if (text.split('.').length > 2) return undefined;
+    const m = /^-?(?:\d+(?:\.\d*)?|\.\d+)/.exec(text);
+    return m ? Number(m[0]) : undefined;
+  }
+  it.each([
+    '0', '-0', '7', '007', '10013.37', '-10013.37', '7.', '-7.', '.5', '-.5', '.', '-', '-.', '', ' ',
+    '1.2.3', '--5', '5-', '-5-', '+5', '1e3', '0x10', 'Infinity', 'NaN', ' 12.50 ', 'R 1 234,50', '(500)', '1,234', '12,5',
+    '1.234,56', '1,234.56', '12abc', '٣', '99999999999999999999.99', '0.1000000000000000055511151231257827',
+  ])('%j', (text) => {
+    expect(Object.is(readAmount(text), generalReading(text))).toBe(true);
+  });
+});

@@ -95,7 +95,21 @@ export const unreadableDateMessage = (text: string, what: string): string =>
 
 // ----------------------------------------------------------------- amounts
 
+/** A plain number with no separators, currency or spaces ("-1234.50", ".5", "7."): the common cell. */
+function isPlainNumber(raw: string): boolean {
+  let digits = false;
+  let dot = false;
+  for (let i = 0; i < raw.length; i++) {
+    const unit = raw.charCodeAt(i);
+    if (unit >= 0x30 && unit <= 0x39) digits = true;
+    else if (unit === 0x2e && !dot) dot = true;
+    else if (!(unit === 0x2d && i === 0)) return false;
+  }
+  return digits;
+}
+
 export function readAmount(raw: string): number | undefined {
+  if (isPlainNumber(raw)) return Number(raw);
   let text = raw.trim().replace(/[R$€£\u00a0\s]/g, '');
   if (text === '') return undefined;
   const lastDot = text.lastIndexOf('.');

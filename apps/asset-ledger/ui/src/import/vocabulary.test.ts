@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { findFieldValue, isTotalRow, looksLikeTotal, mapImportHeaders, matchAssetClass, normaliseHeader, rowTotalKind } from './vocabulary';
+import { findFieldValue, isTotalRow, looksLikeTotal, mapImportHeaders, matchAssetClass, normaliseHeader, normaliseRowText, rowTotalKind } from './vocabulary';
 
 describe('class names', () => {
   it.each([
@@ -76,5 +76,52 @@ describe('headings', () => {
   it('finds a field value by its heading, skipping the sheet column', () => {
     expect(findFieldValue({ __sheet: 'x', 'Useful_Life (years)': ' 5 ' }, 'usefulLife')).toEqual({ header: 'Useful_Life (years)', text: '5' });
     expect(findFieldValue({ Cost: 1 }, 'usefulLife')).toBeUndefined();
+  });
+});
+
+describe('a row text in its plain words', () => {
+  // The words as the regular expressions make them, for comparison.
+  const byExpressions = (text: string): string =>
+    text.replace(/-\s+/g, '').toLowerCase().replace(/&/g, ' and ').replace(/[^a-z0-9]+/g, ' ').trim().replace(/ +/g, ' ');
+  it.each([
+    [''],
+    ['   '],
+    ['Total'],
+    ['  GRAND   Total  '],
+    ['Sub- total'],
+    ['Sub-\ttotal'],
+    ['Sub -  total'],
+    ['Sub-total'],
+    ['--  x'],
+    ['a-  -  b'],
+    ['end- '],
+    ['-'],
+    ['Furniture & fittings'],
+    ['R&D'],
+    ['&'],
+    ['& &'],
+    ['Total (R 1,234.56)'],
+    ['Asset #12/3: Dell, 15"'],
+    ['Total\r\nassets'],
+    ['Café & Bar'],
+    ['Totale bates – 2024'],
+    ['ÄÖÜ total'],
+    ['no\u00a0break- \u00a0space'],
+  ])('%j', (text) => {
+    expect(normaliseRowText(text)).toBe(byExpressions(text.trim()));
+  });
+});
+
+describe('every total phrase is still found', () => {
+  it.each([
+    'totale bates', 'totale bate', 'total bates', 'total assets', 'total asset', 'totals', 'total', 'subtotals', 'subtotal', 'grand total',
+    'totaal', 'subtotaal', 'totale', 'control account', 'control total', 'tax control', 'tax controls', 'tax reconciliation', 'recoupment control',
+    'reconciliation difference', 'reconciliation differences', 'ledger control', 'account code control', 'reconciliation', 'rekonsiliasie',
+    'register total', 'book total', 'carrying total', 'w and t recoupment', 'wt recoupment', 'def tax movement', 'deferred tax movement',
+    'deferred tax', 'mv residual value', 'acc profit loss', 'qrm recalc', 'test', 'depreciation',
+    'W & T recoupment', 'Sub- total', 'Grand totals 2024', 'Control accounts: March', 'Reconciliations', 'Ledger controls', 'Account code controls',
+    'Def tax (see note)', 'MV residual value x', 'QRM recalc 2', 'Carrying totals', 'Branch 4 register total', 'Plant book total R', 'Vehicles tax reconciliation',
+  ])('%j', (text) => {
+    expect(looksLikeTotal(text)).toBe(true);
   });
 });

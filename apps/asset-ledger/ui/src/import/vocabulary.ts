@@ -202,7 +202,18 @@ export type ClassMatch =
   | { kind: 'never' }
   | { kind: 'nothing' };
 
+// A file's class column repeats a few texts down all its rows: each is matched once.
+const classMatches = boundedCache(10_000, (text: string): ClassMatch => {
+  const m = computeClassMatch(text);
+  if (m.kind === 'ambiguous') Object.freeze(m.candidates);
+  return Object.freeze(m);
+});
+
 export function matchAssetClass(text: string): ClassMatch {
+  return classMatches.get(text);
+}
+
+function computeClassMatch(text: string): ClassMatch {
   const normalised = normaliseClassText(text);
   if (normalised === '') return { kind: 'nothing' };
   const textWords = words(normalised);
@@ -279,10 +290,51 @@ function computeRowText(text: string): string {
     .replace(/ +/g, ' ');
 }
 
+/**
+ * computeRowText of a plain ASCII text in one pass, without a cache (a large
+ * file's descriptions are nearly all distinct); undefined for any other
+ * text, which goes through the regular expressions.
+ */
+function asciiRowText(text: string): string | undefined {
+  let out = '';
+  let gap = false;
+  const word = (piece: string): void => {
+    if (gap && out !== '') out += ' ';
+    gap = false;
+    out += piece;
+  };
+  for (let i = 0; i < text.length; i++) {
+    let unit = text.charCodeAt(i);
+    if (unit > 0x7f) return undefined;
+    if (unit === 0x2d) {
+      // A hyphen before white space joins the words either side of it.
+      let next = i + 1;
+      while (next < text.length && isAsciiSpace(text.charCodeAt(next))) next++;
+      if (next > i + 1) {
+        i = next - 1;
+        continue;
+      }
+      gap = true;
+    } else if (unit === 0x26) {
+      gap = true;
+      word('and');
+      gap = true;
+    } else {
+      if (unit >= 0x41 && unit <= 0x5a) unit += 0x20;
+      if ((unit >= 0x61 && unit <= 0x7a) || (unit >= 0x30 && unit <= 0x39)) word(String.fromCharCode(unit));
+      else gap = true;
+    }
+  }
+  return out;
+}
+
+const isAsciiSpace = (unit: number): boolean => unit === 0x20 || (unit >= 0x09 && unit <= 0x0d);
+
 const rowTextCache = boundedCache(50_000, computeRowText);
 
 export function normaliseRowText(value: unknown): string {
-  return rowTextCache.get(cellText(value));
+  const text = cellText(value);
+  return asciiRowText(text) ?? rowTextCache.get(text);
 }
 
 /** Entry counts of the caches, for checking they stay bounded. */
@@ -300,9 +352,18 @@ const strongTotal = new RegExp(
 );
 
 export function looksLikeTotal(text: unknown): boolean {
-  const t = normaliseRowText(text);
-  return t !== '' && (totalPhrases.has(t) || leadingTotal.test(t) || strongTotal.test(t));
+  return isTotalText(normaliseRowText(text));
 }
+
+/** looksLikeTotal of a text already normalised. */
+function isTotalText(t: string): boolean {
+  return t !== '' && hasTotalWord(t) && (totalPhrases.has(t) || leadingTotal.test(t) || strongTotal.test(t));
+}
+
+// A piece of every total phrase above, so that most descriptions, which hold
+// none, are let go without the expressions.
+const totalWordPieces = ['tot', 'control', 'reconcil', 'rekonsiliasie', 'tax', 'recoupment', 'mv residual value', 'qrm recalc', 'test', 'depreciation', 'acc profit loss'];
+const hasTotalWord = (t: string): boolean => totalWordPieces.some((piece) => t.includes(piece));
 
 export interface TotalCheckRow {
   description: unknown;
@@ -341,8 +402,9 @@ export function hasAssetEvidence(row: TotalCheckRow): boolean {
 
 export function isTotalRow(row: TotalCheckRow): boolean {
   const description = cellText(row.description);
-  if (description === '' || !looksLikeTotal(description)) return false;
+  if (description === '') return false;
   const t = normaliseRowText(description);
+  if (!isTotalText(t)) return false;
   if (totalPhrases.has(t) || strongTotal.test(t)) return true;
   return !hasAssetEvidence(row);
 }
