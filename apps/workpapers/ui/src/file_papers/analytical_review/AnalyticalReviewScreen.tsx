@@ -6,7 +6,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 
-import { displayAmount, heldAsTypedNote, randDisplay } from '../../paper/amounts';
+import { displayAmount, heldAsTypedNote, materialityText } from '../../paper/amounts';
 import { accountLabel } from '../shared/accounts';
 import { ActionFooter } from '../shared/ActionFooter';
 import { CheckedField } from '../../shared/entry/CheckedField';
@@ -318,11 +318,11 @@ export function AnalyticalReviewScreen({ api, onRunning }: Props) {
           <p>{ledeText(paper.client, paper.yearEnd)}</p>
           <dl className="ar-facts">
             <dt>Overall materiality</dt>
-            <dd>{randDisplay(opening.overall)}</dd>
+            <dd>{materialityText(opening.overall)}</dd>
             <dt>Performance materiality</dt>
-            <dd>{randDisplay(opening.performance)}</dd>
+            <dd>{materialityText(opening.performance)}</dd>
             <dt>Clearly trivial</dt>
-            <dd>{randDisplay(opening.clearlyTrivial)}</dd>
+            <dd>{materialityText(opening.clearlyTrivial)}</dd>
             <dt>Reference</dt>
             <dd>{paper.reference}</dd>
           </dl>
