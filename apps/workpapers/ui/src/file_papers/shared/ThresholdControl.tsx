@@ -3,7 +3,7 @@
 
 import { useState } from 'react';
 
-import { randDisplay } from '../../paper/amounts';
+import { materialityText } from '../../paper/amounts';
 import type { Thresholds } from './movement';
 
 interface Props {
@@ -42,7 +42,7 @@ export function ThresholdControl({ thresholds, performanceMateriality, onChange 
         <button type="button" aria-expanded={open === 'performance'} onClick={() => toggle('performance')}>
           {thresholds.percentOfPerformance}%
         </button>{' '}
-        of performance materiality ({randDisplay(performanceMateriality)}). Both must be over the line. A movement that meets only
+        of performance materiality ({materialityText(performanceMateriality)}). Both must be over the line. A movement that meets only
         one, or lands exactly on either figure, is not investigated.
       </p>
       {open !== null && slider(open)}
