@@ -63,7 +63,7 @@ describe('the fuel register dashboard', () => {
       await action.locator('p').nth(1).textContent(),
       'KARO-TA1-2026-W28 for 6-12 Jul has not been posted. PDF import remains review-first and never auto-posts.',
     );
-    assert.equal(await action.locator('.dashboard-action-facts').textContent(), '1 item(s)');
+    assert.equal(await action.locator('.dashboard-action-facts').textContent(), '1 item');
     assert.match(await page.locator('.dashboard-context').textContent(), /Karoo Farms.*2026-07 · July 2026.*Period status: Draft/);
     const stages = await page.locator('.dashboard-stage').evaluateAll((all) => all.map((b) => [b.querySelector('.dashboard-stage-label').textContent, b.querySelector('.dashboard-stage-status').textContent]));
     assert.deepEqual(stages, [

@@ -139,7 +139,7 @@ describe('a finished period’s screens at 1200 x 800', () => {
     assert.deepEqual(await notYet.locator('h3, p').allInnerTexts(), [
       'Not ready for filing yet',
       'The eligibility sign-off, the VAT201 review and the final workbook are current, but the period still needs:',
-      'Generate remaining weekly sheets 4 week(s) of this period have no issue sheet yet: 2026-W27, 2026-W29, 2026-W30, 2026-W31.',
+      'Generate remaining weekly sheets 4 weeks of this period have no issue sheet yet: 2026-W27, 2026-W29, 2026-W30, 2026-W31.',
     ]);
     assert.equal(await page.getByText('This period is ready for filing / retained evidence').count(), 0);
   });

@@ -154,7 +154,7 @@ describe('the health badge and panel', () => {
       'Assets created directly in Ledvik usually have fewer possible issues',
       'Carrying amounts shown in this panel are calculated at 28 February 2025.',
       'Imported data',
-      'Negative cost amounts — 1 asset(s)',
+      'Negative cost amounts — 1 asset',
       'S11(e) write-off period defaulted, not confirmed — 2 asset(s)',
       'Review Recommended',
       'What this means:',

@@ -108,7 +108,7 @@ describe('recording a change in estimate', () => {
     const { message } = accepted([computer({ residualValue: 500 })], plain({ newResidualValue: 1000 }));
     const carrying = rand(10000).sub(rand(Q.of(9500).div(5).mul(16).div(12).cents()));
     expect(message).toBe(
-      `Change in accounting estimate recorded: carrying amount of R${carrying.cents().toFixed(2)} at 2025-06-01 will now depreciate to R1000.00 over 4 remaining year(s).`,
+      `Change in accounting estimate recorded: carrying amount of R${carrying.cents().toFixed(2)} at 2025-06-01 will now depreciate to R1000.00 over 4 remaining years.`,
     );
   });
 

@@ -225,7 +225,7 @@ export function recordEstimateChange(
   const changed: Asset = { ...applyPatch(asset, patch), changeHistory: [...(asset.changeHistory ?? []), entry] };
   return succeed({
     assets: assets.map((a, i) => (i === position ? changed : a)),
-    message: `Change in accounting estimate recorded: carrying amount of R${plainAmount(carrying)} at ${effective} will now depreciate to R${plainAmount(residual)} over ${life} remaining year(s).`,
+    message: `Change in accounting estimate recorded: carrying amount of R${plainAmount(carrying)} at ${effective} will now depreciate to R${plainAmount(residual)} over ${life} remaining ${Number(life) === 1 ? 'year' : 'years'}.`,
   });
 }
 

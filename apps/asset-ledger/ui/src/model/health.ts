@@ -740,7 +740,7 @@ export const healthPanelText = {
       : `Carrying amounts shown in this panel are calculated at ${label}.`,
   taxGuidance:
     'Importing legacy assets without their wear-and-tear history is normal, and it is why these tax findings appear. If the client keeps wear and tear outside Ledvik for the old assets and wants Ledvik to run tax only for new ones, record the take-on tax deferral election on Reports → Deferred Tax. It covers the take-on population, excludes those assets from deferred tax, and leaves every new asset with full tax treatment. Assets with no take-on date are not covered by the election and will keep reporting here until their tax position is supplied.',
-  cardTitle: (issue: HealthIssue) => `${issue.title} — ${healthCount(issue.count)} asset(s)`,
+  cardTitle: (issue: HealthIssue) => `${issue.title} — ${healthCount(issue.count)} ${plural(issue.count, 'asset')}`,
   severityBadge: { critical: 'Attention Required', review: 'Review Recommended' } as Record<HealthSeverity, string>,
   whatThisMeans: 'What this means:',
   howToFix: 'How to fix',

@@ -206,7 +206,7 @@ describe('useful-life review cards', () => {
     expect(r).toMatchObject({ proposedLife: 5, rateLabel: 'Convert 20% rate to 5 years', sourceColumn: 'Column 5 (Life)' });
     expect(r.reason).toBe(readLifeForClass('Computer', 20).note);
     const [m] = suspiciousLifeRows([{ ...pc, usefulLife: 36 }], issue, [sheet]);
-    expect(m).toMatchObject({ proposedMonthsLife: 3, monthsLabel: 'Convert 36 months to 3 year(s)' });
+    expect(m).toMatchObject({ proposedMonthsLife: 3, monthsLabel: 'Convert 36 months to 3 years' });
   });
 
   const card = (rateLabel?: string, monthsLabel?: string, assetClass = 'Computer'): SuspiciousLifeRow => ({
@@ -228,9 +228,9 @@ describe('useful-life review cards', () => {
     expect(rateActionTitle(rows)).toBe(title);
   });
   it.each([
-    ['one', [card(undefined, 'Convert 36 months to 3 year(s)')], 'Convert 36 months to 3 year(s)'],
-    ['same twice', [card(undefined, 'Convert 36 months to 3 year(s)'), card(undefined, 'Convert 36 months to 3 year(s)')], 'Convert 36 months to 3 year(s) (2)'],
-    ['different', [card(undefined, 'Convert 36 months to 3 year(s)'), card(undefined, 'Convert 48 months to 4 year(s)')], 'Convert 2 month-based values to years'],
+    ['one', [card(undefined, 'Convert 36 months to 3 years')], 'Convert 36 months to 3 years'],
+    ['same twice', [card(undefined, 'Convert 36 months to 3 years'), card(undefined, 'Convert 36 months to 3 years')], 'Convert 36 months to 3 years (2)'],
+    ['different', [card(undefined, 'Convert 36 months to 3 years'), card(undefined, 'Convert 48 months to 4 years')], 'Convert 2 month-based values to years'],
     ['none', [card()], 'Convert months to useful life years'],
   ])('monthsActionTitle: %s', (_name, rows, title) => {
     expect(monthsActionTitle(rows)).toBe(title);

@@ -50,7 +50,7 @@ export const num = (n: number): string => String(Number.isInteger(n) ? n : twoDe
 export const yearsText = (n: number): string => `${num(n)} ${n === 1 ? 'year' : 'years'}`;
 export const monthsText = (m: number): string | undefined => (m >= 12 ? `${num(m)} months (${yearsText(near(m / 12))})` : undefined);
 export const rateActionLabel = (rate: number, years: number): string => `Convert ${num(rate)}% rate to ${num(years)} years`;
-export const monthsActionLabel = (months: number, years: number): string => `Convert ${num(months)} months to ${num(years)} year(s)`;
+export const monthsActionLabel = (months: number, years: number): string => `Convert ${num(months)} months to ${num(years)} ${years === 1 ? 'year' : 'years'}`;
 
 // ------------------------------------------------------------ reading a life
 

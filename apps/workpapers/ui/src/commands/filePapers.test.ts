@@ -15,6 +15,7 @@ import {
   noWorkbookChosen,
   pickAndInspect,
   sourcePanelText,
+  trialBalanceLine,
 } from '../file_papers/shared/trialBalanceReplace';
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -231,7 +232,19 @@ describe('the replace flow through the Planner reader', () => {
     expect(sourcePanelText(' Trial balance read from x. ', 'importedPlanner')).toBe('Trial balance read from x.');
     expect(sourcePanelText('', 'importedPlanner')).toBe('Read from the Planner trial-balance import on this paper.');
     expect(sourcePanelText(null, 'openingBalance')).toBe('Read from the opening-balance engine on this paper.');
-    expect(sourcePanelText(undefined, 'missing')).toBe('Read from no trial balance yet.');
+    expect(sourcePanelText(undefined, 'missing')).toBe('No trial balance yet.');
+    expect(sourcePanelText(null, null)).toBe('No trial balance yet.');
+  });
+
+  it.each([
+    ['engagementTrialBalance', 'Trial balance: read from the trial balance already on this client.'],
+    ['importedPlanner', 'Trial balance: read from the Planner trial-balance import on this paper.'],
+    ['openingBalance', 'Trial balance: read from the opening-balance engine on this paper.'],
+    [null, 'Trial balance: not yet imported.'],
+    ['', 'Trial balance: not yet imported.'],
+    ['missing', 'Trial balance: not yet imported.'],
+  ])('the paper names its trial balance source: %s', (provenance, text) => {
+    expect(trialBalanceLine(provenance)).toBe(text);
   });
 });
 

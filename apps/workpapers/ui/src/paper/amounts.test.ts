@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import {
+  materialityText,
   accountKey,
   agreeTbShownDone,
   amountCents,
@@ -386,5 +387,21 @@ describe('analytical review', () => {
     const rent = analyticalReview(paper, 'RENT');
     expect(rent.lines.map((l) => l.line.accountCode)).toEqual(['5000']);
     expect([rent.currentTotal, rent.priorTotal, rent.lines[0]!.prior]).toEqual(['1.00', '1.00', '1.00']);
+  });
+});
+
+describe('materiality on the papers', () => {
+  it.each([
+    ['250000', 'R 250,000.00'],
+    ['250000.00', 'R 250,000.00'],
+    ['1234.5', 'R 1,234.50'],
+    ['-5000', '-R 5,000.00'],
+    ['0', 'R 0.00'],
+    ['', 'not entered yet'],
+    ['  ', 'not entered yet'],
+    [null, 'not entered yet'],
+    ['12,5 rand', 'cannot be read'],
+  ])('%s reads %s', (text, shown) => {
+    expect(materialityText(text)).toBe(shown);
   });
 });

@@ -8,6 +8,7 @@
 
 import { readAmountText, type AmountTextReading } from '@ledvik/ui-shared/decimal/amount';
 import { groupDigits, readAmount } from '@ledvik/ui-shared/decimal';
+import { moneyText } from '@ledvik/ui-shared/display';
 
 import type { ReconciliationBasis } from './kinds';
 import type {
@@ -806,4 +807,17 @@ export function analyticalReview(paper: Pick<Paper, 'trialBalance'>, search: str
 /** The page's procedures of the reconciliation: the applicable ones placed on it. */
 export function reconProcedures(paper: Pick<Paper, 'procedures'>): PaperProcedure[] {
   return paper.procedures.filter((p) => p.applicable && p.destination === 'recon');
+}
+
+/**
+ * A materiality figure as every paper's facts show it, in the suite's money
+ * form ("R 250,000.00", "-R 5,000.00"); blank is "not entered yet", and a
+ * text that does not read as an amount is "cannot be read".
+ */
+export function materialityText(text: string | null | undefined): string {
+  if (text === null || text === undefined || text.trim() === '') return 'not entered yet';
+  const cents = amountCents(text.trim());
+  if (cents === null) return 'cannot be read';
+  const size = cents < 0n ? -cents : cents;
+  return moneyText(`${cents < 0n ? '-' : ''}${size / 100n}.${(size % 100n).toString().padStart(2, '0')}`);
 }

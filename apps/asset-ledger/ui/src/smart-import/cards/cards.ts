@@ -155,7 +155,7 @@ function lifeLines(issue: CardIssue, affected: readonly GateRow[]): string[] {
     const rate = reading.alternativeRateReading;
     if (rate && rate.impliedLifeYears > 0) Object.assign(entry, { proposedLife: rate.impliedLifeYears, rateLabel: `Convert ${number(rate.ratePercent)}% rate to ${number(rate.impliedLifeYears)} years` });
     const months = reading.alternativeMonthsReading;
-    if (months) Object.assign(entry, { proposedMonthsLife: months.impliedLifeYears, monthsLabel: `Convert ${number(months.monthsValue)} months to ${number(months.impliedLifeYears)} year(s)` });
+    if (months) Object.assign(entry, { proposedMonthsLife: months.impliedLifeYears, monthsLabel: `Convert ${number(months.monthsValue)} months to ${number(months.impliedLifeYears)} ${months.impliedLifeYears === 1 ? 'year' : 'years'}` });
     readings.push(entry);
   }
   const lines = [reviewRowsLine];

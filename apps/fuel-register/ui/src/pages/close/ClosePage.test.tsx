@@ -47,8 +47,8 @@ describe('close and claim screens', () => {
     const doc = { ...base, business: { ...base.business, reviewerInitials: '', contactName: '' } };
     const html = text(renderToStaticMarkup(createElement(ClosePage, { doc, updateDoc: () => undefined, now })));
     expect(html).toContain('Set your initials under Company setup so resolutions and lock actions are stamped.');
-    expect(html).toContain('Nothing open. 5 week(s) of this period still need a sheet before it can be locked.');
-    expect(html).toContain('5 week(s) of this period still have no issue sheet: 2026-W27, 2026-W28, 2026-W29, 2026-W30, 2026-W31. Generate them before locking.');
+    expect(html).toContain('Nothing open. 5 weeks of this period still need a sheet before it can be locked.');
+    expect(html).toContain('5 weeks of this period still have no issue sheet: 2026-W27, 2026-W28, 2026-W29, 2026-W30, 2026-W31. Generate them before locking.');
   });
 
   it.each([

@@ -22,7 +22,7 @@ import {
   unlockSelectedPeriod,
 } from '../../rules/close/periodClose';
 import { stampText } from '../../rules/dates/stamps';
-import { displayDate } from '@ledvik/ui-shared/display';
+import { countOf, displayDate } from '@ledvik/ui-shared/display';
 
 export interface ClosePageProps {
   doc: DieselDocument;
@@ -97,7 +97,7 @@ export function ClosePage({ doc, updateDoc, exceptionId = null, now = () => new 
           </h3>
           {missing.length > 0 && (
             <p>
-              {missing.length} week(s) of this period still have no issue sheet: {missing.join(', ')}. Generate them before locking.
+              {countOf(missing.length, 'week')} of this period still {missing.length === 1 ? 'has' : 'have'} no issue sheet: {missing.join(', ')}. Generate them before locking.
             </p>
           )}
           <ul aria-label="Close checks">

@@ -4,6 +4,7 @@
 // the note of what to ask the client. Everything shown comes from the
 // period workflow; the page keeps only the copy button's label.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { useEffect, useRef, useState } from 'react';
 import type { DieselDocument } from '../../document/claimDocument';
 import { litresText, wholeMl } from '../../rules/ledger/units';
@@ -43,10 +44,10 @@ export function readyForFiling(workflow: Pick<PeriodWorkflow, 'periodComplete' |
   return workflow.periodComplete && workflow.action.id === 'period-complete';
 }
 
-/** The action's "<n> item(s)" and "<litres> affected", when it has them. */
+/** The action's "<n> items" and "<litres> affected", when it has them. */
 export function actionFacts(action: { count?: number; litres?: number }): string {
   const parts: string[] = [];
-  if (action.count !== undefined && action.count > 0) parts.push(`${action.count} item(s)`);
+  if (action.count !== undefined && action.count > 0) parts.push(countOf(action.count, 'item'));
   if (action.litres !== undefined && action.litres > 0) parts.push(`${litresFigure(action.litres, 3)} affected`);
   return parts.join(' · ');
 }

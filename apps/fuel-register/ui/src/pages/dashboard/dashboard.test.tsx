@@ -51,8 +51,8 @@ describe('litre and money figures', () => {
   });
 
   it('shows the action facts only when it has them', () => {
-    expect(actionFacts({ count: 2, litres: 1500.25 })).toBe('2 item(s) · 1,500.25 L affected');
-    expect(actionFacts({ count: 3 })).toBe('3 item(s)');
+    expect(actionFacts({ count: 2, litres: 1500.25 })).toBe('2 items · 1,500.25 L affected');
+    expect(actionFacts({ count: 3 })).toBe('3 items');
     expect(actionFacts({})).toBe('');
   });
 
@@ -203,7 +203,7 @@ describe('the dashboard page', () => {
       '|Primary next action|Complete company details|Capture the company name, VAT number, and confirmed diesel-refund registration.|Continue: Company details|',
       '|Getting started|Step 1 of 8|Follow these steps in order. Each one links straight to the right page.|You are here · Step 1|Company details|',
       '|Select a claim period first|',
-      '|1. Setup|Needs attention|0 active tank(s) · 0 asset(s) · 0 activity code(s)|',
+      '|1. Setup|Needs attention|0 active tanks · 0 assets · 0 activity codes|',
       '|2. Purchases|Blocked|',
       '|5. Tank reconciliation|Not applicable|',
       '|9. Evidence workbook|Not started|',
@@ -220,7 +220,7 @@ describe('the dashboard page', () => {
     const html = text(render(threeUnsigned(), true));
     expect(html).toContain('|Sample data|Boerdery Farms|2026-07 · July 2026|Period status: In review|');
     expect(html).toContain('|Capture returned sheet|');
-    expect(html).toContain('|1 item(s)|Continue: Capture week 29 Jun to 5 Jul|');
+    expect(html).toContain('|1 item|Continue: Capture week 29 Jun to 5 Jul|');
     expect(html).toContain('|Claim position|Current classified position for 2026-07|');
     expect(html).toContain('|Classified eligible litres|50 L|');
     expect(html).toContain('|Estimated refund|R 175.00|');
@@ -248,7 +248,7 @@ describe('the dashboard page', () => {
     const html = text(render(doc));
     expect(html).not.toContain('ready for filing / retained evidence');
     expect(html).toContain(`|Not ready for filing yet|The eligibility sign-off, the VAT201 review and the final workbook are current, but the period still needs:|Generate remaining weekly sheets| ${flow.action.reason}|`);
-    expect(flow.action.reason).toMatch(/^\d+ week\(s\) of this period have no issue sheet yet: 2026-W\d\d/);
+    expect(flow.action.reason).toMatch(/^\d+ weeks of this period have no issue sheet yet: 2026-W\d\d/);
   });
 
   it("marks the guide's callout targets", () => {

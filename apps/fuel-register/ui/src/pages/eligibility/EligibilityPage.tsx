@@ -4,6 +4,7 @@
 // sign-off through an exact preview that is frozen until confirmed; once a
 // checked-in week's last mixed-use issue is reviewed, the week-done prompt.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from 'react';
 import { WindowedList, type WindowedListHandle } from '@ledvik/ui-shared/windowed';
 import { LINE_STATUS_TEXT, type ReviewEvent, type ReviewLine } from '../../rules/classification/rules';
@@ -476,8 +477,8 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
   const stale = review.lines.filter((l) => l.status === 'stale');
   const figures: [string, number, string, string][] = [
     ['Issue rows / litres', review.allocatedIssueMl, `${review.lines.length} · ${L(review.allocatedIssueMl)}`, 'Exact current period issue allocation'],
-    ['Automatically eligible', review.automaticallyEligibleMl, L(review.automaticallyEligibleMl), `${autoEligible.length} item(s) at 100%`],
-    ['Automatically non-eligible', review.automaticallyNonEligibleMl, L(review.automaticallyNonEligibleMl), `${autoNon.length} item(s) at 0%`],
+    ['Automatically eligible', review.automaticallyEligibleMl, L(review.automaticallyEligibleMl), `${countOf(autoEligible.length, 'item')} at 100%`],
+    ['Automatically non-eligible', review.automaticallyNonEligibleMl, L(review.automaticallyNonEligibleMl), `${countOf(autoNon.length, 'item')} at 0%`],
     ['Needs attention', review.unreviewedMl, `${needs.length} · ${L(review.unreviewedMl)}`, ''],
     ['Stale reviews', review.staleReviewMl, `${stale.length} · ${L(review.staleReviewMl)}`, ''],
     ['Reviewed eligible', review.reviewedEligibleMl + review.reviewedMixedEligibleMl, L(review.reviewedEligibleMl + review.reviewedMixedEligibleMl), `Direct ${L(review.reviewedEligibleMl)} · mixed ${L(review.reviewedMixedEligibleMl)}`],
@@ -569,7 +570,7 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
       <details open={autoOpen} onToggle={(e) => setAutoOpen((e.target as HTMLDetailsElement).open)}>
         <summary>Automatically classified</summary>
         <p>Deterministic current facts; inspect or override with a rationale before period sign-off.</p>
-        <p>{`${automatic.length} item(s) · ${L(review.automaticallyEligibleMl)} at 100% · ${L(review.automaticallyNonEligibleMl)} at 0%`}</p>
+        <p>{`${countOf(automatic.length, 'item')} · ${L(review.automaticallyEligibleMl)} at 100% · ${L(review.automaticallyNonEligibleMl)} at 0%`}</p>
         {automatic.length === 0 ? (
           <p>No issue rows are currently safe to classify automatically.</p>
         ) : (

@@ -20,7 +20,7 @@ describe('the exports page', () => {
     const html = render(reviewedClaim());
     // Four weeks of the period still have no sheet: the workbook can be made, but the period is not ready.
     expect(text(html)).toContain(
-      'Not ready for filing yet The final workbook can be generated, but the period still needs: Generate remaining weekly sheets 4 week(s) of this period have no issue sheet yet: 2026-W27, 2026-W29, 2026-W30, 2026-W31.',
+      'Not ready for filing yet The final workbook can be generated, but the period still needs: Generate remaining weekly sheets 4 weeks of this period have no issue sheet yet: 2026-W27, 2026-W29, 2026-W30, 2026-W31.',
     );
     expect(text(html)).not.toContain('Final accountant workbook is ready');
     expect(html).toMatch(/<button type="button">Export accountant evidence workbook<\/button><button type="button">Export draft workbook<\/button>/);

@@ -1,6 +1,7 @@
 // The VAT201 support screen: the selected period's claim support, its rate,
 // the controlled review of the exact snapshot and the review history.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { useRef, useState } from 'react';
 import { selectedPeriod, type DieselDocument } from '../../document/claimDocument';
 import { newRecordId } from '../../document/ids';
@@ -231,7 +232,7 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
             <dt>Estimated refund</dt>
             <dd>{rand(snap.estimatedRefundAmount)}</dd>
             <dt>Readiness</dt>
-            <dd>{failed.length === 0 ? 'All readiness checks passed.' : `${failed.length} readiness check(s) still failed.`}</dd>
+            <dd>{failed.length === 0 ? 'All readiness checks passed.' : `${countOf(failed.length, 'readiness check')} still failed.`}</dd>
           </dl>
           <h5>Accepted-risk items ({report.acceptedRisks.length})</h5>
           {report.acceptedRisks.length === 0 ? (

@@ -2,6 +2,7 @@
 // period, the close checks, closing every clean week at once, resolving
 // exceptions, and starting the next claim period with its rate and sheets.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { selectedPeriod, syncSelectedPeriod, type ClaimPeriod, type DieselDocument, type LedgerAccount } from '../../document/claimDocument';
 import { newRecordId } from '../../document/ids';
 import { validDate } from '../../document/periodKey';
@@ -89,7 +90,7 @@ export function closeChecks(doc: DieselDocument, period: Pick<ClaimPeriod, 'star
       : { passed: false, text: `Asset receipts ${assetReceiptMl} ml ≠ tank issues ${tankIssueMl} ml.` },
   );
   const open = openExceptionsInScope(doc.exceptions as unknown as ExceptionRecord[], start, end, documentScopeRecords(doc));
-  lines.push(open.length === 0 ? { passed: true, text: 'No open exceptions.' } : { passed: false, text: `${open.length} open exception(s) remain.` });
+  lines.push(open.length === 0 ? { passed: true, text: 'No open exceptions.' } : { passed: false, text: `${countOf(open.length, 'open exception')} ${open.length === 1 ? 'remains' : 'remain'}.` });
   return { lines, ready: lines.every((l) => l.passed), tankIssueMl, assetReceiptMl, openExceptions: open };
 }
 
@@ -298,10 +299,10 @@ export function startNextClaimPeriod(doc: DieselDocument, options: NextPeriodOpt
 
 export function openHeading(doc: DieselDocument, period: ClaimPeriod | undefined, openCount: number): string {
   if (!period) return 'Select a claim period to see what is open.';
-  if (openCount > 0) return `${openCount} item(s) still need review before you lock.`;
+  if (openCount > 0) return `${countOf(openCount, 'item')} still ${openCount === 1 ? 'needs' : 'need'} review before you lock.`;
   const missing = weeksWithoutSheet(doc, period.startDate, period.endDate);
   return missing.length > 0
-    ? `Nothing open. ${missing.length} week(s) of this period still need a sheet before it can be locked.`
+    ? `Nothing open. ${countOf(missing.length, 'week')} of this period still ${missing.length === 1 ? 'needs' : 'need'} a sheet before it can be locked.`
     : 'Nothing open. This period can be locked once its close checks pass.';
 }
 

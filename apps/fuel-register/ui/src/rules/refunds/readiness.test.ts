@@ -132,7 +132,7 @@ describe('readiness', () => {
     ['pending-review', { unresolvedLitres: 1234.5 }, 'review', '1,234.5 L of issued diesel is unreviewed, stale, or pending information and cannot be claimed yet.'],
     ['eligibility-signoff', { signedOff: false, signoffStale: true }, 'review', 'The prior eligibility sign-off is stale because issue facts or reviews changed.'],
     ['eligibility-signoff', { signedOff: false, signoffStale: false }, 'review', "Complete every item review, then sign off the selected period's eligibility."],
-    ['open-exceptions', { openExceptions: [{}, {}] }, 'high', '2 open exception(s) must be reviewed, corrected, approved, or excluded before the period is claim-ready.'],
+    ['open-exceptions', { openExceptions: [{}, {}] }, 'high', '2 open exceptions must be reviewed, corrected, approved, or excluded before the period is claim-ready.'],
     ['refund-rate', { refundRate: 0 }, 'review', 'Enter the current SARS diesel refund rate (R/litre) before relying on the estimated refund. The rate is never hard-coded.'],
     ['refund-rate', { rateErrors: ['A.', 'B.'] }, 'review', 'A. B.'],
   ] as [string, Partial<ReadinessInput>, string, string][])('%s fails as %s', (id, change, severity, detail) => {
@@ -151,9 +151,9 @@ describe('readiness', () => {
     const movements = [mv('i1', 'tank_issue', '2027-03-02', 1_000, 'tank-1', 'mach'), mv('i9', 'tank_issue', '2027-03-20', 1, 'tank-1', 'mach'), mv('i8', 'garage_fill', '2027-03-21', 1, 'tank-1', 'mach')];
     const checks = buildReadiness({ ...ready, ledger: { accounts, movements, tankWeeks: weeks } }).failedChecks;
     expect(checks.map((c) => c.detail)).toEqual([
-      '2 posted controlled-tank issue(s) in the selected period have no covering tank week: i9 (20/03/2027), i8 (21/03/2027).',
-      '1 tank week(s) closing in the selected period still need deliberate dip acceptance: 2027-W10 (tank-1).',
-      '1 accepted tank week(s) have negative expected stock or a missing, duplicate, or mismatched linked variance adjustment: 2027-W09 (tank-1: negative stock).',
+      '2 posted controlled-tank issues in the selected period have no covering tank week: i9 (20/03/2027), i8 (21/03/2027).',
+      '1 tank week closing in the selected period still needs deliberate dip acceptance: 2027-W10 (tank-1).',
+      '1 accepted tank week has negative expected stock or a missing, duplicate, or mismatched linked variance adjustment: 2027-W09 (tank-1: negative stock).',
     ]);
   });
 });

@@ -2,13 +2,13 @@
 // and the period's tank controls (uncovered issues, weeks without an
 // accepted closing, weeks whose variance adjustment is wrong).
 
+import { countOf, displayDate } from '@ledvik/ui-shared/display';
 import type { ReadinessStatus } from '../status/badges';
 import type { BusinessEntity, LedgerAccount } from '../../document/claimDocument';
 import { validDate } from '../../document/periodKey';
 import type { LitreMovement } from '../ledger/ledger';
 import { litresText } from '../ledger/units';
 import { adjustmentsMatch, currentAdjustments, previousTankWeek, reconcileTankWeek, type TankWeek } from '../tanks/tankWeeks';
-import { displayDate } from '@ledvik/ui-shared/display';
 
 export type AdjustmentReason = 'negative_stock' | 'multiple' | 'missing' | 'mismatched';
 
@@ -177,7 +177,7 @@ export function buildReadiness(input: ReadinessInput): Readiness {
     'No open exceptions blocking the claim',
     open === 0,
     'high',
-    open === 0 ? 'No open exceptions.' : `${open} open exception(s) must be reviewed, corrected, approved, or excluded before the period is claim-ready.`,
+    open === 0 ? 'No open exceptions.' : `${countOf(open, 'open exception')} must be reviewed, corrected, approved, or excluded before the period is claim-ready.`,
   );
   if (input.ledger) {
     const tc = reviewPeriodTankControls(start, end, input.ledger.accounts, input.ledger.movements, input.ledger.tankWeeks);
@@ -189,7 +189,7 @@ export function buildReadiness(input: ReadinessInput): Readiness {
       'high',
       uncovered.length === 0
         ? 'Every posted controlled-tank issue in the selected period has a covering tank week.'
-        : `${uncovered.length} posted controlled-tank issue(s) in the selected period have no covering tank week: ${uncovered.map((m) => `${m.id} (${displayDate(m.date)})`).join(', ')}.`,
+        : `${countOf(uncovered.length, 'posted controlled-tank issue')} in the selected period ${uncovered.length === 1 ? 'has' : 'have'} no covering tank week: ${uncovered.map((m) => `${m.id} (${displayDate(m.date)})`).join(', ')}.`,
     );
     const unaccepted = tc.missingAcceptedClosingWeeks;
     add(
@@ -199,7 +199,7 @@ export function buildReadiness(input: ReadinessInput): Readiness {
       'high',
       unaccepted.length === 0
         ? 'Every tank week closing in the selected period has an accepted closing dip.'
-        : `${unaccepted.length} tank week(s) closing in the selected period still need deliberate dip acceptance: ${unaccepted.map((w) => `${w.isoWeek} (${w.tankAccountId})`).join(', ')}.`,
+        : `${countOf(unaccepted.length, 'tank week')} closing in the selected period still ${unaccepted.length === 1 ? 'needs' : 'need'} deliberate dip acceptance: ${unaccepted.map((w) => `${w.isoWeek} (${w.tankAccountId})`).join(', ')}.`,
     );
     const problems = tc.adjustmentProblems;
     add(
@@ -209,7 +209,7 @@ export function buildReadiness(input: ReadinessInput): Readiness {
       'high',
       problems.length === 0
         ? 'Accepted tank-week snapshots and their current linked variance adjustments agree.'
-        : `${problems.length} accepted tank week(s) have negative expected stock or a missing, duplicate, or mismatched linked variance adjustment: ${problems
+        : `${countOf(problems.length, 'accepted tank week')} ${problems.length === 1 ? 'has' : 'have'} negative expected stock or a missing, duplicate, or mismatched linked variance adjustment: ${problems
             .map((p) => `${p.week.isoWeek} (${p.week.tankAccountId}: ${reasonText(p.reason)})`)
             .join(', ')}.`,
     );

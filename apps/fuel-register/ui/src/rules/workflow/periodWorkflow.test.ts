@@ -67,7 +67,7 @@ describe('the next action', () => {
       name: 'a period declared without purchases moves on',
       doc: () => withPeriod(signedClaim(), 'p-jun', { noPurchasesDeclaredAt: '2026-07-01T08:00:00.000Z' }),
       id: 'generate-remaining-weeks',
-      reason: '4 week(s) of this period have no issue sheet yet: 2026-W23, 2026-W24, 2026-W25, 2026-W26.',
+      reason: '4 weeks of this period have no issue sheet yet: 2026-W23, 2026-W24, 2026-W25, 2026-W26.',
       page: 'sheets',
     },
     {
@@ -109,7 +109,7 @@ describe('the next action', () => {
       doc: () => withIssue(5_000_000)(signedClaim()),
       id: 'negative-stock',
       title: 'Correct negative tank stock',
-      reason: '1 tank week(s) have negative expected closing stock. Correct the ledger facts before continuing.',
+      reason: '1 tank week has negative expected closing stock. Correct the ledger facts before continuing.',
       page: 'exceptions',
       severity: 'high',
       count: 1,
@@ -131,7 +131,7 @@ describe('the next action', () => {
       doc: () => closing(940_000)(signedClaim()),
       id: 'reconciliation',
       title: 'Resolve tank reconciliation',
-      reason: '1 reconciliation control(s) need attention. A resolved exception never makes shortage eligible.',
+      reason: '1 reconciliation control needs attention. A resolved exception never makes shortage eligible.',
       count: 1,
       button: 'Review tank reconciliation',
     },
@@ -140,7 +140,7 @@ describe('the next action', () => {
       doc: () => closing(930_000)(withIssue(20_000, { destinationAccountId: 'acc-bk01' })(signedClaim())),
       id: 'eligibility-items',
       title: 'Review unreviewed or stale items',
-      reason: '1 issue item(s), 20 L, remain excluded until current final review.',
+      reason: '1 issue item, 20 L, remains excluded until current final review.',
       page: 'eligibility',
       severity: 'review',
       count: 1,
@@ -150,7 +150,7 @@ describe('the next action', () => {
       name: 'weeks without a sheet',
       doc: () => sheetsAs(signedClaim(), (sheets) => sheets.filter((s) => s.id === 'sh-1' || s.id === 'sh-2026-W31')),
       id: 'generate-remaining-weeks',
-      reason: '3 week(s) of this period have no issue sheet yet: 2026-W27, 2026-W29, 2026-W30.',
+      reason: '3 weeks of this period have no issue sheet yet: 2026-W27, 2026-W29, 2026-W30.',
       page: 'sheets',
       count: 3,
     },
@@ -229,7 +229,7 @@ describe('the stages', () => {
     const stages = workflow(newClaimDocument(NOW)).stages;
     expect(stages.map((s) => s.id)).toEqual(['setup', 'purchases', 'weekly_sheets', 'capture_dips', 'tank_reconciliation', 'eligibility_review', 'period_signoff', 'vat201_review', 'evidence_workbook']);
     expect(stages.map((s) => [s.status, s.fact])).toEqual([
-      ['needs_attention', '0 active tank(s) · 0 asset(s) · 0 activity code(s)'],
+      ['needs_attention', '0 active tanks · 0 assets · 0 activity codes'],
       ['blocked', 'Select a period before assessing purchases.'],
       ['blocked', 'Select a period before assessing weekly sheets.'],
       ['not_started', 'No period sheets to check.'],
@@ -263,10 +263,10 @@ describe('the stages', () => {
   it('names the facts of a finished period', () => {
     const facts = workflow(complete()).stages.map((s) => s.fact);
     expect(facts).toEqual([
-      '1 active tank(s) · 2 asset(s) · 2 activity code(s)',
-      '1 purchase(s) · 500 L',
-      '5 period sheet(s) · no open capture',
-      '1 posted/read-only sheet(s) · 0 unaccepted closing dip(s)',
+      '1 active tank · 2 assets · 2 activity codes',
+      '1 purchase · 500 L',
+      '5 period sheets · no open capture',
+      '1 posted/read-only sheet · 0 unaccepted closing dips',
       '50 L controlled outflow · 0 L shortage excluded',
       '50 L currently eligible · 0 L unresolved/stale',
       'Current · LV',
@@ -274,7 +274,7 @@ describe('the stages', () => {
       'Final · Ledvik_Diesel_Evidence_Boerdery_Farms_2026_07.xlsx',
     ]);
     expect(workflow(complete())).toMatchObject({ periodComplete: true, isLocked: false, hasPeriodActivity: true, exportBlockers: [] });
-    expect(workflow(exported(reviewed(signedClaim()), 'draft')).stages[8]!.fact).toBe('1 draft export(s); draft is not final.');
+    expect(workflow(exported(reviewed(signedClaim()), 'draft')).stages[8]!.fact).toBe('1 draft export; draft is not final.');
   });
 });
 
@@ -390,7 +390,7 @@ describe('recent activity', () => {
       ['workbook_export', 'Final evidence workbook exported', 'Ledvik_Diesel_Evidence_Boerdery_Farms_2026_07.xlsx'],
       ['dip_accepted', 'Closing dip accepted', '2026-W28 · 950 L'],
       ['sheet_posted', 'Weekly sheet posted', 'BOER-TA1-2026-W28 · 6-12 Jul'],
-      ['eligibility_signoff', 'Eligibility period signed off', 'LV · 1 issue(s)'],
+      ['eligibility_signoff', 'Eligibility period signed off', 'LV · 1 issue'],
       ['vat201_review', 'VAT201 support reviewed', 'LV · period-specific review'],
     ]);
   });

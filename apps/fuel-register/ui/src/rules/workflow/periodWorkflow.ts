@@ -3,6 +3,7 @@
 // from the claim document and the time. Nothing is stored; the dashboard,
 // the side menu's marks and the posting receipt all read this one result.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { periodIssues } from '../classification/rules';
 import type { ClaimPeriod, DieselDocument, StoredRecord } from '../../document/claimDocument';
 import type { LitreMovement } from '../ledger/ledger';
@@ -247,7 +248,7 @@ export function buildPeriodWorkflow(doc: DieselDocument, now: Date = new Date())
     if (first) return first;
     if (negativeWeeks.length > 0) {
       const n = negativeWeeks.length;
-      return workflowAction('negative-stock', 'exceptions', 'tank_reconciliation', 'Correct negative tank stock', `${n} tank week(s) have negative expected closing stock. Correct the ledger facts before continuing.`, 'exceptions', 'high', 'Review negative tank stock', { count: n, relatedId: negativeWeeks[0]!.id });
+      return workflowAction('negative-stock', 'exceptions', 'tank_reconciliation', 'Correct negative tank stock', `${countOf(n, 'tank week')} ${n === 1 ? 'has' : 'have'} negative expected closing stock. Correct the ledger facts before continuing.`, 'exceptions', 'high', 'Review negative tank stock', { count: n, relatedId: negativeWeeks[0]!.id });
     }
     if (sheets.length === 0) {
       return workflowAction('generate-sheet', 'sheets', 'weekly_sheets', 'Generate weekly sheet', 'No weekly issue sheet overlaps the selected claim period.', 'sheets', 'info', 'Generate weekly sheet', { count: 0 });
@@ -295,7 +296,7 @@ export function buildPeriodWorkflow(doc: DieselDocument, now: Date = new Date())
         alone ? 'Review tank variance' : 'Resolve tank reconciliation',
         alone
           ? 'Review the accepted stock adjustment. Any unexplained shortage remains excluded from the claim.'
-          : `${count} reconciliation control(s) need attention. A resolved exception never makes shortage eligible.`,
+          : `${countOf(count, 'reconciliation control')} ${count === 1 ? 'needs' : 'need'} attention. A resolved exception never makes shortage eligible.`,
         'exceptions',
         'high',
         alone ? 'Continue: Review tank variance' : 'Review tank reconciliation',
@@ -308,7 +309,7 @@ export function buildPeriodWorkflow(doc: DieselDocument, now: Date = new Date())
         'eligibility',
         'eligibility_review',
         'Review unreviewed or stale items',
-        `${unresolvedLines} issue item(s), ${ML(eligibility.unresolvedMl)}, remain excluded until current final review.`,
+        `${countOf(unresolvedLines, 'issue item')}, ${ML(eligibility.unresolvedMl)}, ${unresolvedLines === 1 ? 'remains' : 'remain'} excluded until current final review.`,
         'eligibility',
         'review',
         'Continue: Review eligibility items',
@@ -317,7 +318,7 @@ export function buildPeriodWorkflow(doc: DieselDocument, now: Date = new Date())
     }
     if (missingWeeks.length > 0) {
       const n = missingWeeks.length;
-      return workflowAction('generate-remaining-weeks', 'sheets', 'weekly_sheets', 'Generate remaining weekly sheets', `${n} week(s) of this period have no issue sheet yet: ${missingWeeks.join(', ')}.`, 'sheets', 'info', 'Continue: Generate remaining weekly sheets', { count: n });
+      return workflowAction('generate-remaining-weeks', 'sheets', 'weekly_sheets', 'Generate remaining weekly sheets', `${countOf(n, 'week')} of this period ${n === 1 ? 'has' : 'have'} no issue sheet yet: ${missingWeeks.join(', ')}.`, 'sheets', 'info', 'Continue: Generate remaining weekly sheets', { count: n });
     }
     if (!signedOff) {
       return workflowAction(
@@ -337,7 +338,7 @@ export function buildPeriodWorkflow(doc: DieselDocument, now: Date = new Date())
     if (highAudit.length > 0) {
       const first = highAudit[0]!;
       const place = registerRowPage(first);
-      return workflowAction('high-audit', 'audit', 'vat201_review', 'Review high-risk control', `${highAudit.length} high-risk or critical audit control(s) still block VAT201 review. ${first.title}.`, place.page, 'high', 'Review high-risk control', {
+      return workflowAction('high-audit', 'audit', 'vat201_review', 'Review high-risk control', `${countOf(highAudit.length, 'high-risk or critical audit control')} still ${highAudit.length === 1 ? 'blocks' : 'block'} VAT201 review. ${first.title}.`, place.page, 'high', 'Review high-risk control', {
         count: highAudit.length,
         relatedId: first.relatedRecordId,
         options: place.options,
@@ -406,7 +407,7 @@ export function buildPeriodWorkflow(doc: DieselDocument, now: Date = new Date())
         'weekly_sheets',
         'Weekly sheets',
         sheets.length === 0 ? 'not_started' : openSheet ? 'needs_attention' : 'complete',
-        `${sheets.length} period sheet(s) · ${openSheet ? 'capture outstanding' : 'no open capture'}`,
+        `${countOf(sheets.length, 'period sheet')} · ${openSheet ? 'capture outstanding' : 'no open capture'}`,
         openSheet ? 'capture' : 'sheets',
         openSheet ? { sheetId: openSheet.id } : {},
       ),
@@ -419,7 +420,7 @@ export function buildPeriodWorkflow(doc: DieselDocument, now: Date = new Date())
             'capture_dips',
             'Capture and dips',
             captureSheet ? 'needs_attention' : unaccepted.length > 0 ? 'blocked' : 'complete',
-            `${sheets.filter(isPosted).length} posted/read-only sheet(s) · ${unaccepted.length} unaccepted closing dip(s)`,
+            `${countOf(sheets.filter(isPosted).length, 'posted/read-only sheet')} · ${countOf(unaccepted.length, 'unaccepted closing dip')}`,
             'capture',
             captureSheet ? { sheetId: captureSheet.id } : {},
           ),
@@ -467,12 +468,12 @@ export function buildPeriodWorkflow(doc: DieselDocument, now: Date = new Date())
         ? stageOf('vat201_review', 'VAT201 review', 'complete', `Current · ${review.currentReview.reviewerInitials}`, 'vat201')
         : reviewStale
           ? stageOf('vat201_review', 'VAT201 review', 'stale', 'The period-specific review is stale.', 'vat201')
-          : stageOf('vat201_review', 'VAT201 review', review.canReview ? 'needs_attention' : 'blocked', `${review.blockers.length} blocker(s)`, 'vat201'),
+          : stageOf('vat201_review', 'VAT201 review', review.canReview ? 'needs_attention' : 'blocked', countOf(review.blockers.length, 'blocker'), 'vat201'),
   );
   const workbookFact = finalExport
     ? `Final · ${finalExport.filename}`
     : drafts.length > 0
-      ? `${drafts.length} draft export(s); draft is not final.`
+      ? `${countOf(drafts.length, 'draft export')}; draft is not final.`
       : 'No current final workbook export.';
   stages.push(
     stageOf(
@@ -562,12 +563,12 @@ function periodEvents(doc: DieselDocument, period: ClaimPeriod, sheets: readonly
   }
   for (const [batchId, list] of batches) {
     const latest = list.map((e) => text(e.reviewedAt)).reduce((a, b) => (b > a ? b : a), '');
-    add(`batch:${batchId}`, 'eligibility_batch', latest, 'Eligibility batch reviewed', `${list.length} item(s) · ${text(list[list.length - 1]!.reviewerInitials)}`, 'eligibility');
+    add(`batch:${batchId}`, 'eligibility_batch', latest, 'Eligibility batch reviewed', `${countOf(list.length, 'item')} · ${text(list[list.length - 1]!.reviewerInitials)}`, 'eligibility');
   }
   for (const e of records(doc.eligibilitySignoffEvents)) {
     if (e.periodId !== period.id) continue;
     const issues = Array.isArray(e.issueMovementIds) ? e.issueMovementIds.length : 0;
-    add(`signoff:${text(e.id)}`, 'eligibility_signoff', e.signedOffAt, 'Eligibility period signed off', `${text(e.reviewerInitials)} · ${issues} issue(s)`, 'eligibility');
+    add(`signoff:${text(e.id)}`, 'eligibility_signoff', e.signedOffAt, 'Eligibility period signed off', `${text(e.reviewerInitials)} · ${countOf(issues, 'issue')}`, 'eligibility');
   }
   for (const e of records(doc.vat201ReviewEvents)) {
     if (e.periodId === period.id) add(`vat201:${text(e.id)}`, 'vat201_review', e.reviewedAt, 'VAT201 support reviewed', `${text(e.reviewerInitials)} · period-specific review`, 'vat201');

@@ -47,9 +47,9 @@ describe('the first steps of the period guidance', () => {
   it('counts the period purchases and the set-up registers', () => {
     const doc = company({ periods: [period], selectedPeriodId: 'p-1', purchases: [{ id: 'b1', date: '2025-03-04', litresMl: 1_500_250 }, { id: 'b0', date: '2025-02-28', litresMl: 9 }] });
     expect(setupAction(doc)).toBeNull();
-    expect(purchasesStage(doc)).toMatchObject({ status: 'complete', fact: '1 purchase(s) · 1,500.25 L' });
+    expect(purchasesStage(doc)).toMatchObject({ status: 'complete', fact: '1 purchase · 1,500.25 L' });
     expect(purchasesStage(company())).toMatchObject({ status: 'blocked', fact: 'Select a period before assessing purchases.' });
-    expect(setupStage(company({ assets: [] }))).toMatchObject({ status: 'needs_attention', fact: '1 active tank(s) · 0 asset(s) · 1 activity code(s)', page: 'assets' });
+    expect(setupStage(company({ assets: [] }))).toMatchObject({ status: 'needs_attention', fact: '1 active tank · 0 assets · 1 activity code', page: 'assets' });
     expect(setupStage(company())).toMatchObject({ status: 'complete' });
   });
 });

@@ -4,6 +4,7 @@
 // The period workflow builds its next action and its first two stages on
 // these.
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { selectedPeriod, type ClaimPeriod, type DieselDocument, type StoredRecord } from '../../document/claimDocument';
 import { litresText } from '../ledger/units';
 import { periodDatesText } from '../periods/claimPeriods';
@@ -156,7 +157,7 @@ export function setupStage(doc: DieselDocument): WorkflowStage {
     id: 'setup',
     label: 'Setup',
     status: setup.complete ? 'complete' : 'needs_attention',
-    fact: `${setup.tanks} active tank(s) · ${setup.assets} asset(s) · ${setup.activities} activity code(s)`,
+    fact: `${countOf(setup.tanks, 'active tank')} · ${countOf(setup.assets, 'asset')} · ${countOf(setup.activities, 'activity code')}`,
     page,
     options: {},
   };
@@ -170,5 +171,5 @@ export function purchasesStage(doc: DieselDocument): WorkflowStage {
   const purchases = periodPurchases(doc, period);
   if (purchases.length === 0 && filled(period.noPurchasesDeclaredAt)) return stage('complete', 'No diesel bought in this period, recorded by the operator.');
   const ml = purchases.reduce((sum, p) => sum + (typeof p.litresMl === 'number' ? p.litresMl : 0), 0);
-  return stage(purchases.length > 0 ? 'complete' : 'not_started', `${purchases.length} purchase(s) · ${litresText(ml, 3)}`);
+  return stage(purchases.length > 0 ? 'complete' : 'not_started', `${countOf(purchases.length, 'purchase')} · ${litresText(ml, 3)}`);
 }

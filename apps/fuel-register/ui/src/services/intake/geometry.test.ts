@@ -93,7 +93,7 @@ describe('registration', () => {
   it('gives up with two marks covered', () => {
     const alignment = alignPage(page(['top_left', 'bottom_right']), 'v3', null, { identityVerified: true });
     expect(alignment).toMatchObject({ status: 'unavailable', canonicalToSource: [], quality: 0 });
-    expect(alignment.warnings).toEqual(['Only 2 reliable registration mark(s) were found; handwriting recognition was skipped for this page.']);
+    expect(alignment.warnings).toEqual(['Only 2 reliable registration marks were found; handwriting recognition was skipped for this page.']);
     expect(() => cropAligned(page([]), alignment, { x: 0, y: 0, width: 0.1, height: 0.1 })).toThrow(
       'Cannot crop a weekly PDF page without safe alignment.',
     );

@@ -8,6 +8,7 @@
 // void 9 and initials 10 mm, from the inner edge of the frame (7 mm from the
 // paper plus its 1.25 pt rule).
 
+import { countOf } from '@ledvik/ui-shared/display';
 import { luminance, sampleBilinear, blankRaster, type Point, type QrAnchor, type Raster } from './raster';
 
 export const TRANSFORM_VERSION = 'ledvik-v1-registration-projective-v1';
@@ -221,7 +222,7 @@ export const WARN_AFFINE = 'One registration mark was unavailable; a lower-confi
 export const WARN_UNSTABLE = 'Registration marks did not define a stable page transform.';
 export const WARN_OUT_OF_BOUNDS = 'The registration-mark transform exceeded safe page bounds.';
 export const onlyMarksWarning = (n: number) =>
-  `Only ${n} reliable registration mark(s) were found; handwriting recognition was skipped for this page.`;
+  `Only ${countOf(n, 'reliable registration mark')} ${n === 1 ? 'was' : 'were'} found; handwriting recognition was skipped for this page.`;
 
 /** Dark-pixel counts of a mask with constant-time rectangle sums; outside the image counts as white. */
 class Integral {

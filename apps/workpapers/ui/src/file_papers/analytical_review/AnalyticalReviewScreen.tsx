@@ -7,7 +7,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { moneyText, optionalMoneyText } from '@ledvik/ui-shared/display';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 
-import { heldAsTypedNote } from '../../paper/amounts';
+import { heldAsTypedNote, materialityText } from '../../paper/amounts';
 import { accountLabel } from '../shared/accounts';
 import { ActionFooter } from '../shared/ActionFooter';
 import { CheckedField } from '../../shared/entry/CheckedField';
@@ -319,11 +319,11 @@ export function AnalyticalReviewScreen({ api, onRunning }: Props) {
           <p>{ledeText(paper.client, paper.yearEnd)}</p>
           <dl className="ar-facts">
             <dt>Overall materiality</dt>
-            <dd>{moneyText(opening.overall)}</dd>
+            <dd>{materialityText(opening.overall)}</dd>
             <dt>Performance materiality</dt>
-            <dd>{moneyText(opening.performance)}</dd>
+            <dd>{materialityText(opening.performance)}</dd>
             <dt>Clearly trivial</dt>
-            <dd>{moneyText(opening.clearlyTrivial)}</dd>
+            <dd>{materialityText(opening.clearlyTrivial)}</dd>
             <dt>Reference</dt>
             <dd>{paper.reference}</dd>
           </dl>

@@ -5,6 +5,7 @@
 
 import { useMemo, useRef, useState, type ReactNode } from 'react';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
+import { materialityText } from '../../paper/amounts';
 import { AccountPicker } from '../shared/AccountPicker';
 import { ActionFooter } from '../shared/ActionFooter';
 import { FilePaperFrame } from '../shared/FilePaperFrame';
@@ -251,11 +252,11 @@ function PaperView({ initial, opening, note, demo, atOnce, store, api }: ViewPro
       </p>
       <dl className="borrowings-facts">
         <dt>Overall materiality</dt>
-        <dd>{money(opening.overall)}</dd>
+        <dd>{materialityText(opening.overall)}</dd>
         <dt>Performance materiality</dt>
-        <dd>{money(opening.performance)}</dd>
+        <dd>{materialityText(opening.performance)}</dd>
         <dt>Clearly trivial</dt>
-        <dd>{money(opening.clearlyTrivial)}</dd>
+        <dd>{materialityText(opening.clearlyTrivial)}</dd>
         <dt>Reference</dt>
         <dd>{paper.reference}</dd>
       </dl>

@@ -23,7 +23,7 @@ import { useFilePaperWindow } from '../shared/windowOpening';
 import { capitalDemo, demoNoClientText } from './demo';
 import { capitalHasAmounts, newCapitalPaper, storedCapitalPaper, type CapitalPaper } from './document';
 import { EquityEvidenceStage } from './EquityEvidenceStage';
-import { showAmount } from './fields';
+import { materialityText } from '../../paper/amounts';
 import { LeadStage } from './LeadStage';
 import { CompaniesActStage, ConclusionStage, MovementsStage, ProceduresStage, ShareholdersStage } from './OtherStages';
 import { reviewCapitalPaper, withRefusedEntries } from './review';
@@ -194,15 +194,15 @@ export function CapitalAndReservesScreen({ store, api }: Props) {
           <dl className="capital-facts">
             <div>
               <dt>Overall materiality</dt>
-              <dd>{showAmount(opening.overall)}</dd>
+              <dd>{materialityText(opening.overall)}</dd>
             </div>
             <div>
               <dt>Performance materiality</dt>
-              <dd>{showAmount(opening.performance)}</dd>
+              <dd>{materialityText(opening.performance)}</dd>
             </div>
             <div>
               <dt>Clearly trivial</dt>
-              <dd>{showAmount(opening.clearlyTrivial)}</dd>
+              <dd>{materialityText(opening.clearlyTrivial)}</dd>
             </div>
             <div>
               <dt>Reference</dt>

@@ -9,7 +9,7 @@ import { AccountPicker } from '../shared/AccountPicker';
 import { failureText, type FilePaperAccount, type FilePaperOpening, type SharedFilePaperApi } from '../shared/filePaperApi';
 import { ThresholdControl } from '../shared/ThresholdControl';
 import { TrialBalanceSourcePanel, type TrialBalanceProvenance } from '../shared/TrialBalanceSourcePanel';
-import { provenanceWording } from '../shared/trialBalanceReplace';
+import { provenanceWording, trialBalanceLine } from '../shared/trialBalanceReplace';
 import { allocationHint, earlierFeed, isSelected, placeAccounts, reversedSum } from './allocation';
 import type { Edit } from './CapitalAndReservesScreen';
 import { needsAllocation, type CapitalPaper, type Feed, type LeadLineId } from './document';
@@ -159,7 +159,7 @@ export function LeadStage({ paper, review, opening, api, demo, note, sharedAvail
         <section className="capital-allocation" aria-label="Account allocation">
           <h2>Which accounts are capital and reserves?</h2>
           <p>
-            Search and select the equity accounts, then allocate each one. The trial balance is {provenanceWording(provenance)}. Account type is a guide.
+            Search and select the equity accounts, then allocate each one. {trialBalanceLine(provenance)} Account type is a guide.
             The paper does not guess the component from the name, and it does not invent profit, dividends or reserve transfers.
           </p>
           {lines === null || lines.length === 0 ? (

@@ -7,6 +7,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { moneyText } from '@ledvik/ui-shared/display';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 
+import { materialityText } from '../../paper/amounts';
 import { accountLabel, accountMatch } from '../shared/accounts';
 import { AccountPicker } from '../shared/AccountPicker';
 import { ActionFooter } from '../shared/ActionFooter';
@@ -21,7 +22,7 @@ import { FilePaperFrame } from '../shared/FilePaperFrame';
 import { tieToLedger, type FilePaperLedgerTie } from '../shared/ledgerTie';
 import { afterEdit, exportWorkbook, saveDraft, sign, type SignOffOutcome, type SignRole } from '../shared/signOff';
 import { StepBar } from '../shared/StepBar';
-import { provenanceWording } from '../shared/trialBalanceReplace';
+import { provenanceWording, trialBalanceLine } from '../shared/trialBalanceReplace';
 import { TrialBalanceSourcePanel } from '../shared/TrialBalanceSourcePanel';
 import { useFilePaperWindow } from '../shared/windowOpening';
 import { completeCashPaper, newCashPaper, type CashAccountKind, type CashPaper } from './cashPaper';
@@ -342,11 +343,11 @@ function CashWindow({ api, store, opening, start, pull, preferredCodes, note, au
         </p>
         <dl className="cash-facts">
           <dt>Overall materiality</dt>
-          <dd>{moneyText(opening.overall)}</dd>
+          <dd>{materialityText(opening.overall)}</dd>
           <dt>Performance materiality</dt>
-          <dd>{moneyText(opening.performance)}</dd>
+          <dd>{materialityText(opening.performance)}</dd>
           <dt>Clearly trivial</dt>
-          <dd>{moneyText(opening.clearlyTrivial)}</dd>
+          <dd>{materialityText(opening.clearlyTrivial)}</dd>
           <dt>Reference</dt>
           <dd>{paper.reference}</dd>
         </dl>
@@ -408,7 +409,7 @@ function AccountWizard({ wizard, lines, reading, provenance, preferredCodes, has
       <p className="cash-kicker">Cash and bank</p>
       <h2>Choose your cash and bank accounts</h2>
       <p>
-        Tick the accounts this paper tests, then mark each one as cash, bank or foreign currency. Trial balance: {provenanceWording(provenance)}. The lead,
+        Tick the accounts this paper tests, then mark each one as cash, bank or foreign currency. {trialBalanceLine(provenance)} The lead,
         the reconciliation and the confirmations are built from these accounts. The paper does not guess from the account name.
       </p>
       {lines.length === 0 ? (

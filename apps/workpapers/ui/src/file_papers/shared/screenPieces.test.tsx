@@ -59,10 +59,10 @@ describe('the screen pieces', () => {
 
   it('the threshold sentence shows both figures and the materiality', () => {
     const html = renderToStaticMarkup(
-      <ThresholdControl thresholds={{ percentMovement: 10, percentOfPerformance: 25 }} performanceMateriality="375000.5" onChange={noop} />,
+      <ThresholdControl thresholds={{ percentMovement: 10, percentOfPerformance: 25 }} performanceMateriality="375000" onChange={noop} />,
     );
     expect(text(html)).toBe(
-      'A movement is investigated when it is more than 10% of last year and more than 25% of performance materiality (R 375,000.50). Both must be over the line. A movement that meets only one, or lands exactly on either figure, is not investigated.',
+      'A movement is investigated when it is more than 10% of last year and more than 25% of performance materiality (R 375,000.00). Both must be over the line. A movement that meets only one, or lands exactly on either figure, is not investigated.',
     );
   });
 

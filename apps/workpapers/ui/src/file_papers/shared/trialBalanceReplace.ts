@@ -117,8 +117,21 @@ export function provenanceWording(provenance: string | null | undefined): string
   }
 }
 
+/** Whether the paper's trial balance has been read from anywhere yet. */
+function hasTrialBalance(provenance: string | null | undefined): boolean {
+  return provenance === 'engagementTrialBalance' || provenance === 'importedPlanner' || provenance === 'openingBalance';
+}
+
+/** The paper's sentence on where its trial balance came from, or that none has been imported. */
+export function trialBalanceLine(provenance: string | null | undefined): string {
+  return hasTrialBalance(provenance)
+    ? `Trial balance: read from ${provenanceWording(provenance)}.`
+    : 'Trial balance: not yet imported.';
+}
+
 /** The source panel's sentence: the shared state's note, else where the paper's trial balance was read from. */
 export function sourcePanelText(note: string | null | undefined, provenance: string | null | undefined): string {
   const given = (note ?? '').trim();
-  return given !== '' ? given : `Read from ${provenanceWording(provenance)}.`;
+  if (given !== '') return given;
+  return hasTrialBalance(provenance) ? `Read from ${provenanceWording(provenance)}.` : 'No trial balance yet.';
 }
