@@ -155,7 +155,7 @@ describe('the health badge and panel', () => {
       'Carrying amounts shown in this panel are calculated at 28 February 2025.',
       'Imported data',
       'Negative cost amounts — 1 asset',
-      'S11(e) write-off period defaulted, not confirmed — 2 asset(s)',
+      'S11(e) write-off period defaulted, not confirmed — 2 assets',
       'Review Recommended',
       'What this means:',
       'How to fix',
