@@ -34,7 +34,6 @@ import { useLedgerReconciliation, useSelectionChoice } from '../accounts/stageSt
 import { loanSlots } from '../loan/loanSlots';
 import { confirmationLetterAction } from '../letters/ConfirmationLetter';
 import { displayDate } from '@ledvik/ui-shared/display';
-import { DateField } from '@ledvik/ui-shared/dates/field';
 
 /** The backup panel's line: "<client> · <year end> · <n> retained items." */
 const inspectionLine = (inspection: RecoveryInspection): string =>
@@ -502,7 +501,10 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
             <span>Client</span>
             <input aria-label="Client" value={client} disabled={busy} onChange={(e) => setClient(e.target.value)} />
           </label>
-          <DateField label="Year end" value={yearEnd} disabled={busy} onChange={setYearEnd} />
+          <label className="tp-field">
+            <span>Year end</span>
+            <input aria-label="Year end" value={yearEnd} placeholder="YYYY-MM-DD" disabled={busy} onChange={(e) => setYearEnd(e.target.value)} />
+          </label>
           <div className="tp-actions">
             <button type="button" disabled={busy} onClick={() => setCreating(creating === null ? blankEngagement : null)}>
               Create a new client engagement

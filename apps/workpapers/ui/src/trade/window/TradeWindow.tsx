@@ -33,7 +33,6 @@ const backupLine = ({ paper }: Inspected<TradePaper>): string =>
   `${paper.client} · ${displayDate(paper.yearEnd)} · ${paper.source === null ? 'no age analysis imported' : `age analysis ${paper.source.name}`} · ${paper.history.length} archived imports.`;
 import { stageGuidance, stagesOf, type StageName, type WindowOperations } from './windowParts';
 import { displayDate } from '@ledvik/ui-shared/display';
-import { DateField } from '@ledvik/ui-shared/dates/field';
 
 interface Props {
   kind: TradeKind;
@@ -462,7 +461,10 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
             <span>Client name</span>
             <input aria-label="Client name" value={client} disabled={busy} onChange={(e) => setClient(e.target.value)} />
           </label>
-          <DateField label="Year end" value={yearEnd} disabled={busy} onChange={setYearEnd} />
+          <label className="tp-field">
+            <span>Year end</span>
+            <input aria-label="Year end" value={yearEnd} placeholder="YYYY-MM-DD" disabled={busy} onChange={(e) => setYearEnd(e.target.value)} />
+          </label>
           <button type="button" disabled={busy} onClick={openPaper}>
             Open or start paper
           </button>
