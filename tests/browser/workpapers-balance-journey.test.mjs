@@ -140,7 +140,7 @@ describe('a balance paper worked end to end', () => {
       answers(w, [xlsx]);
       await page.getByRole('button', { name: 'Save and export Excel' }).click();
       await statusReads(page, `Saved paper exported. Saved to ${xlsx}`);
-      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Saved`);
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd.split('-').reverse().join('/')} · Saved`);
       await page.getByText('Incomplete papers export with their review points. Original source files and native print acceptance remain separate.', { exact: true }).waitFor();
       await page.getByRole('button', { name: 'Open folder' }).click();
       for (let i = 0; i < 100 && !existsSync(opened); i += 1) await new Promise((r) => setTimeout(r, 50));

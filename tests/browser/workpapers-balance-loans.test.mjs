@@ -42,7 +42,7 @@ describe('balance loan recalculation and letters', () => {
       await panel.getByRole('heading', { name: 'Current calculation' }).waitFor();
       await panel.getByText('Closing principal', { exact: true }).waitFor();
       assert.equal(await panel.locator('dt', { hasText: /^Closing principal$/ }).locator('xpath=following-sibling::dd').textContent(), 'R100,000.00');
-      assert.match(await panel.locator('.bp-interest').textContent(), /2024-03-01 to 2025-02-28/);
+      assert.match(await panel.locator('.bp-interest').textContent(), /01\/03\/2024 to 28\/02\/2025/);
 
       // The calculated letter, then a rate edit that leaves the kept result stale.
       await panel.getByLabel('Addressee', { exact: true }).fill('Finance director, Sub (Pty) Ltd');
@@ -126,7 +126,7 @@ describe('balance loan recalculation and letters', () => {
       await ledger.getByLabel('I checked that interest is not double counted.').check();
       await ledger.getByLabel('I reviewed any overlapping period and its retained source rows.').check();
       await use.click();
-      await ledger.getByText('gl.csv \u00b7 2024-03-01 to 2025-02-28 \u00b7 retained with source fingerprint and review decisions.', { exact: false }).waitFor();
+      await ledger.getByText('gl.csv \u00b7 01/03/2024 to 28/02/2025 \u00b7 retained with source fingerprint and review decisions.', { exact: false }).waitFor();
 
       // The retained source is part of what the selection was made on, so the selection must be made again before a run.
       const panel = stage.locator('.bp-loan');

@@ -73,7 +73,7 @@ describe('a retained workbook ledger', () => {
       await ledger.getByLabel('I checked that interest is not double counted.').check();
       await ledger.getByLabel('I reviewed any overlapping period and its retained source rows.').check();
       await ledger.getByRole('button', { name: 'Use reviewed GL movements' }).click();
-      await ledger.getByText('gl.xlsx \u00b7 2024-03-01 to 2025-02-28 \u00b7 retained with source fingerprint and review decisions.', { exact: false }).waitFor();
+      await ledger.getByText('gl.xlsx \u00b7 01/03/2024 to 28/02/2025 \u00b7 retained with source fingerprint and review decisions.', { exact: false }).waitFor();
       await page.getByRole('button', { name: 'Save paper' }).click();
       await statusReads(page, 'Paper saved and read back.');
     } finally {

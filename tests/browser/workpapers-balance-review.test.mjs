@@ -189,7 +189,7 @@ describe('balance paper close prompt and uncertain save', () => {
       assert.equal(page.isClosed(), false);
       assert.equal(await stageButton(page, 'Review & export').getAttribute('aria-current'), 'step');
       assert.equal(await page.getByLabel('Overall conclusion').inputValue(), 'Draft conclusion');
-      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Unsaved changes`);
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd.split('-').reverse().join('/')} · Unsaved changes`);
       await stageButton(page, 'Context').click();
       assert.equal(await page.getByLabel('Population scope and boundaries').inputValue(), 'Prepaid insurance');
       assert.deepEqual(readFileSync(paperFile(w)), before);
@@ -214,12 +214,12 @@ describe('balance paper close prompt and uncertain save', () => {
       await alertLine(page).getByText('The connection was lost.').waitFor();
       await panel.getByText('The save result is uncertain. Your draft remains here.').waitFor();
       assert.equal(readPaper(w).scope, 'Prepaid insurance');
-      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Unsaved changes`);
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd.split('-').reverse().join('/')} · Unsaved changes`);
       await page.unrouteAll({ behavior: 'wait' });
       await panel.getByRole('button', { name: 'Check saved version' }).click();
       await statusReads(page, 'Saved version matches the attempted save. Draft retained.');
       assert.equal(await panel.count(), 0);
-      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Saved`);
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd.split('-').reverse().join('/')} · Saved`);
       // The token taken from the check lets the next save through.
       await page.getByLabel('Population scope and boundaries').fill('Prepaid insurance and rent');
       await page.getByRole('button', { name: 'Save paper' }).click();

@@ -48,13 +48,13 @@ describe('balance paper window', () => {
       // Choosing the engagement in the list fills both fields.
       await page.getByLabel('Client', { exact: true }).fill('');
       await page.getByLabel('Year end').fill('');
-      await page.getByLabel('Existing engagement').selectOption({ label: `${client} · ${yearEnd}` });
+      await page.getByLabel('Existing engagement').selectOption({ label: `${client} · 28/02/2025` });
       assert.equal(await page.getByLabel('Client', { exact: true }).inputValue(), client);
       assert.equal(await page.getByLabel('Year end').inputValue(), yearEnd);
 
       await openPaper(page);
       await statusReads(page, 'New paper. Save when you are ready.');
-      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Unsaved changes`);
+      assert.equal(await identity(page).textContent(), `${client} · 28/02/2025 · Unsaved changes`);
       // The engagement's framework is full IFRS: no SME edition is asked for.
       assert.equal(await page.getByLabel('Framework').inputValue(), 'ifrs');
       const needs = page.locator('.bp-context-status');
@@ -66,7 +66,7 @@ describe('balance paper window', () => {
       assert.equal(await needs.textContent(), 'The currency, population scope and framework are set.');
       await page.getByRole('button', { name: 'Save paper' }).click();
       await statusReads(page, 'Paper saved and read back.');
-      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Saved`);
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd.split('-').reverse().join('/')} · Saved`);
       const file = join(w.folder, 'balance-prepayments-paper.json');
       assert.equal(JSON.parse(readFileSync(file, 'utf8')).scope, 'Prepaid insurance and licences');
       assert.equal(JSON.parse(readFileSync(file, 'utf8')).currency, 'ZAR');
@@ -85,7 +85,7 @@ describe('balance paper window', () => {
       release();
       await statusReads(page, 'Submitted paper saved and read back. Newer work remains unsaved.');
       assert.equal(await page.getByLabel('Population scope and boundaries').inputValue(), 'Prepaid insurance, licences and rent');
-      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Unsaved changes`);
+      assert.equal(await identity(page).textContent(), `${client} · 28/02/2025 · Unsaved changes`);
       assert.equal(JSON.parse(readFileSync(file, 'utf8')).scope, 'Prepaid insurance');
       await page.unrouteAll({ behavior: 'wait' });
 
@@ -100,7 +100,7 @@ describe('balance paper window', () => {
       const book = new ExcelJS.Workbook();
       await book.xlsx.readFile(xlsx);
       assert.ok(book.worksheets.length > 0);
-      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Saved`);
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd.split('-').reverse().join('/')} · Saved`);
     } finally {
       await app.stop();
     }
@@ -111,7 +111,7 @@ describe('balance paper window', () => {
       await openPaper(page);
       await statusReads(page, 'Saved paper opened.');
       assert.equal(await page.getByLabel('Population scope and boundaries').inputValue(), 'Prepaid insurance, licences and rent');
-      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Saved`);
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd.split('-').reverse().join('/')} · Saved`);
     } finally {
       await app.stop();
     }
@@ -219,7 +219,7 @@ describe('balance paper window', () => {
       await page.getByRole('button', { name: 'Save paper' }).click();
       await alertLine(page).getByText(full).waitFor();
       assert.equal(await status(page).textContent(), '');
-      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Unsaved changes`);
+      assert.equal(await identity(page).textContent(), `${client} · 28/02/2025 · Unsaved changes`);
       assert.equal(await page.getByRole('region', { name: 'Save recovery' }).count(), 0);
       assert.equal(await page.getByText('The save result is uncertain. Your draft remains here.').count(), 0);
       assert.equal(await page.getByRole('button', { name: 'Save paper' }).isDisabled(), false);

@@ -69,7 +69,7 @@ const cases = [
     chooser: 'Open working paper',
     opened: async (page) => {
       await page.locator('.bp-identity').waitFor();
-      assert.equal(await page.locator('.bp-identity').textContent(), `${client} · ${yearEnd} · Unsaved changes`);
+      assert.equal(await page.locator('.bp-identity').textContent(), `${client} · ${yearEnd.split('-').reverse().join('/')} · Unsaved changes`);
       await page.getByText('New paper. Save when you are ready.').waitFor();
     },
     // Without the engagement's trial balance the paper waits on its set-up step, which a user changes only through files.

@@ -59,11 +59,13 @@ function pageSources(): string[] {
 // `{r.reversedOn}`, `{lockedAt}`; an attribute's value (`value={date}`), a
 // template's part (`${date}`) and an object or import (`{ date }`, written
 // with spaces as the suite's layout writes them) are not text of the page.
-const storedDateChild = /(?<![=$\w])\{(?:[A-Za-z_$][\w$.?!]*?)?(?:(?<![A-Za-z])date|Date|(?<![A-Za-z])yearEnd|YearEnd|[a-z]At|[a-z]On)(?: as \w+)?\}/g;
+const storedDateChild = /(?<![=$\w])\{(?:[A-Za-z_$][\w$.?!]*?)?(?:(?<![A-Za-z])date|Date|(?<![A-Za-z])yearEnd|YearEnd|(?<![A-Za-z])period(?:Start|End)|Period(?:Start|End)|(?<![A-Za-z])as(?:Of|_of)|\.at|[a-z]At|[a-z]On)(?: as \w+)?\}/g;
 // A time stamp made for the page: `{new Date().toISOString()}`.
 const isoStampChild = /(?<![=$\w])\{(?!\s)[^{}:\n]*\.toISOString\(\)[^{}:\n]*\}/g;
 
-const dateName = /^(?:date|yearEnd)$|Date$|YearEnd$|[a-z]At$|[a-z]On$/;
+const dateName = /^(?:date|yearEnd|periodStart|periodEnd|asOf|as_of)$|Date$|YearEnd$|PeriodStart$|PeriodEnd$|[a-z]At$|[a-z]On$/;
+// A stored stamp kept under the short name `at` (`r.at`), not the array's `at()`.
+const stampMember = /^at$/;
 const shownAttributes = new Set(['title', 'aria-label', 'aria-description', 'placeholder', 'alt', 'label']);
 const exempt = /\/\/\s*stored form\b/;
 
@@ -76,7 +78,7 @@ function bare(e: ts.Expression): ts.Expression {
 function storedDate(expression: ts.Expression): boolean {
   const e = bare(expression);
   if (ts.isIdentifier(e)) return dateName.test(e.text);
-  if (ts.isPropertyAccessExpression(e)) return dateName.test(e.name.text);
+  if (ts.isPropertyAccessExpression(e)) return dateName.test(e.name.text) || stampMember.test(e.name.text);
   if (ts.isCallExpression(e) && ts.isPropertyAccessExpression(e.expression)) {
     const method = e.expression.name.text;
     if (method === 'toISOString') return true;
@@ -182,6 +184,11 @@ describe('dates on screen', () => {
     ['a title', '<td title={row.postedOn}>x</td>'],
     ['an aria-label', '<button aria-label={`Remove the rate of ${rate.date}`}>x</button>'],
     ['a conditional value', 'const s = `Saved ${saved ? saved.savedAt : "never"}`;'],
+    ['a period start and end as children', '<td>{row.periodStart}</td><td>{calc.periodEnd}</td>'],
+    ['a source period in words', 'const s = `Source period ${e.sourcePeriodStart} to ${e.sourcePeriodEnd}`;'],
+    ['an as-at date in a line', 'const s = `${source.name} · ${report.asOf}`;'],
+    ['a stamp kept as `at`', 'const s = `${h.at} · ${h.reason}`;'],
+    ['a stamp kept as `at` as a child', '<td>{r.at}</td>'],
   ])('flags %s', (_, snippet) => {
     expect(found(snippet)).toBeGreaterThan(0);
   });
@@ -202,6 +209,9 @@ describe('dates on screen', () => {
     ['a formatted concatenation', "const s = 'Accepted on ' + displayDate(d.acceptedAt);"],
     ['a marked stored form', 'const note = `Imported ${row.importedAt}`; // stored form'],
     ['a value attribute', '<input value={row.date} />'],
+    ['the last of a list', 'const s = `Last ${rows.at(-1)} of them`;'],
+    ['a word ending in at', '<p>{row.format}</p>'],
+    ['a formatted period', 'const s = `${displayDate(p.periodStart)} to ${displayDate(p.periodEnd)}`;'],
   ])('leaves %s alone', (_, snippet) => {
     expect(found(snippet)).toBe(0);
   });

@@ -49,6 +49,7 @@ import {
   yearContext,
   type YearContext,
 } from './common';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 // ---- Shared texts
 
@@ -308,7 +309,10 @@ export function buildLeasedAssetSchedule(
 export interface EstimateChangeRow {
   code: string;
   name: string;
+  /** The nature of the change as the workbooks write it, its date as stored. */
   changeDescription: string;
+  /** The same, its date as the screen shows dates. */
+  changeDescriptionShown: string;
   oldDepreciation: number;
   newDepreciation: number;
   currentYearImpact: number;
@@ -374,14 +378,15 @@ const oneDecimal = (n: number) => String(Math.round(n * 10) / 10);
 const field = (value: unknown, key: string): unknown =>
   typeof value === 'object' && value !== null ? (value as Record<string, unknown>)[key] : undefined;
 
-function changeDescription(view: Asset, change: StoredEstimateChange): string {
+function changeDescription(view: Asset, change: StoredEstimateChange, dated: (iso: string) => string): string {
   const parts: string[] = [];
   const record = estimateChangeRecord(view)!;
+  const effective = dated(record.date);
   if (record.method === 'DiminishingBalance') {
     const rate = isFiniteNumber(record.diminishingBalanceRate) ? String(record.diminishingBalanceRate) : 'rate required';
-    parts.push(`Book method set to Diminishing balance at ${rate}% with a planned straight-line tail, effective ${record.date}`);
+    parts.push(`Book method set to Diminishing balance at ${rate}% with a planned straight-line tail, effective ${effective}`);
   } else if (record.method === 'StraightLine') {
-    parts.push(`Book method set to Straight-line, effective ${record.date}`);
+    parts.push(`Book method set to Straight-line, effective ${effective}`);
   }
   const residual = change.residualValue ?? 0;
   const life = change.usefulLifeRemaining;
@@ -405,7 +410,7 @@ function changeDescription(view: Asset, change: StoredEstimateChange): string {
     }
     parts.push(`Remaining useful life set to ${years(record.usefulLifeRemaining)}`);
   }
-  return parts.length ? parts.join('; ') : `Accounting estimate changed effective ${record.date}`;
+  return parts.length ? parts.join('; ') : `Accounting estimate changed effective ${effective}`;
 }
 
 export function buildEstimateChangeSchedule(
@@ -439,7 +444,8 @@ export function buildEstimateChangeSchedule(
       rows.push({
         code: asset.code,
         name: asset.name,
-        changeDescription: changeDescription(view, change),
+        changeDescription: changeDescription(view, change, (iso) => iso),
+        changeDescriptionShown: changeDescription(view, change, displayDate),
         oldDepreciation,
         newDepreciation,
         currentYearImpact: round2(newDepreciation - oldDepreciation),

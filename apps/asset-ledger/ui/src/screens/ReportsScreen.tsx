@@ -1338,7 +1338,7 @@ function Ias8Tab({ f, options, saveTarget }: TabProps) {
                   <td>
                     {r.code} {r.name}
                   </td>
-                  <td>{r.changeDescription}</td>
+                  <td>{r.changeDescriptionShown}</td>
                   <Td cell={amountText(r.oldDepreciation)} />
                   <Td cell={amountText(r.newDepreciation)} />
                   <Td cell={signedText(r.currentYearImpact)} />

@@ -185,7 +185,7 @@ describe('completion texts', () => {
     [
       e('nominal_life_before_shared_source_period', { sourceHeader: 'Rate', sourceValue: '20%', sourcePeriodStart: '2023-03-01', nominalLifeEndDate: '2022-06-30' }),
       false,
-      'Source row 7; Rate: 20%; source period 2023-03-01 to unknown; nominal life end 30/06/2022; Staging decision only; the row was not written to a class sheet.',
+      'Source row 7; Rate: 20%; source period 01/03/2023 to unknown; nominal life end 30/06/2022; Staging decision only; the row was not written to a class sheet.',
     ],
   ])('evidence line %#', (evidence, exported, line) => {
     expect(completionEvidenceLine(evidence, exported)).toBe(line);

@@ -255,7 +255,7 @@ export function completionDecisionText(e: CompletionEvidence, exported: boolean)
 /** The evidence line beside the decision: where it was read, and whether the row reached a class sheet. */
 export function completionEvidenceLine(e: CompletionEvidence, exported: boolean): string {
   const parts = [`Source row ${e.sourceRow}`, `${e.sourceHeader}: ${e.sourceValue}`];
-  if (e.sourcePeriodStart !== undefined || e.sourcePeriodEnd !== undefined) parts.push(`source period ${e.sourcePeriodStart ?? 'unknown'} to ${e.sourcePeriodEnd ?? 'unknown'}`);
+  if (e.sourcePeriodStart !== undefined || e.sourcePeriodEnd !== undefined) parts.push(`source period ${e.sourcePeriodStart !== undefined ? displayDate(e.sourcePeriodStart) : 'unknown'} to ${e.sourcePeriodEnd !== undefined ? displayDate(e.sourcePeriodEnd) : 'unknown'}`);
   if (e.nominalLifeEndDate !== undefined) parts.push(`nominal life end ${displayDate(e.nominalLifeEndDate)}`);
   parts.push(exported ? 'Recorded in the exported clean template' : 'Staging decision only; the row was not written to a class sheet');
   return `${parts.join('; ')}.`;

@@ -316,9 +316,9 @@ describe('texts', () => {
     [{ sourceHeader: 'Dep charge 2024', sourceValue: '0' }, 'Dep charge 2024: 0'],
     [
       { sourceHeader: 'Rate', sourceValue: '20%', sourcePeriodStart: '2023-03-01', sourcePeriodEnd: '2024-02-29', nominalLifeEndDate: '2019-06-30' },
-      'Rate: 20% · Source period 2023-03-01 to 2024-02-29 · Nominal life ended 30/06/2019',
+      'Rate: 20% · Source period 01/03/2023 to 29/02/2024 · Nominal life ended 30/06/2019',
     ],
-    [{ sourceHeader: 'Rate', sourceValue: '10', sourcePeriodStart: '2023-03-01' }, 'Rate: 10 · Shared source period starts 2023-03-01'],
+    [{ sourceHeader: 'Rate', sourceValue: '10', sourcePeriodStart: '2023-03-01' }, 'Rate: 10 · Shared source period starts 01/03/2023'],
   ])('completionEvidenceText %#', (evidence, text) => {
     expect(completionEvidenceText(row({ completionEvidence: evidence }))).toBe(text);
   });

@@ -605,8 +605,8 @@ export function completionEvidenceText(row: SmartRow): string {
   const e = row.completionEvidence;
   if (!e) return '-';
   const parts = [`${e.sourceHeader}: ${e.sourceValue}`];
-  if (e.sourcePeriodStart && e.sourcePeriodEnd) parts.push(`Source period ${e.sourcePeriodStart} to ${e.sourcePeriodEnd}`);
-  else if (e.sourcePeriodStart) parts.push(`Shared source period starts ${e.sourcePeriodStart}`);
+  if (e.sourcePeriodStart && e.sourcePeriodEnd) parts.push(`Source period ${displayDate(e.sourcePeriodStart)} to ${displayDate(e.sourcePeriodEnd)}`);
+  else if (e.sourcePeriodStart) parts.push(`Shared source period starts ${displayDate(e.sourcePeriodStart)}`);
   if (e.nominalLifeEndDate) parts.push(`Nominal life ended ${displayDate(e.nominalLifeEndDate)}`);
   return parts.join(' · ');
 }

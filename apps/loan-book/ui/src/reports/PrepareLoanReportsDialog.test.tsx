@@ -1,5 +1,6 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it, vi } from 'vitest';
+import { displayDate } from '@ledvik/ui-shared/display';
 import { brokenLoan, generatedAt, karoo, packStore, reportingDate } from '@ledvik/ui-shared/loan-model/report/pack-fixture';
 import type { Deliver, SaveExportResult } from './delivery';
 import { dialogTexts, PrepareLoanReportsDialog, PrepareLoanReportsView } from './PrepareLoanReportsDialog';
@@ -116,7 +117,7 @@ describe('the dialog', () => {
     for (const text of [dialogTexts.eyebrow, dialogTexts.title, dialogTexts.dateLabel, dialogTexts.workbookText('-Dr Smith'), dialogTexts.confirmationText('-Dr Smith'), dialogTexts.packText]) {
       expect(html).toContain(text.replace(/&/g, '&amp;'));
     }
-    expect(html).toContain(`value="${reportingDate}"`);
+    expect(html).toContain(`value="${displayDate(reportingDate)}"`);
     expect(html).toMatch(/class="primary"[^>]*data-report="loan-workbook"/);
     expect(html).toMatch(/class="secondary"[^>]*data-report="year-end-pack"/);
   });

@@ -5,6 +5,7 @@
 
 import { useEffect, useId, useRef, useState } from 'react';
 import type { LoanStore } from '@ledvik/ui-shared/loan-model';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 import type { Deliver } from './delivery';
 import { idleState, ReportRunner, type ReportChoice, type ReportModule, type RunnerState } from './reportRunner';
 
@@ -52,9 +53,7 @@ export function PrepareLoanReportsView({ loanName, dateText, state, onDateChange
         <p className="eyebrow">{dialogTexts.eyebrow}</p>
         <h2 id={`${dateId}-title`}>{dialogTexts.title}</h2>
         <p>{dialogTexts.intro}</p>
-        <label htmlFor={dateId}>{dialogTexts.dateLabel}</label>
-        <input id={dateId} type="text" inputMode="numeric" placeholder="YYYY-MM-DD" value={dateText} maxLength={10}
-          onChange={(event) => onDateChange(event.target.value)} />
+        <DateField id={dateId} label={dialogTexts.dateLabel} value={dateText} liveEntry disabled={busy} onChange={onDateChange} />
         {loanName !== null && (
           <>
             <section>

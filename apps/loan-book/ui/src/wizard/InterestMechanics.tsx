@@ -3,6 +3,7 @@
 import { useId } from 'react';
 import { capitalisationBoundaryLabel, type CapitalizationBoundary, type Entity } from '@ledvik/ui-shared/loan-model';
 import { displayDate } from '@ledvik/ui-shared/display';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 
 export interface MechanicsValue {
   accrualBasis: string;
@@ -75,8 +76,13 @@ export function InterestMechanicsForm({ value, onChange, error, boundaryContext 
           {note('capitalizationBoundary')}
           {boundary === 'explicit-date' && (
             <>
-              <label htmlFor={`${id}-first`}>First date interest is added to the balance</label>
-              <input id={`${id}-first`} placeholder="YYYY-MM-DD" maxLength={10} value={value.capitalizationFirstDate} onChange={set('capitalizationFirstDate')} />
+              <DateField
+                id={`${id}-first`}
+                label="First date interest is added to the balance"
+                value={value.capitalizationFirstDate}
+                liveEntry
+                onChange={(iso) => onChange({ ...value, capitalizationFirstDate: iso })}
+              />
               {note('capitalizationFirstDate')}
             </>
           )}

@@ -7,6 +7,7 @@ import {
   amountSignMessage, classifications, correctCounterparty, correctLoanDetails, formatCentsPlain, parseNonNegativeAmount, relationshipLabel,
   restateTrustedBalance, textLimits, type Classification, type Counterparty, type Loan, type LoanStore,
 } from '@ledvik/ui-shared/loan-model';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 import { MoneyInput } from '../dialogs/MoneyInput';
 import { Dialog } from '../dialogs/ModalLayer';
 import { correctionNotSaved, eventContext } from '../book/commit';
@@ -69,8 +70,7 @@ export function CorrectDetailsDialog({ book, loan, counterparty, onClose }: { bo
       <form onSubmit={(e) => { e.preventDefault(); void save(() => correctedDetails(book.store, loan, counterparty, form)); }}>
         <label htmlFor={`${id}-name`}>Loan name or reference</label>
         <input id={`${id}-name`} data-initial-focus value={form.name} onChange={text('name', textLimits.counterpartyName)} />
-        <label htmlFor={`${id}-inception`}>Inception date</label>
-        <input id={`${id}-inception`} maxLength={10} placeholder="YYYY-MM-DD" value={form.inceptionDate} onChange={text('inceptionDate', 10)} />
+        <DateField id={`${id}-inception`} label="Inception date" value={form.inceptionDate} liveEntry onChange={(inceptionDate) => setForm((f) => ({ ...f, inceptionDate }))} />
         <label htmlFor={`${id}-original`}>Original amount</label>
         <MoneyInput id={`${id}-original`} value={form.originalAmount} onCommit={(originalAmount) => setForm((f) => ({ ...f, originalAmount }))} />
         <label className="choice"><input type="checkbox" checked={form.secured} onChange={(e) => setForm({ ...form, secured: e.target.checked })} /> Secured</label>

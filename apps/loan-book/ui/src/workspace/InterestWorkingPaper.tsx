@@ -7,6 +7,7 @@ import {
   segmentRateSource, segmentWorkingRow,
   type Loan, type LoanCalculation, type RateRecord,
 } from '@ledvik/ui-shared/loan-model';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const rand = (cents: bigint) => `R ${formatCents(cents)}`;
 const bucketLabel = { current: 'Current', 'non-current': 'Non-current', arrears: 'Arrears (current)' } as const;
@@ -49,7 +50,7 @@ export function InterestWorkingPaper({ loan, calculation, primeRates, officialRa
                   const row = segmentWorkingRow(s, `${source.chargedPercent}%`);
                   return (
                     <tr key={row.sequence}>
-                      <td>{row.sequence}</td><td>{row.periodStart}</td><td>{row.periodEnd}</td><td>{rand(row.openingBalanceCents)}</td>
+                      <td>{row.sequence}</td><td>{displayDate(row.periodStart)}</td><td>{displayDate(row.periodEnd)}</td><td>{rand(row.openingBalanceCents)}</td>
                       <td>{row.movementDescription || '—'}</td><td>{rand(row.balanceUsedCents)}</td><td>{row.ratePercent}</td>
                       <td>{source.label}{source.capitalizationLabel !== null ? ` · capitalized ${source.capitalizationLabel}` : ''}</td>
                       <td>{row.dayCount}</td><td>{row.basis}</td><td>{rand(row.interestCents)}</td><td>{rand(row.capitalizedCents)}</td><td>{rand(row.closingBalanceCents)}</td>

@@ -13,6 +13,7 @@ import { eventContext } from '../book/commit';
 import { messageOf, type Book } from '../book/book';
 import { calculateThrough, verifySubmitWithoutCalculation, verifyWithoutCalculation } from './workspaceLogic';
 import type { Entity } from '@ledvik/ui-shared/loan-model';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export function movementChange(store: LoanStore, loan: Loan, form: Parameters<typeof addManualMovement>[1]) {
   const context = eventContext(store, 'event-movement');
@@ -101,7 +102,7 @@ export function VerifyBalanceDialog({ book, loan, entity, reportingDate, onClose
     <Dialog title="Verify external balance" intro="Compare a counterparty confirmation or statement with Ledvik on exactly the same date. Ledvik reports the difference and does not guess the cause." onCancel={onClose}>
       {calculated.ok ? (
         <form onSubmit={(e) => { e.preventDefault(); void save(); }}>
-          <p>Ledvik balance at {calculated.calculation.periodEnd}: <strong data-testid="ledvik-balance">R {formatCents(calculated.calculation.calculatedBalanceCents)}</strong></p>
+          <p>Ledvik balance at {displayDate(calculated.calculation.periodEnd)}: <strong data-testid="ledvik-balance">R {formatCents(calculated.calculation.calculatedBalanceCents)}</strong></p>
           <label htmlFor={`${id}-external`}>External balance</label>
           <MoneyInput
             id={`${id}-external`}

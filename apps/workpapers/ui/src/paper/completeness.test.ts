@@ -37,7 +37,7 @@ describe('the completeness statement', () => {
     expect(s.text).toContain('All compared accounts agree. The residual difference is R0.');
     expect(s.references).toEqual([
       'Ledger movement frozen in the Sample Planner reconciliation',
-      'Trial balance tb.xlsx (sheet TB), reconciled by AB on 2025-03-01',
+      'Trial balance tb.xlsx (sheet TB), reconciled by AB on 01/03/2025',
       'Accounts compared: 4000, 4100',
     ]);
     expect(comparisonSummary(s)).toBe('Compared 2 accounts. Signed net difference 0; absolute differences 0.');

@@ -147,7 +147,7 @@ function referencesOf(paper: StatementPaper, rows: readonly ComparisonRow[]): st
   for (const entry of entries(paper)) {
     const file = fileName(textOf(entry['sourceFile']));
     out.push(
-      `Trial balance ${file === '' ? 'Not recorded' : file} (sheet ${orNot(entry['sheetName'])}), reconciled by ${orNot(entry['actor'])} on ${orNot(entry['reconciledAt'])}`,
+      `Trial balance ${file === '' ? 'Not recorded' : file} (sheet ${orNot(entry['sheetName'])}), reconciled by ${orNot(entry['actor'])} on ${orNot(displayTime(textOf(entry['reconciledAt'])))}`,
     );
   }
   if (paper.reconSource === 'manual' && paper.manualTrialBalanceEvidence) {

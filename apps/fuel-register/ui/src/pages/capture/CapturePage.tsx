@@ -711,7 +711,7 @@ function SheetCapture({
                       <input
                         aria-label={`Row ${row.rowNumber} date`}
                         data-field="date"
-                        placeholder="YYYY-MM-DD"
+                        placeholder="dd/mm/yyyy"
                         value={row.date}
                         disabled={locked}
                         onChange={(e) => {

@@ -5,7 +5,7 @@
 // the company, the sheet and the document it began from before it writes.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
-import type { CaptureRow } from '../../rules/capture/captureRows';
+import { captureDate, type CaptureRow } from '../../rules/capture/captureRows';
 import type { DieselDocument } from '../../document/claimDocument';
 import { ModalLayer } from '../help/ModalLayer';
 import { activeRunOf, type ImportPlan } from '../../rules/review/applyImport';
@@ -552,7 +552,18 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
                     {row.voided && ' VOID'}
                   </td>
                   <td>
-                    <input aria-label={`Row ${row.rowNumber} date`} placeholder="YYYY-MM-DD" value={row.date} disabled={cellDisabled(row)} onChange={(e) => props.onUpdateRow(row.id, { date: e.target.value })} />
+                    <input
+                      aria-label={`Row ${row.rowNumber} date`}
+                      placeholder="dd/mm/yyyy"
+                      value={row.date}
+                      disabled={cellDisabled(row)}
+                      onChange={(e) => props.onUpdateRow(row.id, { date: e.target.value })}
+                      onBlur={(e) => {
+                        // Kept as typed until it reads as a date; then held as YYYY-MM-DD.
+                        const read = captureDate(e.target.value);
+                        if (read !== null && read !== row.date) props.onUpdateRow(row.id, { date: read });
+                      }}
+                    />
                     {flagOf(row, 'date')}
                   </td>
                   <td>

@@ -150,7 +150,7 @@ export function MonthlyWorkingPaperScreen({ client, period, computed, saveMessag
           {periodLabel(period.periodCode)} ({period.periodCode})
         </p>
         <p>
-          {period.periodStart} → {period.periodEnd}
+          {displayDate(period.periodStart)} → {displayDate(period.periodEnd)}
         </p>
         <p>Source VAT201: {period.vat201Imported ? (sourceName ?? 'Not imported') : 'Not imported'}</p>
         <div className="vat-badges">

@@ -177,7 +177,7 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
               <dd>{record.model.source.sourceSha256}</dd>
               <dt>Statement period</dt>
               <dd>
-                {record.model.source.statementPeriodStart} → {record.model.source.statementPeriodEnd}
+                {displayDate(record.model.source.statementPeriodStart)} → {displayDate(record.model.source.statementPeriodEnd)}
               </dd>
               <dt>Layout profile</dt>
               <dd>{record.model.source.profileId}</dd>

@@ -18,6 +18,7 @@ import { firstLineOfBuckets, itemLedgerLines } from '../rules/ledgerLines';
 import { journeyExplanation, loanJourney } from '../rules/loanJourney';
 import type { LoanPanelProps } from './LoanPanel';
 import { dayMonthYear, termsSummary, viewLedgerLines } from './loanWords';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const outcomeWords: Readonly<Record<string, string>> = {
   'all-current': 'The whole amount is current. It can be asked for at any time, or it falls due within twelve months.',
@@ -237,7 +238,7 @@ function InterestForYear({ paper, item, work }: { paper: BalancePaper; item: Bal
   return (
     <section className="bp-interest">
       <h4>Interest for the year</h4>
-      <p>{`${position.from} to ${position.to}`}</p>
+      <p>{`${displayDate(position.from)} to ${displayDate(position.to)}`}</p>
       <p>
         <strong>{state}</strong>
       </p>

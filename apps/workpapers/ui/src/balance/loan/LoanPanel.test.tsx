@@ -53,7 +53,7 @@ describe('the loan panel', () => {
     expect(page).toContain('Current calculation');
     expect(page).toContain('Closing principal R100,000.00');
     expect(page).toContain('Calculation reference: CALC-7');
-    expect(page).toContain('Interest for the year 2024-03-01 to 2025-02-28 Nothing to compare yet');
+    expect(page).toContain('Interest for the year 01/03/2024 to 28/02/2025 Nothing to compare yet');
     expect(page).toContain('General ledger lines for this account');
     expect(page).toContain('Rows 1\u201325 of 30');
     expect(page).toContain('Search in this group');
@@ -65,7 +65,7 @@ describe('the loan panel', () => {
 
   it('notes a part year for a loan verified inside the year', async () => {
     const { paper, item } = await ran('loans-to-group', '2024-06-30');
-    expect(shown(paper, item)).toContain('2024-07-01 to 2025-02-28 Nothing to compare yet');
+    expect(shown(paper, item)).toContain('01/07/2024 to 28/02/2025 Nothing to compare yet');
     expect(shown(paper, item)).toContain('This loan starts after the first day of the year, so the figure covers part of the year only.');
   });
 

@@ -7,6 +7,7 @@ import { recordReview, reviewPoints } from '../rules/working';
 import { ResponseFields } from '../procedures/ResponseFields';
 import { TextArea, TextField } from '../../paper/controls';
 import { exportScopeNote } from '../workbook/exportFlow';
+import { displayTime } from '@ledvik/ui-shared/display';
 
 interface Props {
   paper: BalancePaper;
@@ -62,7 +63,7 @@ export function ReviewStage({ paper, onChange, onExport, exported, onReveal }: P
         <h3>{`Retained history (${paper.history.length})`}</h3>
         <ul>
           {paper.history.map((h, i) => (
-            <li key={i}>{`${h.at} · ${h.reason}`}</li>
+            <li key={i}>{`${displayTime(h.at)} · ${h.reason}`}</li>
           ))}
         </ul>
       </section>

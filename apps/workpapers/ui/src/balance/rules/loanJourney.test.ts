@@ -47,7 +47,7 @@ describe('the loan journey from the ledger to the trial balance', () => {
       ['Additions', '5000', 'From the ledger', 'Principal added, from the reviewed general ledger'],
       ['Repayments', '-1000', 'From the ledger', 'Principal repaid, from the reviewed general ledger'],
       ['Interest already in the ledger', '10000', 'From the ledger', 'Lines agreed as interest'],
-      ['Interest worked out from the terms', '10000', 'Agrees', '2024-03-01 to 2025-02-28'],
+      ['Interest worked out from the terms', '10000', 'Agrees', '01/03/2024 to 28/02/2025'],
       ['Interest settled in the ledger', '4000', 'From the ledger', '2 settlements, counted once.'],
       ['Closing accrued interest', '6000', 'From the ledger', 'Interest charged R10,000.00 less interest settled R4,000.00.'],
       ['Trial balance less calculated principal', '6000', 'Difference', 'Trial balance R110,000.00. Calculated principal R104,000.00.'],
@@ -62,7 +62,7 @@ describe('the loan journey from the ledger to the trial balance', () => {
     for (const [daily, gap, mark] of cases) {
       const lines = rows({ ledgerInterest, interest: interestAt(daily), gap: gapOf(daily) });
       expect(lines.filter(([label]) => label === 'Interest worked out from the terms' || label === 'Daily against monthly')).toEqual([
-        ['Interest worked out from the terms', (Number(daily) / 100).toFixed(2).replace(/\.00$/, ''), mark, '2024-03-01 to 2025-02-28'],
+        ['Interest worked out from the terms', (Number(daily) / 100).toFixed(2).replace(/\.00$/, ''), mark, '01/03/2024 to 28/02/2025'],
         ['Daily against monthly', gap, mark, `The ledger interest matches the monthly method. Daily differs by R${Number(gap).toFixed(2)}.`],
       ]);
     }

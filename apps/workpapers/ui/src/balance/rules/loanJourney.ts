@@ -12,6 +12,7 @@ import {
 import { isPayableKind, type BalanceItem, type BalancePaper } from './document';
 import { randAmount } from './items';
 import { journeyLine, zeroMark, type JourneyLine, type JourneyMark } from './prepayment';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 /** What the journey is drawn from, each already worked out for the item. */
 export interface LoanJourneyInputs {
@@ -71,7 +72,7 @@ export function loanJourneyLines(x: LoanJourneyInputs): JourneyLine[] {
   else {
     const mark: JourneyMark =
       p.difference === null ? 'Check' : p.difference === 0n ? 'Agrees' : x.gap?.mark === 'Note' ? 'Note' : 'Difference';
-    lines.push(journeyLine(worked, `${p.from} to ${p.to}`, p.recalculated, mark));
+    lines.push(journeyLine(worked, `${displayDate(p.from)} to ${displayDate(p.to)}`, p.recalculated, mark));
   }
   if (x.gap) lines.push(journeyLine('Daily against monthly', x.gap.detail, x.gap.gap, x.gap.mark));
   if (x.accrued.state === 'ready') {

@@ -63,7 +63,7 @@ describe('the ledger behind a loan', () => {
     const drawn = transactionSample(reading.value, [2], 'ab'.repeat(32), 1)!;
     expect([drawn.method, drawn.population, drawn.rows]).toEqual(['random', 2, [{ sourceRow: 2, date: '2024-06-15', description: 'Advance', reference: 'A1', amount: '5000' }]]);
     expect(retainedSourceText({ ...candidate, txSample: drawn })).toBe(
-      'gl.csv \u00b7 2024-03-01 to 2025-02-28 \u00b7 retained with source fingerprint and review decisions. 1 transaction chosen for testing (random draw, seed abababababab\u2026).',
+      'gl.csv \u00b7 01/03/2024 to 28/02/2025 \u00b7 retained with source fingerprint and review decisions. 1 transaction chosen for testing (random draw, seed abababababab\u2026).',
     );
     expect(retainedSourceText({ ...candidate, txSample: transactionSample(reading.value, [2, 3], null, 0) })).toMatch(/ 2 transactions chosen for testing \(chosen by hand\)\.$/);
   });

@@ -10,6 +10,7 @@ import { exactCents } from '../../paper/trialBalanceLines';
 import { isPayableKind, type BalanceItem, type BalancePaper, type RetainedGlSource } from './document';
 import { ledgerGridLines } from './items';
 import { accountLinesOnly } from './loan';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 type GlInterest = NonNullable<RetainedGlSource['glInterest']>;
 type TxSample = NonNullable<RetainedGlSource['txSample']>;
@@ -115,7 +116,7 @@ export function transactionSample(review: ImportReview, chosen: readonly number[
 
 /** How a retained source is listed on the page. */
 export function retainedSourceText(source: RetainedGlSource): string {
-  const base = `${source.fileName} \u00b7 ${source.periodStart} to ${source.periodEnd} \u00b7 retained with source fingerprint and review decisions.`;
+  const base = `${source.fileName} \u00b7 ${displayDate(source.periodStart)} to ${displayDate(source.periodEnd)} \u00b7 retained with source fingerprint and review decisions.`;
   const s = source.txSample;
   if (!s) return base;
   const count = s.rows.length === 1 ? '1 transaction' : `${s.rows.length} transactions`;

@@ -493,7 +493,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
             >
               <option value="">Choose client and year</option>
               {engagements.map((e, i) => (
-                <option key={`${e.clientName}|${e.yearEnd}`} value={i}>{[e.clientName, e.yearEnd].join(' · ')}</option>
+                <option key={`${e.clientName}|${e.yearEnd}`} value={i}>{[e.clientName, displayDate(e.yearEnd)].join(' · ')}</option>
               ))}
             </select>
           </label>
@@ -558,7 +558,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
         <p className="wp-eyebrow">LEDVIK AUDIT</p>
         <h1>{title}</h1>
         <p className="bp-which">{whichAccountsText[kind]}</p>
-        <p className="bp-identity">{[paper.client, paper.yearEnd, dirty ? 'Unsaved changes' : 'Saved'].join(' · ')}</p>
+        <p className="bp-identity">{[paper.client, displayDate(paper.yearEnd), dirty ? 'Unsaved changes' : 'Saved'].join(' · ')}</p>
         <SourceNote paper={paper} api={api} sources={sources} busy={busy} token={tokenRef.current} operate={operate} />
         <div className="tp-actions">
           <button type="button" disabled={busy || uncertain} onClick={savePaper}>

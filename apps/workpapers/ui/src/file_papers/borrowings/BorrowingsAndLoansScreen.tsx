@@ -40,7 +40,7 @@ import { accountOf, anyConfirmationNeeded, confirmationWarning, reviewPaper, sav
 import { buildWorkbook } from './workbook';
 import { asksReason, existingAccount, markEveryText, placeChosenAccounts, tickOneText } from './wizard';
 import './borrowings.css';
-import { displayDate } from '@ledvik/ui-shared/display';
+import { displayDate, displayTime } from '@ledvik/ui-shared/display';
 
 type Apis = Pick<
   SharedFilePaperApi,
@@ -415,7 +415,7 @@ function RegisterStep({ paper, note, api, wizard, setWizard, registerStatus, onC
           <tbody>
             {paper.registerRevisions.map((r) => (
               <tr key={r.id}>
-                <td>{r.at}</td>
+                <td>{displayTime(r.at)}</td>
                 <td>{r.by}</td>
                 <td>{r.action}</td>
                 <td>{r.reason}</td>

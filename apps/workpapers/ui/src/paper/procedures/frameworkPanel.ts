@@ -19,6 +19,7 @@ import {
 } from '../procedureRules';
 import type { Paper, PendingAnswer, PresentationStandard, ReportingFramework } from '../records';
 import { failureText, PanelStore, type PanelHost, type ProcedurePanelCalls } from './panelCalls';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type FrameworkFormMode = 'answer' | 'change' | 'review';
 
@@ -107,7 +108,7 @@ export function basisStatement(paper: Paper, engagement: { framework: string }, 
   }
   const retained = kind.id === 'operatingExpenses' && paper.expenseProgram !== undefined;
   const { basis: basisText, library } = summary(paper);
-  const period = basis.periodStart ? ` for the period beginning ${basis.periodStart}` : '';
+  const period = basis.periodStart ? ` for the period beginning ${displayDate(basis.periodStart)}` : '';
   return `${retained ? 'Retained procedure basis follows' : 'Procedures on this paper follow'} ${basisText}${period}. ${retained ? 'Retained library' : 'Library'}: ${library} (${basis.libraryTrust}).`;
 }
 

@@ -228,7 +228,7 @@ describe('the reporting framework panel', () => {
     const { host } = fakeHost(paper, { ...engagement, framework: 'ifrs' });
     const shown = view(new FrameworkPanel(fakeCalls(), host, statementKindTable.revenue), paper, statementKindTable.revenue, 'ifrs');
     expect(shown).toContain(
-      'Procedures on this paper follow IFRS for SMEs, 2025 edition (applied early) for the period beginning 2025-07-01. Library: Revenue occurrence work program 2026.9.2 (Built into this app).',
+      'Procedures on this paper follow IFRS for SMEs, 2025 edition (applied early) for the period beginning 01/07/2025. Library: Revenue occurrence work program 2026.9.2 (Built into this app).',
     );
     expect(shown).toContain('The installed library could not be read.');
     expect(shown).toContain(

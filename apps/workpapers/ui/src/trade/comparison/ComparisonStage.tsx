@@ -13,6 +13,7 @@ import { fileStateWords, findingWords } from './comparisonSheets';
 import { controlAmount } from '../rules/tieOut';
 import { basisSentence, inputsChanged, importPriorSource, moneyFigure, noPriorOptions, prepareComparison, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface ComparisonStageProps {
   paper: TradePaper;
@@ -51,7 +52,7 @@ function SourceLine({ label, source, none, scope, control }: { label: string; so
   const r = source.report;
   return (
     <div>
-      <p>{`${label}: ${source.name} · ${typeof r.as_of === 'string' ? r.as_of : 'No date'} · ${typeof r.currency === 'string' ? r.currency : 'No currency named'} · ${fileStateWords(source)}`}</p>
+      <p>{`${label}: ${source.name} · ${typeof r.as_of === 'string' ? displayDate(r.as_of) : 'No date'} · ${typeof r.currency === 'string' ? r.currency : 'No currency named'} · ${fileStateWords(source)}`}</p>
       <p>{scope.trim() === '' ? 'The accounts covered are not stated yet.' : scope}</p>
       <p>{`Control: ${moneyFigure(r.currency, control)}`}</p>
     </div>

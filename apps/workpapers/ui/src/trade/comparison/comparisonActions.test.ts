@@ -132,7 +132,7 @@ describe('the comparison stage as drawn', () => {
     const ticked = setPreparedDifferently(await show(tied(), operations()), true, now).paper;
     const html = renderToStaticMarkup(createElement(ComparisonStage, { paper: ticked, onChange: () => {}, operations: operations() }));
     expect(html).toContain(`<h2>${stageHeading}</h2>`);
-    expect(html).toContain('Prior source: ageing.xlsx · 2024-02-29 · ZAR');
+    expect(html).toContain('Prior source: ageing.xlsx · 29/02/2024 · ZAR');
     for (const g of ['New', 'Gone', 'Big movements', 'Sign flips']) expect(html).toContain(`Record ${g} as performed`);
     expect(html).toContain('Say how the prior year was prepared differently.');
     expect(html).toContain('1 archived comparisons and their responses');
@@ -196,7 +196,7 @@ describe('the current comparison on the stage', () => {
     expect(html).toContain('<td>ZAR 150.00</td><td>ZAR 100.00</td><td>ZAR 50.00</td><td>50.00%</td>');
     expect(html).toContain('<option value="account:A">A · Acme · Matched code</option>');
     expect(html).toContain('These balances moved by at least 1000.');
-    expect(html).toContain('<details><summary>Comparison sources and assumptions</summary><div><p>Current source: ageing.xlsx · 2025-02-28 · ZAR · The file adds up</p><p>Debtors</p><p>Control: ZAR 150.00</p>');
+    expect(html).toContain('<details><summary>Comparison sources and assumptions</summary><div><p>Current source: ageing.xlsx · 28/02/2025 · ZAR · The file adds up</p><p>Debtors</p><p>Control: ZAR 150.00</p>');
     expect(html).toContain('The prior total is the prior file total (ZAR 100.00). Big movements are movements of at least ZAR 1,000.00.');
   });
 });

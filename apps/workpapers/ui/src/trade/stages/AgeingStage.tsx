@@ -15,6 +15,7 @@ import { Choice, TextArea, TextField, Tick } from '../../paper/controls';
 import { AmountInput } from './controls';
 import { CheckedField } from '../../shared/entry/CheckedField';
 import { dayCountEntry } from '../../shared/entry/entryChecks';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 interface Props {
   paper: TradePaper;
@@ -274,7 +275,7 @@ function ImportCard({ paper, ops }: Props) {
       {source !== null && report !== undefined && (
         <>
           <p className="tp-source-line">
-            {`${source.name} · ${statusWords(report.status)} · ${rows === 1 ? '1 row' : `${rows} rows`} · ${isCurrencyCode(report.currency) ? report.currency : 'No currency named'} · ${typeof report.as_of === 'string' ? report.as_of : 'No date'}`}
+            {`${source.name} · ${statusWords(report.status)} · ${rows === 1 ? '1 row' : `${rows} rows`} · ${isCurrencyCode(report.currency) ? report.currency : 'No currency named'} · ${typeof report.as_of === 'string' ? displayDate(report.as_of) : 'No date'}`}
           </p>
           <details>
             <summary>File check and reader findings</summary>
