@@ -20,16 +20,24 @@ const papersRoot = (paper = null) => engagementRoot(paper, 'ledvik-raw-bytes-');
 /** Every bridge request and its answer while `run` runs: the request's headers and body, the answer's body. */
 async function bridgeTraffic(page, run) {
   const seen = [];
+  // A request still on its way when `run` ends is answered before the route
+  // is taken away, so no answer is handed to a route already released.
+  const inFlight = new Set();
   const route = (url) => url.pathname === '/__ledvik/invoke';
-  await page.route(route, async (r) => {
-    const request = r.request();
-    const response = await r.fetch();
-    seen.push({ headers: request.headers(), body: request.postDataBuffer() ?? Buffer.alloc(0), answer: await response.body() });
-    await r.fulfill({ response });
+  await page.route(route, (r) => {
+    const handled = (async () => {
+      const request = r.request();
+      const response = await r.fetch();
+      seen.push({ headers: request.headers(), body: request.postDataBuffer() ?? Buffer.alloc(0), answer: await response.body() });
+      await r.fulfill({ response });
+    })();
+    inFlight.add(handled);
+    return handled.finally(() => inFlight.delete(handled));
   });
   try {
     await run();
   } finally {
+    while (inFlight.size > 0) await Promise.allSettled([...inFlight]);
     await page.unroute(route);
   }
   return seen;
