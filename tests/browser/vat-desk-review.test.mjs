@@ -7,14 +7,11 @@
 // word knows, confirmed and accepted.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { header, startWithClient } from './vat-desk-helpers.mjs';
+import { drawPdf, header, sars, sarsLine, startWithClient } from './vat-desk-helpers.mjs';
 
-const returnDrawer = new URL('../../libs/pdf-text/testing/draw_pdfs.py', import.meta.url).pathname;
-const statementDrawer = new URL('../../apps/vat-desk/testing/draw_statements.py', import.meta.url).pathname;
 const stored = (iso) => JSON.parse(readFileSync(join(iso.env.LOCALAPPDATA, 'com.ledvik.vatdesk', 'vat-desk-workbook.json'), 'utf8'));
 
 describe('the VAT desk reviewing returns and statements', () => {
@@ -26,14 +23,13 @@ describe('the VAT desk reviewing returns and statements', () => {
   before(async () => {
     let scratch;
     ({ app, iso, scratch, answer, stop } = await startWithClient('ledvik-vat-review-'));
-    const draw = (drawer, kind, name) => {
-      pdfs[kind] = join(scratch, name);
-      execFileSync('/usr/bin/python3', [drawer, kind, pdfs[kind]]);
+    const draw = (what, kind, name) => {
+      pdfs[kind] = drawPdf(scratch, what, kind, name);
     };
-    draw(returnDrawer, 'label-last', 'Jun 2025 label last.pdf');
-    draw(returnDrawer, 'label-last-r-left', 'Jun 2025 R left.pdf');
-    draw(returnDrawer, 'return', 'Jun 2025.pdf');
-    for (const kind of ['short', 'no-unallocated', 'month-13', 'misc-adj']) draw(statementDrawer, kind, `VATSA ${kind}.pdf`);
+    draw('vat201', 'label-last', 'Jun 2025 label last.pdf');
+    draw('vat201', 'label-last-r-left', 'Jun 2025 R left.pdf');
+    draw('vat201', 'return', 'Jun 2025.pdf');
+    for (const kind of ['short', 'no-unallocated', 'month-13', 'misc-adj']) draw('statement', kind, `VATSA ${kind}.pdf`);
   });
   after(async () => {
     await stop?.();
@@ -42,8 +38,6 @@ describe('the VAT desk reviewing returns and statements', () => {
   const preview = (page) => page.getByRole('region', { name: 'Review before importing' });
   const fact = (page, name) => preview(page).locator('dt', { hasText: name }).locator('xpath=following-sibling::dd[1]');
   const paper = (page) => page.locator('.vat-monthly');
-  const sars = (page) => page.locator('.vat-sars');
-  const sarsLine = (page) => sars(page).locator('.vat-paper-head .vat-message');
 
   it('reads a return whose "R" is drawn after its amount but stands to its left, with high confidence and every box', async () => {
     const { page } = app;
