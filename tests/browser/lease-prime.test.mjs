@@ -12,6 +12,7 @@ import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { openPrimePanel, writePrimeWorld } from './lease-helpers.mjs';
+import { assertApart } from './layout-checks.mjs';
 import { routeCommands } from './command-routes.mjs';
 
 const workspaceOf = (data) => JSON.parse(readFileSync(join(data, 'ledvik_workspace.json'), 'utf8'));
@@ -61,17 +62,16 @@ describe('lease entity prime panel', () => {
     await panel.getByText('Acme · Interest rates').waitFor();
     await panel.getByText('Currently saved: 11.25% from 01/09/2026. Identical saved dates stay visible but unticked.').waitFor();
     // The bank buttons stand apart, side by side or on their own rows.
-    const boxes = [];
-    for (const name of ['Get published prime', 'Get Absa current quote', 'Open bank prime page', 'Open Absa prime page']) {
-      boxes.push(await panel.getByRole('button', { name }).boundingBox());
-    }
-    for (let i = 0; i < boxes.length; i++) {
-      for (let j = i + 1; j < boxes.length; j++) {
-        const [a, b] = [boxes[i], boxes[j]];
-        const apart = Math.max(b.x - (a.x + a.width), a.x - (b.x + b.width), b.y - (a.y + a.height), a.y - (b.y + b.height));
-        assert.ok(apart >= 4, `buttons ${i} and ${j} are ${apart}px apart`);
-      }
-    }
+    const bankButtons = ['Get published prime', 'Get Absa current quote', 'Open bank prime page', 'Open Absa prime page'];
+    await assertApart(
+      bankButtons.map((name) => panel.getByRole('button', { name })),
+      bankButtons,
+    );
+    // So do the history's own controls: adding a date, the paste box with its label, and using the paste.
+    await assertApart(
+      [panel.getByRole('button', { name: 'Add a prime date' }), panel.locator('label', { hasText: 'Paste dated history' }), panel.getByRole('button', { name: 'Use pasted history' })],
+      ['Add a prime date', 'Paste dated history', 'Use pasted history'],
+    );
 
     await routeCommands(page, (route, name) =>
       name === 'fetch_published_prime'

@@ -184,7 +184,7 @@ const PROGRAMS = {
       await vatHeader(page).getByText(/^Saved locally/).waitFor();
       await shot('client-saved');
       // June's return imported: the working paper with its declaration details.
-      answer(drawPdf(this.scratch, 'vat201', 'return', 'Jun 2025.pdf'));
+      answer(drawPdf(this.scratch, 'vat201', 'return-declared', 'Jun 2025.pdf'));
       await button(page, 'Upload VAT201 PDF').click();
       await vatHeader(page).getByText('Parsed VAT201 for period 202506. Confirm import below.').waitFor();
       await shot('vat201-preview');
