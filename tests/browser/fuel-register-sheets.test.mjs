@@ -68,7 +68,7 @@ describe('the fuel register weekly sheets', () => {
     await page.getByLabel('ISO week').fill(week);
     await page.getByRole('button', { name: 'Generate week sheet' }).click();
     await status().filter({ hasText: `Generated sheet KARO-TA1-${week}` }).waitFor();
-    assert.equal(await status().textContent(), `Generated sheet KARO-TA1-${week} (3 pages).`);
+    assert.equal(await status().textContent(), `Generated sheet KARO-TA1-${week} (3 pages: 2 issue pages and the close page).`);
   }
 
   it('generates a week and prints it to PDF, and the sheet becomes "Printed"', async () => {

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
+import { typeNewLease } from './lease-helpers.mjs';
 
 const farApart = fileURLToPath(new URL('../../apps/lease-schedules/src/import/fuzz-corpus/lease_import/dates-far-apart.xlsx', import.meta.url));
 
@@ -26,25 +27,9 @@ describe('lease dates', () => {
     const { page } = app;
     await page.setViewportSize({ width: 1400, height: 900 });
     await page.getByRole('button', { name: /^01 Default Entity/ }).click();
-    await page.getByRole('button', { name: 'Add lease' }).click();
-    await page.getByRole('button', { name: 'Start capturing' }).click();
-    const form = page.getByRole('form', { name: 'Lease input' });
-    await form.waitFor();
-    await form.getByLabel('Lease number', { exact: true }).fill('Old-001');
-    await form.getByLabel('Provider / lessor', { exact: true }).fill('Wesbank');
+    const form = await typeNewLease(page, { number: 'Old-001', start: '31/12/1899' });
     const start = form.getByLabel('Start date', { exact: true });
-    await start.fill('31/12/1899');
-    await start.press('Enter');
-    await form.getByLabel('Lease term (months)', { exact: true }).fill('24');
     await form.locator('output#contract-end-date', { hasText: '30/12/1901' }).waitFor();
-    await form.getByRole('checkbox', { name: /Follow entity prime/ }).uncheck();
-    const rate = form.getByLabel('Discount rate (% p.a.)', { exact: true });
-    await rate.fill('12');
-    await rate.press('Enter');
-    const payment = form.getByLabel('Payment on start of the lease (VAT exclusive)', { exact: true });
-    await payment.fill('5000');
-    await payment.press('Enter');
-    await form.getByRole('radio', { name: 'No, ownership does not transfer' }).check();
     await page.getByRole('button', { name: 'Compile', exact: true }).click();
     const summary = page.getByRole('alert', { name: 'This lease needs attention' });
     await summary.getByText('Start date must be between 1900-01-01 and 2199-12-31.').first().waitFor();

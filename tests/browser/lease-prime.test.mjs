@@ -11,34 +11,11 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { openPrimePanel, writePrimeWorld } from './lease-helpers.mjs';
+import { assertApart } from './layout-checks.mjs';
 import { routeCommands } from './command-routes.mjs';
 
 const workspaceOf = (data) => JSON.parse(readFileSync(join(data, 'ledvik_workspace.json'), 'utf8'));
-
-const leaseInput = (number, schedule) => ({
-  framework: 'fullIfrs',
-  contract: { leaseNumber: number, provider: 'Acme Leasing', startDate: '2025-03-01', contractEndDate: '2030-02-28', assetValue: 0, usefulLifeMonths: 60 },
-  financial: {
-    borrowingRatePercent: 11.75,
-    paymentFrequency: 'arrears',
-    paymentInterval: 'monthly',
-    paymentAmount: 12500,
-    paymentSchedule: schedule,
-    rateSource: 'incrementalBorrowing',
-    ibrJustification: 'Bank quote',
-  },
-  ifrs16Exemptions: { shortTermExemption: false, lowValueExemption: false },
-  modifications: [],
-});
-
-const follower = (id, number, schedule = { kind: 'level' }) => ({
-  id,
-  companyId: 'company-1',
-  input: leaseInput(number, schedule),
-  updatedAt: '2025-03-01T00:00:00+00:00',
-  followEntityPrime: true,
-  primeSpreadPercent: 0.5,
-});
 
 const fnbPage = (rows) => `<!doctype html><html><body>
 <h2>Prime Lending Rate</h2><p>Published at 2026-05-30 08:00</p>
@@ -63,37 +40,7 @@ const requestOf = (route) => JSON.parse(route.request().postData()).args.request
 describe('lease entity prime panel', () => {
   const isolation = isolatedEnvironment();
   const data = join(isolation.env.LOCALAPPDATA, 'com.ledvik.leaseschedules');
-  mkdirSync(data, { recursive: true });
-  writeFileSync(
-    join(data, 'ledvik_workspace.json'),
-    JSON.stringify({
-      schemaVersion: 1,
-      activeCompanyId: 'company-1',
-      companies: [
-        {
-          id: 'company-1',
-          name: 'Acme',
-          accountingFramework: 'fullIfrs',
-          financialYearEndMonth: 2,
-          entityPrimePercent: 11.25,
-          entityPrimeAsAt: '2026-09-01',
-          entityPrimeHistory: [
-            { effectiveDate: '2026-01-01', percent: 10.5 },
-            { effectiveDate: '2026-09-01', percent: 11.25 },
-          ],
-        },
-      ],
-      auditLog: [],
-    }),
-  );
-  writeFileSync(
-    join(data, 'lease_register.json'),
-    JSON.stringify({
-      schemaVersion: 1,
-      registerName: 'Lease Register',
-      leases: [follower('L1', 'A-1'), follower('L2', 'S-2', { kind: 'fixedAnnualEscalation', annualPercent: 6 }), follower('L3', 'A-3')],
-    }),
-  );
+  writePrimeWorld(data);
   let app;
   let panel;
   after(async () => {
@@ -102,9 +49,7 @@ describe('lease entity prime panel', () => {
   });
 
   const openPanel = async (page) => {
-    await page.getByRole('button', { name: 'Prime 11.25%' }).click();
-    panel = page.getByRole('dialog', { name: 'Entity prime' });
-    await panel.waitFor();
+    panel = await openPrimePanel(page);
     return panel;
   };
 
@@ -117,17 +62,16 @@ describe('lease entity prime panel', () => {
     await panel.getByText('Acme · Interest rates').waitFor();
     await panel.getByText('Currently saved: 11.25% from 01/09/2026. Identical saved dates stay visible but unticked.').waitFor();
     // The bank buttons stand apart, side by side or on their own rows.
-    const boxes = [];
-    for (const name of ['Get published prime', 'Get Absa current quote', 'Open bank prime page', 'Open Absa prime page']) {
-      boxes.push(await panel.getByRole('button', { name }).boundingBox());
-    }
-    for (let i = 0; i < boxes.length; i++) {
-      for (let j = i + 1; j < boxes.length; j++) {
-        const [a, b] = [boxes[i], boxes[j]];
-        const apart = Math.max(b.x - (a.x + a.width), a.x - (b.x + b.width), b.y - (a.y + a.height), a.y - (b.y + b.height));
-        assert.ok(apart >= 4, `buttons ${i} and ${j} are ${apart}px apart`);
-      }
-    }
+    const bankButtons = ['Get published prime', 'Get Absa current quote', 'Open bank prime page', 'Open Absa prime page'];
+    await assertApart(
+      bankButtons.map((name) => panel.getByRole('button', { name })),
+      bankButtons,
+    );
+    // So do the history's own controls: adding a date, the paste box with its label, and using the paste.
+    await assertApart(
+      [panel.getByRole('button', { name: 'Add a prime date' }), panel.locator('label', { hasText: 'Paste dated history' }), panel.getByRole('button', { name: 'Use pasted history' })],
+      ['Add a prime date', 'Paste dated history', 'Use pasted history'],
+    );
 
     await routeCommands(page, (route, name) =>
       name === 'fetch_published_prime'

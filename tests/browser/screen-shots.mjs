@@ -10,14 +10,15 @@
 // told on the console with the reason, and the walk goes on with the next.
 // LEDVIK_BIN picks the programs' folder, as for the browser tests.
 
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
 import { newProjectWithWorkbook } from './data-scrubber-bench-steps.mjs';
 import { reviewedLoan } from './loan-book-helpers.mjs';
 import { binDir, isolatedEnvironment, startProgram } from './harness.mjs';
-import { createClient, header as vatHeader } from './vat-desk-helpers.mjs';
+import { createClient, drawPdf, header as vatHeader, sars, sarsLine, scriptedAnswers } from './vat-desk-helpers.mjs';
+import { leaseData, openPrimePanel, typeNewLease, writePrimeWorld } from './lease-helpers.mjs';
 import { paper as recordsPaper, scratch as recordsScratch } from './records-review-helpers.mjs';
 import { launchedClient } from './planner-engagement-steps.mjs';
 import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } from './planner-tb-steps.mjs';
@@ -170,12 +171,66 @@ const PROGRAMS = {
   },
   'vat-desk': {
     exe: 'ledvik_vat_desk',
-    async walk(page, shot) {
+    start() {
+      const isolation = isolatedEnvironment();
+      this.scratch = mkdtempSync(join(isolation.root, 'pdfs-'));
+      return { isolation, dialogAnswers: [] };
+    },
+    async walk(page, shot, app) {
+      const answer = scriptedAnswers(app);
       await page.locator('h1, h2').first().waitFor();
       await shot('home');
       await createClient(page, { name: 'Karoo Traders' });
       await vatHeader(page).getByText(/^Saved locally/).waitFor();
       await shot('client-saved');
+      // June's return imported: the working paper with its declaration details.
+      answer(drawPdf(this.scratch, 'vat201', 'return-declared', 'Jun 2025.pdf'));
+      await button(page, 'Upload VAT201 PDF').click();
+      await vatHeader(page).getByText('Parsed VAT201 for period 202506. Confirm import below.').waitFor();
+      await shot('vat201-preview');
+      await button(page, 'Import VAT201 for 202506').click();
+      await vatHeader(page).getByText('VAT201 for 202506 imported.').waitFor();
+      const monthly = page.locator('.vat-monthly');
+      await shot('declaration', (p) => p.locator('.vat-monthly dt', { hasText: 'Declaration date' }).scrollIntoViewIfNeeded());
+      await monthly.getByRole('button', { name: 'Save and close' }).click();
+      await page.locator('.vat-periods').waitFor();
+      // A statement with one movement no rule word knows: in use, waiting for review.
+      await button(page, 'Open SARS Account').click();
+      await sars(page).getByLabel('Prepared or reviewed by').fill('Thandi Mokoena');
+      answer(drawPdf(this.scratch, 'statement', 'misc-adj', 'VATSA misc-adj.pdf'));
+      await sars(page).getByRole('button', { name: 'Import VATSA PDF' }).click();
+      await sarsLine(page).getByText(/imported locally/).waitFor();
+      await shot('statement-in-use', (p) => sars(p).locator('dt', { hasText: 'Review status' }).scrollIntoViewIfNeeded());
+      await shot('statement-unknown-row', (p) => sars(p).locator('tr', { hasText: 'MISC ADJ' }).scrollIntoViewIfNeeded());
+    },
+  },
+  lease: {
+    exe: 'ledvik_lease_schedules',
+    // Acme on a saved prime history with three leases following it.
+    start() {
+      const isolation = isolatedEnvironment();
+      writePrimeWorld(leaseData(isolation));
+      return { isolation };
+    },
+    async walk(page, shot) {
+      await page.locator('h1, h2, [role="heading"]').first().waitFor();
+      await shot('home');
+      await page.getByRole('button', { name: /^01 Acme/ }).click();
+      await page.getByRole('heading', { name: 'Lease register' }).waitFor();
+      await page.getByRole('cell', { name: 'A-1', exact: true }).waitFor();
+      await shot('register');
+      const panel = await openPrimePanel(page);
+      await shot('prime');
+      await shot('prime-buttons', (p) => p.getByRole('dialog', { name: 'Entity prime' }).getByRole('button', { name: 'Get published prime' }).scrollIntoViewIfNeeded());
+      await page.keyboard.press('Escape');
+      await panel.waitFor({ state: 'hidden' });
+      // A new lease compiled from the button at the form's foot.
+      await typeNewLease(page, { number: 'N-1', start: '01/03/2025' });
+      const compile = button(page, 'Compile');
+      await compile.scrollIntoViewIfNeeded();
+      await compile.click();
+      await page.getByRole('status').filter({ hasText: 'Calculations updated · N-1' }).waitFor();
+      await shot('form-compiled');
     },
   },
   'records-review': {
@@ -338,7 +393,6 @@ for (const kind of ['cash-and-bank', 'borrowings-and-loans', 'capital-and-reserv
 // Programs walked from their first screen through the plain steps a new
 // user takes: each step ticks a box or presses a button, then shoots.
 const FIRST_SCREENS = {
-  lease: { exe: 'ledvik_lease_schedules', steps: [] },
   'asset-ledger': { exe: 'ledvik_asset_ledger', steps: [[{ button: 'I accept these terms' }, 'after-terms']] },
   workpapers: { exe: 'ledvik_workpapers', steps: [[{ button: "Let's begin" }, 'paper']] },
   planner: { exe: 'ledvik_sample_planner', steps: [[{ button: 'Create a new engagement' }, 'new-engagement']] },

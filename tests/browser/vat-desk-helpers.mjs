@@ -2,6 +2,7 @@
 // header's message line, a client made through the guided set-up, and the
 // program started on a scratch folder with that client.
 
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -17,6 +18,22 @@ export function scriptedAnswers(app) {
 }
 
 export const header = (page) => page.locator('.vat-header');
+
+/** The SARS account screen, and its own message line. */
+export const sars = (page) => page.locator('.vat-sars');
+export const sarsLine = (page) => sars(page).locator('.vat-paper-head .vat-message');
+
+const drawers = {
+  vat201: new URL('../../libs/pdf-text/testing/draw_pdfs.py', import.meta.url).pathname,
+  statement: new URL('../../apps/vat-desk/testing/draw_statements.py', import.meta.url).pathname,
+};
+
+/** Draws a VAT201 (`vat201`) or a VATSA statement (`statement`) of the drawer's `kind` into `folder`; hands back its path. */
+export function drawPdf(folder, what, kind, name) {
+  const path = join(folder, name);
+  execFileSync('/usr/bin/python3', [drawers[what], kind, path]);
+  return path;
+}
 
 export async function createClient(page, { name, vat = '4123456789', month = 'Jun', year = '2025', cycle = 'Every month' }) {
   await page.getByRole('button', { name: 'Start new client' }).click();

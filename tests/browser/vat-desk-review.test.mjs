@@ -7,14 +7,12 @@
 // word knows, confirmed and accepted.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { header, startWithClient } from './vat-desk-helpers.mjs';
+import { drawPdf, header, sars, sarsLine, startWithClient } from './vat-desk-helpers.mjs';
+import { assertApart } from './layout-checks.mjs';
 
-const returnDrawer = new URL('../../libs/pdf-text/testing/draw_pdfs.py', import.meta.url).pathname;
-const statementDrawer = new URL('../../apps/vat-desk/testing/draw_statements.py', import.meta.url).pathname;
 const stored = (iso) => JSON.parse(readFileSync(join(iso.env.LOCALAPPDATA, 'com.ledvik.vatdesk', 'vat-desk-workbook.json'), 'utf8'));
 
 describe('the VAT desk reviewing returns and statements', () => {
@@ -26,14 +24,13 @@ describe('the VAT desk reviewing returns and statements', () => {
   before(async () => {
     let scratch;
     ({ app, iso, scratch, answer, stop } = await startWithClient('ledvik-vat-review-'));
-    const draw = (drawer, kind, name) => {
-      pdfs[kind] = join(scratch, name);
-      execFileSync('/usr/bin/python3', [drawer, kind, pdfs[kind]]);
+    const draw = (what, kind, name) => {
+      pdfs[kind] = drawPdf(scratch, what, kind, name);
     };
-    draw(returnDrawer, 'label-last', 'Jun 2025 label last.pdf');
-    draw(returnDrawer, 'label-last-r-left', 'Jun 2025 R left.pdf');
-    draw(returnDrawer, 'return', 'Jun 2025.pdf');
-    for (const kind of ['short', 'no-unallocated', 'month-13', 'misc-adj']) draw(statementDrawer, kind, `VATSA ${kind}.pdf`);
+    draw('vat201', 'label-last', 'Jun 2025 label last.pdf');
+    draw('vat201', 'label-last-r-left', 'Jun 2025 R left.pdf');
+    draw('vat201', 'return', 'Jun 2025.pdf');
+    for (const kind of ['short', 'no-unallocated', 'month-13', 'misc-adj']) draw('statement', kind, `VATSA ${kind}.pdf`);
   });
   after(async () => {
     await stop?.();
@@ -42,8 +39,6 @@ describe('the VAT desk reviewing returns and statements', () => {
   const preview = (page) => page.getByRole('region', { name: 'Review before importing' });
   const fact = (page, name) => preview(page).locator('dt', { hasText: name }).locator('xpath=following-sibling::dd[1]');
   const paper = (page) => page.locator('.vat-monthly');
-  const sars = (page) => page.locator('.vat-sars');
-  const sarsLine = (page) => sars(page).locator('.vat-paper-head .vat-message');
 
   it('reads a return whose "R" is drawn after its amount but stands to its left, with high confidence and every box', async () => {
     const { page } = app;
@@ -68,6 +63,10 @@ describe('the VAT desk reviewing returns and statements', () => {
     assert.equal(await preview(page).getByText(/Could not parse/).count(), 0);
     await preview(page).getByRole('button', { name: 'Import VAT201 for 202506' }).click();
     await header(page).getByText('VAT201 for 202506 imported.').waitFor();
+    // Beside the return, the source history and the correction evidence stand apart as two boxes.
+    const side = paper(page).locator('.vat-panel', { has: page.getByRole('heading', { name: 'Source history' }) });
+    const corrections = paper(page).locator('.vat-panel', { has: page.getByRole('heading', { name: 'Manual correction evidence' }) });
+    await assertApart([side, corrections], ['Source history', 'Manual correction evidence']);
     await page.waitForTimeout(1200);
     const june = stored(iso).clients[0].periods.find((p) => p.periodCode === '202506');
     assert.deepEqual(june.vat201ImportWarnings, []);
@@ -165,6 +164,15 @@ describe('the VAT desk reviewing returns and statements', () => {
       .waitFor();
     const row = sars(page).locator('tr', { hasText: 'MISC ADJ' });
     assert.equal(await row.locator('td').nth(5).innerText(), 'Unknown');
+    // At 1,200 wide the printed amounts keep their digit groups on one line, and the screen does not scroll sideways.
+    await page.setViewportSize({ width: 1200, height: 800 });
+    const lines = await row.getByLabel('Tax: 1 000.00').evaluate((cell) => {
+      const range = document.createRange();
+      range.selectNodeContents(cell);
+      return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+    });
+    assert.equal(lines, 1, 'the tax amount is split over lines');
+    assert.equal(await page.evaluate(() => document.scrollingElement.scrollWidth - document.scrollingElement.clientWidth), 0);
     // In use while its movement waits for confirmation: it waits for review, it is not rejected.
     const shownStatus = sars(page).locator('dt', { hasText: 'Review status' }).locator('xpath=following-sibling::dd[1]');
     assert.equal(await shownStatus.innerText(), 'Full Manual Review Required');

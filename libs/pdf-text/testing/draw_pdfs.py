@@ -4,6 +4,8 @@
     draw_pdfs.py two-lines OUT        two lines of words on an A4 page
     draw_pdfs.py encrypted OUT        the same, opened only with a password
     draw_pdfs.py return OUT           a one-page VAT201-like return
+    draw_pdfs.py return-declared OUT  the same return with its declaration date
+                                      and payment reference
     draw_pdfs.py label-last OUT       the same return with every box line drawn
                                       box, amount, "R" and then its label, the
                                       label standing at the left of the page
@@ -51,10 +53,10 @@ RETURN_LINES = [
 ]
 
 
-def vat_return(pdf):
+def vat_return(pdf, lines=RETURN_LINES):
     pdf.setFont("Helvetica", 11)
     y = 790
-    for line in RETURN_LINES:
+    for line in lines:
         pdf.drawString(60, y, line)
         y -= 20
     pdf.showPage()
@@ -207,6 +209,9 @@ def main():
         two_lines(pdf)
     elif kind == "return":
         vat_return(pdf)
+    elif kind == "return-declared":
+        # The same return with its declaration's date and payment reference.
+        vat_return(pdf, RETURN_LINES + ["Date (CCYYMMDD) 20251124", "Payment Reference No. 4123456789VC0625001"])
     elif kind == "label-last":
         label_last(pdf)
     elif kind == "label-last-r-left":

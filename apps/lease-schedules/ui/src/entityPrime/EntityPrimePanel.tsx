@@ -314,23 +314,25 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
                   </div>
                 );
               })}
-              <button
-                type="button"
-                onClick={() => {
-                  manualKeys += 1;
-                  setRows((was) => [...was, { key: `manual-${manualKeys}`, date: '', percent: '', ticked: true, source: 'manual' }]);
-                  setOpen((was) => new Set([...was, undatedGroup]));
-                }}
-              >
-                Add a prime date
-              </button>
-              <label>
-                Paste dated history
-                <textarea value={pasteText} placeholder={'31/01/2026 10.50%\n21/11/2025 10.75%'} onChange={(event) => setPasteText(event.target.value)} />
-              </label>
-              <button type="button" onClick={usePaste}>
-                Use pasted history
-              </button>
+              <div className="lease-prime-actions lease-prime-history-actions">
+                <button
+                  type="button"
+                  onClick={() => {
+                    manualKeys += 1;
+                    setRows((was) => [...was, { key: `manual-${manualKeys}`, date: '', percent: '', ticked: true, source: 'manual' }]);
+                    setOpen((was) => new Set([...was, undatedGroup]));
+                  }}
+                >
+                  Add a prime date
+                </button>
+                <label className="lease-prime-paste">
+                  Paste dated history
+                  <textarea value={pasteText} placeholder={'31/01/2026 10.50%\n21/11/2025 10.75%'} onChange={(event) => setPasteText(event.target.value)} />
+                </label>
+                <button type="button" onClick={usePaste}>
+                  Use pasted history
+                </button>
+              </div>
               {pasteError ? (
                 <div role="alert" className="entity-prime__paste-error">
                   <p>{pasteError.message}</p>

@@ -37,7 +37,9 @@ describe('generating sheets', () => {
     if (!made.ok) throw new Error(made.message);
     const id = `sheet-2026-W28-TA1-${NOW.getTime().toString(36)}`;
     // The sheet is named as printed on it, not by its record id.
-    expect(made.message).toBe('Generated sheet BOER-TA1-2026-W28 (4 pages).');
+    // The count names the close page beside the issue pages chosen, so it
+    // agrees with the "3 pages — 30 issues" choice it came from.
+    expect(made.message).toBe('Generated sheet BOER-TA1-2026-W28 (4 pages: 3 issue pages and the close page).');
     const sheet = made.doc.sheets.find((s) => s.id === id) as unknown as WeeklySheet;
     expect([sheet.pages.length, sheet.identity.sheetId, sheet.status, sheet.tankAccountId]).toEqual([4, 'BOER-TA1-2026-W28', 'Generated', 'acc-tank1']);
     expect(made.doc.tankWeeks.map((w) => [w.isoWeek, w.tankAccountId])).toEqual([['2026-W28', 'acc-tank1']]);

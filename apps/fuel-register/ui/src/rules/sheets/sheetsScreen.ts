@@ -24,6 +24,16 @@ export const tankOptionText = (tank: Pick<Tank, 'code' | 'name'>): string => `${
 
 export const issuePageOptionText = (n: number): string => (n === 1 ? '1 page — 10 issues' : `${n} pages — ${n * 10} issues`);
 
+/**
+ * A sheet's pages in all, then how many of them take issues, so the count
+ * reads the same as the "Issue pages" choice it was generated from.
+ */
+export function sheetPagesText(pages: ReadonlyArray<{ kind: string }>): string {
+  const issues = pages.filter((p) => p.kind === 'issue').length;
+  const close = pages.some((p) => p.kind === 'close') ? ' and the close page' : '';
+  return `${plural(pages.length, 'page')}: ${plural(issues, 'issue page')}${close}`;
+}
+
 function withSheet(doc: DieselDocument, sheet: WeeklySheet, now: Date): DieselDocument {
   const added = { ...doc, sheets: [...doc.sheets, sheet as unknown as DieselDocument['sheets'][number]], updatedAt: now.toISOString() };
   return ensureTankWeek(added, sheet, now).doc;
@@ -45,7 +55,7 @@ export function generateWeekSheet(doc: DieselDocument, tankId: string, isoWeek: 
   if (existing) return { ok: false, message: `A sheet already exists for ${tank.code} · ${week} (${sheetName(existing)}). Use Print / PDF on that row.` };
   const id = `sheet-${week}-${tank.code}-${now.getTime().toString(36)}`;
   const sheet = createWeeklySheet(id, businessCodeOf(doc.business.name), tank.code, tank.id, tank.accountId, week, issuePages * SheetLayout.rowsPerPage, now.toISOString());
-  return { ok: true, doc: withSheet(doc, sheet, now), sheetId: id, message: `Generated sheet ${sheetName(sheet)} (${plural(sheet.pages.length, 'page')}).` };
+  return { ok: true, doc: withSheet(doc, sheet, now), sheetId: id, message: `Generated sheet ${sheetName(sheet)} (${sheetPagesText(sheet.pages)}).` };
 }
 
 export interface PeriodSheetOptions {

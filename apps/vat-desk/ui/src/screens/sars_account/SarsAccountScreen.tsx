@@ -311,7 +311,7 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
                         <td>{transactionTypeLabels[effectiveType(t)]}</td>
                         <td>{stream === null ? 'Unresolved' : streamLabels[stream]}</td>
                         {amountFields.map((f) => (
-                          <td key={f} aria-label={`${columnLabels[f]}: ${t.rawRow[f].raw ?? 'Not printed'}`}>
+                          <td key={f} className="vat-amount" aria-label={`${columnLabels[f]}: ${t.rawRow[f].raw ?? 'Not printed'}`}>
                             {t.rawRow[f].raw ?? '—'}
                           </td>
                         ))}

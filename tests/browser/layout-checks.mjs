@@ -1,0 +1,20 @@
+// Layout checks the browser tests share: boxes on screen that must stand
+// apart rather than touch.
+
+import assert from 'node:assert/strict';
+
+/** The space between two boxes: the larger of their horizontal and vertical gaps (negative when they overlap). */
+export const spaceBetween = (a, b) => Math.max(b.x - (a.x + a.width), a.x - (b.x + b.width), b.y - (a.y + a.height), a.y - (b.y + b.height));
+
+/** Every pair of the located elements stands at least `least` px apart; `names` label them in a failure. */
+export async function assertApart(locators, names, least = 4) {
+  const boxes = [];
+  for (const locator of locators) boxes.push(await locator.boundingBox());
+  boxes.forEach((box, i) => assert.ok(box, `${names[i]} is not on screen`));
+  for (let i = 0; i < boxes.length; i++) {
+    for (let j = i + 1; j < boxes.length; j++) {
+      const apart = spaceBetween(boxes[i], boxes[j]);
+      assert.ok(apart >= least, `${names[i]} and ${names[j]} are ${apart}px apart`);
+    }
+  }
+}
