@@ -24,7 +24,7 @@ import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } fro
 import { openPaper, world as balanceWorld } from './balance-window.mjs';
 import { openFixture as openTaxFixture } from './tax-return-builder-fixture.mjs';
 import { openTakeOnRegister } from './asset-ledger-take-on.mjs';
-import { importSide, TB_HEADER, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
+import { importSide, openClientReading, TB_HEADER, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
@@ -388,12 +388,7 @@ PROGRAMS['set-up-dated-column'] = {
     return { isolation, env: { LEDVIK_PAPERS_ROOT: papers }, dialogAnswers: [file] };
   },
   async walk(page, shot) {
-    await openOpeningBalances(page);
-    await page.getByRole('button', { name: 'Import client source' }).first().click();
-    const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
-    await overlay.getByRole('button', { name: 'Choose workbook' }).click();
-    await overlay.getByText('Workbook: client-tb.xlsx').waitFor();
-    if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
+    const overlay = await openClientReading(page, 'client-tb.xlsx');
     // The year-end column chosen: refused at the field.
     await overlay.getByLabel('Balance column', { exact: true }).fill('7');
     const column = overlay.locator('.opening-import__column').filter({ hasText: /^Balance column/ });
