@@ -26,7 +26,7 @@ import { openFixture as openTaxFixture } from './tax-return-builder-fixture.mjs'
 import { openTakeOnRegister } from './asset-ledger-take-on.mjs';
 import { importSide, openClientReading, TB_HEADER, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
-import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
+import { answerAboutYou, menuButton, movement, saveWizardTank, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const SIZES = [
   { width: 1200, height: 800 },
@@ -401,23 +401,13 @@ PROGRAMS['fuel-set-up'] = {
   exe: 'ledvik_fuel_register',
   async walk(page, shot) {
     await page.getByRole('heading', { name: 'Hello. We would love to know more about you.' }).waitFor();
-    await page.getByLabel('What should we call you?').fill('Anna Smit');
-    await page.getByLabel('Company or farm name').fill('Overberg Grain');
-    await page.getByLabel('VAT number').fill('4987654321');
-    await page.getByLabel('Yes, registered').check();
-    await button(page, 'Next').click();
-    await page.getByRole('heading', { name: 'Nice to meet you, Anna. Where is the diesel stored?' }).waitFor();
+    await answerAboutYou(page);
     // Two tanks, one with a dip in the thousands and one with a part litre.
     for (const [name, capacity, dip] of [
       ['Bulk tank', '10000', '8400'],
       ['Workshop tank', '2000', '1200.5'],
     ]) {
-      await page.getByLabel('Tank name').fill(name);
-      await page.getByLabel('Location').fill('Yard');
-      await page.getByLabel('Capacity (L)').fill(capacity);
-      await page.getByLabel('Current dip (L)').fill(dip);
-      await page.getByRole('button', { name: 'Save this tank' }).click();
-      await page.getByText(`: ${name} · Yard`).waitFor();
+      await saveWizardTank(page, name, capacity, dip);
       if (name === 'Bulk tank') await button(page, 'Add another tank').click();
     }
     await shot('tank-dips', (p) => p.getByText('Dip 8,400 L').scrollIntoViewIfNeeded());
