@@ -10,11 +10,11 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import ExcelJS from 'exceljs';
+import { openTakeOnRegister } from './asset-ledger-take-on.mjs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
 const identifier = 'com.ledvik.assetledger';
 const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
-const pad = (n) => String(n).padStart(2, '0');
 // Where the screens' pictures go when asked for (LEDVIK_SHOTS names a folder).
 const shots = process.env.LEDVIK_SHOTS ?? null;
 
@@ -40,26 +40,12 @@ describe('the asset ledger screens as a user reads them', () => {
   let path;
   let packPath;
   const refused = [];
-  const now = new Date();
-  const year = now.getMonth() + 1 <= 2 ? now.getFullYear() : now.getFullYear() + 1; // the financial year in progress (February year end)
-  const today = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
-  const yearStart = `${year - 1}-03-01`;
-  // A disposal date in the working year, on or before today.
-  const disposalDay = today < `${year - 1}-06-30` ? yearStart : `${year - 1}-06-30`;
-  const takeOnDate = `${year - 2}-02-28`;
-  const takeOn = (fields) => ({
-    origin: 'imported',
-    isImported: true,
-    takeOnDate,
-    takeOnSource: 'imported_opening_balance',
-    taxUnconfirmed: true,
-    changeHistory: [{ timestamp: `${takeOnDate} 08:00:00`, field: 'created', oldValue: null, newValue: 'created', reason: 'Imported from the take-on register' }],
-    ...fields,
-  });
+  let year;
+  let today;
+  let disposalDay;
 
   before(async () => {
     const iso = isolatedEnvironment();
-    const folder = join(iso.env.LOCALAPPDATA, identifier);
     packPath = join(iso.root, 'audit pack.xlsx');
     app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [packPath] });
     page = app.page;
@@ -71,32 +57,7 @@ describe('the asset ledger screens as a user reads them', () => {
     page.on('requestfailed', (r) => refused.push(`failed ${r.url()} ${r.failure()?.errorText ?? ''}`));
     await page.getByRole('button', { name: 'I accept these terms' }).click();
     await page.getByRole('heading', { name: 'Your registers' }).waitFor();
-    assert.equal((await app.invoke('create_register', { companyName: 'Karoo Hardware (Pty) Ltd' })).ok, true);
-    path = join(folder, 'clients', 'karoo_hardware_pty_ltd.json');
-    const register = readJson(path);
-    register.registerSettings.financialYearEnd = 2;
-    register.fyEndMonth = 2;
-    register.taxRate = 27;
-    register.assets = [
-      takeOn({ code: 'MOTO0001', name: 'Toyota Hilux 2.8 GD-6 double cab', assetClass: 'Motor vehicles', cost: 412000, usefulLife: 5, purchaseDate: `${year - 4}-03-01`, takeOnAccDepreciation: 164800, location: 'Beaufort West depot', serial: 'AHTKB3CD702345678' }),
-      // Sold this year, before the register's tax positions were looked at.
-      takeOn({
-        code: 'MOTO0002', name: 'Isuzu D-Max single cab', assetClass: 'Motor vehicles', cost: 298000, usefulLife: 5, purchaseDate: `${year - 3}-03-01`, takeOnAccDepreciation: 59600,
-        location: 'Beaufort West depot', disposed: true, disposalDate: disposalDay, disposalType: 'sold', proceeds: 150000, profitLoss: 0, status: 'Disposed',
-      }),
-      takeOn({ code: 'FURN0001', name: 'Boardroom table and twelve chairs', assetClass: 'Furniture & fittings', cost: 48500, usefulLife: 6, purchaseDate: `${year - 5}-03-01`, takeOnAccDepreciation: 24250 }),
-      takeOn({ code: 'COMP0001', name: 'Dell rack server R740', assetClass: 'Computer', cost: 36000, usefulLife: 3, purchaseDate: `${year - 3}-03-01`, takeOnAccDepreciation: 12000 }),
-      takeOn({ code: 'MACH0001', name: 'Forklift 2.5 t', assetClass: 'Machinery', cost: 185000, usefulLife: 8, purchaseDate: `${year - 4}-03-01`, takeOnAccDepreciation: 46250 }),
-      {
-        code: 'COMP0002', name: 'Laptop for the bookkeeper', assetClass: 'Computer', cost: 30000, usefulLife: 5, purchaseDate: `${year - 2}-03-01`,
-        taxTreatment: 'Section 11(e) wear-and-tear', taxPeriod: 3, origin: 'manual', isImported: false,
-        changeHistory: [{ timestamp: `${year - 2}-03-01 08:00:00`, field: 'created', oldValue: null, newValue: 'created', reason: 'Asset added to register' }],
-      },
-    ];
-    writeFileSync(path, JSON.stringify(register));
-    await page.getByRole('button', { name: 'Refresh register list' }).click();
-    await page.getByRole('button', { name: /^\d\d\s*Karoo Hardware/ }).click();
-    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    ({ path, year, today, disposalDay } = await openTakeOnRegister(app));
     await page.setViewportSize({ width: 1200, height: 860 });
   });
   after(async () => {

@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { fieldDescription, startProgram } from './harness.mjs';
-import { setReading } from './opening-balance-steps.mjs';
+import { openClientReading, setReading } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -326,13 +326,7 @@ describe('the import overlay', () => {
     const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file] });
     const { page } = app;
     try {
-      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
-      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
-      await page.getByRole('button', { name: 'Import client source' }).first().click();
-      const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
-      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
-      await overlay.getByText('Workbook: client-tb.xlsx').waitFor();
-      if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
+      const overlay = await openClientReading(page, 'client-tb.xlsx');
       const balance = overlay.getByLabel('Balance column', { exact: true });
       const balanceColumn = overlay.locator('.opening-import__column').filter({ hasText: /^Balance column/ });
       const accept = overlay.getByRole('button', { name: 'Accept source' });

@@ -183,3 +183,23 @@ export function programForSuite({ seedWith } = {}) {
   });
   return held;
 }
+
+/** The first-run set-up's first step answered for Anna Smit of Overberg Grain, on to the tanks step. */
+export async function answerAboutYou(page) {
+  await page.getByLabel('What should we call you?').fill('Anna Smit');
+  await page.getByLabel('Company or farm name').fill('Overberg Grain');
+  await page.getByLabel('VAT number').fill('49 8765-4321');
+  await page.getByLabel('Yes, registered').check();
+  await page.getByRole('button', { name: 'Next', exact: true }).click();
+  await page.getByRole('heading', { name: 'Nice to meet you, Anna. Where is the diesel stored?' }).waitFor();
+}
+
+/** A tank saved on the set-up's tanks step (the form open), at the yard. */
+export async function saveWizardTank(page, name, capacity, dip) {
+  await page.getByLabel('Tank name').fill(name);
+  await page.getByLabel('Location').fill('Yard');
+  await page.getByLabel('Capacity (L)').fill(capacity);
+  await page.getByLabel('Current dip (L)').fill(dip);
+  await page.getByRole('button', { name: 'Save this tank' }).click();
+  await page.getByText(`: ${name} · Yard`).waitFor();
+}

@@ -99,3 +99,15 @@ export async function importSide(page, button, dialog, added, whileReading) {
   await overlay.getByRole('button', { name: 'Accept source' }).click();
   await page.getByText(added, { exact: true }).waitFor();
 }
+
+/** The client import overlay with the workbook the file dialog answers with read, and its reading's settings shown; gives the overlay. */
+export async function openClientReading(page, workbook) {
+  await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+  await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+  await page.getByRole('button', { name: 'Import client source' }).first().click();
+  const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
+  await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+  await overlay.getByText(`Workbook: ${workbook}`).waitFor();
+  if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
+  return overlay;
+}

@@ -49,3 +49,37 @@ export function scratch({ preparer = true, clients = [] } = {}) {
   }
   return { iso, papers, folders };
 }
+
+// The journal picker's packet as it files it in the client's folder. The
+// picker's own export screens are not used here: the test writes the packet
+// the picker would have written.
+export const pickerLine = (account, debit, credit) => ({
+  sourceRow: null,
+  continuationRows: [],
+  companionEvidence: null,
+  flatRegisterEvidence: null,
+  hierarchicalEvidence: null,
+  date: null,
+  accountCode: account,
+  accountName: `Account ${account}`,
+  description: null,
+  reference: null,
+  debit,
+  credit,
+});
+export const pickerPacket = (
+  entityName,
+  material = [{ journalId: 'GJ0042', date: '2025-02-27', balances: true, lines: [pickerLine('1000', 1250.5, 0), pickerLine('2000', 0, 1250.5)] }],
+) =>
+  JSON.stringify({
+    schema: 'ledvik.journalSample.v1',
+    source: null,
+    engagement: { entityName, yearEnd: '2025-02-28', performanceMateriality: '750000' },
+    sample: {
+      material,
+      yearEnd: [{ journalId: 'GJ0099', date: '2025-02-28', balances: true, lines: [pickerLine('3000', 0.1, 0), pickerLine('3100', 0.2, 0), pickerLine('4000', 0, 0.3)] }],
+      unusual: [],
+      keptFromRoutine: [],
+    },
+    excludedRoutine: [],
+  });

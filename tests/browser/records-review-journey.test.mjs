@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import ExcelJS from 'exceljs';
 import { clickToClose, startProgram } from './harness.mjs';
-import { paper, scratch } from './records-review-helpers.mjs';
+import { paper, pickerLine, pickerPacket, scratch } from './records-review-helpers.mjs';
 
 async function open(world, { launch, dialogAnswers } = {}) {
   const env = { LEDVIK_PAPERS_ROOT: world.papers };
@@ -347,40 +347,6 @@ describe('records review: the launcher and closing', () => {
     });
   });
 });
-
-// The journal picker's packet as it files it in the client's folder. The
-// picker's own export screens are not used here: the test writes the packet
-// the picker would have written.
-const pickerLine = (account, debit, credit) => ({
-  sourceRow: null,
-  continuationRows: [],
-  companionEvidence: null,
-  flatRegisterEvidence: null,
-  hierarchicalEvidence: null,
-  date: null,
-  accountCode: account,
-  accountName: `Account ${account}`,
-  description: null,
-  reference: null,
-  debit,
-  credit,
-});
-const pickerPacket = (
-  entityName,
-  material = [{ journalId: 'GJ0042', date: '2025-02-27', balances: true, lines: [pickerLine('1000', 1250.5, 0), pickerLine('2000', 0, 1250.5)] }],
-) =>
-  JSON.stringify({
-    schema: 'ledvik.journalSample.v1',
-    source: null,
-    engagement: { entityName, yearEnd: '2025-02-28', performanceMateriality: '750000' },
-    sample: {
-      material,
-      yearEnd: [{ journalId: 'GJ0099', date: '2025-02-28', balances: true, lines: [pickerLine('3000', 0.1, 0), pickerLine('3100', 0.2, 0), pickerLine('4000', 0, 0.3)] }],
-      unusual: [],
-      keptFromRoutine: [],
-    },
-    excludedRoutine: [],
-  });
 
 describe('records review: from materiality to the exported paper', () => {
   it('saves materiality, takes the sample, ticks, concludes and exports what is stored', async () => {

@@ -16,15 +16,18 @@ import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
 import { newProjectWithWorkbook } from './data-scrubber-bench-steps.mjs';
 import { reviewedLoan } from './loan-book-helpers.mjs';
-import { binDir, isolatedEnvironment, startProgram } from './harness.mjs';
+import { binDir, fillYearEndAndClient, isolatedEnvironment, openAndAssignColumns, openReview, startProgram } from './harness.mjs';
 import { createClient, drawPdf, header as vatHeader, sars, sarsLine, scriptedAnswers } from './vat-desk-helpers.mjs';
 import { leaseData, openPrimePanel, typeNewLease, writePrimeWorld } from './lease-helpers.mjs';
-import { paper as recordsPaper, scratch as recordsScratch } from './records-review-helpers.mjs';
+import { pickerPacket, paper as recordsPaper, scratch as recordsScratch } from './records-review-helpers.mjs';
 import { launchedClient } from './planner-engagement-steps.mjs';
 import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } from './planner-tb-steps.mjs';
 import { openPaper, world as balanceWorld } from './balance-window.mjs';
 import { openFixture as openTaxFixture } from './tax-return-builder-fixture.mjs';
-import { menuButton, movement, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
+import { openTakeOnRegister } from './asset-ledger-take-on.mjs';
+import { importSide, openClientReading, TB_HEADER, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
+import { writeWorkbook } from './planner-files.mjs';
+import { answerAboutYou, menuButton, movement, saveWizardTank, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const SIZES = [
   { width: 1200, height: 800 },
@@ -390,6 +393,185 @@ for (const kind of ['cash-and-bank', 'borrowings-and-loans', 'capital-and-reserv
   };
 }
 
+// The set-up's opening balances, the fuel register's first-run set-up, the
+// records review's journals, the ledger tidy's review and the asset ledger's
+// take-on register: each is walked with its program's name (see ALSO below).
+const openingBalancePapers = (yearEnd) => {
+  const isolation = isolatedEnvironment();
+  const papers = join(isolation.root, 'papers');
+  const folder = join(papers, 'engagements', `Acme-${yearEnd}`);
+  mkdirSync(folder, { recursive: true });
+  const engagement = JSON.stringify({ clientName: 'Acme', yearEnd });
+  writeFileSync(join(folder, 'engagement.json'), engagement);
+  writeFileSync(join(papers, 'current-client.json'), engagement);
+  return { isolation, papers };
+};
+const openOpeningBalances = async (page) => {
+  await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+  await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+};
+
+PROGRAMS['set-up-results'] = {
+  exe: 'ledvik_engagement_setup',
+  start() {
+    const { isolation, papers } = openingBalancePapers('2025-02-28');
+    const prior = writeWorkbook(join(papers, 'audited-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...WALK_AUDITED] }]);
+    const client = writeWorkbook(join(papers, 'client-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...WALK_CLIENT] }]);
+    return { isolation, env: { LEDVIK_PAPERS_ROOT: papers }, dialogAnswers: [prior, client] };
+  },
+  async walk(page, shot) {
+    await openOpeningBalances(page);
+    await importSide(page, 'Import audited source', 'Import audited CaseWare TB', 'Audited balances at 29 February 2024 added: 5 accounts from audited-tb.xlsx.');
+    await importSide(page, 'Import client source', 'Import client opening balances', 'Client balances at 29 February 2024 added: 6 accounts from client-tb.xlsx.');
+    await page.getByRole('tab', { name: '4 Journals and results' }).click();
+    const stage = page.getByRole('region', { name: 'Journals and results' });
+    await stage.locator('summary', { hasText: /^Unresolved items · / }).click();
+    const items = stage.getByRole('list', { name: 'Unresolved item details' });
+    await items.getByText(/^Needs explanation: /).first().waitFor();
+    await shot('results-findings', () => items.scrollIntoViewIfNeeded());
+  },
+};
+
+PROGRAMS['set-up-dated-column'] = {
+  exe: 'ledvik_engagement_setup',
+  start() {
+    const { isolation, papers } = openingBalancePapers('2025-02-28');
+    const header = ['Account', 'Description', 'Type', 'Balance 29 Feb 2024', 'Balance', 'Movement', 'Closing balance 28 Feb 2025'];
+    const file = writeWorkbook(join(papers, 'client-tb.xlsx'), [
+      { name: 'TB', rows: [header, ['1000', 'Cash', 'Bank', 100, 100, 20, 120], ['2000', 'Loan', 'Liabilities', -100, -100, -20, -120]] },
+    ]);
+    return { isolation, env: { LEDVIK_PAPERS_ROOT: papers }, dialogAnswers: [file] };
+  },
+  async walk(page, shot) {
+    const overlay = await openClientReading(page, 'client-tb.xlsx');
+    // The year-end column chosen: refused at the field.
+    await overlay.getByLabel('Balance column', { exact: true }).fill('7');
+    const column = overlay.locator('.opening-import__column').filter({ hasText: /^Balance column/ });
+    await column.getByRole('alert').waitFor();
+    await shot('dated-column-refused', () => column.scrollIntoViewIfNeeded());
+  },
+};
+
+PROGRAMS['fuel-set-up'] = {
+  exe: 'ledvik_fuel_register',
+  async walk(page, shot) {
+    await page.getByRole('heading', { name: 'Hello. We would love to know more about you.' }).waitFor();
+    await answerAboutYou(page);
+    // Two tanks, one with a dip in the thousands and one with a part litre.
+    for (const [name, capacity, dip] of [
+      ['Bulk tank', '10000', '8400'],
+      ['Workshop tank', '2000', '1200.5'],
+    ]) {
+      await saveWizardTank(page, name, capacity, dip);
+      if (name === 'Bulk tank') await button(page, 'Add another tank').click();
+    }
+    await shot('tank-dips', (p) => p.getByText('Dip 8,400 L').scrollIntoViewIfNeeded());
+  },
+};
+
+PROGRAMS['records-review-journals'] = {
+  exe: 'ledvik_records_review',
+  start() {
+    const world = recordsScratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: recordsPaper() }] });
+    writeFileSync(join(world.folders.Acme, 'journal-sample.v1.json'), pickerPacket('Acme'));
+    const env = { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
+    Object.assign(world.iso.env, env);
+    return { isolation: world.iso, env };
+  },
+  async walk(page, shot) {
+    await page.getByRole('heading', { name: 'What are the materiality figures?', level: 1 }).waitFor();
+    await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /Journals/ }).click();
+    await button(page, 'Use the journal sample for this client').click();
+    await page.getByText(/^Imported from journal-sample\.v1\.json on /).waitFor();
+    await shot('journals');
+    await button(page, 'Replace with another file').click();
+    const replace = page.getByText('Importing another file will replace them.', { exact: false });
+    await replace.waitFor();
+    await shot('replace', () => replace.scrollIntoViewIfNeeded());
+  },
+};
+
+PROGRAMS['ledger-tidy-review'] = {
+  exe: 'ledvik_ledger_tidy',
+  start() {
+    const isolation = isolatedEnvironment();
+    const ledger = join(isolation.root, 'ledger.csv');
+    writeFileSync(
+      ledger,
+      [
+        'Date,Account,Reference,Description,Debit,Credit,Balance',
+        ',10100 - Bank,,,,,',
+        ',,,Balance brought forward,,,100.00',
+        '2025-03-05,,R1,Receipt,50.00,,150.00',
+        '2025-03-06,,P1,Payment,,20.00,130.00',
+        ',40000 - Sales,,,,,',
+        '2025-03-05,,R1,Sale,,50.00,-50.00',
+        '',
+      ].join('\n'),
+    );
+    return { isolation, env: isolation.env, dialogAnswers: [ledger] };
+  },
+  async walk(page, shot) {
+    await openAndAssignColumns(page, [
+      ['A', 'Date'],
+      ['B', 'Account code'],
+      ['C', 'Reference'],
+      ['D', 'Description'],
+      ['E', 'Debit'],
+      ['F', 'Credit'],
+      ['G', 'Cumulative'],
+    ]);
+    await page.getByRole('radio', { name: /Account sits in a heading/ }).check();
+    await fillYearEndAndClient(page, '31/03/2025', 'Acme');
+    await openReview(page);
+    const reason = page.getByText(/^This line is labelled as a balance/).first();
+    await reason.waitFor();
+    await shot('brought-forward', () => reason.scrollIntoViewIfNeeded());
+  },
+};
+
+PROGRAMS['asset-ledger-take-on'] = {
+  exe: 'ledvik_asset_ledger',
+  async walk(page, shot, app) {
+    await button(page, 'I accept these terms').click();
+    await page.getByRole('heading', { name: 'Your registers' }).waitFor();
+    await openTakeOnRegister(app);
+    const main = page.getByRole('main');
+    const nav = (name) => page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name, exact: true }).click();
+    await nav('Assets');
+    await page.getByRole('table', { name: 'Assets' }).waitFor();
+    await shot('register');
+    // The add form names the window a new asset's dates must fall in.
+    await button(page, 'Add Asset').click();
+    const wizard = page.getByRole('dialog', { name: 'Add New Asset' });
+    await wizard.getByLabel('Asset name').fill('Printer');
+    await wizard.getByLabel('Asset category').selectOption('Computer');
+    await wizard.getByRole('button', { name: 'Next: Dates' }).click();
+    const window = page.getByText(/^Booking into /).first();
+    await window.waitFor();
+    await shot('capture-window', () => window.scrollIntoViewIfNeeded());
+    await wizard.getByRole('button', { name: 'Cancel' }).click();
+    await wizard.waitFor({ state: 'detached' });
+    // The take-on election recorded on the deferred-tax report.
+    await nav('Reports');
+    await main.getByRole('tab', { name: 'Deferred Tax' }).click();
+    await main.getByRole('button', { name: 'Exclude take-on assets by election…' }).click();
+    await main.getByLabel('I have read the consequences above and I am recording this election for this register.').check();
+    await button(page, 'Record this election').click();
+    const election = main.getByText(/election on /).first();
+    await election.waitFor();
+    await shot('election', () => election.scrollIntoViewIfNeeded());
+  },
+};
+
+// Named with a program, these walks are taken after its own.
+const ALSO = {
+  'set-up': ['set-up-results', 'set-up-dated-column', 'fuel-set-up'],
+  'records-review': ['records-review-journals'],
+  'ledger-tidy': ['ledger-tidy-review'],
+  'asset-ledger': ['asset-ledger-take-on'],
+};
+
 // Programs walked from their first screen through the plain steps a new
 // user takes: each step ticks a box or presses a button, then shoots.
 const FIRST_SCREENS = {
@@ -417,7 +599,7 @@ for (const [name, { exe, steps }] of Object.entries(FIRST_SCREENS)) {
 }
 
 const chosen = process.argv.slice(3);
-const names = chosen.length ? chosen : Object.keys(PROGRAMS);
+const names = chosen.length ? chosen.flatMap((name) => [name, ...(ALSO[name] ?? [])]) : Object.keys(PROGRAMS);
 let failures = 0;
 for (const name of names) {
   const program = PROGRAMS[name];
