@@ -136,7 +136,7 @@ async function tiedPaper(app, w) {
   await stageButton(page, "This year's analysis").click();
   answers(w, [join(w.files, 'debtors.xlsx')]);
   await page.getByRole('button', { name: 'Import the age analysis' }).click();
-  await page.getByText('debtors.xlsx · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
+  await page.getByText('debtors.xlsx · Reconciled · 5 rows · ZAR · 28/02/2025').waitFor();
   const tie = page.getByRole('region', { name: 'Reconcile the age analysis to the control' });
   await tie.getByRole('button', { name: 'Record that nothing else is outstanding' }).click();
   await tie.getByLabel('I reviewed and confirmed this scope and reconciliation.').check();
@@ -271,7 +271,7 @@ describe('the trade window', () => {
       await page.getByRole('columnheader', { name: 'Amount · ZAR' }).waitFor();
       await page.getByText("The grand total agrees to the file's Total row: Yes").waitFor();
       await page.getByText('2 remaining balances go through the random sample.').waitFor();
-      await page.getByText('debtors.xlsx · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
+      await page.getByText('debtors.xlsx · Reconciled · 5 rows · ZAR · 28/02/2025').waitFor();
 
       // The tie: reconciled with nothing recorded, then recorded as nothing outstanding.
       const tie = page.getByRole('region', { name: 'Reconcile the age analysis to the control' });
@@ -515,7 +515,7 @@ describe('the trade window', () => {
     await openPaper(page);
     await status(page).getByText('5 balances · 0 marked completed', { exact: false }).waitFor();
     await stageButton(page, "This year's analysis").click();
-    await page.getByText('debtors.csv · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
+    await page.getByText('debtors.csv · Reconciled · 5 rows · ZAR · 28/02/2025').waitFor();
     await page.getByText('1 material · 1 negative · 1 long outstanding · 0 related · 2 remaining').waitFor();
   };
 
