@@ -282,7 +282,7 @@ describe('balance paper recovery', () => {
       await statusReads(page, 'Reviewed backup restored and read back.');
       await stages(page).waitFor();
       assert.equal(await page.getByLabel('Population scope and boundaries').inputValue(), 'First version');
-      assert.equal(await identity(page).textContent(), 'Acme Trading · 2025-02-28 · Saved');
+      assert.equal(await identity(page).textContent(), 'Acme Trading · 28/02/2025 · Saved');
       assert.deepEqual(readFileSync(paperFile(w)), backup);
       assert.deepEqual(readFileSync(`${paperFile(w)}.bak`), backup);
       const kept = readdirSync(w.folder).filter((name) => name.startsWith('balance-prepayments-paper.json.recovery-'));
