@@ -50,7 +50,7 @@ describe('balance paper window', () => {
       await page.getByLabel('Year end').fill('');
       await page.getByLabel('Existing engagement').selectOption({ label: `${client} · 28/02/2025` });
       assert.equal(await page.getByLabel('Client', { exact: true }).inputValue(), client);
-      assert.equal(await page.getByLabel('Year end').inputValue(), yearEnd);
+      assert.equal(await page.getByLabel('Year end').inputValue(), '28/02/2025');
 
       await openPaper(page);
       await statusReads(page, 'New paper. Save when you are ready.');

@@ -24,6 +24,30 @@ export function TextField({ label, value, onChange, placeholder, disabled, type 
   );
 }
 
+/**
+ * A welcome form's "Year end": typed as dd/mm/yyyy, passed on as YYYY-MM-DD
+ * with every keystroke that gives a whole date, so that what the form asks
+ * beside it follows the date typed. The field tells its refusal of a typed
+ * text (null once none shows): the form then holds the date it had before.
+ */
+export function YearEndField({
+  value,
+  onChange,
+  disabled,
+  onProblemChange,
+}: {
+  value: string;
+  onChange(iso: string): void;
+  disabled?: boolean;
+  onProblemChange(problem: string | null): void;
+}) {
+  return (
+    <div className="tp-field">
+      <DateField label="Year end" value={value} onChange={onChange} disabled={disabled} liveEntry onProblemChange={onProblemChange} />
+    </div>
+  );
+}
+
 export function TextArea({ label, value, onChange, placeholder, disabled }: TextProps) {
   return (
     <label className="tp-field">

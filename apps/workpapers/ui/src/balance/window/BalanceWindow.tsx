@@ -34,6 +34,7 @@ import { useLedgerReconciliation, useSelectionChoice } from '../accounts/stageSt
 import { loanSlots } from '../loan/loanSlots';
 import { confirmationLetterAction } from '../letters/ConfirmationLetter';
 import { displayDate } from '@ledvik/ui-shared/display';
+import { YearEndField } from '../../paper/controls';
 
 /** The backup panel's line: "<client> · <year end> · <n> retained items." */
 const inspectionLine = (inspection: RecoveryInspection): string =>
@@ -91,6 +92,8 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
   const [engagements, setEngagements] = useState<EngagementChoice[]>([]);
   const [client, setClient] = useState('');
   const [yearEnd, setYearEnd] = useState('');
+  // The Year end box's refusal of what is typed in it: the date it held before does not open a paper.
+  const [yearEndProblem, setYearEndProblem] = useState<string | null>(null);
   const [paper, setPaperState] = useState<BalancePaper | null>(null);
   const [snapshot, setSnapshot] = useState('');
   const [stage, setStage] = useState<BalanceStage>('Context');
@@ -197,7 +200,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
 
   const openPaper = () => {
     const c = client.trim();
-    if (c === '' || calendarDay(yearEnd) === null) {
+    if (c === '' || yearEndProblem !== null || calendarDay(yearEnd) === null) {
       setError('Enter a client and a real year-end date.');
       return;
     }
@@ -231,7 +234,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
     const c = client.trim();
     const form = creating;
     const amounts = [form.overall, form.performance, form.trivial];
-    if (c === '' || calendarDay(yearEnd) === null || form.initials.trim() === '' || form.name.trim() === '' || !amounts.every(exactAmount)) {
+    if (c === '' || yearEndProblem !== null || calendarDay(yearEnd) === null || form.initials.trim() === '' || form.name.trim() === '' || !amounts.every(exactAmount)) {
       setError('Complete the client, reporting date, preparer and exact non-negative materiality amounts.');
       return;
     }
@@ -501,10 +504,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
             <span>Client</span>
             <input aria-label="Client" value={client} disabled={busy} onChange={(e) => setClient(e.target.value)} />
           </label>
-          <label className="tp-field">
-            <span>Year end</span>
-            <input aria-label="Year end" value={yearEnd} placeholder="YYYY-MM-DD" disabled={busy} onChange={(e) => setYearEnd(e.target.value)} />
-          </label>
+          <YearEndField value={yearEnd} onChange={setYearEnd} disabled={busy} onProblemChange={setYearEndProblem} />
           <div className="tp-actions">
             <button type="button" disabled={busy} onClick={() => setCreating(creating === null ? blankEngagement : null)}>
               Create a new client engagement

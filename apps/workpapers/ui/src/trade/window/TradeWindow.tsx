@@ -27,6 +27,7 @@ import { SelectionStage } from '../stages/SelectionStage';
 import { TestingStage } from '../stages/TestingStage';
 import type { SavedTradePaper, TradeApi } from './tradeApi';
 import { BackupRecovery, restoredText, type Inspected } from '../../paper/BackupRecovery';
+import { YearEndField } from '../../paper/controls';
 
 /** The panel's line: "<client> · <year end> · <the age analysis it holds> · <n> archived imports." */
 const backupLine = ({ paper }: Inspected<TradePaper>): string =>
@@ -74,6 +75,8 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
   const [launch, setLaunch] = useState<EngagementChoice | null>(null);
   const [client, setClient] = useState('');
   const [yearEnd, setYearEnd] = useState('');
+  // The Year end box's refusal of what is typed in it: the date it held before does not open a paper.
+  const [yearEndProblem, setYearEndProblem] = useState<string | null>(null);
   const [paper, setPaperState] = useState<TradePaper | null>(null);
   const [unsaved, setUnsavedState] = useState(false);
   const [message, setMessage] = useState('');
@@ -172,7 +175,7 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
 
   const openPaper = () => {
     const c = client.trim();
-    if (c === '' || calendarDay(yearEnd) === null) {
+    if (c === '' || yearEndProblem !== null || calendarDay(yearEnd) === null) {
       setError('Enter a client and a valid year end.');
       return;
     }
@@ -461,10 +464,7 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
             <span>Client name</span>
             <input aria-label="Client name" value={client} disabled={busy} onChange={(e) => setClient(e.target.value)} />
           </label>
-          <label className="tp-field">
-            <span>Year end</span>
-            <input aria-label="Year end" value={yearEnd} placeholder="YYYY-MM-DD" disabled={busy} onChange={(e) => setYearEnd(e.target.value)} />
-          </label>
+          <YearEndField value={yearEnd} onChange={setYearEnd} disabled={busy} onProblemChange={setYearEndProblem} />
           <button type="button" disabled={busy} onClick={openPaper}>
             Open or start paper
           </button>
