@@ -156,13 +156,13 @@ describe('workpapers routing', () => {
           assert.equal(await page.locator(placeholderHeading).textContent(), title.replace(/ WP$/, ''), value);
           await page.getByText('This paper opens on the engagement that launched it.').waitFor();
           assert.equal(await page.getByLabel('Client name').inputValue(), 'Acme Trading (Pty) Ltd', value);
-          assert.equal(await page.getByLabel('Year end').inputValue(), '2025-02-28', value);
+          assert.equal(await page.getByLabel('Year end').inputValue(), '28/02/2025', value);
         } else if (family === 'balance') {
           // The balance window's welcome form holds the launch engagement in its fields.
           assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
           assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
           await page.getByLabel('Client', { exact: true }).and(page.locator('[value="Acme Trading (Pty) Ltd"]')).waitFor();
-          assert.equal(await page.getByLabel('Year end').inputValue(), '2025-02-28', value);
+          assert.equal(await page.getByLabel('Year end').inputValue(), '28/02/2025', value);
         } else {
           assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
           assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
