@@ -103,7 +103,7 @@ describe('the asset ledger asset list', () => {
 
   it('dismisses the tax-status introduction for the register', async () => {
     const intro = page.getByRole('region', { name: 'Tax status for this register' });
-    await intro.getByText('5 needs tax info').waitFor();
+    await intro.getByText('5 need tax info', { exact: true }).waitFor();
     await intro.getByText('245 tax supplied').waitFor();
     await intro.getByRole('button', { name: 'Got it' }).click();
     assert.equal(await intro.count(), 0);

@@ -146,6 +146,29 @@ describe('the asset ledger screens as a user reads them', () => {
     assert.ok(widths.table <= widths.areaRight, `the table ends at ${widths.table}, the area at ${widths.areaRight}`);
   });
 
+  it('heads the carrying amounts at 1 200 pixels on two lines, the date whole on the second', async () => {
+    await nav('Assets');
+    const heading = page.getByRole('table', { name: 'Assets' }).getByRole('columnheader', { name: /^Carrying amount at / });
+    const lines = await heading.evaluate((th) => {
+      // The heading's words grouped by the line they stand on.
+      const words = [];
+      const walker = document.createTreeWalker(th, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        for (const match of node.textContent.matchAll(/\S+/g)) {
+          const range = document.createRange();
+          range.setStart(node, match.index);
+          range.setEnd(node, match.index + match[0].length);
+          words.push({ word: match[0], top: Math.round(range.getBoundingClientRect().top) });
+        }
+      }
+      const tops = [...new Set(words.map((w) => w.top))].sort((a, b) => a - b);
+      return tops.map((top) => words.filter((w) => w.top === top).map((w) => w.word).join(' '));
+    });
+    assert.equal(lines.length, 2, `the heading reads ${JSON.stringify(lines)}`);
+    assert.equal(lines[0], 'Carrying amount');
+    assert.match(lines[1], /^at \d{1,2} [A-Z][a-z]+ \d{4}$/);
+  });
+
   it('shows the depreciation schedule at 1 200 pixels with each figure on one line, right-aligned, the page not scrolling sideways', async () => {
     await nav('Depreciation');
     await page.getByRole('table', { name: 'Depreciation schedule' }).waitFor();

@@ -1,17 +1,20 @@
 // The Assets page: the register's assets in use, searched and paged, with
 // their carrying amounts for the year in progress and every per-asset action.
 
-import { memo, useCallback, useDeferredValue, useMemo, useState } from 'react';
+import { Fragment, memo, useCallback, useDeferredValue, useMemo, useState } from 'react';
 import { formatAmount, taxStateLabels, type Asset, type ReversedAcquisition } from '../model';
 import { dayMonthYear } from '../depreciation/scheduleView';
 import { todayIso } from '../reports/schedule';
+import { countText } from '@ledvik/ui-shared/display';
 import { useAssetState } from '../store/providers';
 import { canReverseTransfer } from '../model';
 import {
   activeLine,
   carryingAmounts,
   carryingHeader,
+  headingPieces,
   introLines,
+  needTaxInfoLine,
   listReportYear,
   listSummary,
   listedAssets,
@@ -130,21 +133,21 @@ export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: (
         <input type="search" aria-label="Search assets" placeholder="Search assets" value={typed} onChange={(e) => setTyped(e.target.value)} />
         <p className="list-summary">
           <span>{activeLine(summary.active)}</span>
-          {summary.wip > 0 && <span> · {summary.wip} WIP</span>}
+          {summary.wip > 0 && <span> · {countText(summary.wip)} WIP</span>}
           {summary.disposed > 0 && (
             <>
               {' · '}
               <button type="button" className="link" onClick={onShowDisposed}>
-                {summary.disposed} disposed
+                {countText(summary.disposed)} disposed
               </button>
             </>
           )}
-          {summary.states.deferral_excluded > 0 && <span title="Excluded from deferred tax by the take-on deferral election"> · {summary.states.deferral_excluded} excluded by election</span>}
+          {summary.states.deferral_excluded > 0 && <span title="Excluded from deferred tax by the take-on deferral election"> · {countText(summary.states.deferral_excluded)} excluded by election</span>}
           {summary.states.unconfirmed > 0 && (
             <>
               {' · '}
               <button type="button" className="link" title="Show only the assets that still need tax information" onClick={() => setTyped(taxStateLabels.unconfirmed)}>
-                {summary.states.unconfirmed} need tax info
+                {needTaxInfoLine(summary.states.unconfirmed)}
               </button>
             </>
           )}
@@ -189,7 +192,14 @@ export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: (
             <tr>
               {columns.map((c) => (
                 <th key={c} scope="col">
-                  {c}
+                  {headingPieces(c).length === 1
+                    ? c
+                    : headingPieces(c).map((piece, i) => (
+                        <Fragment key={piece}>
+                          {i > 0 && ' '}
+                          <span className="heading-piece">{piece}</span>
+                        </Fragment>
+                      ))}
                 </th>
               ))}
             </tr>

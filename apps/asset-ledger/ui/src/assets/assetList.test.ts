@@ -4,10 +4,12 @@ import {
   activeLine,
   carryingAmounts,
   carryingHeader,
+  headingPieces,
   introLines,
   listReportYear,
   listSummary,
   listedAssets,
+  needTaxInfoLine,
   matchesSearch,
   searchLine,
   searchQuery,
@@ -88,6 +90,11 @@ describe('the carrying-amount column', () => {
     expect(listReportYear(2, '2025-03-01')).toBe(2026);
     expect(carryingHeader(2026, 2)).toBe('Carrying amount at 28 February 2026');
   });
+  it('breaks the heading only before its date', () => {
+    expect(headingPieces(carryingHeader(2027, 2))).toEqual(['Carrying amount', 'at 28 February 2027']);
+    expect(headingPieces(carryingHeader(null, null))).toEqual(['FY-end carrying amount']);
+    expect(headingPieces('Purchase Date')).toEqual(['Purchase Date']);
+  });
   it('without an end month reads "FY-end carrying amount" and "—" throughout', () => {
     const register = registerOf([asset('A'), asset('B', { assetClass: 'Land' })], null);
     expect(listReportYear(null, today)).toBeNull();
@@ -149,6 +156,11 @@ describe('the badges and labels', () => {
   it('summarises and introduces the tax states in order', () => {
     expect([activeLine(0), activeLine(1), activeLine(2)]).toEqual(['No active assets on the register.', '1 active asset', '2 active assets']);
     const assets = [asset('A'), asset('B', { taxUnconfirmed: true }), asset('C', { assetClass: 'Land' }), asset('D', { taxUnconfirmed: true })];
-    expect(introLines(listSummary(assets, assets).states)).toEqual(['2 needs tax info', '1 tax supplied', '1 no allowance']);
+    expect(introLines(listSummary(assets, assets).states)).toEqual(['2 need tax info', '1 tax supplied', '1 no allowance']);
+  });
+  it('says one or many assets need tax info, the count grouped as the suite groups counts', () => {
+    expect([1, 4, 1204].map(needTaxInfoLine)).toEqual(['1 needs tax info', '4 need tax info', '1,204 need tax info']);
+    expect(introLines({ unconfirmed: 1, supplied: 1204, no_allowance: 0, deferral_excluded: 0, not_applicable: 0 })).toEqual(['1 needs tax info', '1,204 tax supplied']);
+    expect(activeLine(1204)).toBe('1,204 active assets');
   });
 });

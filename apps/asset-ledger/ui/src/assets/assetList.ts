@@ -25,6 +25,7 @@ import {
   type RegisterDocument,
   type TaxState,
 } from '../model';
+import { countOf, countText } from '@ledvik/ui-shared/display';
 
 /** The assets the list shows: not disposed and not work in progress by status. */
 export function listedAssets(assets: readonly Asset[]): Asset[] {
@@ -38,6 +39,16 @@ export function listReportYear(fyEndMonth: number | null, today: string): number
 
 export function carryingHeader(fy: number | null, fyEndMonth: number | null): string {
   return fy === null || fyEndMonth === null ? 'FY-end carrying amount' : `Carrying amount at ${yearEndLabel(fy, fyEndMonth)}`;
+}
+
+/**
+ * A column heading in the pieces that must each stay on one line:
+ * "Carrying amount" and "at 28 February 2027", so a narrow column breaks
+ * it only before the date. Joined with a blank they are the heading.
+ */
+export function headingPieces(heading: string): string[] {
+  const at = heading.indexOf(' at ');
+  return at < 0 ? [heading] : [heading.slice(0, at), heading.slice(at + 1)];
 }
 
 /** The policy the list's carrying amounts are computed with. */
@@ -126,13 +137,18 @@ export function listSummary(assets: readonly Asset[], listed: readonly Asset[]):
   };
 }
 
-export const activeLine = (n: number) => (n === 0 ? 'No active assets on the register.' : `${n} active asset${n === 1 ? '' : 's'}`);
+export const activeLine = (n: number) => (n === 0 ? 'No active assets on the register.' : countOf(n, 'active asset'));
+
+/** "1 needs tax info", "4 need tax info". */
+export const needTaxInfoLine = (n: number) => `${countText(n)} ${n === 1 ? 'needs' : 'need'} tax info`;
 
 const introOrder: TaxState[] = ['unconfirmed', 'supplied', 'no_allowance', 'deferral_excluded', 'not_applicable'];
 
-/** The introduction's lines, one per state held, e.g. "3 needs tax info". */
+/** The introduction's lines, one per state held, e.g. "3 need tax info", "1 tax supplied". */
 export function introLines(states: Record<TaxState, number>): string[] {
-  return introOrder.filter((s) => states[s] > 0).map((s) => `${states[s]} ${taxStateLabels[s].toLowerCase()}`);
+  return introOrder
+    .filter((s) => states[s] > 0)
+    .map((s) => (s === 'unconfirmed' ? needTaxInfoLine(states[s]) : `${countText(states[s])} ${taxStateLabels[s].toLowerCase()}`));
 }
 
 export const taxIntroKey = (registerPath: string) => `ledvik.ldg.taxStateIntroDismissed.${registerPath}`;
