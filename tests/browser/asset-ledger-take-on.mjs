@@ -67,3 +67,17 @@ export async function openTakeOnRegister(app) {
   await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
   return { path, ...dates };
 }
+
+/** Drops a file on the drop area the selector names (".smart-drop", ".import-drop"), as a user drags one from the desktop. */
+export async function dropFile(page, selector, fileName, bytes) {
+  await page.evaluate(
+    ([where, name, data]) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(data)], name));
+      const area = document.querySelector(where);
+      area.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      area.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    },
+    [selector, fileName, Array.from(bytes)],
+  );
+}

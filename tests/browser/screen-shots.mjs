@@ -10,7 +10,7 @@
 // told on the console with the reason, and the walk goes on with the next.
 // LEDVIK_BIN picks the programs' folder, as for the browser tests.
 
-import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
@@ -24,7 +24,7 @@ import { launchedClient } from './planner-engagement-steps.mjs';
 import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } from './planner-tb-steps.mjs';
 import { openPaper, world as balanceWorld } from './balance-window.mjs';
 import { openFixture as openTaxFixture } from './tax-return-builder-fixture.mjs';
-import { openTakeOnRegister } from './asset-ledger-take-on.mjs';
+import { dropFile, openTakeOnRegister } from './asset-ledger-take-on.mjs';
 import { importSide, openClientReading, TB_HEADER, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 import { answerAboutYou, menuButton, movement, saveWizardTank, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
@@ -564,12 +564,73 @@ PROGRAMS['asset-ledger-take-on'] = {
   },
 };
 
+// The take-on register after a Smart Import of a client's old register: the
+// assistant's scan, its clean template downloaded, and that template brought
+// in through the plain import. How far the page scrolls sideways is told.
+PROGRAMS['asset-ledger-smart-import'] = {
+  exe: 'ledvik_asset_ledger',
+  start() {
+    const isolation = isolatedEnvironment();
+    this.template = join(isolation.root, 'clean template.xlsx');
+    return { isolation, env: isolation.env, dialogAnswers: [this.template] };
+  },
+  async walk(page, shot, app) {
+    await button(page, 'I accept these terms').click();
+    await page.getByRole('heading', { name: 'Your registers' }).waitFor();
+    await openTakeOnRegister(app);
+    const book = new ExcelJS.Workbook();
+    const sheet = book.addWorksheet('Computer Equipment');
+    sheet.addRow(['Fixed asset register as at 28 February 2025']);
+    sheet.addRow([]);
+    sheet.addRow(['Code', 'Description', 'Purchase date', 'Cost', 'Accumulated depreciation', 'Carrying amount', 'Useful life (years)']);
+    const kit = ['Dell Latitude 5440 laptop for the financial manager', 'HP LaserJet Enterprise M611dn printer', 'Cisco Catalyst 24-port network switch', 'Lenovo ThinkCentre workstation'];
+    for (let i = 0; i < 12; i++) {
+      const cost = 12000 + i * 3500;
+      sheet.addRow([`CE-${i + 1}`, `${kit[i % kit.length]} ${i + 1}`, `202${2 + (i % 2)}-0${1 + (i % 9)}-15`, cost, cost / 4, (cost * 3) / 4, 3]);
+    }
+    const nav = (name) => page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name, exact: true }).click();
+    await nav('Import');
+    await button(page, 'Open Smart Import Assistant').click();
+    await page.getByText('Smart Import is a year-end take-on assistant.', { exact: false }).waitFor();
+    await dropFile(page, '.smart-drop', 'Old register.xlsx', new Uint8Array(await book.xlsx.writeBuffer()));
+    const wizard = page.getByRole('dialog').filter({ hasText: 'Smart Import Assistant · Step' });
+    for (const step of ['Step 1 of 5', 'Step 2 of 5', 'Step 3 of 5']) {
+      await wizard.locator('.eyebrow').filter({ hasText: step }).waitFor();
+      await wizard.getByRole('button', { name: 'Continue' }).click();
+    }
+    await wizard.getByRole('button', { name: 'Confirm take-on date' }).click();
+    await wizard.getByText(/^Confirmed: /).waitFor();
+    await wizard.getByRole('button', { name: 'Continue to mapping review' }).click();
+    await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Scan with detected columns' }).click();
+    await page.getByRole('region', { name: 'Scan summary' }).waitFor();
+    await shot('smart-import-scanned');
+    // The download asks a second click when assets stay off the class sheets.
+    const download = page.locator('.download button.primary');
+    await download.click();
+    if ((await download.textContent()).startsWith('Download now')) await download.click();
+    await page.waitForFunction(() => !document.body.innerText.includes('Saving...'));
+    await button(page, 'Back to Historical Import').click();
+    await page.getByText('Drop your completed workbook here').waitFor();
+    await dropFile(page, '.import-drop', 'clean template.xlsx', readFileSync(this.template));
+    await page.getByRole('region', { name: 'Staging summary' }).waitFor();
+    await page.getByRole('button', { name: /^Commit Valid Assets/ }).click();
+    await page.getByRole('region', { name: 'Confirm import' }).getByRole('button', { name: 'Confirm & Commit to Ledger' }).click();
+    await page.getByRole('status', { name: 'Import result' }).getByRole('button', { name: 'Return to register' }).click();
+    await page.getByRole('table', { name: 'Assets' }).waitFor();
+    await shot('register-after-smart-import', async (p) => {
+      const sideways = await p.evaluate(() => document.scrollingElement.scrollWidth - document.scrollingElement.clientWidth);
+      console.log(`  the page scrolls ${sideways} px sideways at ${p.viewportSize().width}`);
+      await p.getByRole('cell', { name: 'CE-1', exact: true }).scrollIntoViewIfNeeded();
+    });
+  },
+};
+
 // Named with a program, these walks are taken after its own.
 const ALSO = {
   'set-up': ['set-up-results', 'set-up-dated-column', 'fuel-set-up'],
   'records-review': ['records-review-journals'],
   'ledger-tidy': ['ledger-tidy-review'],
-  'asset-ledger': ['asset-ledger-take-on'],
+  'asset-ledger': ['asset-ledger-take-on', 'asset-ledger-smart-import'],
 };
 
 // Programs walked from their first screen through the plain steps a new

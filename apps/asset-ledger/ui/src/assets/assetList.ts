@@ -42,9 +42,9 @@ export function carryingHeader(fy: number | null, fyEndMonth: number | null): st
 }
 
 /**
- * A column heading in the pieces that must each stay on one line:
- * "Carrying amount" and "at 28 February 2027", so a narrow column breaks
- * it only before the date. Joined with a blank they are the heading.
+ * A column heading in the pieces that each stay on one line: "Carrying
+ * amount" and, under it, "at 28 February 2027". Joined with a blank they
+ * are the heading.
  */
 export function headingPieces(heading: string): string[] {
   const at = heading.indexOf(' at ');
