@@ -78,7 +78,9 @@ describe('reviewing a sectioned export in the real program', () => {
       await fillYearEndAndClient(page, '31/03/2025', 'Acme');
       // The first postings and the kept postings show their dates as the date fields take them.
       const preview = page.locator('aside', { has: page.getByRole('heading', { name: 'How the first postings will look' }) });
-      await preview.getByRole('row', { name: /Receipt/ }).getByRole('cell', { name: '05/03/2025', exact: true }).waitFor();
+      const previewDate = preview.getByRole('row', { name: /Receipt/ }).getByRole('cell', { name: '05/03/2025', exact: true });
+      await previewDate.waitFor();
+      assert.ok(await previewDate.evaluate((cell) => cell.scrollWidth <= cell.clientWidth), 'the whole date shows in the narrow preview');
       await openReview(page);
       const kept = page.locator('section[aria-labelledby="kept-heading"]');
       await kept.getByRole('row', { name: /Receipt/ }).getByRole('cell', { name: '05/03/2025', exact: true }).waitFor();

@@ -572,7 +572,7 @@ export function LayoutScreen({ context, opened, mapping }: Props) {
             may be absent; Review reads the full selected sheet.
           </p>
           <div className="table-wrap">
-            <table className="data-table compact">
+            <table className="data-table compact first-postings">
               <thead>
                 <tr>
                   {['Date', 'Account code', 'Account name', 'Description', 'Reference', 'Debit', 'Credit'].map((h) => (
