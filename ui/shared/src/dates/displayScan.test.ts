@@ -14,7 +14,9 @@
 //   put into a sentence, or a captured date and time put before " UTC";
 // - a title, label or placeholder attribute that is such a value;
 // - page text that writes a date as stored ("As at 2025-02-28").
-// A source's own text shown as it was read (`rawDate`) is not a stored date.
+// A value handed through a helper of the same file that gives it back as it
+// is (`text(r.as_of, 'No date')`) is still that value. A source's own text
+// shown as it was read (`rawDate`) is not a stored date.
 // The date field and the display formatters themselves, and the code that
 // writes files (workbooks, PDFs, CSV, JSON, file names), keep stored forms
 // and are not read. A line may carry `// stored form` where the text built
@@ -81,6 +83,11 @@ function bare(e: ts.Expression): ts.Expression {
 /** A date as it is stored: a date-named value, an ISO stamp or a stamp cut to its date or time. */
 function storedDate(expression: ts.Expression): boolean {
   const e = bare(expression);
+  // A date handed to a helper of the file that gives its value back as it is.
+  if (ts.isCallExpression(e) && ts.isIdentifier(e.expression) && passThrough.has(e.expression.text)) {
+    const [value] = e.arguments;
+    return value !== undefined && !ts.isSpreadElement(value) && storedDate(value);
+  }
   if (ts.isIdentifier(e)) return dateName.test(e.text) && !asRead.test(e.text);
   if (ts.isPropertyAccessExpression(e)) return (dateName.test(e.name.text) && !asRead.test(e.name.text)) || stampMember.test(e.name.text);
   if (ts.isStringLiteral(e) || ts.isNoSubstitutionTemplateLiteral(e)) return isoWritten.test(e.text);
@@ -97,6 +104,54 @@ function storedDate(expression: ts.Expression): boolean {
   if (ts.isConditionalExpression(e)) return storedDate(e.whenTrue) || storedDate(e.whenFalse);
   if (ts.isBinaryExpression(e) && e.operatorToken.kind === ts.SyntaxKind.QuestionQuestionToken) return storedDate(e.left) || storedDate(e.right);
   return false;
+}
+
+// The helpers of the file being read that give their first argument back
+// unchanged on some path: `(v, none) => (typeof v === 'string' ? v : none)`.
+let passThrough = new Set<string>();
+
+/** The values an expression ends in, through conditions and fallbacks. */
+function endings(e: ts.Expression): ts.Expression[] {
+  const b = bare(e);
+  if (ts.isConditionalExpression(b)) return [...endings(b.whenTrue), ...endings(b.whenFalse)];
+  if (ts.isBinaryExpression(b) && [ts.SyntaxKind.QuestionQuestionToken, ts.SyntaxKind.BarBarToken].includes(b.operatorToken.kind)) return [...endings(b.left), ...endings(b.right)];
+  return [b];
+}
+
+/**
+ * Whether returning these gives the parameter `name` back as it was given:
+ * one of them is the parameter and the others are only other names or
+ * fixed texts (a formatter, which also gives back a text it cannot read,
+ * builds its answer on the other path).
+ */
+function givesBack(returned: ts.Expression[], name: string): boolean {
+  const ends = returned.flatMap(endings);
+  const plain = (x: ts.Expression) => ts.isIdentifier(x) || ts.isStringLiteral(x) || ts.isNoSubstitutionTemplateLiteral(x) || x.kind === ts.SyntaxKind.NullKeyword;
+  return ends.some((x) => ts.isIdentifier(x) && x.text === name) && ends.every(plain);
+}
+
+function passThroughHelpers(source: ts.SourceFile): Set<string> {
+  const found = new Set<string>();
+  const consider = (name: string, fn: ts.SignatureDeclaration & { body?: ts.ConciseBody }) => {
+    const first = fn.parameters[0]?.name;
+    if (!first || !ts.isIdentifier(first) || !fn.body) return;
+    const returned: ts.Expression[] = [];
+    if (ts.isBlock(fn.body)) {
+      const look = (n: ts.Node): void => {
+        if (ts.isReturnStatement(n) && n.expression) returned.push(n.expression);
+        else if (!ts.isFunctionLike(n)) ts.forEachChild(n, look);
+      };
+      ts.forEachChild(fn.body, look);
+    } else returned.push(fn.body);
+    if (givesBack(returned, first.text)) found.add(name);
+  };
+  const visit = (n: ts.Node): void => {
+    if (ts.isFunctionDeclaration(n) && n.name) consider(n.name.text, n);
+    if (ts.isVariableDeclaration(n) && ts.isIdentifier(n.name) && n.initializer && (ts.isArrowFunction(n.initializer) || ts.isFunctionExpression(n.initializer))) consider(n.name.text, n.initializer);
+    ts.forEachChild(n, visit);
+  };
+  visit(source);
+  return found;
 }
 
 /** Whether a chain of members and calls (not their arguments) makes an ISO stamp on the way. */
@@ -166,6 +221,7 @@ function builtFindings(text: string, file: string): { line: number; text: string
   const source = ts.createSourceFile(file, text, ts.ScriptTarget.Latest, true, file.endsWith('.tsx') ? ts.ScriptKind.TSX : ts.ScriptKind.TS);
   const out: { line: number; text: string }[] = [];
   const flag = (node: ts.Node) => out.push({ line: source.getLineAndCharacterOfPosition(node.getStart()).line, text: node.getText() });
+  passThrough = passThroughHelpers(source);
   const visit = (node: ts.Node): void => {
     if (ts.isTemplateExpression(node) && !ts.isTaggedTemplateExpression(node.parent)) {
       const words = sentence(pieceText(node));
@@ -251,6 +307,11 @@ describe('dates on screen', () => {
     ['a written date built into a sentence', "const s = 'As at ' + '2025-02-28';"],
     ['a written stamp in a template', 'const s = `Saved ${"2027-01-03T09:22:59Z"}`;'],
     ['a written date in the page text', '<p>As at 2025-02-28</p>'],
+    [
+      'a date through a helper that gives it back',
+      "const text = (v: unknown, none: string) => (typeof v === 'string' ? v : none);\nconst line = <p>{[source.name, text(report.as_of, 'No date')].join(' · ')}</p>;",
+    ],
+    ['a date through a helper function', "function orNone(v: string | null) { if (v === null) return 'none'; return v; }\nconst s = `Due ${orNone(row.dueDate)}`;"],
   ])('flags %s', (_, snippet) => {
     expect(found(snippet)).toBeGreaterThan(0);
   });
@@ -283,6 +344,7 @@ describe('dates on screen', () => {
     ['a written date kept for a rule', "const end = '2025-02-28';"],
     ['an example typed in a box', "<textarea placeholder={'2025-05-30 10.75%'} />"],
     ['a date named in a file name', 'const name = `ledvik-${"2025-02-28"}.json`;'],
+    ['a date through a helper that formats it', "const shown = (v: string | null) => (v === null ? '—' : displayDate(v));\nconst s = `Due ${shown(row.dueDate)}`;"],
   ])('leaves %s alone', (_, snippet) => {
     expect(found(snippet)).toBe(0);
   });
