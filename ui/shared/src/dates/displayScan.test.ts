@@ -107,7 +107,8 @@ function storedDate(expression: ts.Expression): boolean {
 }
 
 // The helpers of the file being read that give their first argument back
-// unchanged on some path: `(v, none) => (typeof v === 'string' ? v : none)`.
+// as it is: `(v, none) => (typeof v === 'string' ? v : none)`. Set afresh
+// for each file the scan reads.
 let passThrough = new Set<string>();
 
 /** The values an expression ends in, through conditions and fallbacks. */
