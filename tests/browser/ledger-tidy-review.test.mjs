@@ -76,7 +76,15 @@ describe('reviewing a sectioned export in the real program', () => {
       ]);
       await page.getByRole('radio', { name: /Account sits in a heading/ }).check();
       await fillYearEndAndClient(page, '31/03/2025', 'Acme');
+      // The first postings and the kept postings show their dates as the date fields take them.
+      const preview = page.locator('aside', { has: page.getByRole('heading', { name: 'How the first postings will look' }) });
+      const previewDate = preview.getByRole('row', { name: /Receipt/ }).getByRole('cell', { name: '05/03/2025', exact: true });
+      await previewDate.waitFor();
+      assert.ok(await previewDate.evaluate((cell) => cell.scrollWidth <= cell.clientWidth), 'the whole date shows in the narrow preview');
       await openReview(page);
+      const kept = page.locator('section[aria-labelledby="kept-heading"]');
+      await kept.getByRole('row', { name: /Receipt/ }).getByRole('cell', { name: '05/03/2025', exact: true }).waitFor();
+      assert.equal(await kept.getByText(/\d{4}-\d\d-\d\d/).count(), 0, 'no kept posting shows its date as stored');
       await page.getByRole('heading', { name: 'Rows needing review: 3' }).waitFor();
       await page.getByRole('row', { name: /^12\b/ }).getByText(cutTotal).waitFor();
 

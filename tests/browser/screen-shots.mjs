@@ -151,6 +151,8 @@ const PROGRAMS = {
       await shot('dashboard');
       for (const [label, screen] of [
         ['Purchases', 'purchases'],
+        ['Assets', 'assets'],
+        ['Activities', 'activities'],
         ['Claim periods', 'claim-periods'],
         ['Weekly sheets', 'weekly-sheets'],
         ['Sheet capture', 'capture'],
@@ -161,6 +163,7 @@ const PROGRAMS = {
         await title(page).filter({ hasText: new RegExp(`^${label}|${screen}`, 'i') }).or(title(page)).first().waitFor();
         await page.waitForLoadState('networkidle').catch(() => {});
         await shot(screen);
+        if (screen === 'assets') await shot('assets-register', (p) => p.locator('main table').first().scrollIntoViewIfNeeded());
         if (screen === 'claim-periods') await shot('claim-periods-foot', (p) => p.locator('.claim-periods').evaluate((el) => el.scrollIntoView({ block: 'end' })));
         if (screen === 'eligibility') await shot('eligibility-batch', (p) => p.locator('#fuel-elig-batch').scrollIntoViewIfNeeded());
       }
@@ -382,6 +385,13 @@ for (const kind of ['cash-and-bank', 'borrowings-and-loans', 'capital-and-reserv
     exe: 'ledvik_workpapers',
     start() {
       const w = balanceWorld();
+      // A saved trial balance, so that the source panel says where it was read from and when.
+      const lines = [
+        { accountCode: '5000', accountName: 'Share capital', balance: '-150000.00', priorBalance: '-150000.00' },
+        { accountCode: '7100', accountName: 'Loan from bank', balance: '-90000.00', priorBalance: '-100000.00' },
+        { accountCode: '8400', accountName: 'Bank', balance: '240000.00', priorBalance: '250000.00' },
+      ];
+      writeFileSync(join(w.folder, 'trial-balance.v1.json'), JSON.stringify({ schema: 'ledvik.trialBalance.v1', sourcePath: '', sheetName: 'TB', skippedRows: [], sectionAccountCodes: [], lines }));
       const env = { LEDVIK_PAPERS_ROOT: w.papers, LEDVIK_STATEMENT_KIND: kind, LEDVIK_ENGAGEMENT_CLIENT: 'Acme Trading', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
       return { isolation: w.iso, dialogAnswers: [], env };
     },
@@ -523,10 +533,15 @@ PROGRAMS['ledger-tidy-review'] = {
     ]);
     await page.getByRole('radio', { name: /Account sits in a heading/ }).check();
     await fillYearEndAndClient(page, '31/03/2025', 'Acme');
+    const preview = page.locator('aside', { has: page.getByRole('heading', { name: 'How the first postings will look' }) });
+    await preview.getByRole('row', { name: /Receipt/ }).waitFor();
+    await shot('first-postings', () => preview.scrollIntoViewIfNeeded());
     await openReview(page);
     const reason = page.getByText(/^This line is labelled as a balance/).first();
     await reason.waitFor();
     await shot('brought-forward', () => reason.scrollIntoViewIfNeeded());
+    const kept = page.locator('section[aria-labelledby="kept-heading"]');
+    await shot('kept-postings', () => kept.scrollIntoViewIfNeeded());
   },
 };
 

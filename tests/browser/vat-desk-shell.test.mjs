@@ -119,7 +119,7 @@ describe('the VAT desk start screen, set-up and saving', () => {
     assert.equal(saves.length, 1);
     const book = stored(iso);
     assert.deepEqual([book.version, book.clients.length, book.clients[0].periods.length, book.activeClientId], [2, 1, 12, book.clients[0].id]);
-    await page.getByText(/^Saved locally \d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/).waitFor();
+    await page.getByText(/^Saved locally \d\d\/\d\d\/\d{4} \d\d:\d\d UTC$/).waitFor();
   });
 
   it('gives changes within 800 ms one save, and shows pending, saving and saved in turn', async () => {

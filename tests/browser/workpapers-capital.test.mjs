@@ -6,7 +6,7 @@
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
@@ -55,11 +55,15 @@ describe('capital and reserves window', () => {
 
   it('allocates the trial balance on a new paper, edits shareholders, shows the conflicts and saves', async () => {
     writeFileSync(join(world.folder, 'trial-balance.v1.json'), JSON.stringify(trialBalance));
+    // Last changed at noon UTC on 3 January 2027.
+    const changed = new Date(Date.UTC(2027, 0, 3, 12));
+    utimesSync(join(world.folder, 'trial-balance.v1.json'), changed, changed);
     const app = await startProgram({ program, env: launch, isolation: world.iso });
     try {
       const { page } = app;
       assert.equal(await page.title(), 'Capital and Reserves WP');
       await page.getByRole('heading', { name: 'Capital and reserves', exact: true }).waitFor();
+      await page.getByText('Trial balance read from the saved trial balance sheet TB. The date 03/01/2027 is the file modified time.', { exact: true }).waitFor();
       await page.getByRole('heading', { name: 'Which accounts are capital and reserves?' }).waitFor();
       await page.getByLabel('Select 5000 Share capital').waitFor();
 

@@ -425,7 +425,7 @@ describe('the trade window', () => {
       await item.getByText('Source rows and identity trail').click();
       await item.getByText('Absent from this report, or not resolved. No zero balance is filled in.').waitFor();
       await item.getByText(/^.+, row \d+ · C009 · Omega Gone · .+ · ZAR 700\.00$/).waitFor();
-      await item.getByText(/^prior\.xlsx · 2024-02-29$/).waitFor();
+      await item.getByText(/^prior\.xlsx · 29\/02\/2024$/).waitFor();
       await item.getByLabel('Comparison review status').selectOption('in_progress');
       await item.getByLabel('Comparison finding / unresolved matter').fill('Asked the client why Omega is gone');
       assert.equal(await item.getByRole('button', { name: /^Open current-year testing/ }).count(), 0);

@@ -1,12 +1,13 @@
 #include "file_papers/trial_balance_availability.hpp"
 
 #include <chrono>
-#include <cstdio>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
 
 #include "file_papers/packets/trial_balance_packet.hpp"
+#include "ledvik/core/date/date.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/match_text.hpp"
 #include "ledvik/core/text/unicode.hpp"
@@ -35,17 +36,13 @@ bool exists_here(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-// The file's last change as a UTC calendar day, empty when it has no time.
-std::string file_modified_date(const fs::path& path) {
+// The file's last change as a UTC calendar day; none when it has no time.
+std::optional<Date> file_modified_date(const fs::path& path) {
   std::error_code ec;
   const fs::file_time_type written = fs::last_write_time(path, ec);
-  if (ec) return {};
+  if (ec) return std::nullopt;
   const auto day = std::chrono::floor<std::chrono::days>(std::chrono::file_clock::to_sys(written));
-  const std::chrono::year_month_day date{day};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
+  return Date::from_days_since_epoch(day.time_since_epoch().count());
 }
 
 // "Account Type", "ACCOUNT_TYPE", "account type": white space and underscores
@@ -246,7 +243,8 @@ Result<FilePaperSharedState> file_paper_shared_state(const fs::path& root, std::
     state.sheet_name = shared.packet->sheet_name;
     state.line_count = shared.packet->lines.size();
   }
-  state.modified_on = file_modified_date(shared.file);
+  const std::optional<Date> modified = file_modified_date(shared.file);
+  state.modified_on = modified ? modified->to_iso() : std::string();
   state.opening_balance_present = exists_here(folder / opening_balance_file);
 
   const std::string_view sample_name = cash_and_bank_packet_name();
@@ -280,7 +278,9 @@ Result<FilePaperSharedState> file_paper_shared_state(const fs::path& root, std::
   if (state.trial_balance_available) {
     const std::string source = state.source_path.empty() ? "the saved trial balance" : state.source_path;
     const std::string sheet = state.sheet_name.empty() ? "not named" : state.sheet_name;
-    state.note = "Trial balance read from " + source + " sheet " + sheet + ". The date " + state.modified_on +
+    // The note is shown as it stands, so its date is in the form the screens show dates in.
+    const std::string day = modified ? modified->to_day_month_year() : std::string();
+    state.note = "Trial balance read from " + source + " sheet " + sheet + ". The date " + day +
                  " is the file modified time.";
   } else if (state.opening_balance_present) {
     state.note =

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -161,10 +162,15 @@ TEST(FilePaperTrialBalance, AVersionOnePacketGivesItsLinesAndNoTypes) {
             R"({"accountCode":"8400","accountName":"Bank","current":"1500.00","prior":"900","comment":"","significant":false},)"
             R"({"accountCode":"8410","accountName":"","current":"-2","prior":"","comment":"","significant":false}],)"
             R"("source":"engagementTrialBalance"})");
+  // Changed at noon UTC on 3 January 2027: the field keeps the stored date,
+  // the note shows it as the screens show dates.
+  using namespace std::chrono;
+  fs::last_write_time(papers.folder / "trial-balance.v1.json",
+                      file_clock::from_sys(sys_seconds{sys_days{year{2027} / January / 3} + hours{12}}));
   json::Value state = reply(call("file_paper_shared_state"));
-  const std::string day = text_of(state, "modifiedOn");
+  EXPECT_EQ(text_of(state, "modifiedOn"), "2027-01-03");
   EXPECT_EQ(text_of(state, "note"),
-            "Trial balance read from the saved trial balance sheet TB. The date " + day + " is the file modified time.");
+            "Trial balance read from the saved trial balance sheet TB. The date 03/01/2027 is the file modified time.");
   EXPECT_EQ(member_json(state, "lineCount"), "2");
 }
 

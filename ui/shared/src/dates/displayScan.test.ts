@@ -4,11 +4,19 @@
 // page's source for a date held as stored and put straight into the page's
 // text, where it is not passed through a formatter first:
 // - a JSX text child that is a value named as a date (…Date, yearEnd, …At,
-//   …On) or an ISO stamp made on the spot;
-// - a sentence built from such a value, in a template or with `+`;
+//   …On, …Stamp, modified), alone, with a fallback (`?? ''`) or chosen by a
+//   condition, or an ISO stamp made on the spot;
+// - a sentence built from such a value, in a template or with `+`, or a
+//   date written out as stored ('2025-02-28') built into one;
+// - such a value among others joined into a line (`[…].join(' · ')`) or
+//   each put into the page (`[…].map((v) => <td>{v}</td>)`);
 // - a stamp cut to its date or time (`.toISOString()`, `.slice(0, 10)`) and
 //   put into a sentence, or a captured date and time put before " UTC";
-// - a title, label or placeholder attribute that is such a value.
+// - a title, label or placeholder attribute that is such a value;
+// - page text that writes a date as stored ("As at 2025-02-28").
+// A value handed through a helper of the same file that gives it back as it
+// is (`text(r.as_of, 'No date')`) is still that value. A source's own text
+// shown as it was read (`rawDate`) is not a stored date.
 // The date field and the display formatters themselves, and the code that
 // writes files (workbooks, PDFs, CSV, JSON, file names), keep stored forms
 // and are not read. A line may carry `// stored form` where the text built
@@ -55,15 +63,13 @@ function pageSources(): string[] {
   return files;
 }
 
-// A JSX child that is only a date-named value: `{row.date}`, `{yearEnd}`,
-// `{r.reversedOn}`, `{lockedAt}`; an attribute's value (`value={date}`), a
-// template's part (`${date}`) and an object or import (`{ date }`, written
-// with spaces as the suite's layout writes them) are not text of the page.
-const storedDateChild = /(?<![=$\w])\{(?:[A-Za-z_$][\w$.?!]*?)?(?:(?<![A-Za-z])date|Date|(?<![A-Za-z])yearEnd|YearEnd|(?<![A-Za-z])period(?:Start|End)|Period(?:Start|End)|(?<![A-Za-z])as(?:Of|_of)|\.at|[a-z]At|[a-z]On)(?: as \w+)?\}/g;
-// A time stamp made for the page: `{new Date().toISOString()}`.
-const isoStampChild = /(?<![=$\w])\{(?!\s)[^{}:\n]*\.toISOString\(\)[^{}:\n]*\}/g;
-
-const dateName = /^(?:date|yearEnd|periodStart|periodEnd|asOf|as_of)$|Date$|YearEnd$|PeriodStart$|PeriodEnd$|[a-z]At$|[a-z]On$/;
+const dateName = /^(?:date|yearEnd|periodStart|periodEnd|asOf|as_of|stamp|modified)$|Date$|YearEnd$|PeriodStart$|PeriodEnd$|[a-z]At$|[a-z]On$|[a-z]Stamp$|[a-z]Modified$/;
+// A source's own text, shown as it was read (`rawDate`), is not a stored date.
+const asRead = /^raw[A-Z]/;
+// A date or a date and time written out as stored: "2025-02-28", "2027-01-03T09:22:59Z".
+const isoWritten = /^\d{4}-\d{2}-\d{2}(?:[T ]\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}:?\d{2})?)?$/;
+// The same inside the words of the page: "As at 2025-02-28".
+const isoWrittenInWords = /(?<![\d-])\d{4}-\d{2}-\d{2}(?![\d-])/;
 // A stored stamp kept under the short name `at` (`r.at`), not the array's `at()`.
 const stampMember = /^at$/;
 const shownAttributes = new Set(['title', 'aria-label', 'aria-description', 'placeholder', 'alt', 'label']);
@@ -77,11 +83,19 @@ function bare(e: ts.Expression): ts.Expression {
 /** A date as it is stored: a date-named value, an ISO stamp or a stamp cut to its date or time. */
 function storedDate(expression: ts.Expression): boolean {
   const e = bare(expression);
-  if (ts.isIdentifier(e)) return dateName.test(e.text);
-  if (ts.isPropertyAccessExpression(e)) return dateName.test(e.name.text) || stampMember.test(e.name.text);
+  // A date handed to a helper of the file that gives its value back as it is.
+  if (ts.isCallExpression(e) && ts.isIdentifier(e.expression) && passThrough.has(e.expression.text)) {
+    const [value] = e.arguments;
+    return value !== undefined && !ts.isSpreadElement(value) && storedDate(value);
+  }
+  if (ts.isIdentifier(e)) return dateName.test(e.text) && !asRead.test(e.text);
+  if (ts.isPropertyAccessExpression(e)) return (dateName.test(e.name.text) && !asRead.test(e.name.text)) || stampMember.test(e.name.text);
+  if (ts.isStringLiteral(e) || ts.isNoSubstitutionTemplateLiteral(e)) return isoWritten.test(e.text);
   if (ts.isCallExpression(e) && ts.isPropertyAccessExpression(e.expression)) {
     const method = e.expression.name.text;
     if (method === 'toISOString') return true;
+    // A stamp made and then changed: `now.toISOString().replace('T', ' ')`.
+    if (stampChain(e.expression.expression)) return true;
     if (method === 'slice' || method === 'substring') {
       const [from, to] = e.arguments;
       return from?.getText() === '0' && ['10', '16', '19'].includes(to?.getText() ?? '');
@@ -90,6 +104,65 @@ function storedDate(expression: ts.Expression): boolean {
   if (ts.isConditionalExpression(e)) return storedDate(e.whenTrue) || storedDate(e.whenFalse);
   if (ts.isBinaryExpression(e) && e.operatorToken.kind === ts.SyntaxKind.QuestionQuestionToken) return storedDate(e.left) || storedDate(e.right);
   return false;
+}
+
+// The helpers of the file being read that give their first argument back
+// as it is: `(v, none) => (typeof v === 'string' ? v : none)`. Set afresh
+// for each file the scan reads.
+let passThrough = new Set<string>();
+
+/** The values an expression ends in, through conditions and fallbacks. */
+function endings(e: ts.Expression): ts.Expression[] {
+  const b = bare(e);
+  if (ts.isConditionalExpression(b)) return [...endings(b.whenTrue), ...endings(b.whenFalse)];
+  if (ts.isBinaryExpression(b) && [ts.SyntaxKind.QuestionQuestionToken, ts.SyntaxKind.BarBarToken].includes(b.operatorToken.kind)) return [...endings(b.left), ...endings(b.right)];
+  return [b];
+}
+
+/**
+ * Whether returning these gives the parameter `name` back as it was given:
+ * one of them is the parameter and the others are only other names or
+ * fixed texts (a formatter, which also gives back a text it cannot read,
+ * builds its answer on the other path).
+ */
+function givesBack(returned: ts.Expression[], name: string): boolean {
+  const ends = returned.flatMap(endings);
+  const plain = (x: ts.Expression) => ts.isIdentifier(x) || ts.isStringLiteral(x) || ts.isNoSubstitutionTemplateLiteral(x) || x.kind === ts.SyntaxKind.NullKeyword;
+  return ends.some((x) => ts.isIdentifier(x) && x.text === name) && ends.every(plain);
+}
+
+function passThroughHelpers(source: ts.SourceFile): Set<string> {
+  const found = new Set<string>();
+  const consider = (name: string, fn: ts.SignatureDeclaration & { body?: ts.ConciseBody }) => {
+    const first = fn.parameters[0]?.name;
+    if (!first || !ts.isIdentifier(first) || !fn.body) return;
+    const returned: ts.Expression[] = [];
+    if (ts.isBlock(fn.body)) {
+      const look = (n: ts.Node): void => {
+        if (ts.isReturnStatement(n) && n.expression) returned.push(n.expression);
+        else if (!ts.isFunctionLike(n)) ts.forEachChild(n, look);
+      };
+      ts.forEachChild(fn.body, look);
+    } else returned.push(fn.body);
+    if (givesBack(returned, first.text)) found.add(name);
+  };
+  const visit = (n: ts.Node): void => {
+    if (ts.isFunctionDeclaration(n) && n.name) consider(n.name.text, n);
+    if (ts.isVariableDeclaration(n) && ts.isIdentifier(n.name) && n.initializer && (ts.isArrowFunction(n.initializer) || ts.isFunctionExpression(n.initializer))) consider(n.name.text, n.initializer);
+    ts.forEachChild(n, visit);
+  };
+  visit(source);
+  return found;
+}
+
+/** Whether a chain of members and calls (not their arguments) makes an ISO stamp on the way. */
+function stampChain(expression: ts.Expression): boolean {
+  let e = bare(expression);
+  for (;;) {
+    if (ts.isCallExpression(e) && ts.isPropertyAccessExpression(e.expression) && e.expression.name.text === 'toISOString') return true;
+    if (ts.isCallExpression(e) || ts.isPropertyAccessExpression(e) || ts.isElementAccessExpression(e)) e = bare(e.expression);
+    else return false;
+  }
 }
 
 // Words around a value make it a sentence; a key, an id or a file name has none.
@@ -112,10 +185,44 @@ function plusParts(e: ts.Expression): ts.Expression[] {
   return [b];
 }
 
+/** The array literal under `[…]`, `[…].filter(…)` and the like, or null. */
+function arrayOf(e: ts.Expression): ts.ArrayLiteralExpression | null {
+  let at = bare(e);
+  while (ts.isCallExpression(at) && ts.isPropertyAccessExpression(at.expression) && ['filter', 'concat'].includes(at.expression.name.text)) at = bare(at.expression.expression);
+  return ts.isArrayLiteralExpression(at) ? at : null;
+}
+
+/** `[name, row.date].join(' · ')`: a stored date joined into a line by words or a named separator. */
+function joinedIntoText(call: ts.CallExpression): boolean {
+  if (!ts.isPropertyAccessExpression(call.expression) || call.expression.name.text !== 'join') return false;
+  const parts = arrayOf(call.expression.expression);
+  const [separator] = call.arguments;
+  if (!parts || !separator) return false;
+  const spaced = isStringPiece(separator) ? sentence(pieceText(separator)) : ts.isIdentifier(separator);
+  return spaced && parts.elements.some((e) => !ts.isSpreadElement(e) && storedDate(e));
+}
+
+/** `[row.date, row.name].map((v) => <td>{v}</td>)`: a stored date among values each put into the page. */
+function mappedIntoPage(call: ts.CallExpression): boolean {
+  if (!ts.isPropertyAccessExpression(call.expression) || call.expression.name.text !== 'map') return false;
+  const parts = arrayOf(call.expression.expression);
+  const [each] = call.arguments;
+  if (!parts || !each || !(ts.isArrowFunction(each) || ts.isFunctionExpression(each))) return false;
+  let jsx = false;
+  const look = (n: ts.Node): void => {
+    if (ts.isJsxElement(n) || ts.isJsxSelfClosingElement(n) || ts.isJsxFragment(n)) jsx = true;
+    else ts.forEachChild(n, look);
+  };
+  look(each.body);
+  return jsx && parts.elements.some((e) => !ts.isSpreadElement(e) && storedDate(e));
+}
+
+
 function builtFindings(text: string, file: string): { line: number; text: string }[] {
   const source = ts.createSourceFile(file, text, ts.ScriptTarget.Latest, true, file.endsWith('.tsx') ? ts.ScriptKind.TSX : ts.ScriptKind.TS);
   const out: { line: number; text: string }[] = [];
   const flag = (node: ts.Node) => out.push({ line: source.getLineAndCharacterOfPosition(node.getStart()).line, text: node.getText() });
+  passThrough = passThroughHelpers(source);
   const visit = (node: ts.Node): void => {
     if (ts.isTemplateExpression(node) && !ts.isTaggedTemplateExpression(node.parent)) {
       const words = sentence(pieceText(node));
@@ -129,7 +236,15 @@ function builtFindings(text: string, file: string): { line: number; text: string
       !(ts.isBinaryExpression(node.parent) && node.parent.operatorToken.kind === ts.SyntaxKind.PlusToken)
     ) {
       const parts = plusParts(node);
-      if (parts.some((p) => isStringPiece(p) && sentence(pieceText(p))) && parts.some((p) => !isStringPiece(p) && storedDate(p))) flag(node);
+      if (parts.some((p) => isStringPiece(p) && sentence(pieceText(p))) && parts.some((p) => (!isStringPiece(p) || isoWritten.test(pieceText(p))) && storedDate(p))) flag(node);
+    } else if (ts.isJsxExpression(node) && (ts.isJsxElement(node.parent) || ts.isJsxFragment(node.parent)) && node.expression && storedDate(node.expression)) {
+      flag(node);
+    } else if (ts.isCallExpression(node) && joinedIntoText(node)) {
+      flag(node);
+    } else if (ts.isCallExpression(node) && mappedIntoPage(node)) {
+      flag(node);
+    } else if (ts.isJsxText(node) && isoWrittenInWords.test(node.text)) {
+      flag(node);
     } else if (ts.isJsxAttribute(node) && shownAttributes.has(node.name.getText()) && node.initializer && ts.isJsxExpression(node.initializer)) {
       const value = node.initializer.expression;
       if (value && storedDate(value)) flag(node);
@@ -144,14 +259,6 @@ function findings(text: string, file: string): string[] {
   const lines = text.split('\n');
   const allowed = (i: number) => exempt.test(lines[i] ?? '') || exempt.test(lines[i - 1] ?? '');
   const out: string[] = [];
-  if (file.endsWith('.tsx')) {
-    lines.forEach((line, i) => {
-      if (/^\s*(\/\/|\*|\/\*)/.test(line) || allowed(i)) return;
-      for (const pattern of [storedDateChild, isoStampChild]) {
-        for (const m of line.matchAll(pattern)) out.push(`${relative(root, file)}:${i + 1}: ${m[0]}`);
-      }
-    });
-  }
   for (const f of builtFindings(text, file)) {
     if (!allowed(f.line)) out.push(`${relative(root, file)}:${f.line + 1}: ${f.text.split('\n')[0]}`);
   }
@@ -189,6 +296,23 @@ describe('dates on screen', () => {
     ['an as-at date in a line', 'const s = `${source.name} · ${report.asOf}`;'],
     ['a stamp kept as `at`', 'const s = `${h.at} · ${h.reason}`;'],
     ['a stamp kept as `at` as a child', '<td>{r.at}</td>'],
+    ['a child with a blank fallback', "<td>{r.date ?? ''}</td>"],
+    ['a child with a word for none', "<dd>{g.lastDate ?? 'No issues'}</dd>"],
+    ['a child chosen by a condition', "<td>{ok ? row.postedOn : '—'}</td>"],
+    ['a stamp changed on the spot', "<p>{new Date().toISOString().replace('T', ' ')}</p>"],
+    ['a line joined with words', "<p>{[source.name, report.as_of].join(' · ')}</p>"],
+    ['a line joined with a named separator', 'const s = [name, row.date].filter(Boolean).join(dot);'],
+    ['values each put into a cell', '<tr>{[r.date, r.code].map((v, i) => <td key={i}>{v}</td>)}</tr>'],
+    ['a saved stamp in a sentence', 'const s = `Saved ${savedStamp}`;'],
+    ["a file's modified date in a sentence", "const s = 'Changed ' + file.modified;"],
+    ['a written date built into a sentence', "const s = 'As at ' + '2025-02-28';"],
+    ['a written stamp in a template', 'const s = `Saved ${"2027-01-03T09:22:59Z"}`;'],
+    ['a written date in the page text', '<p>As at 2025-02-28</p>'],
+    [
+      'a date through a helper that gives it back',
+      "const text = (v: unknown, none: string) => (typeof v === 'string' ? v : none);\nconst line = <p>{[source.name, text(report.as_of, 'No date')].join(' · ')}</p>;",
+    ],
+    ['a date through a helper function', "function orNone(v: string | null) { if (v === null) return 'none'; return v; }\nconst s = `Due ${orNone(row.dueDate)}`;"],
   ])('flags %s', (_, snippet) => {
     expect(found(snippet)).toBeGreaterThan(0);
   });
@@ -212,6 +336,16 @@ describe('dates on screen', () => {
     ['the last of a list', 'const s = `Last ${rows.at(-1)} of them`;'],
     ['a word ending in at', '<p>{row.format}</p>'],
     ['a formatted period', 'const s = `${displayDate(p.periodStart)} to ${displayDate(p.periodEnd)}`;'],
+    ['a source text shown as read', "<td>{t.rawRow.rawDate ?? ''}</td>"],
+    ['a formatted stamp made on the spot', '<p>{displayTime(saved.toISOString())}</p>'],
+    ['a child shown only with a date', '<p>{row.date && <strong>Dated</strong>}</p>'],
+    ['a key joined from a date', "const k = [row.date, row.id].join('|');"],
+    ['a formatted date joined into a line', "const s = [name, displayDate(r.date)].join(' · ');"],
+    ['dates mapped to other values', 'const d = [p.startDate, p.endDate].map(parseDate);'],
+    ['a written date kept for a rule', "const end = '2025-02-28';"],
+    ['an example typed in a box', "<textarea placeholder={'2025-05-30 10.75%'} />"],
+    ['a date named in a file name', 'const name = `ledvik-${"2025-02-28"}.json`;'],
+    ['a date through a helper that formats it', "const shown = (v: string | null) => (v === null ? '—' : displayDate(v));\nconst s = `Due ${shown(row.dueDate)}`;"],
   ])('leaves %s alone', (_, snippet) => {
     expect(found(snippet)).toBe(0);
   });

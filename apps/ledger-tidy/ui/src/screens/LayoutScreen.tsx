@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
-import { columnLetters } from '@ledvik/ui-shared/display';
+import { columnLetters, displayDate } from '@ledvik/ui-shared/display';
 import type { AmountBasisChoice, AssignmentRole, LayoutMapping, LayoutReading, OpenedWorkbook, SourceWindow } from '../records';
 import type { ScreenContext } from '../stages/windowState';
 import {
@@ -572,7 +572,7 @@ export function LayoutScreen({ context, opened, mapping }: Props) {
             may be absent; Review reads the full selected sheet.
           </p>
           <div className="table-wrap">
-            <table className="data-table compact">
+            <table className="data-table compact first-postings">
               <thead>
                 <tr>
                   {['Date', 'Account code', 'Account name', 'Description', 'Reference', 'Debit', 'Credit'].map((h) => (
@@ -585,7 +585,7 @@ export function LayoutScreen({ context, opened, mapping }: Props) {
               <tbody>
                 {(preview?.sampleKeeps ?? []).map((r) => (
                   <tr key={r.identity.normalizedRowId}>
-                    {[r.date, r.accountCode, r.accountName, r.description, r.reference, r.debit, r.credit].map((v, i) => (
+                    {[displayDate(r.date), r.accountCode, r.accountName, r.description, r.reference, r.debit, r.credit].map((v, i) => (
                       <td key={i} title={v ?? ''}>
                         {v ?? ''}
                       </td>

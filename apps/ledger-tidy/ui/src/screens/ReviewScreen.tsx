@@ -3,7 +3,7 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
-import { countText, optionalMoneyText } from '@ledvik/ui-shared/display';
+import { countText, displayDate, optionalMoneyText } from '@ledvik/ui-shared/display';
 import type { ClassifiedRow, LayoutReading, RowFate, SourceRowEntry, SourceRowPage } from '../records';
 import type { ScreenContext } from '../stages/windowState';
 import {
@@ -383,7 +383,7 @@ export function ReviewScreen({ context, applied }: { context: ScreenContext; app
                         <td>
                           {r.accountCode} {r.accountName}
                         </td>
-                        <td>{r.date ?? ''}</td>
+                        <td>{displayDate(r.date)}</td>
                         <td>{r.reference ?? ''}</td>
                         <td title={r.description ?? ''}>{r.description ?? ''}</td>
                         <td className="number">{optionalMoneyText(r.debit)}</td>

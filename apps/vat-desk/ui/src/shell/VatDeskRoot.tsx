@@ -37,12 +37,12 @@ import {
   exportMessages,
   exportOutcomeMessage,
   loadFailureMessage,
-  localStamp,
   messageAfterChange,
   messageFor,
   noClientMessage,
   removeClientAfterExport,
   resolveRoute,
+  savedLocallyText,
   withAnnualChanged,
   withEvidence,
   withPeriodChanged,
@@ -294,7 +294,7 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
               </button>
             </div>
             <div className="vat-lines" aria-live="polite">
-              {lastSaved !== null && saveMessage === '' ? <p className="vat-line">Saved locally {localStamp(lastSaved)}</p> : null}
+              {lastSaved !== null && saveMessage === '' ? <p className="vat-line">{savedLocallyText(lastSaved)}</p> : null}
               {saveMessage !== '' ? <p className="vat-line vat-save-message">{saveMessage}</p> : null}
               {shownExport !== '' ? <p className="vat-line vat-export-message">{shownExport}</p> : null}
               {shownImport !== '' ? <p className="vat-line vat-import-message">{shownImport}</p> : null}

@@ -3,6 +3,7 @@ import { emptyStatementStore } from '../statements/store';
 import { createClient, createEmptyWorkbook, type VatWorkbook } from '../document/document';
 import {
   localStamp,
+  savedLocallyText,
   withAnnualChanged,
   withEvidence,
   withPeriodChanged,
@@ -147,5 +148,11 @@ describe('a time stamp on screen', () => {
   it('reads as the date fields take dates, with the local time', () => {
     expect(localStamp(new Date(2027, 0, 3, 9, 31, 51))).toBe('03/01/2027 09:31:51');
     expect(localStamp('not a time')).toBe('not a time');
+  });
+
+  it('says when the workbook was saved as the suite shows times, in UTC to the minute', () => {
+    expect(savedLocallyText(new Date(Date.UTC(2027, 0, 3, 9, 31, 51)))).toBe('Saved locally 03/01/2027 09:31 UTC');
+    // Just before midnight UTC the day is the UTC day, wherever the machine is.
+    expect(savedLocallyText(new Date(Date.UTC(2026, 11, 31, 23, 59, 59)))).toBe('Saved locally 31/12/2026 23:59 UTC');
   });
 });

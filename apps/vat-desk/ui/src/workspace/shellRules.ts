@@ -5,7 +5,7 @@
 
 import { annualRecordOf, reopenClientAnnualPreparation } from '../reconciliation/annual';
 import type { StatementStore } from '../statements/store';
-import { displayDate } from '@ledvik/ui-shared/display';
+import { displayDate, displayTime } from '@ledvik/ui-shared/display';
 import { formatMoney, missingAmount } from '../vat201/amounts';
 import { acceptReviewItem, type ReviewItem } from '../period_import/periodImport';
 import { localUser, nowStamp, removeClient, type AnnualReconciliation, type VatClient, type VatPeriod, type VatWorkbook, type WorkingMode } from '../document/document';
@@ -201,6 +201,11 @@ export function localStamp(stamp: string | Date | null | undefined): string {
   if (Number.isNaN(date.getTime())) return String(stamp);
   const day = displayDate(`${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`);
   return `${day} ${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;
+}
+
+/** The header's line once the workbook is saved: "Saved locally 03/01/2027 09:31 UTC", as the suite shows times. */
+export function savedLocallyText(at: Date): string {
+  return `Saved locally ${displayTime(at.toISOString())}`;
 }
 
 /** An amount as money, "—" where there is none. */

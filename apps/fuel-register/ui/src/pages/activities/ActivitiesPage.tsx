@@ -21,7 +21,7 @@ import {
 } from '../../rules/registers/registers';
 import { ErrorList as Errors } from '../../pieces/forms/ErrorList';
 import { BreakdownTable } from '../../pieces/registers/UsageTables';
-import { issueUnderActivity, reviewedSelectedIssues, staleReviewQuestion, unresolvedMl, usageSummary, type UsageScope } from '../../rules/registers/usage';
+import { issueUnderActivity, reviewedSelectedIssues, staleReviewQuestion, unresolvedMl, usageDayText, usageSummary, type UsageScope } from '../../rules/registers/usage';
 
 export interface ActivitiesPageProps {
   doc: DieselDocument;
@@ -75,9 +75,9 @@ function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack, onOpenAs
             <dt>Litres in scope</dt>
             <dd>{litresText(group.totalMl)}</dd>
             <dt>First use</dt>
-            <dd>{group.firstDate ?? 'No issues'}</dd>
+            <dd>{usageDayText(group.firstDate)}</dd>
             <dt>Last use</dt>
-            <dd>{group.lastDate ?? 'No issues'}</dd>
+            <dd>{usageDayText(group.lastDate)}</dd>
           </>
         )}
       </dl>
@@ -267,7 +267,7 @@ export function ActivitiesPage({ doc, updateDoc, selectedActivityId, onSelect, o
                       <td>{a ? (a.active ? 'Active' : 'Inactive') : 'Unresolved'}</td>
                       <td>{g.count}</td>
                       <td>{litresText(g.totalMl)}</td>
-                      <td>{g.lastDate ?? 'No issues'}</td>
+                      <td>{usageDayText(g.lastDate)}</td>
                     </tr>
                   );
                 })}

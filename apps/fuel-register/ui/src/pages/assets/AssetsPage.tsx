@@ -15,7 +15,7 @@ import { registerOrder, RegisterEditOutcome, RegisterSortField, ScopeSwitch, Sta
 import { addAsset, ASSET_TYPES, assetTypeRules, OBSERVATION_RECORDED, readCapacityEntry, recordObservation, reviewerStamp, treatmentLabels, type Asset, type AssetFuelObservation, type AssetType, type UsualTreatment } from '../../rules/registers/registers';
 import { ErrorList as Errors } from '../../pieces/forms/ErrorList';
 import { BreakdownTable, MeterHistory, SelectedPeriodEligibility, selectedPeriodReviewText, UsageTrend } from '../../pieces/registers/UsageTables';
-import { classifiedEligibleMl, issuedAfterObservationMl, issueToAsset, reviewedSelectedIssues, staleReviewQuestion, unresolvedMl, usageSummary, type UsageGroup, type UsageScope } from '../../rules/registers/usage';
+import { classifiedEligibleMl, issuedAfterObservationMl, issueToAsset, reviewedSelectedIssues, staleReviewQuestion, unresolvedMl, usageDayText, usageSummary, type UsageGroup, type UsageScope } from '../../rules/registers/usage';
 import { selectedPeriod } from '../../document/claimDocument';
 import { stampText } from '../../rules/dates/stamps';
 import { displayDate } from '@ledvik/ui-shared/display';
@@ -201,7 +201,7 @@ function Register({ doc, scope, onOpen }: { doc: DieselDocument; scope: UsageSco
                   <td>{typeof a.tankCapacityLitres === 'number' ? `${a.tankCapacityLitres} L` : 'Not recorded'}</td>
                   <td>{g.count}</td>
                   <td>{litresText(g.totalMl)}</td>
-                  <td>{g.lastDate ?? 'No issues'}</td>
+                  <td>{usageDayText(g.lastDate)}</td>
                   <td>{selectedPeriodReviewText(g.eligibility)}</td>
                 </tr>
               );
@@ -352,9 +352,9 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack, onOpenActivity
             <dt>Average issue</dt>
             <dd>{litresText(group.averageMl, 3)}</dd>
             <dt>First issue</dt>
-            <dd>{group.firstDate ?? 'No issues'}</dd>
+            <dd>{usageDayText(group.firstDate)}</dd>
             <dt>Last issue</dt>
-            <dd>{group.lastDate ?? 'No issues'}</dd>
+            <dd>{usageDayText(group.lastDate)}</dd>
           </dl>
           <SelectedPeriodEligibility totals={group.eligibility} />
           <UsageTrend rows={group.rows} scope={scope} />

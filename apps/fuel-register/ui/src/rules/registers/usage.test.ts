@@ -4,7 +4,7 @@ import { buildEligibilityReport, buildReviewContext, type ReviewEvent } from '..
 import type { ClaimPeriod, DieselDocument } from '../../document/claimDocument';
 import type { LitreMovement } from '../ledger/ledger';
 import { eligibilityFigures, selectedPeriodReviewText } from '../../pieces/registers/UsageTables';
-import { classifiedEligibleMl, unresolvedMl, usageSummary } from './usage';
+import { classifiedEligibleMl, unresolvedMl, usageDayText, usageSummary } from './usage';
 
 const issue = (id: string, to: 'acc-tr01' | 'acc-bk01', litresMl: number, date = '2026-07-07'): LitreMovement => ({
   id,
@@ -130,6 +130,15 @@ describe("usageSummary's eligibility figures", () => {
     // An activity's classified eligible litres are its reviewed ones, the mixed ones included.
     const orch = summary.activities.find((g) => g.code === 'ORCH')!;
     expect([orch.eligibility.reviewedEligibleMl + orch.eligibility.reviewedMixedEligibleMl, orch.eligibility.unresolvedMl]).toEqual([20_000, 70_000]);
+  });
+
+  it("shows a machine's first and last use as the screens show dates, and none as no issues", () => {
+    const summary = usageSummary(farm(), 'all_history');
+    expect(summary.assets.map((g) => [g.code, usageDayText(g.firstDate), usageDayText(g.lastDate)])).toEqual([
+      ['BK01', '07/07/2026', '07/07/2026'],
+      ['TR01', '20/06/2026', '07/07/2026'],
+    ]);
+    expect(usageDayText(null)).toBe('No issues');
   });
 
   it('reads every issue as outside the selected period when the company has no claim period', () => {

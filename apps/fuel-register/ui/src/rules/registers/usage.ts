@@ -3,6 +3,7 @@
 // activity; and the register rules that look at that usage (locked periods,
 // unposted capture rows).
 
+import { displayDate } from '@ledvik/ui-shared/display';
 import { eligibilityTotals, issueEligibilityLookup, type EligibilityTotals, type IssueEligibility } from '../classification/rules';
 import { selectedPeriod, type DieselDocument } from '../../document/claimDocument';
 import type { LitreMovement } from '../ledger/ledger';
@@ -60,6 +61,9 @@ export interface UsageSummary {
 const upper = (value: unknown): string => (typeof value === 'string' ? value.trim().toUpperCase() : '');
 const order = (a: LitreMovement, b: LitreMovement): number =>
   a.date !== b.date ? (a.date < b.date ? -1 : 1) : a.createdAt !== b.createdAt ? (a.createdAt < b.createdAt ? -1 : 1) : a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+
+/** A group's first or last use as the screens show dates; "No issues" when it has none. */
+export const usageDayText = (date: string | null): string => (date === null ? 'No issues' : displayDate(date));
 
 /** Posted, not voided tank issues and direct fills. */
 export const isEffectiveIssue = (m: LitreMovement): boolean =>

@@ -384,6 +384,7 @@ export function describeMeasureEvidence(evidence: unknown): string | null {
   const selection = obj(obj(evidence).selection);
   const role = text(selection.currentRole);
   if (!role) return null;
+  // stored form: the hand-off packet's measure text, dated as the reading is
   return `${role} to ${text(selection.currentDate) ?? ''} (sheet ${text(selection.sheetName) ?? ''}, measure ${text(selection.currentMeasureId) ?? ''})`;
 }
 

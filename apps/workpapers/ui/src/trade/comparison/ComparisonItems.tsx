@@ -3,6 +3,7 @@
 // source rows and identity trail.
 
 import { useState } from 'react';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 import type { AgeingReport, ComparisonReview, ProcedureResponse, RetainedSource, TradePaper } from '../rules/document';
 import { changeAndPercent, comparisonCategories, type ComparisonCategory, type ComparisonRow } from '../rules/priorComparison';
@@ -100,7 +101,7 @@ function SourceTrail({ label, source, ids }: { label: string; source: RetainedSo
   return (
     <div>
       <h5>{label}</h5>
-      <p>{[source?.name ?? 'No source', text(report?.as_of, 'No date')].join(dot)}</p>
+      <p>{[source?.name ?? 'No source', typeof report?.as_of === 'string' && report.as_of.trim() !== '' ? displayDate(report.as_of) : 'No date'].join(dot)}</p>
       {records.length === 0 ? (
         <p>Absent from this report, or not resolved. No zero balance is filled in.</p>
       ) : (
