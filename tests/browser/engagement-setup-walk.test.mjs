@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
-import { clientAsCompleteLedger, importSide, TB_HEADER, typeDate, UNBALANCED_AUDITED, UNBALANCED_CLIENT, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
+import { clientAsCompleteLedger, openWithBothSides, TB_HEADER, typeDate, UNBALANCED_AUDITED, UNBALANCED_CLIENT, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 
 const ENGAGEMENT = { clientName: 'Acme', yearEnd: '2025-02-28' };
@@ -42,10 +42,7 @@ describe('the opening-balance walk', () => {
     const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: w.papers }, dialogAnswers: [prior, client, out] });
     const { page } = app;
     try {
-      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
-      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
-      await importSide(page, 'Import audited source', 'Import audited CaseWare TB', 'Audited balances at 29 February 2024 added: 5 accounts from audited-tb.xlsx.');
-      await importSide(page, 'Import client source', 'Import client opening balances', 'Client balances at 29 February 2024 added: 6 accounts from client-tb.xlsx.');
+      await openWithBothSides(page, 5, 6);
 
       // Before anything is reviewed the journals stage lists every difference, says which need an explanation and offers that step.
       await page.getByRole('tab', { name: '4 Journals and results' }).click();
@@ -176,10 +173,7 @@ describe('the opening-balance walk', () => {
     const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: w.papers }, dialogAnswers: [prior, client] });
     const { page } = app;
     try {
-      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
-      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
-      await importSide(page, 'Import audited source', 'Import audited CaseWare TB', 'Audited balances at 29 February 2024 added: 3 accounts from audited-tb.xlsx.');
-      await importSide(page, 'Import client source', 'Import client opening balances', 'Client balances at 29 February 2024 added: 3 accounts from client-tb.xlsx.');
+      await openWithBothSides(page, 3, 3);
       await clientAsCompleteLedger(page);
       assert.equal(w.stored().closing.clientReview.scope, 'completeLedger');
 

@@ -124,6 +124,14 @@ export async function importSide(page, button, dialog, added, whileReading) {
   await page.getByText(added, { exact: true }).waitFor();
 }
 
+/** From the set-up's home, the opening-balance page with "audited-tb.xlsx" and "client-tb.xlsx" imported, of so many accounts each. */
+export async function openWithBothSides(page, auditedAccounts, clientAccounts) {
+  await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+  await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+  await importSide(page, 'Import audited source', 'Import audited CaseWare TB', `Audited balances at 29 February 2024 added: ${auditedAccounts} accounts from audited-tb.xlsx.`);
+  await importSide(page, 'Import client source', 'Import client opening balances', `Client balances at 29 February 2024 added: ${clientAccounts} accounts from client-tb.xlsx.`);
+}
+
 /** The client import overlay with the workbook the file dialog answers with read, and its reading's settings shown; gives the overlay. */
 export async function openClientReading(page, workbook) {
   await page.getByRole('button', { name: /^Open Opening Balance/ }).click();

@@ -25,7 +25,7 @@ import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } fro
 import { openPaper, world as balanceWorld } from './balance-window.mjs';
 import { openFixture as openTaxFixture } from './tax-return-builder-fixture.mjs';
 import { openTakeOnRegister } from './asset-ledger-take-on.mjs';
-import { clientAsCompleteLedger, importSide, openClientReading, TB_HEADER, UNBALANCED_AUDITED, UNBALANCED_CLIENT } from './opening-balance-steps.mjs';
+import { clientAsCompleteLedger, openClientReading, openWithBothSides, TB_HEADER, UNBALANCED_AUDITED, UNBALANCED_CLIENT } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 import { answerAboutYou, menuButton, movement, saveWizardTank, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
@@ -406,10 +406,6 @@ const openingBalancePapers = (yearEnd) => {
   writeFileSync(join(papers, 'current-client.json'), engagement);
   return { isolation, papers };
 };
-const openOpeningBalances = async (page) => {
-  await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
-  await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
-};
 
 PROGRAMS['set-up-results'] = {
   exe: 'ledvik_engagement_setup',
@@ -421,9 +417,7 @@ PROGRAMS['set-up-results'] = {
     return { isolation, env: { LEDVIK_PAPERS_ROOT: papers }, dialogAnswers: [prior, client] };
   },
   async walk(page, shot) {
-    await openOpeningBalances(page);
-    await importSide(page, 'Import audited source', 'Import audited CaseWare TB', 'Audited balances at 29 February 2024 added: 3 accounts from audited-tb.xlsx.');
-    await importSide(page, 'Import client source', 'Import client opening balances', 'Client balances at 29 February 2024 added: 3 accounts from client-tb.xlsx.');
+    await openWithBothSides(page, 3, 3);
     await clientAsCompleteLedger(page);
     await page.getByRole('tab', { name: '4 Journals and results' }).click();
     const stage = page.getByRole('region', { name: 'Journals and results' });
