@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
-import { importSide, TB_HEADER, typeDate, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
+import { clientAsCompleteLedger, openWithBothSides, TB_HEADER, typeDate, UNBALANCED_AUDITED, UNBALANCED_CLIENT, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 
 const ENGAGEMENT = { clientName: 'Acme', yearEnd: '2025-02-28' };
@@ -42,10 +42,7 @@ describe('the opening-balance walk', () => {
     const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: w.papers }, dialogAnswers: [prior, client, out] });
     const { page } = app;
     try {
-      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
-      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
-      await importSide(page, 'Import audited source', 'Import audited CaseWare TB', 'Audited balances at 29 February 2024 added: 5 accounts from audited-tb.xlsx.');
-      await importSide(page, 'Import client source', 'Import client opening balances', 'Client balances at 29 February 2024 added: 6 accounts from client-tb.xlsx.');
+      await openWithBothSides(page, 5, 6);
 
       // Before anything is reviewed the journals stage lists every difference, says which need an explanation and offers that step.
       await page.getByRole('tab', { name: '4 Journals and results' }).click();
@@ -163,6 +160,31 @@ describe('the opening-balance walk', () => {
       await review.getByText(`Working paper exported to ${out}.`).waitFor();
       assert.equal(existsSync(out), true);
       assert.deepEqual([...readFileSync(out).subarray(0, 4)], [0x50, 0x4b, 0x03, 0x04]);
+    } finally {
+      await app.stop();
+      w.cleanup();
+    }
+  });
+
+  it('names a client file that does not balance, read as a complete ledger, and its difference in words and rand', async () => {
+    const w = world();
+    const prior = writeWorkbook(join(w.papers, 'audited-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...UNBALANCED_AUDITED] }]);
+    const client = writeWorkbook(join(w.papers, 'client-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...UNBALANCED_CLIENT] }]);
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: w.papers }, dialogAnswers: [prior, client] });
+    const { page } = app;
+    try {
+      await openWithBothSides(page, 3, 3);
+      await clientAsCompleteLedger(page);
+      assert.equal(w.stored().closing.clientReview.scope, 'completeLedger');
+
+      await page.getByRole('tab', { name: '4 Journals and results' }).click();
+      const stage = page.getByRole('region', { name: 'Journals and results' });
+      await stage.locator('summary', { hasText: /^Unresolved items · / }).click();
+      const items = await stage.getByRole('list', { name: 'Unresolved item details' }).locator('li').allTextContents();
+      assert.ok(items.includes('Needs explanation: Trade receivables (-R 10,000.00).'), items.join(' | '));
+      assert.ok(items.includes('The client trial balance does not balance: the debits exceed the credits by R 10,000.00.'), items.join(' | '));
+      // No amount on the list stands in a raw number form.
+      assert.deepEqual(items.filter((item) => /(^|[^\d,.])\d{4,}/.test(item) || /control/.test(item)), []);
     } finally {
       await app.stop();
       w.cleanup();

@@ -1,5 +1,5 @@
 // Layout checks the browser tests share: boxes on screen that must stand
-// apart rather than touch.
+// apart rather than touch, and a window that must not scroll.
 
 import assert from 'node:assert/strict';
 
@@ -17,4 +17,18 @@ export async function assertApart(locators, names, least = 4) {
       assert.ok(apart >= least, `${names[i]} and ${names[j]} are ${apart}px apart`);
     }
   }
+}
+
+/** How far the window scrolls down at each of the sizes the suite is looked at (1,200 × 800 and 1,920 × 1,080), as "<width>: <px>". */
+export async function windowScroll(page) {
+  const scrolled = [];
+  for (const size of [
+    { width: 1200, height: 800 },
+    { width: 1920, height: 1080 },
+  ]) {
+    await page.setViewportSize(size);
+    const by = await page.evaluate(() => document.scrollingElement.scrollHeight - document.scrollingElement.clientHeight);
+    scrolled.push(`${size.width}: ${by}`);
+  }
+  return scrolled;
 }

@@ -25,6 +25,30 @@ export const WALK_CLIENT = [
   ['5000', 'Wages', 200, 'Expenses'],
 ];
 
+/** An audited year that balances, for the out-of-balance walk. */
+export const UNBALANCED_AUDITED = [
+  ['1000', 'Bank', 5000, 'Bank'],
+  ['1100', 'Trade receivables', 20000, 'Current assets'],
+  ['3000', 'Retained earnings', -25000, 'Retained earnings'],
+];
+
+/** The client's receivables are 10,000 higher with nothing against them: its balances do not balance by as much. */
+export const UNBALANCED_CLIENT = [
+  ['1000', 'Bank', 5000, 'Bank'],
+  ['1100', 'Trade receivables', 30000, 'Current assets'],
+  ['3000', 'Retained earnings', -25000, 'Retained earnings'],
+];
+
+/** On "3 Retained earnings", the client file's scope set to the complete ledger in the detailed bridge, and the closing-basis review saved. */
+export async function clientAsCompleteLedger(page) {
+  await page.getByRole('tab', { name: '3 Retained earnings' }).click();
+  await page.getByRole('region', { name: 'Profit and retained earnings' }).getByRole('button', { name: 'Detailed bridge and AFS check' }).click();
+  const detail = page.getByRole('region', { name: 'Detailed bridge and AFS check' });
+  await detail.getByRole('region', { name: 'Client opening/comparative' }).getByLabel('Scope', { exact: false }).first().selectOption('completeLedger');
+  await detail.getByRole('button', { name: 'Save closing-basis review' }).click();
+  await detail.getByText('Closing-basis review saved for this engagement.').waitFor();
+}
+
 /** Types a date into a date field, commits it with Enter and closes its calendar. */
 export async function typeDate(field, typed) {
   await field.fill(typed);
@@ -98,6 +122,14 @@ export async function importSide(page, button, dialog, added, whileReading) {
   }
   await overlay.getByRole('button', { name: 'Accept source' }).click();
   await page.getByText(added, { exact: true }).waitFor();
+}
+
+/** From the set-up's home, the opening-balance page with "audited-tb.xlsx" and "client-tb.xlsx" imported, of so many accounts each. */
+export async function openWithBothSides(page, auditedAccounts, clientAccounts) {
+  await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+  await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+  await importSide(page, 'Import audited source', 'Import audited CaseWare TB', `Audited balances at 29 February 2024 added: ${auditedAccounts} accounts from audited-tb.xlsx.`);
+  await importSide(page, 'Import client source', 'Import client opening balances', `Client balances at 29 February 2024 added: ${clientAccounts} accounts from client-tb.xlsx.`);
 }
 
 /** The client import overlay with the workbook the file dialog answers with read, and its reading's settings shown; gives the overlay. */

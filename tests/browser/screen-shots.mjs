@@ -25,7 +25,7 @@ import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } fro
 import { openPaper, world as balanceWorld } from './balance-window.mjs';
 import { openFixture as openTaxFixture } from './tax-return-builder-fixture.mjs';
 import { dropFile, openTakeOnRegister } from './asset-ledger-take-on.mjs';
-import { importSide, openClientReading, TB_HEADER, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
+import { clientAsCompleteLedger, openClientReading, openWithBothSides, TB_HEADER, UNBALANCED_AUDITED, UNBALANCED_CLIENT } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 import { answerAboutYou, menuButton, movement, saveWizardTank, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
@@ -416,23 +416,19 @@ const openingBalancePapers = (yearEnd) => {
   writeFileSync(join(papers, 'current-client.json'), engagement);
   return { isolation, papers };
 };
-const openOpeningBalances = async (page) => {
-  await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
-  await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
-};
 
 PROGRAMS['set-up-results'] = {
   exe: 'ledvik_engagement_setup',
   start() {
     const { isolation, papers } = openingBalancePapers('2025-02-28');
-    const prior = writeWorkbook(join(papers, 'audited-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...WALK_AUDITED] }]);
-    const client = writeWorkbook(join(papers, 'client-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...WALK_CLIENT] }]);
+    // The client's receivables differ and its file, read as a complete ledger, does not balance.
+    const prior = writeWorkbook(join(papers, 'audited-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...UNBALANCED_AUDITED] }]);
+    const client = writeWorkbook(join(papers, 'client-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...UNBALANCED_CLIENT] }]);
     return { isolation, env: { LEDVIK_PAPERS_ROOT: papers }, dialogAnswers: [prior, client] };
   },
   async walk(page, shot) {
-    await openOpeningBalances(page);
-    await importSide(page, 'Import audited source', 'Import audited CaseWare TB', 'Audited balances at 29 February 2024 added: 5 accounts from audited-tb.xlsx.');
-    await importSide(page, 'Import client source', 'Import client opening balances', 'Client balances at 29 February 2024 added: 6 accounts from client-tb.xlsx.');
+    await openWithBothSides(page, 3, 3);
+    await clientAsCompleteLedger(page);
     await page.getByRole('tab', { name: '4 Journals and results' }).click();
     const stage = page.getByRole('region', { name: 'Journals and results' });
     await stage.locator('summary', { hasText: /^Unresolved items · / }).click();

@@ -283,6 +283,21 @@ describe('capital and reserves window replacing the trial balance', () => {
   });
   after(() => world?.iso.cleanup());
 
+  it('says once that the client has no trial balance yet, and the allocation points to Trial balance above', async () => {
+    const app = await startProgram({ program, env: launch, isolation: world.iso });
+    try {
+      const { page } = app;
+      await page.getByRole('heading', { name: 'Capital and reserves', exact: true }).waitFor();
+      const allocation = page.getByRole('region', { name: 'Account allocation' });
+      await allocation.getByText('The accounts come from Trial balance above', { exact: false }).waitFor();
+      const said = await page.locator('body').evaluate((body) => body.innerText.match(/no trial balance (is on this client )?yet|not yet imported/gi) ?? []);
+      assert.deepEqual(said, ['No trial balance is on this client yet']);
+      assert.equal(await page.locator('details.file-paper-tb-source').getByText('No trial balance is on this client yet', { exact: false }).count(), 1);
+    } finally {
+      await app.stop();
+    }
+  });
+
   it('maps a client and a prior trial balance through the opening-balance engine, allocates them and saves', async () => {
     const heading = (words) => [...words, 'Account Type'];
     const client = await writeTrialBalanceWorkbook(world.iso.root, 'client.xlsx', heading(clientHeading), [

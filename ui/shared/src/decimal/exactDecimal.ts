@@ -216,7 +216,13 @@ export function readAmount(typed: string, options: { groupedThousands?: boolean 
   return { kind: 'amount', text: decimalText(signed) };
 }
 
-/** "R 1,250,000.00": two places, comma thousands, a minus before the R; text that is not a plain decimal is returned unchanged. */
+/**
+ * "R 1,250,000.00": two places, comma thousands, a minus before the R; text
+ * that is not a plain decimal is returned unchanged. A typed or kept amount
+ * with more places is rounded half away from zero to the cent it is nearest
+ * (so -0.001 reads "R 0.00"); the display's `moneyText` cuts instead, for
+ * figures that must never show a cent they do not hold.
+ */
 export function randAmountText(text: string): string {
   const shown = groupedDecimalText(text, { separator: ',' });
   if (shown === text && parseDecimal(text.trim()) === null) return text;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { columnLetters, countOf, countText, dateText, displayTime, exactDifference, moneyText, optionalMoneyText } from './display';
+import { accountText, columnLetters, countOf, countText, dateText, displayTime, exactDifference, moneyText, optionalMoneyText } from './display';
 
 describe('money text', () => {
   it('shows decimal texts as rand with two cut decimals, other texts as they are', () => {
@@ -117,5 +117,20 @@ describe('displayTime', () => {
   it('shows nothing for no stamp', () => {
     expect(displayTime(null)).toBe('');
     expect(displayTime(undefined)).toBe('');
+  });
+});
+
+describe('an account named on a page', () => {
+  it.each([
+    ['40000', 'Sales', undefined, '40000 · Sales'],
+    ['40000', 'Sales', ' ', '40000 Sales'],
+    ['40000 · Sales', 'Sales', ' ', '40000 · Sales'],
+    ['40000', '40000 · Sales', undefined, '40000 · Sales'],
+    ['40000', '40000 · Sales', ' ', '40000 Sales'],
+    ['40000 · Sales', 'Sales returns', ' ', '40000 · Sales Sales returns'],
+    ['', 'Sales', ' ', 'Sales'],
+    ['', null, undefined, ''],
+  ])('code %j and name %j joined by %j read %j', (code, name, joiner, shown) => {
+    expect(accountText(code, name, joiner)).toBe(shown);
   });
 });

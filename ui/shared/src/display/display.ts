@@ -30,6 +30,34 @@ export function moneyText(text: string): string {
   return `${d.negative ? '-' : ''}R ${groupThousands(d.whole)}.${cents}`;
 }
 
+const nameSeparator = ' · ';
+
+/**
+ * An account as a page names it: its code, then its name, each part once.
+ * A code column that already carries the name ("40000 · Sales" beside
+ * "Sales"), a name column that carries the code, or a name that repeats its
+ * own words still reads "40000 · Sales". The parts of the code and of the
+ * name are split at " · "; `joiner` stands between the code and what the
+ * name adds. A blank code and name read as the code.
+ */
+export function accountText(code: string, name: string | null | undefined, joiner = nameSeparator): string {
+  const shown: string[] = [];
+  const fresh = (text: string): string => {
+    const parts: string[] = [];
+    for (const part of text.split(/\s*·\s*/)) {
+      const trimmed = part.trim();
+      if (trimmed === '' || shown.includes(trimmed)) continue;
+      shown.push(trimmed);
+      parts.push(trimmed);
+    }
+    return parts.join(nameSeparator);
+  };
+  const coded = fresh(code);
+  const named = fresh(name ?? '');
+  if (coded === '') return named === '' ? code : named;
+  return named === '' ? coded : `${coded}${joiner}${named}`;
+}
+
 /** Empty for a blank text, else the money text. */
 export function optionalMoneyText(text: string | null | undefined): string {
   if (text === null || text === undefined || text.trim() === '') return '';

@@ -87,7 +87,8 @@ describe('the stage texts', () => {
     ['d1: Establish the opening date.', 'd1: Establish the opening date.'],
     ['Needs explanation: Trade receivables (-10000).', 'Needs explanation: Trade receivables (-R 10,000.00).'],
     ['Review account identity: Loan 2 (unknown).', 'Review account identity: Loan 2 (unknown).'],
-    ['Client complete-ledger control: 10000', 'Client complete-ledger control: R 10,000.00'],
+    ['Client complete-ledger control: 10000', 'The client trial balance does not balance: the debits exceed the credits by R 10,000.00.'],
+    ['Prior complete-ledger control: -270.5', 'The audited trial balance does not balance: the credits exceed the debits by R 270.50.'],
     ['Retained-earnings residual -50.', 'Retained-earnings residual -R 50.00.'],
     ['Unresolved account difference on Sales: R (1 250.00)', 'Unresolved account difference on Sales: R (1 250.00)'],
   ])('shows the unresolved item "%s" as "%s"', (item, shown) => {

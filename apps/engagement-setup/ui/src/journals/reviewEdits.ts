@@ -160,8 +160,19 @@ const CHECK_NAMES: [string, string][] = [
 const bracketedAmount = /\((-?\d+(?:\.\d+)?)\)(\.?)$/;
 const endingAmount = /(: |residual )(-?\d+(?:\.\d+)?)(\.?)$/;
 
+// A complete ledger's accepted rows add to nil; the finding keeps the total
+// they add to instead, debits positive.
+const ledgerControl = /^(Prior|Client) complete-ledger control: (-?)(\d+(?:\.\d+)?)$/;
+const LEDGER_NAMES: Record<string, string> = { Prior: 'The audited trial balance', Client: 'The client trial balance' };
+
 /** An unresolved item as shown: a leading check name in words, its amount as money. */
 export function unresolvedItemText(item: string): string {
+  const control = ledgerControl.exec(item);
+  if (control) {
+    const [, side, minus, amount] = control;
+    const larger = minus === '' ? 'debits exceed the credits' : 'credits exceed the debits';
+    return `${LEDGER_NAMES[side!]} does not balance: the ${larger} by ${moneyText(amount!)}.`;
+  }
   let text = item;
   for (const [name, words] of CHECK_NAMES) {
     if (text.startsWith(name)) {

@@ -4,13 +4,6 @@
 // column carries the name, or that repeats its own words still reads
 // "40000 · Sales".
 
-const separator = ' · ';
+import { accountText } from '@ledvik/ui-shared/display';
 
-export function accountLabel(code: string, name: string | null | undefined): string {
-  const shown: string[] = [];
-  for (const part of [...code.split(separator), ...(name ?? '').split(separator)]) {
-    const trimmed = part.trim();
-    if (trimmed !== '' && !shown.includes(trimmed)) shown.push(trimmed);
-  }
-  return shown.length === 0 ? code : shown.join(separator);
-}
+export const accountLabel = (code: string, name: string | null | undefined): string => accountText(code, name);

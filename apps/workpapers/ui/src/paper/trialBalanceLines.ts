@@ -7,6 +7,7 @@
 // exactly as read.
 
 import { amountCents } from './amounts';
+import { accountText as sharedAccountText } from '@ledvik/ui-shared/display';
 
 /** The four text members of a trial-balance line these checks read. */
 export interface TrialBalanceLineTexts {
@@ -35,12 +36,7 @@ const orElse = (text: string, none: string): string => (text.trim() === '' ? non
  * blank or the code already carries it (a code column reading "40000 · Sales"
  * beside the name "Sales" reads "40000 · Sales", not "40000 · Sales Sales").
  */
-export function accountText(code: string, name: string): string {
-  const c = code.trim();
-  const n = name.trim();
-  if (n === '' || c === n || c.split(/\s*·\s*/).includes(n)) return c;
-  return c === '' ? n : `${c} ${n}`;
-}
+export const accountText = (code: string, name: string): string => sharedAccountText(code, name, ' ');
 
 /** A line as messages name it: "4000 Sales: closing 12.5, comparative 10". */
 export function lineLabel(line: TrialBalanceLineTexts): string {

@@ -89,6 +89,7 @@ export function LeadStage({ paper, review, opening, api, demo, note, sharedAvail
   }, []);
 
   const showAllocation = forced || needsAllocation(paper);
+  const hasLines = lines !== null && lines.length > 0;
   const ticked = allocating.ticked ?? (lines ?? []).filter((line) => isSelected(paper, line)).map((line) => line.id);
   const tickedLines = (lines ?? []).filter((line) => ticked.includes(line.id));
 
@@ -159,14 +160,15 @@ export function LeadStage({ paper, review, opening, api, demo, note, sharedAvail
         <section className="capital-allocation" aria-label="Account allocation">
           <h2>Which accounts are capital and reserves?</h2>
           <p>
-            Search and select the equity accounts, then allocate each one. {trialBalanceLine(provenance)} Account type is a guide.
+            Search and select the equity accounts, then allocate each one. {hasLines ? `${trialBalanceLine(provenance)} ` : ''}Account type is a guide.
             The paper does not guess the component from the name, and it does not invent profit, dividends or reserve transfers.
           </p>
-          {lines === null || lines.length === 0 ? (
+          {!hasLines ? (
+            // Trial balance above already says there is none: this only says where the accounts come from.
             <p>
               {reading
                 ? 'Reading the trial balance already on this client.'
-                : 'No trial balance is on this client yet. Map one here, or use Trial balance above if the file is already on this client. You do not leave this paper to see the trial balance.'}
+                : 'The accounts come from Trial balance above: use the file on this client again, or replace it with a workbook mapped here. You do not leave this paper to see the trial balance.'}
             </p>
           ) : allocating.step === 'pick' ? (
             <>
