@@ -4,7 +4,9 @@
 // with daily accrual and annual capitalisation on the year end, a manual
 // movement, a recorded calculation, an agreeing external balance and the
 // pack; a reload shows the same store and revision; a save from a stale
-// revision shows the conflict and writes nothing.
+// revision shows the conflict and writes nothing. Then the stored loan's
+// inception date corrected and its reports' as-at date, each typed as
+// dd/mm/yyyy, and an impossible date refused with nothing written.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -12,7 +14,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { holdFirstCall } from './loan-book-helpers.mjs';
+import { holdFirstCall, openStoredLoan, refuseImpossibleDate } from './loan-book-helpers.mjs';
 
 function scratchHome() {
   const iso = isolatedEnvironment();
@@ -267,6 +269,72 @@ describe('the entity switcher and manager', () => {
       await manager.waitFor({ state: 'detached' });
       assert.equal(await add.isDisabled(), false);
       assert.equal(storeOn(folder).entities.length, 4);
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+});
+
+describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
+  it('corrects the inception date to 28/02/2025 and stores 2025-02-28; 31/02/2025 is refused and nothing is saved', async () => {
+    const { iso, folder } = scratchHome();
+    writeFileSync(join(folder, 'loans.json'), fixture);
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
+    const { page } = program;
+    try {
+      await openStoredLoan(page, 'Shareholder loan');
+      await page.getByRole('button', { name: 'Correct', exact: true }).click();
+      const dialog = page.getByRole('dialog', { name: 'Correct loan details' });
+      const box = dialog.getByLabel('Inception date');
+      const save = dialog.getByRole('button', { name: 'Save correction' });
+      await refuseImpossibleDate(box, save);
+      await dialog.getByText('Correct "Inception date" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      await dialog.locator('form').evaluate((form) => form.requestSubmit());
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is saved');
+
+      await box.fill('28/02/2025');
+      await box.press('Tab');
+      assert.equal(await save.isDisabled(), false);
+      await save.click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(storeOn(folder).loans[0].inceptionDate, '2025-02-28');
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+
+  it('prepares the year-end pack at 28/02/2025 as at 2025-02-28; 31/02/2025 is refused and no report is written', async () => {
+    const { iso, folder } = scratchHome();
+    // Verified before the as-at date, so that the loan calculates to it.
+    const doc = JSON.parse(fixture);
+    doc.loans[0].verifiedBalance.asAtDate = '2024-12-31';
+    for (const version of doc.loans[0].termVersions) version.effectiveFrom = '2024-12-31';
+    writeFileSync(join(folder, 'loans.json'), JSON.stringify(doc, null, 2));
+    const packPath = join(iso.root, 'pack.xlsx');
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env, dialogAnswers: [packPath] });
+    const { page } = program;
+    try {
+      await openStoredLoan(page, 'Shareholder loan');
+      await page.getByRole('button', { name: 'Export reports' }).click();
+      const reports = page.getByRole('dialog');
+      const box = reports.getByLabel('As-at / year-end date');
+      const pack = reports.getByRole('button', { name: 'Download year-end pack' });
+      await refuseImpossibleDate(box, pack);
+      await reports.getByText('Correct "As-at / year-end date" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      for (const name of ['Download loan working paper', 'Download confirmation Excel', 'Download confirmation PDF']) {
+        assert.equal(await reports.getByRole('button', { name }).isDisabled(), true, name);
+      }
+      assert.equal(program.dialogRequests().length, 0, 'no report is written');
+
+      await box.fill('28/02/2025');
+      await box.press('Tab');
+      await pack.click();
+      await reports.getByText(`Saved: ${packPath}`).waitFor();
+      assert.ok(existsSync(packPath));
+      const asked = JSON.stringify(program.dialogRequests());
+      assert.ok(asked.includes('loan-year-end-pack-2025-02-28.xlsx'), `the pack is named for its as-at date: ${asked}`);
     } finally {
       await program.stop();
       iso.cleanup();

@@ -8,6 +8,7 @@ import {
   restateTrustedBalance, textLimits, type Classification, type Counterparty, type Loan, type LoanStore,
 } from '@ledvik/ui-shared/loan-model';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { MoneyInput } from '../dialogs/MoneyInput';
 import { Dialog } from '../dialogs/ModalLayer';
 import { correctionNotSaved, eventContext } from '../book/commit';
@@ -64,13 +65,15 @@ export function CorrectDetailsDialog({ book, loan, counterparty, onClose }: { bo
   const id = useId();
   const [form, setForm] = useState(() => detailsFormOf(loan, counterparty));
   const { error, save } = useCorrection(book, onClose);
+  // An inception date the box refused holds the save: the loan keeps the date it had.
+  const refusals = useDateRefusals();
   const text = (key: keyof DetailsForm, limit: number) => (e: { target: { value: string } }) => setForm({ ...form, [key]: e.target.value.slice(0, limit) });
   return (
     <Dialog title="Correct loan details" intro="Change what was recorded in error. Terms, movements and the trusted balance are not here — each of those is a dated fact with its own record." onCancel={onClose}>
-      <form onSubmit={(e) => { e.preventDefault(); void save(() => correctedDetails(book.store, loan, counterparty, form)); }}>
+      <form onSubmit={(e) => { e.preventDefault(); if (refusals.hold === null) void save(() => correctedDetails(book.store, loan, counterparty, form)); }}>
         <label htmlFor={`${id}-name`}>Loan name or reference</label>
         <input id={`${id}-name`} data-initial-focus value={form.name} onChange={text('name', textLimits.counterpartyName)} />
-        <DateField id={`${id}-inception`} label="Inception date" value={form.inceptionDate} liveEntry onChange={(inceptionDate) => setForm((f) => ({ ...f, inceptionDate }))} />
+        <DateField id={`${id}-inception`} label="Inception date" value={form.inceptionDate} liveEntry onChange={(inceptionDate) => setForm((f) => ({ ...f, inceptionDate }))} onProblemChange={refusals.report('Inception date')} />
         <label htmlFor={`${id}-original`}>Original amount</label>
         <MoneyInput id={`${id}-original`} value={form.originalAmount} onCommit={(originalAmount) => setForm((f) => ({ ...f, originalAmount }))} />
         <label className="choice"><input type="checkbox" checked={form.secured} onChange={(e) => setForm({ ...form, secured: e.target.checked })} /> Secured</label>
@@ -89,9 +92,10 @@ export function CorrectDetailsDialog({ book, loan, counterparty, onClose }: { bo
         <label htmlFor={`${id}-reg`}>Registration number</label>
         <input id={`${id}-reg`} value={form.registrationNumber} onChange={text('registrationNumber', textLimits.registrationNumber)} />
         {error !== null && <p className="field-error" role="alert">{error}</p>}
+        {refusals.hold !== null && <p className="field-error" role="alert">{refusals.hold}</p>}
         <div className="actions">
           <button type="button" className="secondary" onClick={onClose}>Cancel</button>
-          <button type="submit" className="primary" disabled={book.saving}>Save correction</button>
+          <button type="submit" className="primary" disabled={book.saving || refusals.hold !== null}>Save correction</button>
         </div>
       </form>
     </Dialog>
