@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { cutHints } from './layout-checks.mjs';
 
 // Acme (Pty) Ltd with one receivable, "Shareholder loan", verified at R120 000.00 on 31 December 2025.
 const stored = readFileSync(new URL('./fixtures/loan-store-revision-3.json', import.meta.url), 'utf8');
@@ -213,18 +214,7 @@ describe('the loan book entity form at both window sizes', () => {
       for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
         await page.setViewportSize(size);
         // A hint is cut where its text, in the box's own font, is wider than the box inside its padding.
-        const cut = await page.locator('.entity-fields input[placeholder], .entity-fields textarea[placeholder]').evaluateAll((boxes) => {
-          const context = document.createElement('canvas').getContext('2d');
-          return boxes
-            .map((box) => {
-              const style = getComputedStyle(box);
-              context.font = style.font;
-              const room = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-              return { hint: box.placeholder, over: context.measureText(box.placeholder).width - room };
-            })
-            .filter(({ over }) => over > 0)
-            .map(({ hint, over }) => `"${hint}" by ${Math.ceil(over)} px`);
-        });
+        const cut = await cutHints(page.locator('.entity-fields input[placeholder], .entity-fields textarea[placeholder]'));
         assert.deepEqual(cut, [], `${size.width}: hints cut`);
         const sideways = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
         assert.equal(sideways, 0, `${size.width}: the page scrolls sideways`);
