@@ -177,11 +177,15 @@ describe('the VAT desk reviewing returns and statements', () => {
     const shownStatus = sars(page).locator('dt', { hasText: 'Review status' }).locator('xpath=following-sibling::dd[1]');
     assert.equal(await shownStatus.innerText(), 'Full Manual Review Required');
     assert.equal(await sars(page).getByLabel('Selected statement').locator('option:checked').innerText(), 'VATSA misc-adj.pdf · Full Manual Review Required');
-    // Its year-end control, dated inside the statement's March, waits for that review too: it is not rejected.
+    // Its year-end control at the June year end lies outside the statement's March: rejected, in red.
+    const control = sars(page).getByRole('heading', { name: /^Year-end SARS account control/ });
+    const rejected = control.locator('.vat-badge', { hasText: 'Rejected' });
+    await rejected.waitFor();
+    assert.notEqual(await rejected.evaluate((el) => getComputedStyle(el).backgroundColor), 'rgba(0, 0, 0, 0)', 'the rejection has its colour');
+    // Dated inside the statement's March, it waits for the statement's review too: it is not rejected.
     const reportingDate = sars(page).getByRole('textbox', { name: 'Reporting date' });
     await reportingDate.fill('31/03/2025');
     await reportingDate.press('Tab');
-    const control = sars(page).getByRole('heading', { name: /^Year-end SARS account control/ });
     await control.locator('.vat-badge', { hasText: 'Review Required' }).waitFor();
     assert.equal(await sars(page).getByText('The VATSA source no longer passes evidence validation.').count(), 0);
     await sars(page).getByText('A named preparer must accept the VATSA evidence set first.').waitFor();
