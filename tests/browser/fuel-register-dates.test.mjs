@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { readFileSync } from 'node:fs';
-import { documentPath, menuButton, programForSuite, seedCompany, setUpCompany, storedWhen, title, weeklySheet } from './fuel-register-fixtures.mjs';
+import { documentPath, menuButton, openImportReview, programForSuite, returnedDraft, seedCompany, setUpCompany, storedWhen, title } from './fuel-register-fixtures.mjs';
 
 describe('the purchase date left with Escape', () => {
   const held = programForSuite({ seedWith: (iso) => seedCompany(iso, setUpCompany('Karoo Farms'), { id: 'ent-karoo' }) });
@@ -50,26 +50,6 @@ describe('the purchase date left with Escape', () => {
   });
 });
 
-// Karoo Farms with week 2026-W28's returned sheet read into a review draft:
-// row 1 read as 7 July 2026 with 50 L, nothing else on the sheet.
-function returnedDraft() {
-  const sheet = { ...weeklySheet('sheet-w28', '2026-W28', '2026-07-06', '2026-07-12', 'OcrReview'), closeBlock: { mode: 'dip_only', physicalClosingLitres: null, dipAt: null, foremanSignaturePresent: true } };
-  const row = (n, fields = {}) => ({
-    id: `row-w28-${n}`, sheetId: sheet.id, rowNumber: n, date: '', time: '', assetCode: '', litres: 0, meterReading: null,
-    operatorCode: '', activityCode: '', locationCode: '', voided: false, voidInitials: '', notes: '', importRunId: 'run-w28', ...fields,
-  });
-  return {
-    ...setUpCompany('Karoo Farms'),
-    periods: [{ id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' }],
-    selectedPeriodId: 'p-jul',
-    sheets: [sheet],
-    captureRows: [row(1, { date: '2026-07-07', assetCode: 'PU01', litres: 50 }), row(2)],
-    weeklyPdfImports: [
-      { id: 'run-w28', sheetId: sheet.id, printedSheetId: sheet.identity.sheetId, formVersion: 'v3', pageNumbers: [1, 2, 3], sha256: 'a'.repeat(64), importedAt: '2026-07-13T08:00:00.000Z', rows: [] },
-    ],
-  };
-}
-
 describe('a returned sheet\'s row date in the import review', () => {
   const held = programForSuite({ seedWith: (iso) => seedCompany(iso, returnedDraft(), { id: 'ent-karoo' }) });
 
@@ -78,12 +58,7 @@ describe('a returned sheet\'s row date in the import review', () => {
     const file = documentPath(iso, 'ent-karoo');
     const rowDate = () => JSON.parse(readFileSync(file, 'utf8')).captureRows.find((r) => r.rowNumber === 1).date;
     await title(page).filter({ hasText: 'Dashboard' }).waitFor();
-    await menuButton(page, 'Weekly sheets').click();
-    await page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W28' }).getByRole('button', { name: 'Capture this sheet' }).click();
-    await page.getByRole('heading', { name: 'Weekly sheet capture' }).waitFor();
-    await page.getByRole('button', { name: 'Import the returned weekly sheet' }).click();
-    const wizard = page.getByRole('dialog', { name: 'Weekly sheet import' });
-    await wizard.getByRole('heading', { name: 'Check the rows' }).waitFor();
+    const wizard = await openImportReview(page);
     const cell = wizard.getByLabel('Row 1 date');
     const onward = wizard.getByRole('button', { name: 'Continue — reconcile to the paper' });
     assert.equal(await cell.inputValue(), '07/07/2026');
