@@ -15,6 +15,7 @@ import { describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { holdFirstCall, openStoredLoan, refuseImpossibleDate } from './loan-book-helpers.mjs';
+import { assertApart } from './layout-checks.mjs';
 
 function scratchHome() {
   const iso = isolatedEnvironment();
@@ -195,6 +196,11 @@ describe('the hosted report dialog and rates screen', () => {
       await page.getByRole('button', { name: 'Export reports' }).click();
       const reports = page.getByRole('dialog');
       const buttons = ['Download loan working paper', 'Download confirmation Excel', 'Download confirmation PDF', 'Download year-end pack'];
+      // The confirmation's Excel and PDF buttons stand apart at both window sizes.
+      for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
+        await page.setViewportSize(size);
+        await assertApart([reports.getByRole('button', { name: buttons[1] }), reports.getByRole('button', { name: buttons[2] })], [`${size.width}: ${buttons[1]}`, buttons[2]]);
+      }
       // Hold the first save back: every report button is disabled while it runs.
       const release = await holdFirstCall(page, 'save_export');
       await reports.getByRole('button', { name: buttons[0] }).click();
