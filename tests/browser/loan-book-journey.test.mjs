@@ -5,8 +5,9 @@
 // movement, a recorded calculation, an agreeing external balance and the
 // pack; a reload shows the same store and revision; a save from a stale
 // revision shows the conflict and writes nothing. Then the stored loan's
-// inception date corrected and its reports' as-at date, each typed as
-// dd/mm/yyyy, and an impossible date refused with nothing written.
+// inception date corrected, its trusted balance restated and its reports'
+// as-at date, each typed as dd/mm/yyyy, and an impossible date refused with
+// nothing written.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -305,6 +306,35 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       await save.click();
       await dialog.waitFor({ state: 'detached' });
       assert.equal(storeOn(folder).loans[0].inceptionDate, '2025-02-28');
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+
+  it('restates the trusted balance as at 30/11/2025 and stores 2025-11-30; 31/02/2025 is refused and nothing is saved', async () => {
+    const { iso, folder } = scratchHome();
+    writeFileSync(join(folder, 'loans.json'), fixture);
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
+    const { page } = program;
+    try {
+      await openStoredLoan(page, 'Shareholder loan');
+      await page.getByRole('button', { name: 'Restate', exact: true }).click();
+      const dialog = page.getByRole('dialog', { name: 'Restate the trusted balance' });
+      const box = dialog.getByLabel('Verified as at');
+      assert.equal(await box.inputValue(), '31/12/2025', 'the verified date as the box takes it');
+      await dialog.getByLabel('Why is it being restated?').fill('The confirmation was dated a month earlier.');
+      const restate = dialog.getByRole('button', { name: 'Restate balance' });
+      await refuseImpossibleDate(box, restate);
+      await dialog.getByText('Correct "Verified as at" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      await dialog.locator('form').evaluate((form) => form.requestSubmit());
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is saved');
+
+      await box.fill('30/11/2025');
+      await box.press('Tab');
+      await restate.click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(storeOn(folder).loans[0].verifiedBalance.asAtDate, '2025-11-30');
     } finally {
       await program.stop();
       iso.cleanup();

@@ -106,23 +106,25 @@ export function RestateDialog({ book, loan, onClose }: { book: Book; loan: Loan;
   const id = useId();
   const [form, setForm] = useState({ amount: formatCentsPlain(loan.verifiedBalance.amountCents), asAtDate: loan.verifiedBalance.asAtDate, evidence: loan.verifiedBalance.evidence ?? '', reason: '' });
   const { error, save } = useCorrection(book, onClose);
+  // A verified date the box refused holds the restatement.
+  const refusals = useDateRefusals();
   const text = (key: keyof typeof form, limit: number) => (e: { target: { value: string } }) => setForm({ ...form, [key]: e.target.value.slice(0, limit) });
   const parse = (t: string) => parseNonNegativeAmount(t, amountSignMessage(loan.direction, 'verified balance'));
   return (
     <Dialog title="Restate the trusted balance" intro="Every interest segment, classification and report on this loan is built forward from this figure. Restating it makes any recorded calculation and external comparison stale, and Ledvik will say so until they are redone." onCancel={onClose}>
-      <form onSubmit={(e) => { e.preventDefault(); void save(() => restateTrustedBalance(book.store, loan.id, form, parse, eventContext(book.store, 'event-correction'))); }}>
+      <form onSubmit={(e) => { e.preventDefault(); if (refusals.hold === null) void save(() => restateTrustedBalance(book.store, loan.id, form, parse, eventContext(book.store, 'event-correction'))); }}>
         <label htmlFor={`${id}-amount`}>Corrected balance</label>
         <MoneyInput id={`${id}-amount`} data-initial-focus value={form.amount} onCommit={(amount) => setForm((f) => ({ ...f, amount }))} />
-        <label htmlFor={`${id}-date`}>Verified as at</label>
-        <input id={`${id}-date`} maxLength={10} value={form.asAtDate} onChange={text('asAtDate', 10)} />
+        <DateField id={`${id}-date`} label="Verified as at" value={form.asAtDate} liveEntry onChange={(asAtDate) => setForm((f) => ({ ...f, asAtDate }))} onProblemChange={refusals.report('Verified as at')} />
         <label htmlFor={`${id}-evidence`}>Supporting evidence</label>
         <input id={`${id}-evidence`} value={form.evidence} onChange={text('evidence', textLimits.evidence)} />
         <label htmlFor={`${id}-reason`}>Why is it being restated?</label>
         <textarea id={`${id}-reason`} placeholder="For example: transposed from the confirmation, 1 200 000 read for 1 020 000" value={form.reason} onChange={text('reason', textLimits.note)} />
         {error !== null && <p className="field-error" role="alert">{error}</p>}
+        {refusals.hold !== null && <p className="field-error" role="alert">{refusals.hold}</p>}
         <div className="actions">
           <button type="button" className="secondary" onClick={onClose}>Cancel</button>
-          <button type="submit" className="primary" disabled={book.saving}>Restate balance</button>
+          <button type="submit" className="primary" disabled={book.saving || refusals.hold !== null}>Restate balance</button>
         </div>
       </form>
     </Dialog>
