@@ -5,8 +5,8 @@
 // movement, a recorded calculation, an agreeing external balance and the
 // pack; a reload shows the same store and revision; a save from a stale
 // revision shows the conflict and writes nothing. Then the stored loan's
-// inception date corrected, its trusted balance restated and its reports'
-// as-at date, each typed as dd/mm/yyyy, and an impossible date refused with
+// inception date corrected, its trusted balance restated, a movement added
+// and its reports' as-at date, each typed as dd/mm/yyyy, and an impossible date refused with
 // nothing written.
 
 import assert from 'node:assert/strict';
@@ -335,6 +335,36 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       await restate.click();
       await dialog.waitFor({ state: 'detached' });
       assert.equal(storeOn(folder).loans[0].verifiedBalance.asAtDate, '2025-11-30');
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+
+  it('adds a movement dated 15/01/2026 as 2026-01-15; 31/02/2025 is refused and nothing is saved', async () => {
+    const { iso, folder } = scratchHome();
+    writeFileSync(join(folder, 'loans.json'), fixture);
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
+    const { page } = program;
+    try {
+      await openStoredLoan(page, 'Shareholder loan');
+      await page.getByRole('tab', { name: 'Movements' }).click();
+      await page.getByRole('button', { name: 'Add movement' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Add a capital movement' });
+      await dialog.getByLabel('Amount', { exact: true }).fill('5000');
+      await dialog.getByLabel('Description', { exact: true }).fill('Further advance');
+      const box = dialog.getByLabel('Date', { exact: true });
+      const add = dialog.getByRole('button', { name: 'Add movement' });
+      await refuseImpossibleDate(box, add);
+      await dialog.getByText('Correct "Date" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      await dialog.locator('form').evaluate((form) => form.requestSubmit());
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is saved');
+
+      await box.fill('15/01/2026');
+      await box.press('Tab');
+      await add.click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.deepEqual(storeOn(folder).loans[0].movements.map((m) => [m.date, m.description]), [['2026-01-15', 'Further advance']]);
     } finally {
       await program.stop();
       iso.cleanup();
