@@ -5,8 +5,8 @@
 // movement, a recorded calculation, an agreeing external balance and the
 // pack; a reload shows the same store and revision; a save from a stale
 // revision shows the conflict and writes nothing. Then the stored loan's
-// inception date corrected, its trusted balance restated, a movement added
-// and its reports' as-at date, each typed as dd/mm/yyyy, and an impossible date refused with
+// inception date corrected, its trusted balance restated, a movement added,
+// its terms reviewed and its reports' as-at date, each typed as dd/mm/yyyy, and an impossible date refused with
 // nothing written.
 
 import assert from 'node:assert/strict';
@@ -365,6 +365,46 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       await add.click();
       await dialog.waitFor({ state: 'detached' });
       assert.deepEqual(storeOn(folder).loans[0].movements.map((m) => [m.date, m.description]), [['2026-01-15', 'Further advance']]);
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+
+  it('reviews the terms on 15/01/2026 as 2026-01-15, and holds the review and the changed interest basis on 31/02/2025', async () => {
+    const { iso, folder } = scratchHome();
+    writeFileSync(join(folder, 'loans.json'), fixture);
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
+    const { page } = program;
+    try {
+      await openStoredLoan(page, 'Shareholder loan');
+      await page.getByRole('button', { name: 'Review terms' }).click();
+      const review = page.getByRole('dialog', { name: 'Review recorded terms' });
+      const reviewDate = review.getByLabel('Review date');
+      await refuseImpossibleDate(reviewDate, review.getByRole('button', { name: 'Confirm review' }));
+      await review.getByText('Correct "Review date" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is saved');
+
+      // A change of the interest basis reached from the review starts on the review date, and holds on a refused one.
+      await reviewDate.fill('15/01/2026');
+      await reviewDate.press('Tab');
+      await review.getByRole('radio', { name: 'Interest mechanics changed' }).check();
+      await review.getByRole('button', { name: 'Continue to change' }).click();
+      const basis = page.getByRole('dialog', { name: 'Change interest basis' });
+      const from = basis.getByLabel('Effective from');
+      assert.equal(await from.inputValue(), '15/01/2026');
+      await basis.getByLabel('I confirm these interest mechanics match the agreement.').check();
+      await refuseImpossibleDate(from, basis.getByRole('button', { name: 'Save interest basis' }));
+      await basis.getByRole('button', { name: 'Back to the review' }).click();
+
+      // The review opens afresh: dated again, the terms unchanged.
+      await reviewDate.fill('15/01/2026');
+      await reviewDate.press('Tab');
+      await review.getByRole('button', { name: 'Confirm review' }).click();
+      await review.waitFor({ state: 'detached' });
+      const event = storeOn(folder).auditEvents.at(-1);
+      assert.equal(event.kind, 'terms-reviewed');
+      assert.ok(JSON.stringify(event).includes('"reviewDate":"2026-01-15"'), JSON.stringify(event));
     } finally {
       await program.stop();
       iso.cleanup();
