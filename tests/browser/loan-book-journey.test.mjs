@@ -6,7 +6,7 @@
 // pack; a reload shows the same store and revision; a save from a stale
 // revision shows the conflict and writes nothing. Then the stored loan's
 // inception date corrected, its trusted balance restated, a movement added,
-// its terms reviewed and its reports' as-at date, each typed as dd/mm/yyyy, and an impossible date refused with
+// its terms reviewed, a rate change and its reports' as-at date, each typed as dd/mm/yyyy, and an impossible date refused with
 // nothing written.
 
 import assert from 'node:assert/strict';
@@ -405,6 +405,33 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       const event = storeOn(folder).auditEvents.at(-1);
       assert.equal(event.kind, 'terms-reviewed');
       assert.ok(JSON.stringify(event).includes('"reviewDate":"2026-01-15"'), JSON.stringify(event));
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+
+  it('records a rate change effective 15/01/2026 as 2026-01-15; 31/02/2025 is refused and nothing is saved', async () => {
+    const { iso, folder } = scratchHome();
+    writeFileSync(join(folder, 'loans.json'), fixture);
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
+    const { page } = program;
+    try {
+      await openStoredLoan(page, 'Shareholder loan');
+      await page.getByRole('button', { name: 'Add rate change' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Add rate change' });
+      await dialog.getByLabel('Interest treatment').selectOption('no');
+      const from = dialog.getByLabel('Effective from');
+      const save = dialog.getByRole('button', { name: 'Save rate change' });
+      await refuseImpossibleDate(from, save);
+      await dialog.getByText('Correct "Effective from" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is saved');
+
+      await from.fill('15/01/2026');
+      await from.press('Tab');
+      await save.click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(storeOn(folder).loans[0].termVersions.filter((v) => v.kind === 'interest-rate').at(-1).effectiveFrom, '2026-01-15');
     } finally {
       await program.stop();
       iso.cleanup();

@@ -48,7 +48,7 @@ interface ChangeProps {
 }
 
 /** The dialog's buttons; `hold` (a date box's refusal, named) keeps the save off and says why. */
-function Actions({ book, label, hold, onClose, onBackToReview }: { book: Book; label: string; hold: string | null; onClose: () => void; onBackToReview?: () => void }) {
+export function Actions({ book, label, hold, onClose, onBackToReview }: { book: Book; label: string; hold: string | null; onClose: () => void; onBackToReview?: () => void }) {
   return (
     <>
       {hold !== null && <p className="field-error" role="alert">{hold}</p>}
