@@ -6,7 +6,8 @@
 // pack; a reload shows the same store and revision; a save from a stale
 // revision shows the conflict and writes nothing. Then the stored loan's
 // inception date corrected, its trusted balance restated, a movement added,
-// its terms reviewed, a rate change and its reports' as-at date, each typed as dd/mm/yyyy, and an impossible date refused with
+// its terms reviewed, a rate change, its interest recorded through a date
+// and its reports' as-at date, each typed as dd/mm/yyyy, and an impossible date refused with
 // nothing written.
 
 import assert from 'node:assert/strict';
@@ -432,6 +433,33 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       await save.click();
       await dialog.waitFor({ state: 'detached' });
       assert.equal(storeOn(folder).loans[0].termVersions.filter((v) => v.kind === 'interest-rate').at(-1).effectiveFrom, '2026-01-15');
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+
+  it('records the interest calculation through 31/01/2026; 31/02/2025 is refused and nothing is recorded', async () => {
+    const { iso, folder } = scratchHome();
+    writeFileSync(join(folder, 'loans.json'), fixture);
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
+    const { page } = program;
+    try {
+      await openStoredLoan(page, 'Shareholder loan');
+      await page.getByRole('tab', { name: 'Interest' }).click();
+      const through = page.getByLabel('Through', { exact: true });
+      const record = page.getByRole('button', { name: 'Record this calculation' });
+      await refuseImpossibleDate(through, record);
+      await page.getByText('Correct "Through" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is recorded');
+
+      await through.fill('31/01/2026');
+      await through.press('Tab');
+      await record.click();
+      await page.getByText('Last recorded through 31 January 2026.').waitFor();
+      const event = storeOn(folder).auditEvents.at(-1);
+      assert.equal(event.kind, 'calculation-refreshed');
+      assert.ok(JSON.stringify(event).includes('2026-01-31'), JSON.stringify(event));
     } finally {
       await program.stop();
       iso.cleanup();
