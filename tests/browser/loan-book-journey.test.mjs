@@ -285,13 +285,22 @@ describe('the entity switcher and manager', () => {
 });
 
 describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
-  it('corrects the inception date to 28/02/2025 and stores 2025-02-28; 31/02/2025 is refused and nothing is saved', async () => {
+  /** The stored fixture (or `doc`) in a scratch home, the program on it and the loan's workspace open; `run` gets its page and data folder. */
+  async function onStoredLoan(run, { doc = fixture, dialogAnswers } = {}) {
     const { iso, folder } = scratchHome();
-    writeFileSync(join(folder, 'loans.json'), fixture);
-    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
-    const { page } = program;
+    writeFileSync(join(folder, 'loans.json'), doc);
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env, ...(dialogAnswers ? { dialogAnswers } : {}) });
     try {
-      await openStoredLoan(page, 'Shareholder loan');
+      await openStoredLoan(program.page, 'Shareholder loan');
+      await run({ page: program.page, folder, iso, program });
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  }
+
+  it('corrects the inception date to 28/02/2025 and stores 2025-02-28; 31/02/2025 is refused and nothing is saved', () =>
+    onStoredLoan(async ({ page, folder }) => {
       await page.getByRole('button', { name: 'Correct', exact: true }).click();
       const dialog = page.getByRole('dialog', { name: 'Correct loan details' });
       const box = dialog.getByLabel('Inception date');
@@ -307,19 +316,10 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       await save.click();
       await dialog.waitFor({ state: 'detached' });
       assert.equal(storeOn(folder).loans[0].inceptionDate, '2025-02-28');
-    } finally {
-      await program.stop();
-      iso.cleanup();
-    }
-  });
+    }));
 
-  it('restates the trusted balance as at 30/11/2025 and stores 2025-11-30; 31/02/2025 is refused and nothing is saved', async () => {
-    const { iso, folder } = scratchHome();
-    writeFileSync(join(folder, 'loans.json'), fixture);
-    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
-    const { page } = program;
-    try {
-      await openStoredLoan(page, 'Shareholder loan');
+  it('restates the trusted balance as at 30/11/2025 and stores 2025-11-30; 31/02/2025 is refused and nothing is saved', () =>
+    onStoredLoan(async ({ page, folder }) => {
       await page.getByRole('button', { name: 'Restate', exact: true }).click();
       const dialog = page.getByRole('dialog', { name: 'Restate the trusted balance' });
       const box = dialog.getByLabel('Verified as at');
@@ -336,19 +336,10 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       await restate.click();
       await dialog.waitFor({ state: 'detached' });
       assert.equal(storeOn(folder).loans[0].verifiedBalance.asAtDate, '2025-11-30');
-    } finally {
-      await program.stop();
-      iso.cleanup();
-    }
-  });
+    }));
 
-  it('adds a movement dated 15/01/2026 as 2026-01-15; 31/02/2025 is refused and nothing is saved', async () => {
-    const { iso, folder } = scratchHome();
-    writeFileSync(join(folder, 'loans.json'), fixture);
-    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
-    const { page } = program;
-    try {
-      await openStoredLoan(page, 'Shareholder loan');
+  it('adds a movement dated 15/01/2026 as 2026-01-15; 31/02/2025 is refused and nothing is saved', () =>
+    onStoredLoan(async ({ page, folder }) => {
       await page.getByRole('tab', { name: 'Movements' }).click();
       await page.getByRole('button', { name: 'Add movement' }).click();
       const dialog = page.getByRole('dialog', { name: 'Add a capital movement' });
@@ -366,19 +357,10 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       await add.click();
       await dialog.waitFor({ state: 'detached' });
       assert.deepEqual(storeOn(folder).loans[0].movements.map((m) => [m.date, m.description]), [['2026-01-15', 'Further advance']]);
-    } finally {
-      await program.stop();
-      iso.cleanup();
-    }
-  });
+    }));
 
-  it('reviews the terms on 15/01/2026 as 2026-01-15, and holds the review and the changed interest basis on 31/02/2025', async () => {
-    const { iso, folder } = scratchHome();
-    writeFileSync(join(folder, 'loans.json'), fixture);
-    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
-    const { page } = program;
-    try {
-      await openStoredLoan(page, 'Shareholder loan');
+  it('reviews the terms on 15/01/2026 as 2026-01-15, and holds the review and the changed interest basis on 31/02/2025', () =>
+    onStoredLoan(async ({ page, folder }) => {
       await page.getByRole('button', { name: 'Review terms' }).click();
       const review = page.getByRole('dialog', { name: 'Review recorded terms' });
       const reviewDate = review.getByLabel('Review date');
@@ -406,19 +388,10 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       const event = storeOn(folder).auditEvents.at(-1);
       assert.equal(event.kind, 'terms-reviewed');
       assert.ok(JSON.stringify(event).includes('"reviewDate":"2026-01-15"'), JSON.stringify(event));
-    } finally {
-      await program.stop();
-      iso.cleanup();
-    }
-  });
+    }));
 
-  it('records a rate change effective 15/01/2026 as 2026-01-15; 31/02/2025 is refused and nothing is saved', async () => {
-    const { iso, folder } = scratchHome();
-    writeFileSync(join(folder, 'loans.json'), fixture);
-    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
-    const { page } = program;
-    try {
-      await openStoredLoan(page, 'Shareholder loan');
+  it('records a rate change effective 15/01/2026 as 2026-01-15; 31/02/2025 is refused and nothing is saved', () =>
+    onStoredLoan(async ({ page, folder }) => {
       await page.getByRole('button', { name: 'Add rate change' }).click();
       const dialog = page.getByRole('dialog', { name: 'Add rate change' });
       await dialog.getByLabel('Interest treatment').selectOption('no');
@@ -433,19 +406,10 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       await save.click();
       await dialog.waitFor({ state: 'detached' });
       assert.equal(storeOn(folder).loans[0].termVersions.filter((v) => v.kind === 'interest-rate').at(-1).effectiveFrom, '2026-01-15');
-    } finally {
-      await program.stop();
-      iso.cleanup();
-    }
-  });
+    }));
 
-  it('records the interest calculation through 31/01/2026; 31/02/2025 is refused and nothing is recorded', async () => {
-    const { iso, folder } = scratchHome();
-    writeFileSync(join(folder, 'loans.json'), fixture);
-    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
-    const { page } = program;
-    try {
-      await openStoredLoan(page, 'Shareholder loan');
+  it('records the interest calculation through 31/01/2026; 31/02/2025 is refused and nothing is recorded', () =>
+    onStoredLoan(async ({ page, folder }) => {
       await page.getByRole('tab', { name: 'Interest' }).click();
       const through = page.getByLabel('Through', { exact: true });
       const record = page.getByRole('button', { name: 'Record this calculation' });
@@ -460,24 +424,16 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       const event = storeOn(folder).auditEvents.at(-1);
       assert.equal(event.kind, 'calculation-refreshed');
       assert.ok(JSON.stringify(event).includes('2026-01-31'), JSON.stringify(event));
-    } finally {
-      await program.stop();
-      iso.cleanup();
-    }
-  });
+    }));
 
-  it('prepares the year-end pack at 28/02/2025 as at 2025-02-28; 31/02/2025 is refused and no report is written', async () => {
-    const { iso, folder } = scratchHome();
+  it('prepares the year-end pack at 28/02/2025 as at 2025-02-28; 31/02/2025 is refused and no report is written', () => {
     // Verified before the as-at date, so that the loan calculates to it.
     const doc = JSON.parse(fixture);
     doc.loans[0].verifiedBalance.asAtDate = '2024-12-31';
     for (const version of doc.loans[0].termVersions) version.effectiveFrom = '2024-12-31';
-    writeFileSync(join(folder, 'loans.json'), JSON.stringify(doc, null, 2));
-    const packPath = join(iso.root, 'pack.xlsx');
-    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env, dialogAnswers: [packPath] });
-    const { page } = program;
-    try {
-      await openStoredLoan(page, 'Shareholder loan');
+    return onStoredLoan(async ({ page, iso, program }) => {
+      const packPath = join(iso.root, 'pack.xlsx');
+      program.answerDialogs([packPath]);
       await page.getByRole('button', { name: 'Export reports' }).click();
       const reports = page.getByRole('dialog');
       const box = reports.getByLabel('As-at / year-end date');
@@ -496,9 +452,6 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       assert.ok(existsSync(packPath));
       const asked = JSON.stringify(program.dialogRequests());
       assert.ok(asked.includes('loan-year-end-pack-2025-02-28.xlsx'), `the pack is named for its as-at date: ${asked}`);
-    } finally {
-      await program.stop();
-      iso.cleanup();
-    }
+    }, { doc: JSON.stringify(doc, null, 2), dialogAnswers: [] });
   });
 });
