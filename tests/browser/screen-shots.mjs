@@ -164,6 +164,28 @@ const PROGRAMS = {
       const reports = page.getByRole('dialog');
       await refuse(reports.getByLabel('As-at / year-end date'));
       await shot('reports-date-refused');
+      await page.keyboard.press('Escape');
+      await reports.waitFor({ state: 'detached' });
+      // The workspace's other dated dialogs, each with its date box.
+      for (const [opener, title, screen] of [
+        ['Restate', 'Restate the trusted balance', 'restate'],
+        ['Review terms', 'Review recorded terms', 'review-terms'],
+        ['Add rate change', 'Add rate change', 'rate-change'],
+        ['Change repayment', 'Change repayment terms', 'change-repayment'],
+      ]) {
+        await button(page, opener).click();
+        const dialog = page.getByRole('dialog', { name: title });
+        await dialog.waitFor();
+        await shot(screen);
+        await button(dialog, 'Cancel').click();
+        await dialog.waitFor({ state: 'detached' });
+      }
+      await page.getByRole('tab', { name: 'Movements' }).click();
+      await button(page, 'Add movement').click();
+      await shot('add-movement');
+      await button(page.getByRole('dialog', { name: 'Add a capital movement' }), 'Cancel').click();
+      await page.getByRole('tab', { name: 'Interest' }).click();
+      await shot('interest-through', (p) => p.getByLabel('Through', { exact: true }).scrollIntoViewIfNeeded());
     },
   },
   fuel: {
