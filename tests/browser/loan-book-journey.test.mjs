@@ -17,7 +17,7 @@ import { describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { holdFirstCall, openStoredLoan, refuseImpossibleDate } from './loan-book-helpers.mjs';
-import { assertApart } from './layout-checks.mjs';
+import { assertApart, cutHints } from './layout-checks.mjs';
 
 function scratchHome() {
   const iso = isolatedEnvironment();
@@ -284,6 +284,14 @@ describe('the entity switcher and manager', () => {
   });
 });
 
+/** Every text box of the dialog shows its example whole at 1,200 × 800 and 1,920 × 1,080. */
+async function expectHintsWhole(page, dialog) {
+  for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
+    await page.setViewportSize(size);
+    assert.deepEqual(await cutHints(dialog.locator('input[placeholder]:not([placeholder="dd/mm/yyyy"])')), [], `${size.width}: examples cut`);
+  }
+}
+
 describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
   /** The stored fixture (or `doc`) in a scratch home, the program on it and the loan's workspace open; `run` gets its page and data folder. */
   async function onStoredLoan(run, { doc = fixture, dialogAnswers } = {}) {
@@ -343,6 +351,7 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       await page.getByRole('tab', { name: 'Movements' }).click();
       await page.getByRole('button', { name: 'Add movement' }).click();
       const dialog = page.getByRole('dialog', { name: 'Add a capital movement' });
+      await expectHintsWhole(page, dialog);
       await dialog.getByLabel('Amount', { exact: true }).fill('5000');
       await dialog.getByLabel('Description', { exact: true }).fill('Further advance');
       const box = dialog.getByLabel('Date', { exact: true });
@@ -394,6 +403,7 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
     onStoredLoan(async ({ page, folder }) => {
       await page.getByRole('button', { name: 'Add rate change' }).click();
       const dialog = page.getByRole('dialog', { name: 'Add rate change' });
+      await expectHintsWhole(page, dialog);
       await dialog.getByLabel('Interest treatment').selectOption('no');
       const from = dialog.getByLabel('Effective from');
       const save = dialog.getByRole('button', { name: 'Save rate change' });
