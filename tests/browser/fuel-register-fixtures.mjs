@@ -63,6 +63,26 @@ export const weeklySheet = (id, isoWeek, weekStart, weekEnd, status, at = seeded
   updatedAt: at,
 });
 
+// Karoo Farms with week 2026-W28's returned sheet read into a review draft:
+// row 1 read as 7 July 2026 with 50 L, nothing else on the sheet.
+export function returnedDraft() {
+  const sheet = { ...weeklySheet('sheet-w28', '2026-W28', '2026-07-06', '2026-07-12', 'OcrReview'), closeBlock: { mode: 'dip_only', physicalClosingLitres: null, dipAt: null, foremanSignaturePresent: true } };
+  const row = (n, fields = {}) => ({
+    id: `row-w28-${n}`, sheetId: sheet.id, rowNumber: n, date: '', time: '', assetCode: '', litres: 0, meterReading: null,
+    operatorCode: '', activityCode: '', locationCode: '', voided: false, voidInitials: '', notes: '', importRunId: 'run-w28', ...fields,
+  });
+  return {
+    ...setUpCompany('Karoo Farms'),
+    periods: [{ id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' }],
+    selectedPeriodId: 'p-jul',
+    sheets: [sheet],
+    captureRows: [row(1, { date: '2026-07-07', assetCode: 'PU01', litres: 50 }), row(2)],
+    weeklyPdfImports: [
+      { id: 'run-w28', sheetId: sheet.id, printedSheetId: sheet.identity.sheetId, formVersion: 'v3', pageNumbers: [1, 2, 3], sha256: 'a'.repeat(64), importedAt: '2026-07-13T08:00:00.000Z', rows: [] },
+    ],
+  };
+}
+
 /**
  * Writes the workspace of the companies, the first one active, and each
  * company's document: an object, or the text of one as it stands.
@@ -124,6 +144,17 @@ export const julyClaim = ({ reviewerInitials, accounts, assets, activities, oper
   periods: [{ id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' }],
   selectedPeriodId: 'p-jul',
 });
+
+/** From the dashboard, the import review of `returnedDraft`'s sheet at its rows: the wizard's dialog. */
+export async function openImportReview(page) {
+  await menuButton(page, 'Weekly sheets').click();
+  await page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W28' }).getByRole('button', { name: 'Capture this sheet' }).click();
+  await page.getByRole('heading', { name: 'Weekly sheet capture' }).waitFor();
+  await page.getByRole('button', { name: 'Import the returned weekly sheet' }).click();
+  const wizard = page.getByRole('dialog', { name: 'Weekly sheet import' });
+  await wizard.getByRole('heading', { name: 'Check the rows' }).waitFor();
+  return wizard;
+}
 
 /**
  * Waits until the document at `path` answers the check, and gives it; it

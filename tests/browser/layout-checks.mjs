@@ -1,5 +1,6 @@
 // Layout checks the browser tests share: boxes on screen that must stand
-// apart rather than touch, and a window that must not scroll.
+// apart rather than touch, a window that must not scroll, and text boxes
+// whose hint must read whole.
 
 import assert from 'node:assert/strict';
 
@@ -31,4 +32,24 @@ export async function windowScroll(page) {
     scrolled.push(`${size.width}: ${by}`);
   }
   return scrolled;
+}
+
+/**
+ * The hints of the located text boxes that are cut: where the hint, in the
+ * box's own font, is wider than the box inside its padding. Each reads
+ * '"<hint>" by <n> px'; none when every hint reads whole.
+ */
+export function cutHints(locator) {
+  return locator.evaluateAll((boxes) => {
+    const context = document.createElement('canvas').getContext('2d');
+    return boxes
+      .map((box) => {
+        const style = getComputedStyle(box);
+        context.font = style.font;
+        const room = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        return { hint: box.placeholder, over: context.measureText(box.placeholder).width - room };
+      })
+      .filter(({ over }) => over > 0)
+      .map(({ hint, over }) => `"${hint}" by ${Math.ceil(over)} px`);
+  });
 }

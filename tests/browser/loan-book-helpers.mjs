@@ -1,5 +1,7 @@
 // Steps the loan book's browser tests share.
 
+import assert from 'node:assert/strict';
+
 /**
  * Holds the page's first call of the named command back until `release()`
  * runs, so a test can see what the page shows while it waits.
@@ -57,4 +59,30 @@ export async function reviewedLoan(page, entityName = 'Review Trading (Pty) Ltd'
   await dialog.getByRole('button', { name: 'Continue' }).click();
   await dialog.getByRole('heading', { name: 'Review the loan' }).waitFor();
   return dialog;
+}
+
+/** From the home page, the workspace of the stored loan with this name. */
+export async function openStoredLoan(page, name) {
+  await page.getByRole('button', { name: 'View loans →' }).first().click();
+  await page.getByRole('button', { name: /^All loans/ }).click();
+  await page.getByRole('row', { name: new RegExp(name) }).click();
+  await page.getByRole('heading', { name }).waitFor();
+}
+
+/**
+ * Types 31/02/2025 in the date box and leaves it: the box says in words that
+ * there is no such day, its refusal tied to it, and `hold` (the button that
+ * would save or write) is disabled. Gives the refusal's text.
+ */
+export async function refuseImpossibleDate(box, hold) {
+  await box.fill('31/02/2025');
+  await box.press('Tab');
+  assert.equal(await box.getAttribute('aria-invalid'), 'true');
+  const described = await box.getAttribute('aria-describedby');
+  assert.ok(described, 'the refusal is tied to the box');
+  const refusal = box.page().locator(`[id="${described}"]`);
+  assert.equal(await refusal.innerText(), 'There is no 31/02 in 2025.');
+  assert.equal(await box.inputValue(), '31/02/2025', 'the refused text stays for the user to correct');
+  assert.equal(await hold.isDisabled(), true, 'nothing is saved while the box shows a refused date');
+  return refusal;
 }

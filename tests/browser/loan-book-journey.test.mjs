@@ -4,7 +4,11 @@
 // with daily accrual and annual capitalisation on the year end, a manual
 // movement, a recorded calculation, an agreeing external balance and the
 // pack; a reload shows the same store and revision; a save from a stale
-// revision shows the conflict and writes nothing.
+// revision shows the conflict and writes nothing. Then the stored loan's
+// inception date corrected, its trusted balance restated, a movement added,
+// its terms reviewed, a rate change, its interest recorded through a date
+// and its reports' as-at date, each typed as dd/mm/yyyy, and an impossible date refused with
+// nothing written.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -12,7 +16,8 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { holdFirstCall } from './loan-book-helpers.mjs';
+import { holdFirstCall, openStoredLoan, refuseImpossibleDate } from './loan-book-helpers.mjs';
+import { assertApart, cutHints } from './layout-checks.mjs';
 
 function scratchHome() {
   const iso = isolatedEnvironment();
@@ -193,6 +198,11 @@ describe('the hosted report dialog and rates screen', () => {
       await page.getByRole('button', { name: 'Export reports' }).click();
       const reports = page.getByRole('dialog');
       const buttons = ['Download loan working paper', 'Download confirmation Excel', 'Download confirmation PDF', 'Download year-end pack'];
+      // The confirmation's Excel and PDF buttons stand apart at both window sizes.
+      for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
+        await page.setViewportSize(size);
+        await assertApart([reports.getByRole('button', { name: buttons[1] }), reports.getByRole('button', { name: buttons[2] })], [`${size.width}: ${buttons[1]}`, buttons[2]]);
+      }
       // Hold the first save back: every report button is disabled while it runs.
       const release = await holdFirstCall(page, 'save_export');
       await reports.getByRole('button', { name: buttons[0] }).click();
@@ -271,5 +281,187 @@ describe('the entity switcher and manager', () => {
       await program.stop();
       iso.cleanup();
     }
+  });
+});
+
+/** Every text box of the dialog shows its example whole at 1,200 × 800 and 1,920 × 1,080. */
+async function expectHintsWhole(page, dialog) {
+  for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
+    await page.setViewportSize(size);
+    assert.deepEqual(await cutHints(dialog.locator('input[placeholder]:not([placeholder="dd/mm/yyyy"])')), [], `${size.width}: examples cut`);
+  }
+}
+
+describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
+  /** The stored fixture (or `doc`) in a scratch home, the program on it and the loan's workspace open; `run` gets its page and data folder. */
+  async function onStoredLoan(run, { doc = fixture, dialogAnswers } = {}) {
+    const { iso, folder } = scratchHome();
+    writeFileSync(join(folder, 'loans.json'), doc);
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env, ...(dialogAnswers ? { dialogAnswers } : {}) });
+    try {
+      await openStoredLoan(program.page, 'Shareholder loan');
+      await run({ page: program.page, folder, iso, program });
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  }
+
+  it('corrects the inception date to 28/02/2025 and stores 2025-02-28; 31/02/2025 is refused and nothing is saved', () =>
+    onStoredLoan(async ({ page, folder }) => {
+      await page.getByRole('button', { name: 'Correct', exact: true }).click();
+      const dialog = page.getByRole('dialog', { name: 'Correct loan details' });
+      const box = dialog.getByLabel('Inception date');
+      const save = dialog.getByRole('button', { name: 'Save correction' });
+      await refuseImpossibleDate(box, save);
+      await dialog.getByText('Correct "Inception date" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      await dialog.locator('form').evaluate((form) => form.requestSubmit());
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is saved');
+
+      await box.fill('28/02/2025');
+      await box.press('Tab');
+      assert.equal(await save.isDisabled(), false);
+      await save.click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(storeOn(folder).loans[0].inceptionDate, '2025-02-28');
+    }));
+
+  it('restates the trusted balance as at 30/11/2025 and stores 2025-11-30; 31/02/2025 is refused and nothing is saved', () =>
+    onStoredLoan(async ({ page, folder }) => {
+      await page.getByRole('button', { name: 'Restate', exact: true }).click();
+      const dialog = page.getByRole('dialog', { name: 'Restate the trusted balance' });
+      const box = dialog.getByLabel('Verified as at');
+      assert.equal(await box.inputValue(), '31/12/2025', 'the verified date as the box takes it');
+      await dialog.getByLabel('Why is it being restated?').fill('The confirmation was dated a month earlier.');
+      const restate = dialog.getByRole('button', { name: 'Restate balance' });
+      await refuseImpossibleDate(box, restate);
+      await dialog.getByText('Correct "Verified as at" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      await dialog.locator('form').evaluate((form) => form.requestSubmit());
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is saved');
+
+      await box.fill('30/11/2025');
+      await box.press('Tab');
+      await restate.click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(storeOn(folder).loans[0].verifiedBalance.asAtDate, '2025-11-30');
+    }));
+
+  it('adds a movement dated 15/01/2026 as 2026-01-15; 31/02/2025 is refused and nothing is saved', () =>
+    onStoredLoan(async ({ page, folder }) => {
+      await page.getByRole('tab', { name: 'Movements' }).click();
+      await page.getByRole('button', { name: 'Add movement' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Add a capital movement' });
+      await expectHintsWhole(page, dialog);
+      await dialog.getByLabel('Amount', { exact: true }).fill('5000');
+      await dialog.getByLabel('Description', { exact: true }).fill('Further advance');
+      const box = dialog.getByLabel('Date', { exact: true });
+      const add = dialog.getByRole('button', { name: 'Add movement' });
+      await refuseImpossibleDate(box, add);
+      await dialog.getByText('Correct "Date" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      await dialog.locator('form').evaluate((form) => form.requestSubmit());
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is saved');
+
+      await box.fill('15/01/2026');
+      await box.press('Tab');
+      await add.click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.deepEqual(storeOn(folder).loans[0].movements.map((m) => [m.date, m.description]), [['2026-01-15', 'Further advance']]);
+    }));
+
+  it('reviews the terms on 15/01/2026 as 2026-01-15, and holds the review and the changed interest basis on 31/02/2025', () =>
+    onStoredLoan(async ({ page, folder }) => {
+      await page.getByRole('button', { name: 'Review terms' }).click();
+      const review = page.getByRole('dialog', { name: 'Review recorded terms' });
+      const reviewDate = review.getByLabel('Review date');
+      await refuseImpossibleDate(reviewDate, review.getByRole('button', { name: 'Confirm review' }));
+      await review.getByText('Correct "Review date" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is saved');
+
+      // A change of the interest basis reached from the review starts on the review date, and holds on a refused one.
+      await reviewDate.fill('15/01/2026');
+      await reviewDate.press('Tab');
+      await review.getByRole('radio', { name: 'Interest mechanics changed' }).check();
+      await review.getByRole('button', { name: 'Continue to change' }).click();
+      const basis = page.getByRole('dialog', { name: 'Change interest basis' });
+      const from = basis.getByLabel('Effective from');
+      assert.equal(await from.inputValue(), '15/01/2026');
+      await basis.getByLabel('I confirm these interest mechanics match the agreement.').check();
+      await refuseImpossibleDate(from, basis.getByRole('button', { name: 'Save interest basis' }));
+      await basis.getByRole('button', { name: 'Back to the review' }).click();
+
+      // The review opens afresh: dated again, the terms unchanged.
+      await reviewDate.fill('15/01/2026');
+      await reviewDate.press('Tab');
+      await review.getByRole('button', { name: 'Confirm review' }).click();
+      await review.waitFor({ state: 'detached' });
+      const event = storeOn(folder).auditEvents.at(-1);
+      assert.equal(event.kind, 'terms-reviewed');
+      assert.ok(JSON.stringify(event).includes('"reviewDate":"2026-01-15"'), JSON.stringify(event));
+    }));
+
+  it('records a rate change effective 15/01/2026 as 2026-01-15; 31/02/2025 is refused and nothing is saved', () =>
+    onStoredLoan(async ({ page, folder }) => {
+      await page.getByRole('button', { name: 'Add rate change' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Add rate change' });
+      await expectHintsWhole(page, dialog);
+      await dialog.getByLabel('Interest treatment').selectOption('no');
+      const from = dialog.getByLabel('Effective from');
+      const save = dialog.getByRole('button', { name: 'Save rate change' });
+      await refuseImpossibleDate(from, save);
+      await dialog.getByText('Correct "Effective from" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is saved');
+
+      await from.fill('15/01/2026');
+      await from.press('Tab');
+      await save.click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(storeOn(folder).loans[0].termVersions.filter((v) => v.kind === 'interest-rate').at(-1).effectiveFrom, '2026-01-15');
+    }));
+
+  it('records the interest calculation through 31/01/2026; 31/02/2025 is refused and nothing is recorded', () =>
+    onStoredLoan(async ({ page, folder }) => {
+      await page.getByRole('tab', { name: 'Interest' }).click();
+      const through = page.getByLabel('Through', { exact: true });
+      const record = page.getByRole('button', { name: 'Record this calculation' });
+      await refuseImpossibleDate(through, record);
+      await page.getByText('Correct "Through" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is recorded');
+
+      await through.fill('31/01/2026');
+      await through.press('Tab');
+      await record.click();
+      await page.getByText('Last recorded through 31 January 2026.').waitFor();
+      const event = storeOn(folder).auditEvents.at(-1);
+      assert.equal(event.kind, 'calculation-refreshed');
+      assert.ok(JSON.stringify(event).includes('2026-01-31'), JSON.stringify(event));
+    }));
+
+  it('prepares the year-end pack at 28/02/2025 as at 2025-02-28; 31/02/2025 is refused and no report is written', () => {
+    // Verified before the as-at date, so that the loan calculates to it.
+    const doc = JSON.parse(fixture);
+    doc.loans[0].verifiedBalance.asAtDate = '2024-12-31';
+    for (const version of doc.loans[0].termVersions) version.effectiveFrom = '2024-12-31';
+    return onStoredLoan(async ({ page, iso, program }) => {
+      const packPath = join(iso.root, 'pack.xlsx');
+      program.answerDialogs([packPath]);
+      await page.getByRole('button', { name: 'Export reports' }).click();
+      const reports = page.getByRole('dialog');
+      const box = reports.getByLabel('As-at / year-end date');
+      const pack = reports.getByRole('button', { name: 'Download year-end pack' });
+      await refuseImpossibleDate(box, pack);
+      await reports.getByText('Correct "As-at / year-end date" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      for (const name of ['Download loan working paper', 'Download confirmation Excel', 'Download confirmation PDF']) {
+        assert.equal(await reports.getByRole('button', { name }).isDisabled(), true, name);
+      }
+      assert.equal(program.dialogRequests().length, 0, 'no report is written');
+
+      await box.fill('28/02/2025');
+      await box.press('Tab');
+      await pack.click();
+      await reports.getByText(`Saved: ${packPath}`).waitFor();
+      assert.ok(existsSync(packPath));
+      const asked = JSON.stringify(program.dialogRequests());
+      assert.ok(asked.includes('loan-year-end-pack-2025-02-28.xlsx'), `the pack is named for its as-at date: ${asked}`);
+    }, { doc: JSON.stringify(doc, null, 2), dialogAnswers: [] });
   });
 });

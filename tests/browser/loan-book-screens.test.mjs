@@ -11,6 +11,8 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { cutHints } from './layout-checks.mjs';
+import { refuseImpossibleDate } from './loan-book-helpers.mjs';
 
 // Acme (Pty) Ltd with one receivable, "Shareholder loan", verified at R120 000.00 on 31 December 2025.
 const stored = readFileSync(new URL('./fixtures/loan-store-revision-3.json', import.meta.url), 'utf8');
@@ -75,7 +77,7 @@ describe('the loan book workspace and rates screens', () => {
       await page.getByRole('button', { name: 'Import movements' }).click();
       const dialog = page.getByRole('dialog');
       await dialog.getByRole('heading', { name: 'Import GL movements' }).waitFor();
-      assert.equal(await dialog.getByLabel('Period start').inputValue(), '2026-01-01', 'the day after the trusted balance');
+      assert.equal(await dialog.getByLabel('Period start').inputValue(), '01/01/2026', 'the day after the trusted balance, as the box takes it');
       await dialog.getByText('Trusted balance verified 31 December 2025. Movements before that are already in it.').waitFor();
       await dialog.getByLabel('Period end').fill('2026-01-31');
       await dialog.getByRole('button', { name: 'Choose ledger file' }).click();
@@ -89,6 +91,13 @@ describe('the loan book workspace and rates screens', () => {
       const apply = dialog.getByRole('button', { name: 'Apply movements' });
       assert.equal(await apply.isDisabled(), true, 'nothing applies before the interest confirmation');
       await dialog.getByRole('checkbox', { name: /Ledvik will calculate interest separately/ }).check();
+      assert.equal(await apply.isEnabled(), true);
+      // A period end the box refuses holds the movements; typed as dd/mm/yyyy it is taken again.
+      const end = dialog.getByLabel('Period end');
+      await refuseImpossibleDate(end, apply);
+      await dialog.getByText('Correct "Period end" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      await end.fill('31/01/2026');
+      await end.press('Tab');
       assert.equal(await apply.isEnabled(), true);
       assert.equal(storeOn(folder).revision, 3, 'reviewing writes nothing');
       await apply.click();
@@ -213,18 +222,7 @@ describe('the loan book entity form at both window sizes', () => {
       for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
         await page.setViewportSize(size);
         // A hint is cut where its text, in the box's own font, is wider than the box inside its padding.
-        const cut = await page.locator('.entity-fields input[placeholder], .entity-fields textarea[placeholder]').evaluateAll((boxes) => {
-          const context = document.createElement('canvas').getContext('2d');
-          return boxes
-            .map((box) => {
-              const style = getComputedStyle(box);
-              context.font = style.font;
-              const room = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-              return { hint: box.placeholder, over: context.measureText(box.placeholder).width - room };
-            })
-            .filter(({ over }) => over > 0)
-            .map(({ hint, over }) => `"${hint}" by ${Math.ceil(over)} px`);
-        });
+        const cut = await cutHints(page.locator('.entity-fields input[placeholder], .entity-fields textarea[placeholder]'));
         assert.deepEqual(cut, [], `${size.width}: hints cut`);
         const sideways = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
         assert.equal(sideways, 0, `${size.width}: the page scrolls sideways`);

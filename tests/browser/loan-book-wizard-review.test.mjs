@@ -1,14 +1,15 @@
 // The new-loan wizard's review step in Chromium through the real program:
 // every term in the words the wizard asked it in, amounts as the rest of the
 // loan book shows them, and the dialog clear of the window's top bar. Also the
-// entity form saying at the field when a long name is cut.
+// entity form saying at the field when a long name is cut, and the first date
+// interest is added to the balance typed as dd/mm/yyyy.
 
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { reviewedLoan } from './loan-book-helpers.mjs';
+import { refuseImpossibleDate, reviewedLoan } from './loan-book-helpers.mjs';
 
 function scratchHome() {
   const iso = isolatedEnvironment();
@@ -62,6 +63,38 @@ describe('the new-loan wizard review', () => {
       await page.getByText('Only the first 200 characters are kept. The last 100 were cut.').waitFor();
       await page.getByLabel('Entity name').fill('Short name');
       assert.equal(await page.getByText(/Only the first 200 characters/).count(), 0);
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+
+  it('takes the first date interest is added to the balance as 28/02/2025 and stores 2025-02-28; 31/02/2025 is refused and holds Continue', async () => {
+    const iso = scratchHome();
+    const folder = join(iso.env.LOCALAPPDATA, 'com.ledvik.loanbook');
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
+    const { page } = program;
+    try {
+      const dialog = await reviewedLoan(page);
+      await dialog.locator('section', { has: page.getByRole('heading', { name: 'Interest', exact: true }) }).getByRole('button', { name: 'Edit' }).click();
+      await dialog.getByRole('button', { name: 'Continue' }).click();
+      await dialog.getByRole('radio', { name: /^A named date/ }).check();
+      const box = dialog.getByLabel('First date interest is added to the balance');
+      const onward = dialog.getByRole('button', { name: 'Continue' });
+      await refuseImpossibleDate(box, onward);
+      await dialog.getByText('Correct "First date interest is added to the balance" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      assert.deepEqual(JSON.parse(readFileSync(join(folder, 'loans.json'), 'utf8')).loans, [], 'no loan is saved');
+
+      await box.fill('28/02/2025');
+      await box.press('Tab');
+      assert.equal(await box.getAttribute('aria-invalid'), 'false');
+      await onward.click();
+      await dialog.getByRole('button', { name: 'Continue' }).click();
+      await dialog.getByRole('heading', { name: 'Review the loan' }).waitFor();
+      await dialog.getByRole('button', { name: 'Create loan' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      const [loan] = JSON.parse(readFileSync(join(folder, 'loans.json'), 'utf8')).loans;
+      assert.equal(loan.termVersions.find((v) => v.kind === 'interest-terms').terms.capitalizationFirstDate, '2025-02-28');
     } finally {
       await program.stop();
       iso.cleanup();

@@ -27,7 +27,7 @@ import { openFixture as openTaxFixture } from './tax-return-builder-fixture.mjs'
 import { dropFile, openTakeOnRegister } from './asset-ledger-take-on.mjs';
 import { clientAsCompleteLedger, openClientReading, openWithBothSides, TB_HEADER, UNBALANCED_AUDITED, UNBALANCED_CLIENT } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
-import { answerAboutYou, menuButton, movement, saveWizardTank, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
+import { answerAboutYou, menuButton, movement, openImportReview, returnedDraft, saveWizardTank, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const SIZES = [
   { width: 1200, height: 800 },
@@ -135,8 +135,57 @@ const PROGRAMS = {
     async walk(page, shot) {
       await page.getByRole('heading', { name: 'Set up the entity' }).waitFor();
       await shot('entity-form-empty');
-      await reviewedLoan(page, 'Karoo Transport Services and Logistics (Pty) Ltd', (step) => shot(step));
+      const wizard = await reviewedLoan(page, 'Karoo Transport Services and Logistics (Pty) Ltd', (step) => shot(step));
       await shot('wizard-review');
+      // Each date box refusing 31/02/2025: the wizard's first capitalisation date, the correction's inception date, the reports' as-at date.
+      const refuse = async (box) => {
+        await box.fill('31/02/2025');
+        await box.press('Tab');
+      };
+      await wizard.locator('section', { has: page.getByRole('heading', { name: 'Interest', exact: true }) }).getByRole('button', { name: 'Edit' }).click();
+      await button(wizard, 'Continue').click();
+      await wizard.getByRole('radio', { name: /^A named date/ }).check();
+      const first = wizard.getByLabel('First date interest is added to the balance');
+      await refuse(first);
+      await shot('wizard-first-date-refused', () => first.scrollIntoViewIfNeeded());
+      await first.fill('28/02/2025');
+      await first.press('Tab');
+      await button(wizard, 'Continue').click();
+      await button(wizard, 'Continue').click();
+      await button(wizard, 'Create loan').click();
+      await page.getByRole('heading', { name: 'Term loan 2024' }).waitFor();
+      await button(page, 'Correct').click();
+      const correction = page.getByRole('dialog', { name: 'Correct loan details' });
+      await refuse(correction.getByLabel('Inception date'));
+      await shot('correct-inception-refused');
+      await button(correction, 'Cancel').click();
+      await correction.waitFor({ state: 'detached' });
+      await button(page, 'Export reports').click();
+      const reports = page.getByRole('dialog');
+      await refuse(reports.getByLabel('As-at / year-end date'));
+      await shot('reports-date-refused');
+      await page.keyboard.press('Escape');
+      await reports.waitFor({ state: 'detached' });
+      // The workspace's other dated dialogs, each with its date box.
+      for (const [opener, title, screen] of [
+        ['Restate', 'Restate the trusted balance', 'restate'],
+        ['Review terms', 'Review recorded terms', 'review-terms'],
+        ['Add rate change', 'Add rate change', 'rate-change'],
+        ['Change repayment', 'Change repayment terms', 'change-repayment'],
+      ]) {
+        await button(page, opener).click();
+        const dialog = page.getByRole('dialog', { name: title });
+        await dialog.waitFor();
+        await shot(screen);
+        await button(dialog, 'Cancel').click();
+        await dialog.waitFor({ state: 'detached' });
+      }
+      await page.getByRole('tab', { name: 'Movements' }).click();
+      await button(page, 'Add movement').click();
+      await shot('add-movement');
+      await button(page.getByRole('dialog', { name: 'Add a capital movement' }), 'Cancel').click();
+      await page.getByRole('tab', { name: 'Interest' }).click();
+      await shot('interest-through', (p) => p.getByLabel('Through', { exact: true }).scrollIntoViewIfNeeded());
     },
   },
   fuel: {
@@ -175,6 +224,24 @@ const PROGRAMS = {
       await shot('sheet-generated', (p) => p.locator('.sheets-message').scrollIntoViewIfNeeded());
     },
   },
+  // A returned sheet read into a review draft: its rows, one date refused.
+  'fuel-import': {
+    exe: 'ledvik_fuel_register',
+    start() {
+      const isolation = isolatedEnvironment();
+      seedCompany(isolation, returnedDraft());
+      return { isolation, env: isolation.env };
+    },
+    async walk(page, shot) {
+      await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+      const wizard = await openImportReview(page);
+      await shot('import-rows');
+      const cell = wizard.getByLabel('Row 1 date');
+      await cell.fill('31/02/2025');
+      await cell.press('Tab');
+      await shot('import-row-date-refused', () => cell.scrollIntoViewIfNeeded());
+    },
+  },
   'vat-desk': {
     exe: 'ledvik_vat_desk',
     start() {
@@ -208,6 +275,13 @@ const PROGRAMS = {
       await sarsLine(page).getByText(/imported locally/).waitFor();
       await shot('statement-in-use', (p) => sars(p).locator('dt', { hasText: 'Review status' }).scrollIntoViewIfNeeded());
       await shot('statement-unknown-row', (p) => sars(p).locator('tr', { hasText: 'MISC ADJ' }).scrollIntoViewIfNeeded());
+      await shot('year-end-control', (p) => sars(p).getByLabel('Books VAT control balance').scrollIntoViewIfNeeded());
+      // Dated inside the statement's March: the control waits for the statement's review.
+      const reportingDate = sars(page).getByRole('textbox', { name: 'Reporting date' });
+      await reportingDate.fill('31/03/2025');
+      await reportingDate.press('Tab');
+      await sars(page).locator('.vat-badge', { hasText: 'Review Required' }).first().waitFor();
+      await shot('year-end-control-in-review', (p) => sars(p).getByLabel('Books VAT control balance').scrollIntoViewIfNeeded());
     },
   },
   lease: {

@@ -11,7 +11,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { drawPdf, header, sars, sarsLine, startWithClient } from './vat-desk-helpers.mjs';
-import { assertApart } from './layout-checks.mjs';
+import { assertApart, cutHints } from './layout-checks.mjs';
 
 const stored = (iso) => JSON.parse(readFileSync(join(iso.env.LOCALAPPDATA, 'com.ledvik.vatdesk', 'vat-desk-workbook.json'), 'utf8'));
 
@@ -177,6 +177,25 @@ describe('the VAT desk reviewing returns and statements', () => {
     const shownStatus = sars(page).locator('dt', { hasText: 'Review status' }).locator('xpath=following-sibling::dd[1]');
     assert.equal(await shownStatus.innerText(), 'Full Manual Review Required');
     assert.equal(await sars(page).getByLabel('Selected statement').locator('option:checked').innerText(), 'VATSA misc-adj.pdf · Full Manual Review Required');
+    // Its year-end control at the June year end lies outside the statement's March: rejected, in red.
+    const control = sars(page).getByRole('heading', { name: /^Year-end SARS account control/ });
+    const rejected = control.locator('.vat-badge', { hasText: 'Rejected' });
+    await rejected.waitFor();
+    assert.notEqual(await rejected.evaluate((el) => getComputedStyle(el).backgroundColor), 'rgba(0, 0, 0, 0)', 'the rejection has its colour');
+    // Dated inside the statement's March, it waits for the statement's review too: it is not rejected.
+    const reportingDate = sars(page).getByRole('textbox', { name: 'Reporting date' });
+    await reportingDate.fill('31/03/2025');
+    await reportingDate.press('Tab');
+    await control.locator('.vat-badge', { hasText: 'Review Required' }).waitFor();
+    assert.equal(await sars(page).getByText('The VATSA source no longer passes evidence validation.').count(), 0);
+    await sars(page).getByText('A named preparer must accept the VATSA evidence set first.').waitFor();
+    // The books balance box shows its example whole at both window sizes.
+    const books = sars(page).getByLabel('Books VAT control balance');
+    for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
+      await page.setViewportSize(size);
+      assert.deepEqual(await cutHints(books), [], `${size.width}: the example is cut`);
+    }
+    await page.setViewportSize({ width: 1200, height: 800 });
     await row.getByRole('button', { name: 'Select' }).click();
     const confirm = sars(page).getByRole('group', { name: 'Confirm classification' });
     await confirm.getByLabel('Confirmed transaction type').selectOption('journal_correction');

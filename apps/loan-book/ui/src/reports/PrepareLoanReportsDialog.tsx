@@ -6,6 +6,7 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import type { LoanStore } from '@ledvik/ui-shared/loan-model';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import type { Deliver } from './delivery';
 import { idleState, ReportRunner, type ReportChoice, type ReportModule, type RunnerState } from './reportRunner';
 
@@ -42,8 +43,11 @@ export interface ReportsViewProps {
 export function PrepareLoanReportsView({ loanName, dateText, state, onDateChange, onChoose, onClose }: ReportsViewProps) {
   const dateId = useId();
   const busy = state.running !== null;
+  // A date the box refused holds every report: none is written at the date it held before.
+  const refusals = useDateRefusals();
+  const held = refusals.hold !== null;
   const button = (choice: ReportChoice, primary: boolean) => (
-    <button type="button" className={primary ? 'primary' : 'secondary'} disabled={busy} onClick={() => onChoose(choice)} data-report={choice}>
+    <button type="button" className={primary ? 'primary' : 'secondary'} disabled={busy || held} onClick={() => onChoose(choice)} data-report={choice}>
       {state.running === choice ? buttonTexts[choice].running : buttonTexts[choice].idle}
     </button>
   );
@@ -53,7 +57,8 @@ export function PrepareLoanReportsView({ loanName, dateText, state, onDateChange
         <p className="eyebrow">{dialogTexts.eyebrow}</p>
         <h2 id={`${dateId}-title`}>{dialogTexts.title}</h2>
         <p>{dialogTexts.intro}</p>
-        <DateField id={dateId} label={dialogTexts.dateLabel} value={dateText} liveEntry disabled={busy} onChange={onDateChange} />
+        <DateField id={dateId} label={dialogTexts.dateLabel} value={dateText} liveEntry disabled={busy} onChange={onDateChange} onProblemChange={refusals.report(dialogTexts.dateLabel)} />
+        {held && <p className="field-error" role="alert">{refusals.hold}</p>}
         {loanName !== null && (
           <>
             <section>

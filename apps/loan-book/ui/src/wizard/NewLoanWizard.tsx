@@ -8,6 +8,7 @@ import {
   wizardSteps, type Classification, type Direction, type LoanDraft, type WizardStep,
 } from '@ledvik/ui-shared/loan-model';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { DateRefusalScope, useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { Dialog } from '../dialogs/ModalLayer';
 import { InterestRatesScreen, OfficialRateHelp } from '../rates/InterestRatesScreen';
 import type { RatesScreenServices } from '../rates/updates';
@@ -56,6 +57,8 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
   const [step, setStep] = useState<WizardStep>('counterparty');
   const [error, setError] = useState<FieldError | null>(null);
   const [ratesOpen, setRatesOpen] = useState(false);
+  // A date box showing a date it refused holds Continue and Create loan.
+  const refusals = useDateRefusals();
   const steps = wizardSteps(draft);
   const at = steps.indexOf(step);
   const offered = offeredCounterparties(book.store, entityId);
@@ -316,17 +319,18 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
   return (
     <Dialog title={title} eyebrow={stepHeader(steps, step, draft)} onCancel={onClose} className="wizard">
       <progress max={steps.length} value={at + 1} aria-label="Loan setup progress" />
-      <form onSubmit={(e) => { e.preventDefault(); if (step === 'review') void create(); else next(); }}>
-        {body}
+      <form onSubmit={(e) => { e.preventDefault(); if (refusals.hold !== null) return; if (step === 'review') void create(); else next(); }}>
+        <DateRefusalScope refusals={refusals}>{body}</DateRefusalScope>
         {error !== null && (step === 'review' || !['counterpartyName', 'classification', 'loanName', 'inceptionDate', 'originalAmount', 'securityDetails', 'repaymentChoice',
           'noPlanNote', 'verifiedBalance', 'verifiedDate', 'evidence', 'bearsInterest', 'ratePercent', 'rateEffectiveDate', 'capitalizationBoundary',
           'capitalizationFirstDate', 'instalmentAmount', 'firstPaymentDate', 'maturityDate', 'linkedEntityId', 'existingCounterpartyId'].includes(error.field ?? '')) && (
           <p className="field-error" role="alert">{error.message}</p>
         )}
+        {refusals.hold !== null && <p className="field-error" role="alert">{refusals.hold}</p>}
         <div className="actions">
           <button type="button" className="secondary" onClick={back}>{at === 0 ? 'Cancel' : 'Back'}</button>
           <button type="button" className="quiet" onClick={onClose}>Close loan setup</button>
-          <button type="submit" className="primary" disabled={book.saving}>{step === 'review' ? 'Create loan' : 'Continue'}</button>
+          <button type="submit" className="primary" disabled={book.saving || refusals.hold !== null}>{step === 'review' ? 'Create loan' : 'Continue'}</button>
         </div>
       </form>
     </Dialog>

@@ -16,6 +16,8 @@ import {
   type Confirmations,
 } from './importLogic';
 import { displayDate } from '@ledvik/ui-shared/display';
+import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 
 interface ReadFile {
   file: ChosenLedger;
@@ -37,6 +39,8 @@ export interface ImportMovementsDialogProps {
 export function ImportMovementsDialog({ book, loan, reportingDate, files, onClose }: ImportMovementsDialogProps) {
   const id = useId();
   const [period, setPeriod] = useState(() => importPeriodDefaults(loan, reportingDate, todayLocal()));
+  // A period date the box refused holds the movements: they would apply to the period held before.
+  const refusals = useDateRefusals();
   const [read, setRead] = useState<ReadFile | null>(null);
   const [reading, setReading] = useState(false);
   const [readError, setReadError] = useState<string | null>(null);
@@ -98,7 +102,7 @@ export function ImportMovementsDialog({ book, loan, reportingDate, files, onClos
   const proposal = read?.proposal ?? null;
   const showMappingBox = proposal !== null && mappingIndex !== null && mappingConfirmationShown(proposal, mappingIndex, review);
   const showOverlapBox = overlapConfirmationShown(review);
-  const applyEnabled = proposal !== null && mappingIndex !== null && !book.saving && canApply(proposal, mappingIndex, review, dispositions, ticked);
+  const applyEnabled = proposal !== null && mappingIndex !== null && !book.saving && refusals.hold === null && canApply(proposal, mappingIndex, review, dispositions, ticked);
   const history = earlierImports(book.store.auditEvents, loan.id);
 
   const apply = async () => {
@@ -150,13 +154,10 @@ export function ImportMovementsDialog({ book, loan, reportingDate, files, onClos
       {reading && <p role="status">Reading the workbook…</p>}
       {readError !== null && <p className="field-error" role="alert">{readError}</p>}
 
-      <label htmlFor={`${id}-start`}>Period start</label>
-      <input id={`${id}-start`} maxLength={10} value={period.start}
-        onChange={(e) => setPeriod({ ...period, start: e.target.value.slice(0, 10) })}
-        onBlur={() => setPeriod((p) => ({ ...p, start: clampedStart(loan, p.start) }))} />
+      <DateField id={`${id}-start`} label="Period start" value={period.start}
+        onChange={(start) => setPeriod((p) => ({ ...p, start: clampedStart(loan, start) }))} onProblemChange={refusals.report('Period start')} />
       <p className="hint">{periodStartHint(loan)}</p>
-      <label htmlFor={`${id}-end`}>Period end</label>
-      <input id={`${id}-end`} maxLength={10} value={period.end} onChange={(e) => setPeriod({ ...period, end: e.target.value.slice(0, 10) })} />
+      <DateField id={`${id}-end`} label="Period end" value={period.end} onChange={(end) => setPeriod((p) => ({ ...p, end }))} onProblemChange={refusals.report('Period end')} />
 
       {proposal !== null && (
         <section>
@@ -226,6 +227,7 @@ export function ImportMovementsDialog({ book, loan, reportingDate, files, onClos
         </section>
       )}
       {error !== null && <p className="field-error" role="alert">{error}</p>}
+      {refusals.hold !== null && <p className="field-error" role="alert">{refusals.hold}</p>}
       <div className="actions">
         <button type="button" className="secondary" onClick={onClose}>Cancel</button>
         <button type="button" className="primary" disabled={!applyEnabled} onClick={() => void apply()}>Apply movements</button>

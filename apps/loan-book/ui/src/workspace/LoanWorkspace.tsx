@@ -25,6 +25,8 @@ import {
   calculateThrough, counterpartyNotFound, healthLine, loanNotFound, loanRow, noValidPeriod, openLoan, withdrawalChoices, workspaceTabs, type Tab,
 } from './workspaceLogic';
 import { displayDate } from '@ledvik/ui-shared/display';
+import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 
 export interface LoanWorkspaceProps {
   book: Book;
@@ -46,6 +48,8 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
   const [filter, setFilter] = useState<TimelineCategory | 'all'>('all');
   const [termsDate, setTermsDate] = useState(todayLocal());
   const [exemptionText, setExemptionText] = useState<string | null>(null);
+  // A "Through" date the box refused holds the calculation's record: it would be recorded through the date held before.
+  const refusals = useDateRefusals();
   const store = book.store;
   const opened = openLoan(store, loanId);
   if (opened.kind !== 'open') {
@@ -207,8 +211,8 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
         <section>
           <h2>Interest working paper</h2>
           <p>From {formatDateLong(interestStartDate(loan))} <span className="hint">Always calculated from the trusted balance forward, including earlier accrued and capitalized interest.</span></p>
-          <label htmlFor="interest-through">Through</label>
-          <input id="interest-through" maxLength={10} value={reportingDate} onChange={(e) => onReportingDate(e.target.value.slice(0, 10))} />
+          <DateField id="interest-through" label="Through" value={reportingDate} liveEntry onChange={onReportingDate} onProblemChange={refusals.report('Through')} />
+          {refusals.hold !== null && <p className="field-error" role="alert">{refusals.hold}</p>}
           {calculated.ok ? (
             <dl className="interest-figures">
               <dt>Capital at reporting date</dt><dd>R {formatCents(calculated.calculation.capital.closingBalanceCents)}</dd>
@@ -222,7 +226,7 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
             <InterestWorkingPaper loan={loan} calculation={calculated.calculation} primeRates={store.taxRates.primeRates} officialRates={store.taxRates.officialRates} />
           )}
           <p>{lastRecorded === null ? 'This calculation has not been recorded yet.' : `Last recorded through ${formatDateLong(String(lastRecorded.payload.periodEnd))}.`}</p>
-          <button type="button" className="primary" disabled={book.saving} onClick={recordThisCalculation}>Record this calculation</button>
+          <button type="button" className="primary" disabled={book.saving || refusals.hold !== null} onClick={recordThisCalculation}>Record this calculation</button>
         </section>
       );
       break;
@@ -255,8 +259,7 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       }
       body = (
         <section>
-          <label htmlFor="terms-date">Show terms in force on</label>
-          <input id="terms-date" maxLength={10} value={termsDate} onChange={(e) => setTermsDate(e.target.value.slice(0, 10))} />
+          <DateField id="terms-date" label="Show terms in force on" value={termsDate} liveEntry onChange={setTermsDate} />
           {view}
         </section>
       );

@@ -7,13 +7,15 @@ import {
   changeInterestRate, interestTermsInForce, isIsoDate, makeId, todayLocal,
   type Loan,
 } from '@ledvik/ui-shared/loan-model';
+import { DateField } from '@ledvik/ui-shared/dates/field';
+import { DateRefusalScope, useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { Dialog } from '../dialogs/ModalLayer';
 import { OfficialRateHelp } from '../rates/InterestRatesScreen';
 import type { RatesScreenServices } from '../rates/updates';
 import { eventContext } from '../book/commit';
 import { messageOf, type Book } from '../book/book';
 import { InterestMechanicsForm, type MechanicsValue } from '../wizard/InterestMechanics';
-import { reviewEvents, termsOfMechanics } from './TermsDialogs';
+import { Actions, reviewEvents, termsOfMechanics } from './TermsDialogs';
 
 export const rateChangeFallback = 'The interest terms were not saved. No data was changed.';
 
@@ -55,7 +57,10 @@ export function RateChangeDialog({ book, loan, reviewDate, services, onClose, on
   const [state, setState] = useState(() => newRateChange(reviewDate));
   const [error, setError] = useState<string | null>(null);
   const mechanics = needsMechanics(loan, state);
+  // A date a box refused (the effective date or the first capitalisation date) holds the save.
+  const refusals = useDateRefusals();
   const save = async () => {
+    if (refusals.hold !== null) return;
     let change;
     try {
       change = rateChange(book, loan, state, reviewDate);
@@ -71,8 +76,8 @@ export function RateChangeDialog({ book, loan, reviewDate, services, onClose, on
   return (
     <Dialog title="Add rate change" intro="The new rate applies from this date forward. Earlier calculations keep their original rate." onCancel={onClose}>
       <form onSubmit={(e) => { e.preventDefault(); void save(); }}>
-        <label htmlFor={`${id}-from`}>Effective from</label>
-        <input id={`${id}-from`} data-initial-focus maxLength={10} value={state.effectiveFrom} onChange={(e) => set({ effectiveFrom: e.target.value.slice(0, 10) })} />
+        <DateRefusalScope refusals={refusals}>
+        <DateField id={`${id}-from`} label="Effective from" value={state.effectiveFrom} liveEntry onChange={(effectiveFrom) => set({ effectiveFrom })} />
         <label htmlFor={`${id}-kind`}>Interest treatment</label>
         <select id={`${id}-kind`} value={state.bearsInterest} onChange={(e) => set({ bearsInterest: e.target.value as RateChangeState['bearsInterest'] })}>
           <option value="yes">Bears interest at a fixed rate</option>
@@ -108,14 +113,11 @@ export function RateChangeDialog({ book, loan, reviewDate, services, onClose, on
             </label>
           </>
         )}
+        </DateRefusalScope>
         <label htmlFor={`${id}-note`}>Reason or source</label>
         <input id={`${id}-note`} placeholder="For example: signed amendment dated 1 September 2026" value={state.note} onChange={(e) => set({ note: e.target.value.slice(0, 300) })} />
         {error !== null && <p className="field-error" role="alert">{error}</p>}
-        <div className="actions">
-          {onBackToReview && <button type="button" className="link" onClick={onBackToReview}>Back to the review</button>}
-          <button type="button" className="secondary" onClick={onClose}>Cancel</button>
-          <button type="submit" className="primary" disabled={book.saving}>Save rate change</button>
-        </div>
+        <Actions book={book} label="Save rate change" hold={refusals.hold} onClose={onClose} onBackToReview={onBackToReview} />
       </form>
     </Dialog>
   );

@@ -8,6 +8,8 @@ import {
   type AccrualBasis, type AccrualFrequency, type CapitalizationBoundary, type CapitalizationFrequency, type InterestTerms, type Loan,
   type LoanAuditEvent, type LoanStore, type RepaymentChangeForm,
 } from '@ledvik/ui-shared/loan-model';
+import { DateField } from '@ledvik/ui-shared/dates/field';
+import { DateRefusalScope, useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { MoneyInput } from '../dialogs/MoneyInput';
 import { Dialog } from '../dialogs/ModalLayer';
 import { eventContext } from '../book/commit';
@@ -45,13 +47,17 @@ interface ChangeProps {
   onBackToReview?: () => void;
 }
 
-function Actions({ book, label, onClose, onBackToReview }: { book: Book; label: string; onClose: () => void; onBackToReview?: () => void }) {
+/** The dialog's buttons; `hold` (a date box's refusal, named) keeps the save off and says why. */
+export function Actions({ book, label, hold, onClose, onBackToReview }: { book: Book; label: string; hold: string | null; onClose: () => void; onBackToReview?: () => void }) {
   return (
-    <div className="actions">
-      {onBackToReview && <button type="button" className="link" onClick={onBackToReview}>Back to the review</button>}
-      <button type="button" className="secondary" onClick={onClose}>Cancel</button>
-      <button type="submit" className="primary" disabled={book.saving}>{label}</button>
-    </div>
+    <>
+      {hold !== null && <p className="field-error" role="alert">{hold}</p>}
+      <div className="actions">
+        {onBackToReview && <button type="button" className="link" onClick={onBackToReview}>Back to the review</button>}
+        <button type="button" className="secondary" onClick={onClose}>Cancel</button>
+        <button type="submit" className="primary" disabled={book.saving || hold !== null}>{label}</button>
+      </div>
+    </>
   );
 }
 
@@ -76,8 +82,10 @@ export function BasisDialog({ book, loan, reviewDate, onClose, onBackToReview }:
   const [note, setNote] = useState('');
   const [confirmed, setConfirmed] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // A date a box refused (the effective date or the first capitalisation date) holds the save.
+  const refusals = useDateRefusals();
   const save = async () => {
-    if (!confirmed) return;
+    if (!confirmed || refusals.hold !== null) return;
     const ok = await commitOrSay(book, () => {
       const made = changeInterestTerms(loan, effectiveFrom, termsOfMechanics(mechanics), note, { ...eventContext(book.store, 'event-interest'), termId: makeId('term-interest') });
       return { loan: made.loan, events: [made.event, ...reviewEvents(book.store, loan, reviewDate)] };
@@ -87,20 +95,20 @@ export function BasisDialog({ book, loan, reviewDate, onClose, onBackToReview }:
   return (
     <Dialog title="Change interest basis" intro="Record the effective date and agreed mechanics. Earlier terms remain in the audit history." onCancel={onClose}>
       <form onSubmit={(e) => { e.preventDefault(); void save(); }}>
-        <label htmlFor={`${id}-from`}>Effective from</label>
-        <input id={`${id}-from`} data-initial-focus maxLength={10} value={effectiveFrom} onChange={(e) => {
-          const date = e.target.value.slice(0, 10);
+        <DateRefusalScope refusals={refusals}>
+        <DateField id={`${id}-from`} label="Effective from" value={effectiveFrom} liveEntry onChange={(date) => {
           setEffectiveFrom(date);
           setConfirmed(false);
           if (isIsoDate(date)) setMechanics(mechanicsOf(interestTermsInForce(loan.termVersions, date)));
         }} />
         <InterestMechanicsForm value={mechanics} onChange={(m) => { setMechanics(m); setConfirmed(false); }} error={null}
           boundaryContext={{ inceptionDate: loan.inceptionDate, entity: book.store.entities.find((e) => e.id === loan.entityId) ?? null }} />
+        </DateRefusalScope>
         <label htmlFor={`${id}-note`}>Reason or source</label>
         <input id={`${id}-note`} placeholder="For example: signed amendment dated 1 September 2026" value={note} onChange={(e) => setNote(e.target.value.slice(0, 300))} />
         <label className="choice"><input type="checkbox" checked={confirmed} onChange={(e) => setConfirmed(e.target.checked)} /> I confirm these interest mechanics match the agreement.</label>
         {error !== null && <p className="field-error" role="alert">{error}</p>}
-        <Actions book={book} label="Save interest basis" onClose={onClose} onBackToReview={onBackToReview} />
+        <Actions book={book} label="Save interest basis" hold={refusals.hold} onClose={onClose} onBackToReview={onBackToReview} />
       </form>
     </Dialog>
   );
@@ -112,7 +120,10 @@ export function RepaymentDialog({ book, loan, reviewDate, onClose, onBackToRevie
   const [form, setForm] = useState<RepaymentChangeForm>(() => repaymentFormDefaults(loan, start, start));
   const [error, setError] = useState<string | null>(null);
   const set = (patch: Partial<RepaymentChangeForm>) => setForm((f) => ({ ...f, ...patch }));
+  // A date a box refused holds the save.
+  const refusals = useDateRefusals();
   const save = async () => {
+    if (refusals.hold !== null) return;
     const ok = await commitOrSay(book, () => {
       const made = changeRepaymentTerms(loan, form, { ...eventContext(book.store, 'event-repayment'), termId: makeId('term-repayment') });
       return { loan: made.loan, events: [made.event, ...reviewEvents(book.store, loan, reviewDate)] };
@@ -125,11 +136,13 @@ export function RepaymentDialog({ book, loan, reviewDate, onClose, onBackToRevie
       <input id={`${id}-${key}`} value={String(form[key])} onChange={(e) => set({ [key]: e.target.value.slice(0, limit) } as Partial<RepaymentChangeForm>)} />
     </>
   );
+  const dateBox = (key: 'effectiveFrom' | 'maturityDate' | 'firstPaymentDate', label: string) => (
+    <DateField id={`${id}-${key}`} label={label} value={form[key]} liveEntry onChange={(date) => set({ [key]: date })} onProblemChange={refusals.report(label)} />
+  );
   return (
     <Dialog title="Change repayment terms" intro="Record the contractual change and its effective date. The previous terms remain in the history." onCancel={onClose}>
       <form onSubmit={(e) => { e.preventDefault(); void save(); }}>
-        <label htmlFor={`${id}-from`}>Effective from</label>
-        <input id={`${id}-from`} data-initial-focus maxLength={10} value={form.effectiveFrom} onChange={(e) => set({ effectiveFrom: e.target.value.slice(0, 10) })} />
+        {dateBox('effectiveFrom', 'Effective from')}
         <label htmlFor={`${id}-kind`}>Repayment basis</label>
         <select id={`${id}-kind`} value={form.kind} onChange={(e) => set({ kind: e.target.value as RepaymentChangeForm['kind'] })}>
           <option value="on-demand">Repayable on demand</option>
@@ -137,7 +150,7 @@ export function RepaymentDialog({ book, loan, reviewDate, onClose, onBackToRevie
           <option value="fixed-instalment">Scheduled instalments</option>
           <option value="no-plan">No documented terms</option>
         </select>
-        {form.kind === 'fixed-maturity' && input('maturityDate', 'Maturity date', 10)}
+        {form.kind === 'fixed-maturity' && dateBox('maturityDate', 'Maturity date')}
         {form.kind === 'fixed-instalment' && (
           <>
             <label htmlFor={`${id}-instalmentAmount`}>Instalment amount</label>
@@ -147,8 +160,8 @@ export function RepaymentDialog({ book, loan, reviewDate, onClose, onBackToRevie
               <option value="monthly">Monthly</option><option value="quarterly">Quarterly</option>
               <option value="semi-annual">Every six months</option><option value="annual">Annually</option>
             </select>
-            {input('firstPaymentDate', 'First repayment date', 10)}
-            {input('maturityDate', 'Maturity date (optional)', 10)}
+            {dateBox('firstPaymentDate', 'First repayment date')}
+            {dateBox('maturityDate', 'Maturity date (optional)')}
             <label htmlFor={`${id}-comp`}>What does each instalment include?</label>
             <select id={`${id}-comp`} value={form.instalmentComposition} onChange={(e) => set({ instalmentComposition: e.target.value as RepaymentChangeForm['instalmentComposition'] })}>
               <option value="total-payment">Capital and interest</option><option value="capital-only">Capital only</option>
@@ -157,7 +170,7 @@ export function RepaymentDialog({ book, loan, reviewDate, onClose, onBackToRevie
         )}
         {input('note', 'Reason or source', 300)}
         {error !== null && <p className="field-error" role="alert">{error}</p>}
-        <Actions book={book} label="Save repayment change" onClose={onClose} onBackToReview={onBackToReview} />
+        <Actions book={book} label="Save repayment change" hold={refusals.hold} onClose={onClose} onBackToReview={onBackToReview} />
       </form>
     </Dialog>
   );
@@ -170,7 +183,10 @@ export function ReviewDialog({ book, loan, onClose, onContinue }: { book: Book; 
   const [reviewDate, setReviewDate] = useState(todayLocal());
   const [outcome, setOutcome] = useState<ReviewOutcome>('unchanged');
   const [error, setError] = useState<string | null>(null);
+  // A review date the box refused holds the review.
+  const refusals = useDateRefusals();
   const submit = async () => {
+    if (refusals.hold !== null) return;
     if (outcome !== 'unchanged') {
       onContinue(outcome, reviewDate);
       return;
@@ -183,8 +199,7 @@ export function ReviewDialog({ book, loan, onClose, onContinue }: { book: Book; 
   return (
     <Dialog title="Review recorded terms" intro="Confirm whether the agreement still matches Ledvik. You do not need to re-enter unchanged terms." onCancel={onClose}>
       <form onSubmit={(e) => { e.preventDefault(); void submit(); }}>
-        <label htmlFor={`${id}-date`}>Review date</label>
-        <input id={`${id}-date`} data-initial-focus maxLength={10} value={reviewDate} onChange={(e) => setReviewDate(e.target.value.slice(0, 10))} />
+        <DateField id={`${id}-date`} label="Review date" value={reviewDate} liveEntry onChange={setReviewDate} onProblemChange={refusals.report('Review date')} />
         <fieldset>
           <legend>Outcome</legend>
           {choices.map(([value, label]) => (
@@ -195,9 +210,10 @@ export function ReviewDialog({ book, loan, onClose, onContinue }: { book: Book; 
           {outcome === 'unchanged' && <p className="hint">The recorded agreement remains correct.</p>}
         </fieldset>
         {error !== null && <p className="field-error" role="alert">{error}</p>}
+        {refusals.hold !== null && <p className="field-error" role="alert">{refusals.hold}</p>}
         <div className="actions">
           <button type="button" className="secondary" onClick={onClose}>Cancel</button>
-          <button type="submit" className="primary" disabled={book.saving}>{outcome === 'unchanged' ? 'Confirm review' : 'Continue to change'}</button>
+          <button type="submit" className="primary" disabled={book.saving || refusals.hold !== null}>{outcome === 'unchanged' ? 'Confirm review' : 'Continue to change'}</button>
         </div>
       </form>
     </Dialog>

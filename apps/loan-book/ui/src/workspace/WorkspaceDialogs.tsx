@@ -14,6 +14,8 @@ import { messageOf, type Book } from '../book/book';
 import { calculateThrough, verifySubmitWithoutCalculation, verifyWithoutCalculation } from './workspaceLogic';
 import type { Entity } from '@ledvik/ui-shared/loan-model';
 import { displayDate } from '@ledvik/ui-shared/display';
+import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 
 export function movementChange(store: LoanStore, loan: Loan, form: Parameters<typeof addManualMovement>[1]) {
   const context = eventContext(store, 'event-movement');
@@ -26,7 +28,10 @@ export function AddMovementDialog({ book, loan, onClose }: { book: Book; loan: L
   const labels = effectLabels(loan.direction);
   const [form, setForm] = useState({ date: todayLocal(), effect: 'increase' as 'increase' | 'reduce', amount: '', description: '', reference: '' });
   const [error, setError] = useState<string | null>(null);
+  // A date the box refused holds the movement.
+  const refusals = useDateRefusals();
   const save = async () => {
+    if (refusals.hold !== null) return;
     let change;
     try {
       change = movementChange(book.store, loan, form);
@@ -41,8 +46,7 @@ export function AddMovementDialog({ book, loan, onClose }: { book: Book; loan: L
   return (
     <Dialog title="Add a capital movement" intro="For a movement you are recording by hand rather than importing. Interest is not a capital movement — Ledvik works that out from the loan's own terms." onCancel={onClose}>
       <form onSubmit={(e) => { e.preventDefault(); void save(); }}>
-        <label htmlFor={`${id}-date`}>Date</label>
-        <input id={`${id}-date`} data-initial-focus maxLength={10} value={form.date} onChange={set('date', 10)} />
+        <DateField id={`${id}-date`} label="Date" value={form.date} liveEntry onChange={(date) => setForm((f) => ({ ...f, date }))} onProblemChange={refusals.report('Date')} />
         <label htmlFor={`${id}-amount`}>Amount</label>
         <MoneyInput id={`${id}-amount`} value={form.amount} onCommit={(amount) => setForm((f) => ({ ...f, amount }))} />
         <fieldset>
@@ -55,9 +59,10 @@ export function AddMovementDialog({ book, loan, onClose }: { book: Book; loan: L
         <label htmlFor={`${id}-reference`}>Reference</label>
         <input id={`${id}-reference`} placeholder="Journal or cashbook reference" value={form.reference} onChange={set('reference')} />
         {error !== null && <p className="field-error" role="alert">{error}</p>}
+        {refusals.hold !== null && <p className="field-error" role="alert">{refusals.hold}</p>}
         <div className="actions">
           <button type="button" className="secondary" onClick={onClose}>Cancel</button>
-          <button type="submit" className="primary" disabled={book.saving}>Add movement</button>
+          <button type="submit" className="primary" disabled={book.saving || refusals.hold !== null}>Add movement</button>
         </div>
       </form>
     </Dialog>

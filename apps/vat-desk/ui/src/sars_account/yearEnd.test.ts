@@ -202,6 +202,14 @@ describe('the evidence behind the control', () => {
     expect(result.rejectionReasons).toEqual([yearEndRejections.validation]);
   });
 
+  it('waits for review, not rejects, while a movement of a type no rule knows waits for confirmation; rejects once a reviewer rejected it', async () => {
+    const misc = await imported({ ...acrossYearEndStatement, rows: [{ ...acrossYearEnd[0]!, description: 'MISC ADJ' }, ...acrossYearEnd.slice(1)] });
+    expect(misc).toMatchObject({ reviewStatus: 'rejected', active: true, rejectedAt: null });
+    expect(computeYearEndControl(misc, prepared())).toMatchObject({ status: 'review_required', rejectionReasons: [], reviewReasons: [yearEndReviews.notAccepted] });
+    const rejected: StatementRecord = { ...misc, active: false, rejectedBy: 'Sipho Dlamini', rejectedAt: '2025-04-07T09:30:00.000Z', rejectionReason: 'Wrong client.' };
+    expect(computeYearEndControl(rejected, prepared())).toMatchObject({ status: 'rejected', rejectionReasons: [yearEndRejections.validation] });
+  });
+
   it('shows unallocated payments printed without an amount as unavailable, and still completes', async () => {
     const result = computeYearEndControl(await acceptedRecord({ ...acrossYearEndStatement, after: acrossYearEndAfter('') }), prepared());
     expect(result).toMatchObject({ unallocatedPaymentsCents: null, status: 'complete', finalSupportedAmountCents: 50000 });

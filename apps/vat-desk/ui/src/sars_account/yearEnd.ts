@@ -9,7 +9,7 @@
 import { daysInMonth } from '@ledvik/ui-shared/dates';
 import { differenceCents, sumCents, validateStatementModel } from '../statements/checks';
 import { effectiveTaxPeriod, groupedUnderControls, type StatementTransaction } from '../statements/model';
-import type { StatementRecord, StatementStore, YearEndControl, YearEndReconcilingItem } from '../statements/store';
+import { failsOnlyOnClassification, shownReviewStatus, type StatementRecord, type StatementStore, type YearEndControl, type YearEndReconcilingItem } from '../statements/store';
 import type { VatClient } from '../document/document';
 
 export const yearEndRejections = {
@@ -221,7 +221,12 @@ export function computeYearEndControl(record: StatementRecord, control: YearEndC
   else if (reportingDate < source.statementPeriodStart || reportingDate > source.statementPeriodEnd) rejections.push(yearEndRejections.coverage);
 
   // The evidence behind it.
-  if (validateStatementModel(record.model).outcome === 'rejected') rejections.push(yearEndRejections.validation);
+  // A statement kept in use while movements of a type no rule knows wait for
+  // the reviewer's confirmation is open to review, not rejected: the control
+  // waits for its acceptance.
+  const validation = validateStatementModel(record.model);
+  const awaitsConfirmation = shownReviewStatus(record) === 'full_manual_review_required' && failsOnlyOnClassification(validation);
+  if (validation.outcome === 'rejected' && !awaitsConfirmation) rejections.push(yearEndRejections.validation);
   if (record.reviewStatus !== 'accepted') reviews.push(yearEndReviews.notAccepted);
 
   // The cut-off of each VAT and Diesel group.

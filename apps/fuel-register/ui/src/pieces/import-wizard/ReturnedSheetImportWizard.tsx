@@ -5,7 +5,8 @@
 // the company, the sheet and the document it began from before it writes.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { captureDate, type CaptureRow } from '../../rules/capture/captureRows';
+import type { CaptureRow } from '../../rules/capture/captureRows';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import type { DieselDocument } from '../../document/claimDocument';
 import { ModalLayer } from '../help/ModalLayer';
 import { activeRunOf, type ImportPlan } from '../../rules/review/applyImport';
@@ -22,6 +23,7 @@ import { WIZARD_STEPS } from '../../services/intake/wizard/importSummary';
 import { pageReadingServices, recognisePageImage } from '../../services/intake/wizard/pageReading';
 import { flaggedRowsLine, rowFlags, type FlaggedCell } from '../../services/intake/wizard/rowFlags';
 import { alternativesOf, closeCorrection, failureMessage, wholeReadingFailure, closePlaceholder, progressText, reviewableFields, type ReviewableField } from '../../services/intake/wizard/wizardTexts';
+import { RowDateCell } from './RowDateCell';
 import './importWizard.css';
 
 /** What the wizard reaches of the desktop program: its commands and the open dialog. */
@@ -123,6 +125,8 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
   const [paperEntry, setPaperEntry] = useState('');
   const [correction, setCorrection] = useState('');
   const [crops, setCrops] = useState<Map<string, Crop>>(new Map());
+  // A row date the grid refused holds the step on: the row keeps the date it had.
+  const dateRefusals = useDateRefusals();
 
   // The live state the asynchronous steps check: raised on every change of company or sheet and at teardown.
   const generation = useRef(0);
@@ -552,17 +556,12 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
                     {row.voided && ' VOID'}
                   </td>
                   <td>
-                    <input
-                      aria-label={`Row ${row.rowNumber} date`}
-                      placeholder="dd/mm/yyyy"
+                    <RowDateCell
+                      label={`Row ${row.rowNumber} date`}
                       value={row.date}
                       disabled={cellDisabled(row)}
-                      onChange={(e) => props.onUpdateRow(row.id, { date: e.target.value })}
-                      onBlur={(e) => {
-                        // Kept as typed until it reads as a date; then held as YYYY-MM-DD.
-                        const read = captureDate(e.target.value);
-                        if (read !== null && read !== row.date) props.onUpdateRow(row.id, { date: read });
-                      }}
+                      onDate={(date) => props.onUpdateRow(row.id, { date })}
+                      onProblemChange={dateRefusals.report(`Row ${row.rowNumber} date`)}
                     />
                     {flagOf(row, 'date')}
                   </td>
@@ -706,9 +705,14 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
           <button type="button" onClick={() => setStep(1)}>
             Back
           </button>
-          <button type="button" disabled={!run} onClick={() => setStep(3)}>
+          <button type="button" disabled={!run || dateRefusals.hold !== null} onClick={() => setStep(3)}>
             Continue — reconcile to the paper
           </button>
+          {dateRefusals.hold !== null && (
+            <p className="import-row-problem" role="alert">
+              {dateRefusals.hold}
+            </p>
+          )}
         </section>
       )}
 

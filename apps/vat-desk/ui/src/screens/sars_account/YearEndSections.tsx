@@ -96,6 +96,7 @@ export function YearEndSections({ client, record, evidence, onUpdateEvidence, on
           <DateField label="Reporting date" value={control.reportingDate} onChange={(reportingDate) => edit({ reportingDate })} />
           <CommitField
             label="Books VAT control balance"
+            className="vat-books-balance"
             shown={plainCents(control.booksVatControlBalanceCents)}
             plain={plainCents(control.booksVatControlBalanceCents)}
             placeholder="Signed amount, for example -50.00"
