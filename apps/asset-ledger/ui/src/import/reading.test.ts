@@ -5,6 +5,7 @@ import {
   acceptDuplicateRows,
   crossRowStep,
   duplicateMessage,
+  HashTally,
   identicalRowsWarning,
   importIssueGroups,
   invalidTakeOnMessage,
@@ -327,6 +328,38 @@ describe('cross-row checks', () => {
       ['A-2', second, 'Furniture', '2024-02-01', 500, 5],
     ]);
     expect(rows.map((r) => r.warnings.includes(identicalRowsWarning))).toEqual([alike, alike]);
+  });
+
+  it.each([
+    ['the same cells in another column order', ['Oak desk', '2024-01-01', 500, 5], true],
+    ['a cell differing only in case and punctuation', ['OAK-DESK', '2024-01-01', 500, 5], true],
+    ['one cell differing', ['Oak desk', '2024-01-02', 500, 5], false],
+    ['a cell blank that the other leaves out', ['Oak desk', '2024-01-01', 500, 5, ''], true],
+  ])('takes rows of two class tabs as alike by their source cells: %s', (_what, second, alike) => {
+    // The tabs give the classes, so only the rows' source cells can make them alike.
+    const rows = readBook(
+      book(
+        sheet('Computer', [['Description', 'Purchase Date', 'Cost', 'Useful Life'], ['Oak desk', '2024-01-01', 500, 5]]),
+        sheet('Machinery', [['Purchase Date', 'Description', 'Useful Life', 'Cost', 'Serial'], [second[1]!, second[0]!, second[3]!, second[2]!, second[4] ?? '']]),
+      ),
+    ).rows;
+    expect(rows.map((r) => [r.parsed.assetClass, r.status, r.warnings.includes(identicalRowsWarning)])).toEqual([
+      ['Computer', 'valid', alike],
+      ['Machinery', 'valid', alike],
+    ]);
+  });
+
+  it('counts each hash up to twice, however full its table grows', () => {
+    const tally = new HashTally(2);
+    // Hashes alike in their low bits land on one slot of every size of table.
+    const hashes = Array.from({ length: 5000 }, (_, i) => (i << 16) | 7);
+    hashes.forEach((h) => tally.add(h));
+    hashes.filter((_, i) => i % 3 === 0).forEach((h) => tally.add(h));
+    tally.add(-1);
+    tally.add(-1);
+    tally.add(-1);
+    expect(hashes.map((h, i) => tally.repeated(h) === (i % 3 === 0)).every(Boolean)).toBe(true);
+    expect([tally.repeated(-1), tally.repeated(0), tally.repeated(8)]).toEqual([true, false, false]);
   });
 
   it('hands the window back while it counts the keys of many rows alike, not after all of them', () => {

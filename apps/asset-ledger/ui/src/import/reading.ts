@@ -225,7 +225,8 @@ interface StagingFile {
   honourRededer: boolean;
   nextRowNumber: number;
   unmapped: string[];
-  keys: DuplicateKeyCache;
+  /** Kept only when the file's rows are checked across again after their sheets'. */
+  keys: DuplicateKeyCache | undefined;
 }
 
 function isBlankRecord(record: SourceRecord): boolean {
@@ -360,7 +361,7 @@ export function* stageWorkbookInBatches(
     honourRededer: decisions.honourRededer,
     nextRowNumber: 1,
     unmapped: [],
-    keys: new Map(),
+    keys: assetSheets.length > 1 ? new Map() : undefined,
   };
   const rows: StagedImportRow[] = [];
   let checked = 0;
@@ -442,7 +443,7 @@ export function* stageCsv(
     if (k % 10_000 === 0) yield { checked: 0, total };
   }
   yield { checked: 0, total: records.length };
-  const file: StagingFile = { registerAssets, context, mode, customClassSet: new Set(), honourRededer: false, nextRowNumber: 1, unmapped: [], keys: new Map() };
+  const file: StagingFile = { registerAssets, context, mode, customClassSet: new Set(), honourRededer: false, nextRowNumber: 1, unmapped: [], keys: undefined };
   const rows: StagedImportRow[] = [];
   const stage = stageSheet(file, 'csv', undefined, undefined, headings.filter((h) => h !== ''), records, rows);
   for (let step = stage.next(); !step.done; step = stage.next()) yield { checked: step.value, total: records.length };
@@ -681,37 +682,167 @@ function isCleanedTakeOnLayout(row: StagedImportRow): boolean {
 }
 
 type RowKeys = { strong: string[]; weak: string[] };
-type HashedKeys = { strong: number[]; weak: number[] };
 
 /**
- * The hashes of the rows' duplicate keys, made once for a sheet's pass and
- * the file's (a row's fields do not change between the two), and let go
- * with the read. Only hashes are kept, not the keys' texts, which for a
- * large file would outweigh its rows; rows that share a hash are then
- * compared by their exact keys, so a collision never marks a row.
+ * The hashes of the rows' duplicate keys, strong and weak together, made
+ * once for a sheet's pass and the file's (a row's fields do not change
+ * between the two), and let go with the read. Only hashes are kept, not the
+ * keys' texts, which for a large file would outweigh its rows; rows that
+ * share a hash are then compared by their exact keys, so a collision never
+ * marks a row.
  */
-export type DuplicateKeyCache = Map<StagedImportRow, HashedKeys>;
+export type DuplicateKeyCache = Map<StagedImportRow, readonly number[]>;
 
-/** A 53-bit hash of a text: one 32-bit hash of its UTF-16 units whole, 21 bits of a second. */
-function keyHash(text: string): number {
-  let first = 0x811c9dc5;
-  let second = 0x9747b28c;
-  for (let i = 0; i < text.length; i++) {
-    const unit = text.charCodeAt(i);
-    first = Math.imul(first ^ unit, 0x01000193);
-    second = Math.imul(second ^ unit, 0x5bd1e995);
-    second ^= second >>> 15;
-  }
-  return (first >>> 0) * 0x200000 + (second >>> 11);
+const fnvStart = 0x811c9dc5;
+const fnvPrime = 0x01000193;
+
+/** The 32-bit FNV-1a hash `h` carried on over a text's UTF-16 units. */
+function fnvText(h: number, text: string): number {
+  for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), fnvPrime);
+  return h;
 }
 
-function hashedKeys(row: StagedImportRow, cache: DuplicateKeyCache): HashedKeys {
-  const known = cache.get(row);
+// The length of the words fnvWords last hashed.
+let hashedWordsLength = 0;
+
+/** fnvText of normalisedWords(text), without making the words for a plain ASCII text; their length in `hashedWordsLength`. */
+function fnvWords(start: number, text: string): number {
+  let h = start;
+  let length = 0;
+  let gap = false;
+  for (let i = 0; i < text.length; i++) {
+    let unit = text.charCodeAt(i);
+    if (unit > 0x7f) {
+      const words = normalisedWords(text);
+      hashedWordsLength = words.length;
+      return fnvText(start, words);
+    }
+    if (unit >= 0x41 && unit <= 0x5a) unit += 0x20;
+    if ((unit >= 0x61 && unit <= 0x7a) || (unit >= 0x30 && unit <= 0x39)) {
+      if (gap && length > 0) {
+        h = Math.imul(h ^ 0x20, fnvPrime);
+        length++;
+      }
+      gap = false;
+      h = Math.imul(h ^ unit, fnvPrime);
+      length++;
+    } else gap = true;
+  }
+  hashedWordsLength = length;
+  return h;
+}
+
+/** A hash's bits mixed, so that its low bits spread. */
+function mixHash(h: number): number {
+  h ^= h >>> 16;
+  h = Math.imul(h, 0x85ebca6b);
+  h ^= h >>> 13;
+  h = Math.imul(h, 0xc2b2ae35);
+  return h ^ (h >>> 16);
+}
+
+/** The hash of a key of the given kind whose parts hash to `parts`. */
+function keyOfParts(kind: number, ...parts: number[]): number {
+  let h = kind;
+  for (const part of parts) h = Math.imul(h ^ mixHash(part), fnvPrime);
+  return mixHash(h);
+}
+
+/**
+ * The hashes of a row's duplicate keys (those of rowKeys, strong and weak
+ * together), made from the fields' pieces without making the keys' texts:
+ * rows with the same key have the same hash. The source-row key's pairs are
+ * summed, not sorted, so that their order does not count, as the sorted
+ * text's does not.
+ */
+function rowKeyHashes(row: StagedImportRow): number[] {
+  const p = row.parsed;
+  const code = fnvWords(fnvStart, p.code ?? '');
+  const hasCode = hashedWordsLength > 0;
+  const name = fnvWords(fnvStart, p.name ?? '');
+  const hasName = hashedWordsLength > 0;
+  const costText = p.cost === undefined ? '' : p.cost.toFixed(2);
+  const cost = fnvText(fnvStart, costText);
+  const hashes: number[] = [];
+  if (hasCode && costText) hashes.push(keyOfParts(1, code, cost));
+  if (hasCode && hasName) hashes.push(keyOfParts(2, code, name));
+  if (hasName && costText) hashes.push(keyOfParts(3, name, fnvWords(fnvStart, p.assetClass ?? ''), cost));
+  if (hasName && costText) {
+    const reference = fnvWords(fnvStart, referenceOf(row));
+    if (hashedWordsLength > 0) hashes.push(keyOfParts(4, reference, name, cost));
+  }
+  let pairs = 0;
+  let length = -1;
+  let sum = 0;
+  for (const k of Object.keys(row.raw)) {
+    if (k === sheetColumn) continue;
+    const heading = normalisedHeading(k);
+    const pair = fnvWords(Math.imul(fnvText(fnvStart, heading) ^ 0x3d, fnvPrime), row.raw[k]!);
+    if (hashedWordsLength === 0) continue;
+    pairs++;
+    length += heading.length + 1 + hashedWordsLength + 1;
+    sum = (sum + mixHash(pair)) | 0;
+  }
+  if (pairs > 0 && length > 10) hashes.push(keyOfParts(5, sum));
+  return hashes;
+}
+
+function keyHashes(row: StagedImportRow, cache: DuplicateKeyCache | undefined): readonly number[] {
+  const known = cache?.get(row);
   if (known) return known;
-  const { strong, weak } = rowKeys(row);
-  const hashed = { strong: strong.map(keyHash), weak: weak.map(keyHash) };
-  cache.set(row, hashed);
-  return hashed;
+  const hashes = rowKeyHashes(row);
+  cache?.set(row, hashes);
+  return hashes;
+}
+
+/**
+ * How often each 32-bit hash was seen, up to twice: an open-addressed table
+ * of typed arrays, so that counting the keys of many rows makes no objects.
+ */
+export class HashTally {
+  private hashes: Int32Array;
+  private counts: Uint8Array;
+  private used = 0;
+
+  constructor(expected = 16) {
+    let size = 16;
+    while (size < expected * 2) size *= 2;
+    this.hashes = new Int32Array(size);
+    this.counts = new Uint8Array(size);
+  }
+
+  private slot(hash: number): number {
+    const mask = this.hashes.length - 1;
+    let at = hash & mask;
+    while (this.counts[at] !== 0 && this.hashes[at] !== hash) at = (at + 1) & mask;
+    return at;
+  }
+
+  add(hash: number): void {
+    const at = this.slot(hash);
+    if (this.counts[at] === 0) {
+      this.hashes[at] = hash;
+      this.counts[at] = 1;
+      if (++this.used * 2 > this.hashes.length) this.grow();
+    } else this.counts[at] = 2;
+  }
+
+  /** Whether the hash was added more than once. */
+  repeated(hash: number): boolean {
+    return this.counts[this.slot(hash)] === 2;
+  }
+
+  private grow(): void {
+    const { hashes, counts } = this;
+    this.hashes = new Int32Array(hashes.length * 2);
+    this.counts = new Uint8Array(hashes.length * 2);
+    for (let i = 0; i < hashes.length; i++) {
+      if (counts[i] === 0) continue;
+      const at = this.slot(hashes[i]!);
+      this.hashes[at] = hashes[i]!;
+      this.counts[at] = counts[i]!;
+    }
+  }
 }
 
 function rowKeys(row: StagedImportRow): RowKeys {
@@ -733,7 +864,7 @@ function rowKeys(row: StagedImportRow): RowKeys {
 }
 
 /** Marks totals and headings, impossible take-on figures and duplicates among the rows. */
-export function crossRowChecks(rows: StagedImportRow[], mode: ImportMode, cache: DuplicateKeyCache = new Map()): void {
+export function crossRowChecks(rows: StagedImportRow[], mode: ImportMode, cache?: DuplicateKeyCache): void {
   for (const step of crossRowCheckSteps(rows, mode, cache)) void step;
 }
 
@@ -745,7 +876,7 @@ export const crossRowStep = 2000;
  * `crossRowStep` rows of each pass, so that a reader can hand the window
  * back between them; the marks are the same.
  */
-export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, cache: DuplicateKeyCache = new Map()): Generator<void, void, void> {
+export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, cache?: DuplicateKeyCache): Generator<void, void, void> {
   for (let i = 0; i < rows.length; i++) {
     const row = rows[i]!;
     if (isTotalOrHeadingRow(row)) addError(row, 'row', totalRowMessage);
@@ -754,24 +885,31 @@ export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, c
   }
 
   const candidates: StagedImportRow[] = [];
-  const hashed: HashedKeys[] = [];
-  const hashCounts = new Map<number, number>();
+  // Every candidate's hashes one after another; the candidate's own end after them.
+  const hashes: number[] = [];
+  const ends: number[] = [];
+  const tally = new HashTally(rows.length * 3);
   for (let i = 0; i < rows.length; i++) {
     const r = rows[i]!;
     if (!r.isUpdate && r.status !== 'error') {
-      const keys = hashedKeys(r, cache);
+      for (const h of keyHashes(r, cache)) {
+        hashes.push(h);
+        tally.add(h);
+      }
       candidates.push(r);
-      hashed.push(keys);
-      for (const h of keys.strong) hashCounts.set(h, (hashCounts.get(h) ?? 0) + 1);
-      for (const h of keys.weak) hashCounts.set(h, (hashCounts.get(h) ?? 0) + 1);
+      ends.push(hashes.length);
     }
     if ((i + 1) % crossRowStep === 0) yield;
   }
   // A row none of whose hashes another key shares has no duplicate; the others are compared by their keys.
-  const shared = (h: number) => hashCounts.get(h)! > 1;
   const keysOf = new Map<StagedImportRow, RowKeys>();
   for (let i = 0; i < candidates.length; i++) {
-    if (hashed[i]!.strong.some(shared) || hashed[i]!.weak.some(shared)) keysOf.set(candidates[i]!, rowKeys(candidates[i]!));
+    for (let at = i === 0 ? 0 : ends[i - 1]!; at < ends[i]!; at++) {
+      if (tally.repeated(hashes[at]!)) {
+        keysOf.set(candidates[i]!, rowKeys(candidates[i]!));
+        break;
+      }
+    }
     if ((i + 1) % crossRowStep === 0) yield;
   }
   const counts = new Map<string, number>();
