@@ -121,10 +121,7 @@ function* readSheetGridSteps(sheet: Pick<GridSheet, 'name' | 'cells'> & Partial<
     if (cell.row > lastRow) lastRow = cell.row;
     if (++done % gridStep === 0) yield;
   }
-  for (let i = 0; i < rows.length; i++) {
-    rows[i] = Array.from(rows[i]!, (t) => t ?? '');
-    if ((i + 1) % gridStep === 0) yield;
-  }
+  // The rows are filled from their first column on, so that none has a hole.
   return { name: sheet.name, hidden: sheet.hidden ?? false, rows, firstRow, lastRow };
 }
 
@@ -230,7 +227,7 @@ interface StagingFile {
 }
 
 function isBlankRecord(record: SourceRecord): boolean {
-  for (const [k, v] of Object.entries(record)) if (k !== sheetColumn && v.trim() !== '') return false;
+  for (const k in record) if (k !== sheetColumn && record[k]!.trim() !== '') return false;
   return true;
 }
 

@@ -363,9 +363,15 @@ function takeOnFigures(p: ParsedAsset): Asset {
   return { code: p.code ?? '', name: p.name ?? '', assetClass: p.assetClass ?? '', purchaseDate, takeOnDate, cost, residualValue, usefulLife, takeOnAccDepreciation };
 }
 
+// The year end last made: a file's rows share one.
+let lastYearEnd = { year: Number.NaN, month: Number.NaN, text: '' };
+
 function lastDayOfMonth(year: number, month: number): string {
+  if (year === lastYearEnd.year && month === lastYearEnd.month) return lastYearEnd.text;
   const d = new Date(Date.UTC(year, month, 0));
-  return `${year}-${String(month).padStart(2, '0')}-${String(d.getUTCDate()).padStart(2, '0')}`;
+  const text = `${year}-${String(month).padStart(2, '0')}-${String(d.getUTCDate()).padStart(2, '0')}`;
+  lastYearEnd = { year, month, text };
+  return text;
 }
 
 /** The warning for a take-on date ("YYYY-MM-DD") on the first day of a financial year ending in `fyEndMonth`; none otherwise. */
