@@ -236,6 +236,34 @@ describe('cross-row checks', () => {
     expect(row!.status).toBe('error');
   });
 
+  it.each([
+    ['Total', 'Furniture', 500, true],
+    ['TOTAL FIXED ASSETS', '', 500, true],
+    ['Grand   total: assets', '', 900, true],
+    ['Sub-total', 'Furniture', 500, true],
+    ['Sub- total', '', 500, true],
+    ['Tot-al', '', 500, false],
+    ['Con- trol account', '', 500, true],
+    ['Notes', '', '', true],
+    ['heading', '', '', true],
+    ['Fixtures & fittings total', 'Furniture', 500, false],
+    ['Total & control', '', 500, true],
+    ['Totaal', '', 500, true],
+    ['Total (see note)', 'Furniture', 500, true],
+    ['Deferred tax', '', 500, true],
+    ['Office desk', 'Furniture', 500, false],
+    ['Notebook stand', 'Furniture', 500, false],
+    ['Tea trolley', 'Furniture', 500, false],
+    ['Desk: oak, 2 drawers (grey)', 'Furniture', 500, false],
+    ['Café table', 'Furniture', 500, false],
+    ['Totalstation', 'Machinery', 500, false],
+  ])('takes the name %s (class %s, cost %s) as a total or heading: %s', (name, className, cost, total) => {
+    const [byName] = stageLines([['', name, className, '2024-01-01', cost, 5]]);
+    const [byFirstCell] = stageLines([[name, 'Office chair', className, '2024-01-01', cost, 5]]);
+    const marked = (row: typeof byName) => row!.errors.some((e) => e.message === totalRowMessage);
+    expect([marked(byName), marked(byFirstCell)]).toEqual([total, total]);
+  });
+
   it('leaves an asset whose name merely mentions a total alone', () => {
     const [row] = stageLines([['T-1', 'Totalstation survey instrument', 'Machinery', '2024-01-01', 9000, 5]]);
     expect(row!.errors).toEqual([]);

@@ -18,7 +18,7 @@ import {
   type StagedImportRow,
   type ValidationContext,
 } from './rows';
-import { isTotalRow, mapImportHeaders, matchAssetClass, sheetColumn, type ImportField } from './vocabulary';
+import { isTotalRow, mapImportHeaders, matchAssetClass, mayBeTotalText, sheetColumn, type ImportField } from './vocabulary';
 
 export interface ImportReadResult {
   rows: StagedImportRow[];
@@ -254,7 +254,7 @@ function* stageSheet(
     const record = records[i]!;
     if (!isBlankRecord(record)) {
       const parsed = parseImportRow(record, headers, sheetName, customClass, file.honourRededer);
-      const existing = parsed.code ? byCode.get(parsed.code.toLowerCase()) : undefined;
+      const existing = parsed.code && byCode.size > 0 ? byCode.get(parsed.code.toLowerCase()) : undefined;
       const row: StagedImportRow = {
         id: `${sheetKey}_${i}`,
         rowNumber: file.nextRowNumber++,
@@ -265,8 +265,11 @@ function* stageSheet(
         warnings: [],
         fieldWarnings: [],
         legacyFlags: [],
-        ...(existing ? { existingCode: existing.code, isUpdate: true } : {}),
       };
+      if (existing) {
+        row.existingCode = existing.code;
+        row.isUpdate = true;
+      }
       sheetRows.push(validateImportRow(row, file.context, file.mode, file.customClassSet));
     }
     if ((i + 1) % 500 === 0) yield i + 1;
@@ -615,9 +618,14 @@ function firstNonBlankCell(row: StagedImportRow): string {
   return '';
 }
 
+// Plain ASCII with neither hyphen nor ampersand: a text whose row-text form is its normalised words.
+const plainWordsText = /^[\x00-\x25\x27-\x2c\x2e-\x7f]*$/;
+
 function looksLikeTotalOrHeading(text: string, row: StagedImportRow): boolean {
   const words = normalisedWords(text);
   if (words === '') return false;
+  // Most names hold no piece of a total phrase, nor of the plain total and heading names.
+  if (plainWordsText.test(text) && !mayBeTotalText(words) && !words.includes('note') && !words.includes('heading')) return false;
   const p = row.parsed;
   return (
     isTotalRow({ description: text, code: p.code ?? '', purchaseDate: p.purchaseDate ?? '', cost: p.cost }) ||
@@ -738,6 +746,19 @@ function mixHash(h: number): number {
   return h ^ (h >>> 16);
 }
 
+// A sheet's few headings, each hashed with its "=" once rather than once a row.
+const headingHashes = new Map<string, { hash: number; length: number }>();
+function hashedHeading(heading: string): { hash: number; length: number } {
+  let hashed = headingHashes.get(heading);
+  if (hashed === undefined) {
+    const words = normalisedHeading(heading);
+    hashed = { hash: Math.imul(fnvText(fnvStart, words) ^ 0x3d, fnvPrime), length: words.length };
+    if (headingHashes.size > 10_000) headingHashes.clear();
+    headingHashes.set(heading, hashed);
+  }
+  return hashed;
+}
+
 /** The hash of a key of the given kind whose parts hash to `parts`. */
 function keyOfParts(kind: number, ...parts: number[]): number {
   let h = kind;
@@ -773,8 +794,8 @@ function rowKeyHashes(row: StagedImportRow): number[] {
   let sum = 0;
   for (const k of Object.keys(row.raw)) {
     if (k === sheetColumn) continue;
-    const heading = normalisedHeading(k);
-    const pair = fnvWords(Math.imul(fnvText(fnvStart, heading) ^ 0x3d, fnvPrime), row.raw[k]!);
+    const heading = hashedHeading(k);
+    const pair = fnvWords(heading.hash, row.raw[k]!);
     if (hashedWordsLength === 0) continue;
     pairs++;
     length += heading.length + 1 + hashedWordsLength + 1;
@@ -885,7 +906,7 @@ export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, c
   // Every candidate's hashes one after another; the candidate's own end after them.
   const hashes: number[] = [];
   const ends: number[] = [];
-  const tally = new HashTally(rows.length * 3);
+  const tally = new HashTally(rows.length * 5);
   for (let i = 0; i < rows.length; i++) {
     const r = rows[i]!;
     if (!r.isUpdate && r.status !== 'error') {

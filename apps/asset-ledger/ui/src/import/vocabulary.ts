@@ -365,6 +365,11 @@ function isTotalText(t: string): boolean {
 const totalWordPieces = ['tot', 'control', 'reconcil', 'rekonsiliasie', 'tax', 'recoupment', 'mv residual value', 'qrm recalc', 'test', 'depreciation', 'acc profit loss'];
 const hasTotalWord = (t: string): boolean => totalWordPieces.some((piece) => t.includes(piece));
 
+/** Whether a row text (as normaliseRowText gives it) holds a piece of any total phrase; without one, it is no total. */
+export function mayBeTotalText(t: string): boolean {
+  return hasTotalWord(t);
+}
+
 export interface TotalCheckRow {
   description: unknown;
   code: unknown;
