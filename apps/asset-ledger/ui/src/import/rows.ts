@@ -39,7 +39,7 @@ import {
   usefulLifeError,
   usefulLifeOutsideClassRange,
 } from './values';
-import { cellText, findFieldValue, matchAssetClass, type ImportField } from './vocabulary';
+import { cellText, fieldTexts, findFieldValue, matchAssetClass, type ImportField } from './vocabulary';
 
 export type ImportMode = 'strict' | 'legacy';
 export type LegacyFlag = 'missing-purchase-date' | 'unreadable-purchase-date' | 'residual-equals-cost' | 'missing-lease-term';
@@ -241,15 +241,8 @@ export function fullyDepreciated(p: Pick<ParsedAsset, 'cost' | 'residualValue' |
 
 /** The raw text of each field a row's checks look at, found once per row. */
 function rawReader(row: StagedImportRow): (field: ImportField) => string {
-  const seen = new Map<ImportField, string>();
-  return (field) => {
-    let text = seen.get(field);
-    if (text === undefined) {
-      text = findFieldValue(row.raw, field)?.text ?? '';
-      seen.set(field, text);
-    }
-    return text;
-  };
+  const texts = fieldTexts(row.raw);
+  return (field) => texts[field] ?? '';
 }
 
 /**
