@@ -377,17 +377,20 @@ describe('cross-row checks', () => {
     ]);
   });
 
-  it('counts each hash up to twice, however full its table grows', () => {
-    const tally = new HashTally(2);
+  it('names the owners of every hash added more than once, however full its table grows', () => {
+    const owners = 6000;
+    const tally = new HashTally(owners, 2);
     // Hashes alike in their low bits land on one slot of every size of table.
-    const hashes = Array.from({ length: 5000 }, (_, i) => (i << 16) | 7);
-    hashes.forEach((h) => tally.add(h));
-    hashes.filter((_, i) => i % 3 === 0).forEach((h) => tally.add(h));
-    tally.add(-1);
-    tally.add(-1);
-    tally.add(-1);
-    expect(hashes.map((h, i) => tally.repeated(h) === (i % 3 === 0)).every(Boolean)).toBe(true);
-    expect([tally.repeated(-1), tally.repeated(0), tally.repeated(8)]).toEqual([true, false, false]);
+    const hashOf = (i: number) => (i << 16) | 7;
+    for (let i = 0; i < 5000; i++) tally.add(hashOf(i), i);
+    // Owners 5000 on add a hash of an owner below 5000 divisible by 3, or one of their own twice, or -1 once.
+    for (let i = 0; i < 5000; i += 3) tally.add(hashOf(i), 5000 + (i % 600));
+    tally.add(hashOf(9000), 5900);
+    tally.add(hashOf(9000), 5900);
+    tally.add(-1, 5950);
+    const shares = Array.from({ length: owners }, (_, i) => tally.shares(i));
+    const expected = Array.from({ length: owners }, (_, i) => (i < 5000 ? i % 3 === 0 : i < 5600 ? i % 3 === 5000 % 3 : i === 5900));
+    expect(shares).toEqual(expected);
   });
 
   it('hands the window back while it counts the keys of many rows alike, not after all of them', () => {

@@ -814,51 +814,58 @@ function keyHashes(row: StagedImportRow, cache: DuplicateKeyCache | undefined): 
 }
 
 /**
- * How often each 32-bit hash was seen, up to twice: an open-addressed table
- * of typed arrays, so that counting the keys of many rows makes no objects.
+ * Which owners (numbered from 0) added a 32-bit hash that was added more than
+ * once: an open-addressed table holding each hash beside its first owner in
+ * one typed array, so that tallying the keys of many rows makes no objects
+ * and each key is looked up once.
  */
 export class HashTally {
-  private hashes: Int32Array;
-  private counts: Uint8Array;
+  // Two numbers a slot: the hash, then its first owner plus 1 (0 for an empty slot).
+  private slots: Int32Array;
   private used = 0;
+  private readonly sharing: Uint8Array;
 
-  constructor(expected = 16) {
+  constructor(owners: number, expectedHashes = 16) {
     let size = 16;
-    while (size < expected * 2) size *= 2;
-    this.hashes = new Int32Array(size);
-    this.counts = new Uint8Array(size);
+    while (size < expectedHashes * 2) size *= 2;
+    this.slots = new Int32Array(size * 2);
+    this.sharing = new Uint8Array(owners);
   }
 
   private slot(hash: number): number {
-    const mask = this.hashes.length - 1;
-    let at = hash & mask;
-    while (this.counts[at] !== 0 && this.hashes[at] !== hash) at = (at + 1) & mask;
+    const { slots } = this;
+    const mask = (slots.length >> 1) - 1;
+    let at = (hash & mask) << 1;
+    while (slots[at + 1] !== 0 && slots[at] !== hash) at = (at + 2) & (slots.length - 1);
     return at;
   }
 
-  add(hash: number): void {
+  add(hash: number, owner: number): void {
     const at = this.slot(hash);
-    if (this.counts[at] === 0) {
-      this.hashes[at] = hash;
-      this.counts[at] = 1;
-      if (++this.used * 2 > this.hashes.length) this.grow();
-    } else this.counts[at] = 2;
+    const first = this.slots[at + 1]!;
+    if (first === 0) {
+      this.slots[at] = hash;
+      this.slots[at + 1] = owner + 1;
+      if (++this.used * 4 > this.slots.length) this.grow();
+    } else {
+      this.sharing[first - 1] = 1;
+      this.sharing[owner] = 1;
+    }
   }
 
-  /** Whether the hash was added more than once. */
-  repeated(hash: number): boolean {
-    return this.counts[this.slot(hash)] === 2;
+  /** Whether one of the owner's hashes was added more than once. */
+  shares(owner: number): boolean {
+    return this.sharing[owner] === 1;
   }
 
   private grow(): void {
-    const { hashes, counts } = this;
-    this.hashes = new Int32Array(hashes.length * 2);
-    this.counts = new Uint8Array(hashes.length * 2);
-    for (let i = 0; i < hashes.length; i++) {
-      if (counts[i] === 0) continue;
-      const at = this.slot(hashes[i]!);
-      this.hashes[at] = hashes[i]!;
-      this.counts[at] = counts[i]!;
+    const old = this.slots;
+    this.slots = new Int32Array(old.length * 2);
+    for (let i = 0; i < old.length; i += 2) {
+      if (old[i + 1] === 0) continue;
+      const at = this.slot(old[i]!);
+      this.slots[at] = old[i]!;
+      this.slots[at + 1] = old[i + 1]!;
     }
   }
 }
@@ -903,31 +910,21 @@ export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, c
   }
 
   const candidates: StagedImportRow[] = [];
-  // Every candidate's hashes one after another; the candidate's own end after them.
-  const hashes: number[] = [];
-  const ends: number[] = [];
-  const tally = new HashTally(rows.length * 5);
+  let candidateCount = 0;
+  for (const r of rows) if (!r.isUpdate && r.status !== 'error') candidateCount++;
+  const tally = new HashTally(candidateCount, candidateCount * 4);
   for (let i = 0; i < rows.length; i++) {
     const r = rows[i]!;
     if (!r.isUpdate && r.status !== 'error') {
-      for (const h of keyHashes(r, cache)) {
-        hashes.push(h);
-        tally.add(h);
-      }
+      for (const h of keyHashes(r, cache)) tally.add(h, candidates.length);
       candidates.push(r);
-      ends.push(hashes.length);
     }
     if ((i + 1) % crossRowStep === 0) yield;
   }
   // A row none of whose hashes another key shares has no duplicate; the others are compared by their keys.
   const keysOf = new Map<StagedImportRow, RowKeys>();
   for (let i = 0; i < candidates.length; i++) {
-    for (let at = i === 0 ? 0 : ends[i - 1]!; at < ends[i]!; at++) {
-      if (tally.repeated(hashes[at]!)) {
-        keysOf.set(candidates[i]!, rowKeys(candidates[i]!));
-        break;
-      }
-    }
+    if (tally.shares(i)) keysOf.set(candidates[i]!, rowKeys(candidates[i]!));
     if ((i + 1) % crossRowStep === 0) yield;
   }
   const counts = new Map<string, number>();
