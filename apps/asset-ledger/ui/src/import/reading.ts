@@ -759,12 +759,16 @@ function hashedHeading(heading: string): { hash: number; length: number } {
   return hashed;
 }
 
-/** The hash of a key of the given kind whose parts hash to `parts`. */
-function keyOfParts(kind: number, ...parts: number[]): number {
-  let h = kind;
-  for (const part of parts) h = Math.imul(h ^ mixHash(part), fnvPrime);
+/** The hash of a key of the given kind whose parts hash to a, b and c (0 for a part a kind has not). */
+function keyOfParts(kind: number, a: number, b = 0, c = 0): number {
+  let h = Math.imul(kind ^ mixHash(a), fnvPrime);
+  h = Math.imul(h ^ mixHash(b), fnvPrime);
+  h = Math.imul(h ^ mixHash(c), fnvPrime);
   return mixHash(h);
 }
+
+// The hashes rowKeyHashes last made, written over by its next call.
+const madeHashes: number[] = [];
 
 /**
  * The hashes of a row's duplicate keys (those of rowKeys, strong and weak
@@ -781,7 +785,8 @@ function rowKeyHashes(row: StagedImportRow): number[] {
   const hasName = hashedWordsLength > 0;
   const costText = p.cost === undefined ? '' : p.cost.toFixed(2);
   const cost = fnvText(fnvStart, costText);
-  const hashes: number[] = [];
+  const hashes = madeHashes;
+  hashes.length = 0;
   if (hasCode && costText) hashes.push(keyOfParts(1, code, cost));
   if (hasCode && hasName) hashes.push(keyOfParts(2, code, name));
   if (hasName && costText) hashes.push(keyOfParts(3, name, fnvWords(fnvStart, p.assetClass ?? ''), cost));
@@ -805,12 +810,15 @@ function rowKeyHashes(row: StagedImportRow): number[] {
   return hashes;
 }
 
+/** The hashes of a row's keys, from the cache when it has them; without a cache, good until the next call. */
 function keyHashes(row: StagedImportRow, cache: DuplicateKeyCache | undefined): readonly number[] {
   const known = cache?.get(row);
   if (known) return known;
   const hashes = rowKeyHashes(row);
-  cache?.set(row, hashes);
-  return hashes;
+  if (!cache) return hashes;
+  const kept = hashes.slice();
+  cache.set(row, kept);
+  return kept;
 }
 
 /**
