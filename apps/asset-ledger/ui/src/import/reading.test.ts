@@ -5,6 +5,7 @@ import {
   acceptDuplicateRows,
   crossRowStep,
   duplicateMessage,
+  HashTally,
   identicalRowsWarning,
   importIssueGroups,
   invalidTakeOnMessage,
@@ -235,6 +236,34 @@ describe('cross-row checks', () => {
     expect(row!.status).toBe('error');
   });
 
+  it.each([
+    ['Total', 'Furniture', 500, true],
+    ['TOTAL FIXED ASSETS', '', 500, true],
+    ['Grand   total: assets', '', 900, true],
+    ['Sub-total', 'Furniture', 500, true],
+    ['Sub- total', '', 500, true],
+    ['Tot-al', '', 500, false],
+    ['Con- trol account', '', 500, true],
+    ['Notes', '', '', true],
+    ['heading', '', '', true],
+    ['Fixtures & fittings total', 'Furniture', 500, false],
+    ['Total & control', '', 500, true],
+    ['Totaal', '', 500, true],
+    ['Total (see note)', 'Furniture', 500, true],
+    ['Deferred tax', '', 500, true],
+    ['Office desk', 'Furniture', 500, false],
+    ['Notebook stand', 'Furniture', 500, false],
+    ['Tea trolley', 'Furniture', 500, false],
+    ['Desk: oak, 2 drawers (grey)', 'Furniture', 500, false],
+    ['Café table', 'Furniture', 500, false],
+    ['Totalstation', 'Machinery', 500, false],
+  ])('takes the name %s (class %s, cost %s) as a total or heading: %s', (name, className, cost, total) => {
+    const [byName] = stageLines([['', name, className, '2024-01-01', cost, 5]]);
+    const [byFirstCell] = stageLines([[name, 'Office chair', className, '2024-01-01', cost, 5]]);
+    const marked = (row: typeof byName) => row!.errors.some((e) => e.message === totalRowMessage);
+    expect([marked(byName), marked(byFirstCell)]).toEqual([total, total]);
+  });
+
   it('leaves an asset whose name merely mentions a total alone', () => {
     const [row] = stageLines([['T-1', 'Totalstation survey instrument', 'Machinery', '2024-01-01', 9000, 5]]);
     expect(row!.errors).toEqual([]);
@@ -327,6 +356,41 @@ describe('cross-row checks', () => {
       ['A-2', second, 'Furniture', '2024-02-01', 500, 5],
     ]);
     expect(rows.map((r) => r.warnings.includes(identicalRowsWarning))).toEqual([alike, alike]);
+  });
+
+  it.each([
+    ['the same cells in another column order', ['Oak desk', '2024-01-01', 500, 5], true],
+    ['a cell differing only in case and punctuation', ['OAK-DESK', '2024-01-01', 500, 5], true],
+    ['one cell differing', ['Oak desk', '2024-01-02', 500, 5], false],
+    ['a cell blank that the other leaves out', ['Oak desk', '2024-01-01', 500, 5, ''], true],
+  ])('takes rows of two class tabs as alike by their source cells: %s', (_what, second, alike) => {
+    // The tabs give the classes, so only the rows' source cells can make them alike.
+    const rows = readBook(
+      book(
+        sheet('Computer', [['Description', 'Purchase Date', 'Cost', 'Useful Life'], ['Oak desk', '2024-01-01', 500, 5]]),
+        sheet('Machinery', [['Purchase Date', 'Description', 'Useful Life', 'Cost', 'Serial'], [second[1]!, second[0]!, second[3]!, second[2]!, second[4] ?? '']]),
+      ),
+    ).rows;
+    expect(rows.map((r) => [r.parsed.assetClass, r.status, r.warnings.includes(identicalRowsWarning)])).toEqual([
+      ['Computer', 'valid', alike],
+      ['Machinery', 'valid', alike],
+    ]);
+  });
+
+  it('names the owners of every hash added more than once, however full its table grows', () => {
+    const owners = 6000;
+    const tally = new HashTally(owners, 2);
+    // Hashes alike in their low bits land on one slot of every size of table.
+    const hashOf = (i: number) => (i << 16) | 7;
+    for (let i = 0; i < 5000; i++) tally.add(hashOf(i), i);
+    // Owners 5000 on add a hash of an owner below 5000 divisible by 3, or one of their own twice, or -1 once.
+    for (let i = 0; i < 5000; i += 3) tally.add(hashOf(i), 5000 + (i % 600));
+    tally.add(hashOf(9000), 5900);
+    tally.add(hashOf(9000), 5900);
+    tally.add(-1, 5950);
+    const shares = Array.from({ length: owners }, (_, i) => tally.shares(i));
+    const expected = Array.from({ length: owners }, (_, i) => (i < 5000 ? i % 3 === 0 : i < 5600 ? i % 3 === 5000 % 3 : i === 5900));
+    expect(shares).toEqual(expected);
   });
 
   it('hands the window back while it counts the keys of many rows alike, not after all of them', () => {

@@ -18,7 +18,7 @@ import {
   type StagedImportRow,
   type ValidationContext,
 } from './rows';
-import { isTotalRow, mapImportHeaders, matchAssetClass, sheetColumn, type ImportField } from './vocabulary';
+import { isTotalRow, mapImportHeaders, matchAssetClass, mayBeTotalText, sheetColumn, type ImportField } from './vocabulary';
 
 export interface ImportReadResult {
   rows: StagedImportRow[];
@@ -121,10 +121,7 @@ function* readSheetGridSteps(sheet: Pick<GridSheet, 'name' | 'cells'> & Partial<
     if (cell.row > lastRow) lastRow = cell.row;
     if (++done % gridStep === 0) yield;
   }
-  for (let i = 0; i < rows.length; i++) {
-    rows[i] = Array.from(rows[i]!, (t) => t ?? '');
-    if ((i + 1) % gridStep === 0) yield;
-  }
+  // The rows are filled from their first column on, so that none has a hole.
   return { name: sheet.name, hidden: sheet.hidden ?? false, rows, firstRow, lastRow };
 }
 
@@ -225,11 +222,12 @@ interface StagingFile {
   honourRededer: boolean;
   nextRowNumber: number;
   unmapped: string[];
-  keys: DuplicateKeyCache;
+  /** Kept only when the file's rows are checked across again after their sheets'. */
+  keys: DuplicateKeyCache | undefined;
 }
 
 function isBlankRecord(record: SourceRecord): boolean {
-  for (const [k, v] of Object.entries(record)) if (k !== sheetColumn && v.trim() !== '') return false;
+  for (const k in record) if (k !== sheetColumn && record[k]!.trim() !== '') return false;
   return true;
 }
 
@@ -256,7 +254,7 @@ function* stageSheet(
     const record = records[i]!;
     if (!isBlankRecord(record)) {
       const parsed = parseImportRow(record, headers, sheetName, customClass, file.honourRededer);
-      const existing = parsed.code ? byCode.get(parsed.code.toLowerCase()) : undefined;
+      const existing = parsed.code && byCode.size > 0 ? byCode.get(parsed.code.toLowerCase()) : undefined;
       const row: StagedImportRow = {
         id: `${sheetKey}_${i}`,
         rowNumber: file.nextRowNumber++,
@@ -267,8 +265,11 @@ function* stageSheet(
         warnings: [],
         fieldWarnings: [],
         legacyFlags: [],
-        ...(existing ? { existingCode: existing.code, isUpdate: true } : {}),
       };
+      if (existing) {
+        row.existingCode = existing.code;
+        row.isUpdate = true;
+      }
       sheetRows.push(validateImportRow(row, file.context, file.mode, file.customClassSet));
     }
     if ((i + 1) % 500 === 0) yield i + 1;
@@ -360,7 +361,7 @@ export function* stageWorkbookInBatches(
     honourRededer: decisions.honourRededer,
     nextRowNumber: 1,
     unmapped: [],
-    keys: new Map(),
+    keys: assetSheets.length > 1 ? new Map() : undefined,
   };
   const rows: StagedImportRow[] = [];
   let checked = 0;
@@ -442,7 +443,7 @@ export function* stageCsv(
     if (k % 10_000 === 0) yield { checked: 0, total };
   }
   yield { checked: 0, total: records.length };
-  const file: StagingFile = { registerAssets, context, mode, customClassSet: new Set(), honourRededer: false, nextRowNumber: 1, unmapped: [], keys: new Map() };
+  const file: StagingFile = { registerAssets, context, mode, customClassSet: new Set(), honourRededer: false, nextRowNumber: 1, unmapped: [], keys: undefined };
   const rows: StagedImportRow[] = [];
   const stage = stageSheet(file, 'csv', undefined, undefined, headings.filter((h) => h !== ''), records, rows);
   for (let step = stage.next(); !step.done; step = stage.next()) yield { checked: step.value, total: records.length };
@@ -617,9 +618,14 @@ function firstNonBlankCell(row: StagedImportRow): string {
   return '';
 }
 
+// Plain ASCII with neither hyphen nor ampersand: a text whose row-text form is its normalised words.
+const plainWordsText = /^[\x00-\x25\x27-\x2c\x2e-\x7f]*$/;
+
 function looksLikeTotalOrHeading(text: string, row: StagedImportRow): boolean {
   const words = normalisedWords(text);
   if (words === '') return false;
+  // Most names hold no piece of a total phrase, nor of the plain total and heading names.
+  if (plainWordsText.test(text) && !mayBeTotalText(words) && !words.includes('note') && !words.includes('heading')) return false;
   const p = row.parsed;
   return (
     isTotalRow({ description: text, code: p.code ?? '', purchaseDate: p.purchaseDate ?? '', cost: p.cost }) ||
@@ -681,37 +687,195 @@ function isCleanedTakeOnLayout(row: StagedImportRow): boolean {
 }
 
 type RowKeys = { strong: string[]; weak: string[] };
-type HashedKeys = { strong: number[]; weak: number[] };
 
 /**
- * The hashes of the rows' duplicate keys, made once for a sheet's pass and
- * the file's (a row's fields do not change between the two), and let go
- * with the read. Only hashes are kept, not the keys' texts, which for a
- * large file would outweigh its rows; rows that share a hash are then
- * compared by their exact keys, so a collision never marks a row.
+ * The hashes of the rows' duplicate keys, strong and weak together, made
+ * once for a sheet's pass and the file's (a row's fields do not change
+ * between the two), and let go with the read. Only hashes are kept, not the
+ * keys' texts, which for a large file would outweigh its rows; rows that
+ * share a hash are then compared by their exact keys, so a collision never
+ * marks a row.
  */
-export type DuplicateKeyCache = Map<StagedImportRow, HashedKeys>;
+export type DuplicateKeyCache = Map<StagedImportRow, readonly number[]>;
 
-/** A 53-bit hash of a text: one 32-bit hash of its UTF-16 units whole, 21 bits of a second. */
-function keyHash(text: string): number {
-  let first = 0x811c9dc5;
-  let second = 0x9747b28c;
-  for (let i = 0; i < text.length; i++) {
-    const unit = text.charCodeAt(i);
-    first = Math.imul(first ^ unit, 0x01000193);
-    second = Math.imul(second ^ unit, 0x5bd1e995);
-    second ^= second >>> 15;
-  }
-  return (first >>> 0) * 0x200000 + (second >>> 11);
+const fnvStart = 0x811c9dc5;
+const fnvPrime = 0x01000193;
+
+/** The 32-bit FNV-1a hash `h` carried on over a text's UTF-16 units. */
+function fnvText(h: number, text: string): number {
+  for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), fnvPrime);
+  return h;
 }
 
-function hashedKeys(row: StagedImportRow, cache: DuplicateKeyCache): HashedKeys {
-  const known = cache.get(row);
-  if (known) return known;
-  const { strong, weak } = rowKeys(row);
-  const hashed = { strong: strong.map(keyHash), weak: weak.map(keyHash) };
-  cache.set(row, hashed);
+// The length of the words fnvWords last hashed.
+let hashedWordsLength = 0;
+
+/** fnvText of normalisedWords(text), without making the words for a plain ASCII text; their length in `hashedWordsLength`. */
+function fnvWords(start: number, text: string): number {
+  let h = start;
+  let length = 0;
+  let gap = false;
+  for (let i = 0; i < text.length; i++) {
+    let unit = text.charCodeAt(i);
+    if (unit > 0x7f) {
+      const words = normalisedWords(text);
+      hashedWordsLength = words.length;
+      return fnvText(start, words);
+    }
+    if (unit >= 0x41 && unit <= 0x5a) unit += 0x20;
+    if ((unit >= 0x61 && unit <= 0x7a) || (unit >= 0x30 && unit <= 0x39)) {
+      if (gap && length > 0) {
+        h = Math.imul(h ^ 0x20, fnvPrime);
+        length++;
+      }
+      gap = false;
+      h = Math.imul(h ^ unit, fnvPrime);
+      length++;
+    } else gap = true;
+  }
+  hashedWordsLength = length;
+  return h;
+}
+
+/** A hash's bits mixed, so that its low bits spread. */
+function mixHash(h: number): number {
+  h ^= h >>> 16;
+  h = Math.imul(h, 0x85ebca6b);
+  h ^= h >>> 13;
+  h = Math.imul(h, 0xc2b2ae35);
+  return h ^ (h >>> 16);
+}
+
+// A sheet's few headings, each hashed with its "=" once rather than once a row.
+const headingHashes = new Map<string, { hash: number; length: number }>();
+function hashedHeading(heading: string): { hash: number; length: number } {
+  let hashed = headingHashes.get(heading);
+  if (hashed === undefined) {
+    const words = normalisedHeading(heading);
+    hashed = { hash: Math.imul(fnvText(fnvStart, words) ^ 0x3d, fnvPrime), length: words.length };
+    if (headingHashes.size > 10_000) headingHashes.clear();
+    headingHashes.set(heading, hashed);
+  }
   return hashed;
+}
+
+/** The hash of a key of the given kind whose parts hash to a, b and c (0 for a part a kind has not). */
+function keyOfParts(kind: number, a: number, b = 0, c = 0): number {
+  let h = Math.imul(kind ^ mixHash(a), fnvPrime);
+  h = Math.imul(h ^ mixHash(b), fnvPrime);
+  h = Math.imul(h ^ mixHash(c), fnvPrime);
+  return mixHash(h);
+}
+
+// The hashes rowKeyHashes last made, written over by its next call.
+const madeHashes: number[] = [];
+
+/**
+ * The hashes of a row's duplicate keys (those of rowKeys, strong and weak
+ * together), made from the fields' pieces without making the keys' texts:
+ * rows with the same key have the same hash. The source-row key's pairs are
+ * summed, not sorted, so that their order does not count, as the sorted
+ * text's does not.
+ */
+function rowKeyHashes(row: StagedImportRow): number[] {
+  const p = row.parsed;
+  const code = fnvWords(fnvStart, p.code ?? '');
+  const hasCode = hashedWordsLength > 0;
+  const name = fnvWords(fnvStart, p.name ?? '');
+  const hasName = hashedWordsLength > 0;
+  const costText = p.cost === undefined ? '' : p.cost.toFixed(2);
+  const cost = fnvText(fnvStart, costText);
+  const hashes = madeHashes;
+  hashes.length = 0;
+  if (hasCode && costText) hashes.push(keyOfParts(1, code, cost));
+  if (hasCode && hasName) hashes.push(keyOfParts(2, code, name));
+  if (hasName && costText) hashes.push(keyOfParts(3, name, fnvWords(fnvStart, p.assetClass ?? ''), cost));
+  if (hasName && costText) {
+    const reference = fnvWords(fnvStart, referenceOf(row));
+    if (hashedWordsLength > 0) hashes.push(keyOfParts(4, reference, name, cost));
+  }
+  let pairs = 0;
+  let length = -1;
+  let sum = 0;
+  for (const k of Object.keys(row.raw)) {
+    if (k === sheetColumn) continue;
+    const heading = hashedHeading(k);
+    const pair = fnvWords(heading.hash, row.raw[k]!);
+    if (hashedWordsLength === 0) continue;
+    pairs++;
+    length += heading.length + 1 + hashedWordsLength + 1;
+    sum = (sum + mixHash(pair)) | 0;
+  }
+  if (pairs > 0 && length > 10) hashes.push(keyOfParts(5, sum));
+  return hashes;
+}
+
+/** The hashes of a row's keys, from the cache when it has them; without a cache, good until the next call. */
+function keyHashes(row: StagedImportRow, cache: DuplicateKeyCache | undefined): readonly number[] {
+  const known = cache?.get(row);
+  if (known) return known;
+  const hashes = rowKeyHashes(row);
+  if (!cache) return hashes;
+  const kept = hashes.slice();
+  cache.set(row, kept);
+  return kept;
+}
+
+/**
+ * Which owners (numbered from 0) added a 32-bit hash that was added more than
+ * once: an open-addressed table holding each hash beside its first owner in
+ * one typed array, so that tallying the keys of many rows makes no objects
+ * and each key is looked up once.
+ */
+export class HashTally {
+  // Two numbers a slot: the hash, then its first owner plus 1 (0 for an empty slot).
+  private slots: Int32Array;
+  private used = 0;
+  private readonly sharing: Uint8Array;
+
+  constructor(owners: number, expectedHashes = 16) {
+    let size = 16;
+    while (size < expectedHashes * 2) size *= 2;
+    this.slots = new Int32Array(size * 2);
+    this.sharing = new Uint8Array(owners);
+  }
+
+  private slot(hash: number): number {
+    const { slots } = this;
+    const mask = (slots.length >> 1) - 1;
+    let at = (hash & mask) << 1;
+    while (slots[at + 1] !== 0 && slots[at] !== hash) at = (at + 2) & (slots.length - 1);
+    return at;
+  }
+
+  add(hash: number, owner: number): void {
+    const at = this.slot(hash);
+    const first = this.slots[at + 1]!;
+    if (first === 0) {
+      this.slots[at] = hash;
+      this.slots[at + 1] = owner + 1;
+      if (++this.used * 4 > this.slots.length) this.grow();
+    } else {
+      this.sharing[first - 1] = 1;
+      this.sharing[owner] = 1;
+    }
+  }
+
+  /** Whether one of the owner's hashes was added more than once. */
+  shares(owner: number): boolean {
+    return this.sharing[owner] === 1;
+  }
+
+  private grow(): void {
+    const old = this.slots;
+    this.slots = new Int32Array(old.length * 2);
+    for (let i = 0; i < old.length; i += 2) {
+      if (old[i + 1] === 0) continue;
+      const at = this.slot(old[i]!);
+      this.slots[at] = old[i]!;
+      this.slots[at + 1] = old[i + 1]!;
+    }
+  }
 }
 
 function rowKeys(row: StagedImportRow): RowKeys {
@@ -733,7 +897,7 @@ function rowKeys(row: StagedImportRow): RowKeys {
 }
 
 /** Marks totals and headings, impossible take-on figures and duplicates among the rows. */
-export function crossRowChecks(rows: StagedImportRow[], mode: ImportMode, cache: DuplicateKeyCache = new Map()): void {
+export function crossRowChecks(rows: StagedImportRow[], mode: ImportMode, cache?: DuplicateKeyCache): void {
   for (const step of crossRowCheckSteps(rows, mode, cache)) void step;
 }
 
@@ -745,7 +909,7 @@ export const crossRowStep = 2000;
  * `crossRowStep` rows of each pass, so that a reader can hand the window
  * back between them; the marks are the same.
  */
-export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, cache: DuplicateKeyCache = new Map()): Generator<void, void, void> {
+export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, cache?: DuplicateKeyCache): Generator<void, void, void> {
   for (let i = 0; i < rows.length; i++) {
     const row = rows[i]!;
     if (isTotalOrHeadingRow(row)) addError(row, 'row', totalRowMessage);
@@ -754,24 +918,21 @@ export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, c
   }
 
   const candidates: StagedImportRow[] = [];
-  const hashed: HashedKeys[] = [];
-  const hashCounts = new Map<number, number>();
+  let candidateCount = 0;
+  for (const r of rows) if (!r.isUpdate && r.status !== 'error') candidateCount++;
+  const tally = new HashTally(candidateCount, candidateCount * 4);
   for (let i = 0; i < rows.length; i++) {
     const r = rows[i]!;
     if (!r.isUpdate && r.status !== 'error') {
-      const keys = hashedKeys(r, cache);
+      for (const h of keyHashes(r, cache)) tally.add(h, candidates.length);
       candidates.push(r);
-      hashed.push(keys);
-      for (const h of keys.strong) hashCounts.set(h, (hashCounts.get(h) ?? 0) + 1);
-      for (const h of keys.weak) hashCounts.set(h, (hashCounts.get(h) ?? 0) + 1);
     }
     if ((i + 1) % crossRowStep === 0) yield;
   }
   // A row none of whose hashes another key shares has no duplicate; the others are compared by their keys.
-  const shared = (h: number) => hashCounts.get(h)! > 1;
   const keysOf = new Map<StagedImportRow, RowKeys>();
   for (let i = 0; i < candidates.length; i++) {
-    if (hashed[i]!.strong.some(shared) || hashed[i]!.weak.some(shared)) keysOf.set(candidates[i]!, rowKeys(candidates[i]!));
+    if (tally.shares(i)) keysOf.set(candidates[i]!, rowKeys(candidates[i]!));
     if ((i + 1) % crossRowStep === 0) yield;
   }
   const counts = new Map<string, number>();

@@ -242,6 +242,20 @@ describe('revalidation', () => {
     expect(again.errors).toEqual([]);
     expect(again.legacyFlags).toEqual(['missing-purchase-date']);
   });
+
+  it('checks the date sequence against the year end of each check, not of the one before', () => {
+    const row = stage({ ...base, 'Purchase date': '2025-06-30' }, 'strict');
+    const invalid = 'Row 1: Date sequence invalid.';
+    const years: Array<[number, number, boolean]> = [
+      [2025, 2, true],
+      [2026, 2, false],
+      [2025, 2, true],
+      [2025, 6, false],
+      [2025, 5, true],
+    ];
+    const seen = years.map(([year, fyEndMonth]) => errorsOf(revalidateImportRow(row, { fyEndMonth, currentReportingYear: year }, 'strict')).includes(invalid));
+    expect(seen).toEqual(years.map(([, , refused]) => refused));
+  });
 });
 
 describe("the reviewer's decisions", () => {

@@ -39,7 +39,7 @@ import {
   usefulLifeError,
   usefulLifeOutsideClassRange,
 } from './values';
-import { cellText, findFieldValue, matchAssetClass, type ImportField } from './vocabulary';
+import { cellText, fieldTexts, findFieldValue, matchAssetClass, type ImportField } from './vocabulary';
 
 export type ImportMode = 'strict' | 'legacy';
 export type LegacyFlag = 'missing-purchase-date' | 'unreadable-purchase-date' | 'residual-equals-cost' | 'missing-lease-term';
@@ -241,15 +241,8 @@ export function fullyDepreciated(p: Pick<ParsedAsset, 'cost' | 'residualValue' |
 
 /** The raw text of each field a row's checks look at, found once per row. */
 function rawReader(row: StagedImportRow): (field: ImportField) => string {
-  const seen = new Map<ImportField, string>();
-  return (field) => {
-    let text = seen.get(field);
-    if (text === undefined) {
-      text = findFieldValue(row.raw, field)?.text ?? '';
-      seen.set(field, text);
-    }
-    return text;
-  };
+  const texts = fieldTexts(row.raw);
+  return (field) => texts[field] ?? '';
 }
 
 /**
@@ -363,9 +356,15 @@ function takeOnFigures(p: ParsedAsset): Asset {
   return { code: p.code ?? '', name: p.name ?? '', assetClass: p.assetClass ?? '', purchaseDate, takeOnDate, cost, residualValue, usefulLife, takeOnAccDepreciation };
 }
 
+// The year end last made: a file's rows share one.
+let lastYearEnd = { year: Number.NaN, month: Number.NaN, text: '' };
+
 function lastDayOfMonth(year: number, month: number): string {
+  if (year === lastYearEnd.year && month === lastYearEnd.month) return lastYearEnd.text;
   const d = new Date(Date.UTC(year, month, 0));
-  return `${year}-${String(month).padStart(2, '0')}-${String(d.getUTCDate()).padStart(2, '0')}`;
+  const text = `${year}-${String(month).padStart(2, '0')}-${String(d.getUTCDate()).padStart(2, '0')}`;
+  lastYearEnd = { year, month, text };
+  return text;
 }
 
 /** The warning for a take-on date ("YYYY-MM-DD") on the first day of a financial year ending in `fyEndMonth`; none otherwise. */

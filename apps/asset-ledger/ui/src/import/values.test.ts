@@ -30,6 +30,7 @@ import {
   termUnitOfHeading,
   unreadableDateMessage,
   unrecognisedTreatmentMessage,
+  type DateReading,
 } from './values';
 import { normaliseRowText } from './vocabulary';
 
@@ -256,6 +257,40 @@ describe('field advice', () => {
     expect(depreciationTermTitle('Plant', unit)).toBe(title);
     expect(depreciationTermSeverity(unit)).toBe(severity);
     expect(depreciationTermDescription(unit)).toBe(description);
+  });
+});
+
+describe('dates read quickly where they are YYYY-MM-DD', () => {
+  // The date as the general reading of the shape makes it, for comparison.
+  function generalReading(raw: string): DateReading | undefined {
+    const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(raw.trim());
+    if (!m) return undefined;
+    const [year, month, day] = [+m[1]!, +m[2]!, +m[3]!];
+    const d = new Date(Date.UTC(year, month - 1, day));
+    const real = year >= 100 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && d.getUTCFullYear() === year && d.getUTCMonth() === month - 1 && d.getUTCDate() === day;
+    return real ? { ok: true, iso: raw.trim() } : { ok: false, reason: 'invalid' };
+  }
+  it.each([
+    '2024-02-29', '2023-02-29', '2100-02-29', '2000-02-29', '1900-02-28', '1900-02-29', '2024-04-30', '2024-04-31', '2024-12-31',
+    '2024-13-01', '2024-00-10', '2024-01-00', '2024-01-32', '0099-12-31', '0100-01-01', '9999-12-31', '0000-01-01', ' 2024-03-15 ',
+  ])('%j', (text) => {
+    expect(readDate(text)).toEqual(generalReading(text));
+  });
+  const invalid = { ok: false, reason: 'invalid' };
+  it.each([
+    ['2024-3-15', invalid],
+    ['2024-03-5', invalid],
+    ['20240-3-15', invalid],
+    ['2024/03/15', { ok: true, iso: '2024-03-15' }],
+    ['2024-03-1a', invalid],
+    ['2024-0a-15', invalid],
+    ['２０２４-03-15', invalid],
+    ['2024-03-15x', invalid],
+    ['12-03-2024', { ok: false, reason: 'ambiguous' }],
+    ['2024-03-15 10:00', invalid],
+  ])('reads %j, near the shape, the general way', (text, expected) => {
+    expect(generalReading(text)).toBeUndefined();
+    expect(readDate(text)).toEqual(expected);
   });
 });
 

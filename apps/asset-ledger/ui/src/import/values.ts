@@ -36,11 +36,30 @@ const twoDigitYear = (y: number): number => (y >= 50 ? 1900 + y : 2000 + y);
 const ok = (iso: string | undefined): DateReading => (iso ? { ok: true, iso } : { ok: false, reason: 'invalid' });
 const invalid: DateReading = { ok: false, reason: 'invalid' };
 
+const digitAt = (text: string, i: number): number => text.charCodeAt(i) - 0x30;
+const leapYear = (y: number): boolean => (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
+const monthDays = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+
+/** For a YYYY-MM-DD text: 1 when it is a real day (year 100 on), 0 when not; -1 for a text of another shape. */
+function isoDayOf(text: string): 1 | 0 | -1 {
+  if (text.length !== 10 || text.charCodeAt(4) !== 0x2d || text.charCodeAt(7) !== 0x2d) return -1;
+  for (const i of [0, 1, 2, 3, 5, 6, 8, 9]) {
+    const digit = digitAt(text, i);
+    if (!(digit >= 0 && digit <= 9)) return -1;
+  }
+  const year = digitAt(text, 0) * 1000 + digitAt(text, 1) * 100 + digitAt(text, 2) * 10 + digitAt(text, 3);
+  const month = digitAt(text, 5) * 10 + digitAt(text, 6);
+  const day = digitAt(text, 8) * 10 + digitAt(text, 9);
+  if (year < 100 || month < 1 || month > 12 || day < 1) return 0;
+  return day <= (month === 2 && leapYear(year) ? 29 : monthDays[month - 1]!) ? 1 : 0;
+}
+
 export function readDate(raw: string): DateReading {
   const text = raw.trim();
   if (text === '') return { ok: false, reason: 'empty' };
-  let m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
-  if (m) return ok(realDate(+m[1]!, +m[2]!, +m[3]!));
+  const iso = isoDayOf(text);
+  if (iso !== -1) return iso === 1 ? { ok: true, iso: text } : invalid;
+  let m: RegExpExecArray | null;
   m = /^(\d{4})\/(\d{1,2})\/(\d{1,2})$/.exec(text);
   if (m) return ok(realDate(+m[1]!, +m[2]!, +m[3]!));
   m = /^(\d{1,2})[-/ ]([a-z]{3,9})[-/ ](\d{2}|\d{4})$/i.exec(text);

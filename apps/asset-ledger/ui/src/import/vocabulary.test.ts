@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { findFieldValue, isTotalRow, looksLikeTotal, mapImportHeaders, matchAssetClass, normaliseHeader, normaliseRowText, rowTotalKind } from './vocabulary';
+import { fieldTexts, findFieldValue, importFieldAliases, importFields, isTotalRow, looksLikeTotal, mapImportHeaders, matchAssetClass, normaliseHeader, normaliseRowText, rowTotalKind } from './vocabulary';
 
 describe('class names', () => {
   it.each([
@@ -76,6 +76,17 @@ describe('headings', () => {
   it('finds a field value by its heading, skipping the sheet column', () => {
     expect(findFieldValue({ __sheet: 'x', 'Useful_Life (years)': ' 5 ' }, 'usefulLife')).toEqual({ header: 'Useful_Life (years)', text: '5' });
     expect(findFieldValue({ Cost: 1 }, 'usefulLife')).toBeUndefined();
+  });
+  it.each([
+    ['a sheet column and a heading in another spelling', { __sheet: 'Computer', 'USEFUL_LIFE (years)': ' 5 ', Cost: 12.5 }],
+    ['two headings for one field, the first blank', { 'Asset Code': '', Code: 'A-1', Description: 'Desk', 'Cost ': ' 100 ' }],
+    ['headings no field names', { Colour: 'red', Notes: 'n', '': 'x' }],
+    ['a value missing and a number', { 'Purchase Date': undefined, 'Useful Life': 4, 'Lease term (years)': null, 'Take-on Date': '2024-02-29' }],
+    ['every field by its first alias', Object.fromEntries(importFields.map((f, i) => [importFieldAliases[f][0], ` v${i} `]))],
+  ])('finds in one pass what it finds field by field: %s', (_what, row) => {
+    const texts = fieldTexts(row);
+    expect(importFields.map((f) => texts[f] ?? '')).toEqual(importFields.map((f) => findFieldValue(row, f)?.text ?? ''));
+    expect(Object.keys(texts).sort()).toEqual(importFields.filter((f) => findFieldValue(row, f) !== undefined).sort());
   });
 });
 

@@ -101,6 +101,28 @@ export function findFieldValue(
   return undefined;
 }
 
+// The fields each folded alias names, in the fields' order.
+const fieldsOfAlias = new Map<string, ImportField[]>();
+for (const [field, aliases] of aliasSets) {
+  for (const alias of aliases) {
+    const fields = fieldsOfAlias.get(alias);
+    if (fields) fields.push(field);
+    else fieldsOfAlias.set(alias, [field]);
+  }
+}
+
+/** The text findFieldValue finds for each field the row's headings name, found in one pass over the row. */
+export function fieldTexts(row: Readonly<Record<string, unknown>>): Partial<Record<ImportField, string>> {
+  const texts: Partial<Record<ImportField, string>> = {};
+  for (const header of Object.keys(row)) {
+    if (header === sheetColumn) continue;
+    const fields = fieldsOfAlias.get(headerCache.get(header));
+    if (fields === undefined) continue;
+    for (const field of fields) if (texts[field] === undefined) texts[field] = cellText(row[header]);
+  }
+  return texts;
+}
+
 /** A cell as text: empty for a missing value, a calendar date as YYYY-MM-DD. */
 export function cellText(value: unknown): string {
   if (value === null || value === undefined) return '';
@@ -363,7 +385,15 @@ function isTotalText(t: string): boolean {
 // A piece of every total phrase above, so that most descriptions, which hold
 // none, are let go without the expressions.
 const totalWordPieces = ['tot', 'control', 'reconcil', 'rekonsiliasie', 'tax', 'recoupment', 'mv residual value', 'qrm recalc', 'test', 'depreciation', 'acc profit loss'];
-const hasTotalWord = (t: string): boolean => totalWordPieces.some((piece) => t.includes(piece));
+function hasTotalWord(t: string): boolean {
+  for (let i = 0; i < totalWordPieces.length; i++) if (t.includes(totalWordPieces[i]!)) return true;
+  return false;
+}
+
+/** Whether a row text (as normaliseRowText gives it) holds a piece of any total phrase; without one, it is no total. */
+export function mayBeTotalText(t: string): boolean {
+  return hasTotalWord(t);
+}
 
 export interface TotalCheckRow {
   description: unknown;
