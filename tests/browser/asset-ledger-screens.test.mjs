@@ -524,7 +524,7 @@ describe('the Smart Import summary of a register with one tab per class', () => 
     await summary.getByRole('heading', { name: 'Ledvik did the first pass' }).waitFor();
     const left = summary.getByRole('group', { name: 'Sheets left out that hold amounts' });
     await left.getByText('1 sheet with amounts is left out of the import').waitFor();
-    assert.deepEqual(await left.locator('li').allInnerTexts(), ['Motor Vehicles — 7 rows with amounts, R 1,460,000.00']);
+    assert.deepEqual(await left.locator('li').allInnerTexts(), ['Motor Vehicles — 7 rows with amounts, R1 460 000.00']);
     const text = await summary.innerText();
     assert.doesNotMatch(text, /purchased after the take-on date/);
     assert.doesNotMatch(text, /Fridge Defy 300L — purchased/);
