@@ -2,7 +2,16 @@
 // "at 28 February 2027", so a narrow column never breaks inside either.
 
 import { Fragment } from 'react';
-import { headingPieces } from '../assets/assetList';
+
+/**
+ * A column heading in the pieces that each stay on one line: "Carrying
+ * amount" and, under it, "at 28 February 2027". Joined with a blank they
+ * are the heading.
+ */
+export function headingPieces(heading: string): string[] {
+  const at = heading.indexOf(' at ');
+  return at < 0 ? [heading] : [heading.slice(0, at), heading.slice(at + 1)];
+}
 
 export function HeadingInPieces({ heading }: { heading: string }) {
   const pieces = headingPieces(heading);
