@@ -411,6 +411,10 @@ describe('the asset ledger edit-asset form', () => {
     assert.match(items[0], /^IAS 8 Estimate Change/);
     assert.ok(items.some((t) => /^Location/.test(t) && t.includes('Plant') && t.includes('Workshop') && t.includes('Note: Moved to the workshop')));
     assert.match(items.at(-1), /^Asset Created/);
+    // Stored as "2027-01-03 09:22:59" in UTC; shown as the suite shows times.
+    const stamps = await trail.locator('.stamp').allInnerTexts();
+    assert.equal(stamps.length, items.length);
+    for (const stamp of stamps) assert.match(stamp, /^\d\d\/\d\d\/\d{4} \d\d:\d\d UTC$/);
     await form().getByText(`${items.length} change records`).waitFor();
     await form().getByRole('button', { name: 'Close' }).click();
     await form().waitFor({ state: 'detached' });

@@ -224,6 +224,20 @@ describe('the asset ledger screens as a user reads them', () => {
     for (let i = 0; i < 12; i++) await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.querySelector('[role="dialog"]').contains(document.activeElement)), true);
     await readsWell('Register Health');
+    // At 1,200 wide the carrying-amount heading keeps "Carrying amount" and its date each on one line.
+    const size = page.viewportSize();
+    await page.setViewportSize({ width: 1200, height: 800 });
+    try {
+      await panel.getByRole('button', { name: /^Show \d+ affected asset/ }).first().click();
+      const heading = panel.locator('.health-affected th', { hasText: 'Carrying amount' }).first();
+      const pieces = await heading.locator('.heading-piece').evaluateAll((spans) => spans.map((s) => [s.textContent, s.getClientRects().length]));
+      assert.deepEqual(pieces.map(([, lines]) => lines), [1, 1], `${JSON.stringify(pieces)}`);
+      assert.equal(pieces[0][0], 'Carrying amount');
+      assert.match(pieces[1][0], /^at \d{1,2} [A-Z][a-z]+ \d{4}$/);
+    } finally {
+      await page.setViewportSize(size);
+    }
+    await panel.focus();
     await page.keyboard.press('Escape');
     await panel.waitFor({ state: 'detached' });
     assert.equal(await page.evaluate(() => document.getElementById('root').inert), false);
@@ -524,7 +538,7 @@ describe('the Smart Import summary of a register with one tab per class', () => 
     await summary.getByRole('heading', { name: 'Ledvik did the first pass' }).waitFor();
     const left = summary.getByRole('group', { name: 'Sheets left out that hold amounts' });
     await left.getByText('1 sheet with amounts is left out of the import').waitFor();
-    assert.deepEqual(await left.locator('li').allInnerTexts(), ['Motor Vehicles — 7 rows with amounts, R 1,460,000.00']);
+    assert.deepEqual(await left.locator('li').allInnerTexts(), ['Motor Vehicles — 7 rows with amounts, R1 460 000.00']);
     const text = await summary.innerText();
     assert.doesNotMatch(text, /purchased after the take-on date/);
     assert.doesNotMatch(text, /Fridge Defy 300L — purchased/);

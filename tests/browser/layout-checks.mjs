@@ -53,3 +53,25 @@ export function cutHints(locator) {
       .map(({ hint, over }) => `"${hint}" by ${Math.ceil(over)} px`);
   });
 }
+
+/**
+ * The words of each located label stand at least `least` px apart from the
+ * box, list or text area inside it; `names` label them in a failure.
+ */
+export async function assertLabelsClear(labels, names, least = 4) {
+  for (const [i, label] of labels.entries()) {
+    const boxes = await label.evaluate((element) => {
+      const control = element.querySelector('input, select, textarea');
+      const range = document.createRange();
+      const words = [...element.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== '');
+      if (!control || words.length === 0) return null;
+      range.setStartBefore(words[0]);
+      range.setEndAfter(words.at(-1));
+      const pick = (r) => ({ x: r.x, y: r.y, width: r.width, height: r.height });
+      return { words: pick(range.getBoundingClientRect()), control: pick(control.getBoundingClientRect()) };
+    });
+    assert.ok(boxes, `${names[i]} has no words beside a control`);
+    const apart = spaceBetween(boxes.words, boxes.control);
+    assert.ok(apart >= least, `the words of ${names[i]} and its control are ${apart}px apart`);
+  }
+}

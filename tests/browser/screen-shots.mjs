@@ -282,6 +282,10 @@ const PROGRAMS = {
       await reportingDate.press('Tab');
       await sars(page).locator('.vat-badge', { hasText: 'Review Required' }).first().waitFor();
       await shot('year-end-control-in-review', (p) => sars(p).getByLabel('Books VAT control balance').scrollIntoViewIfNeeded());
+      // The start screen lists the client with its last save.
+      await button(page, 'Switch client').click();
+      await page.getByText(/Last saved /).waitFor();
+      await shot('start-last-saved');
     },
   },
   lease: {
@@ -473,6 +477,9 @@ for (const kind of ['cash-and-bank', 'borrowings-and-loans', 'capital-and-reserv
       await page.locator('h1, h2').first().waitFor();
       await page.waitForLoadState('networkidle').catch(() => {});
       await shot('paper');
+      const search = page.locator('.file-paper-picker > label').first();
+      await search.waitFor();
+      await shot('account-search', () => search.scrollIntoViewIfNeeded());
     },
   };
 }
@@ -626,6 +633,15 @@ PROGRAMS['asset-ledger-take-on'] = {
     await nav('Assets');
     await page.getByRole('table', { name: 'Assets' }).waitFor();
     await shot('register');
+    // Register Health with its first card's affected assets open.
+    await page.getByRole('button', { name: /^Register Health:/ }).click();
+    const health = page.getByRole('dialog', { name: 'Register Health' });
+    await health.getByRole('button', { name: /^Show \d+ affected asset/ }).first().click();
+    const affected = health.locator('table').first();
+    await shot('health', () => affected.scrollIntoViewIfNeeded());
+    await health.focus();
+    await page.keyboard.press('Escape');
+    await health.waitFor({ state: 'detached' });
     // The add form names the window a new asset's dates must fall in.
     await button(page, 'Add Asset').click();
     const wizard = page.getByRole('dialog', { name: 'Add New Asset' });

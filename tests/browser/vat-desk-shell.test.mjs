@@ -350,6 +350,7 @@ describe('the VAT desk after a load that failed, and after a restored backup', (
       await page.getByText(notice).waitFor();
       await page.getByRole('heading', { name: 'Open existing client' }).waitFor();
       await page.getByText('Backup Co').waitFor();
+      await page.getByText('0 of 0 VAT201s imported · Last saved 01/03/2025 10:00 UTC', { exact: true }).waitFor();
       const saves = watchSaves(page);
       await page.getByRole('button', { name: 'Open Backup Co' }).click();
       await sleep(1500);
@@ -993,6 +994,7 @@ describe('the annual reconciliation from missing periods to complete', () => {
     await commit(item.getByLabel('Evidence reference'), 'Purchases journal July');
     await item.getByLabel('This reconciling item is complete and supported').click();
     await paper(page).getByText('Annual reconciling item accepted. Re-mark preparation after reviewing the current paper.').waitFor();
+    await item.getByText(/^Accepted \d\d\/\d\d\/\d{4} \d\d:\d\d UTC( by .+)?\.$/).waitFor();
     assert.match(await stripText(page), /Nothing left to explain/);
 
     await paper(page).getByLabel('Mark annual working paper as prepared').click();
@@ -1000,6 +1002,7 @@ describe('the annual reconciliation from missing periods to complete', () => {
     await paper(page).getByPlaceholder('Preparer name').last().fill('Ann Bee');
     await paper(page).getByLabel('Mark annual working paper as prepared').click();
     await paper(page).locator('.vat-paper-head').getByText('Annual preparation recorded against the current working paper.').waitFor();
+    await paper(page).getByText(/^Preparation recorded \d\d\/\d\d\/\d{4} \d\d:\d\d UTC by Ann Bee\.$/).waitFor();
     await paper(page).getByText('All steps complete').waitFor();
     await paper(page).getByText('Nothing else is needed. This annual reconciliation is complete.').waitFor();
     assert.match(await stripText(page), /12 of 12 imported\s+Nothing left to explain\s+Complete/);

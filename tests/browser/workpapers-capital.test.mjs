@@ -11,6 +11,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
 import { buildUi, engagementOf, isolatedEnvironment, launchChromium, serveFolder, startProgram } from './harness.mjs';
+import { assertLabelsClear } from './layout-checks.mjs';
 import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, refusedAtField, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
@@ -322,6 +323,7 @@ describe('capital and reserves window replacing the trial balance', () => {
       const picker = page.getByRole('table', { name: 'Trial balance accounts' });
       await picker.getByRole('row', { name: /5000 Share capital/ }).getByText('Typed Equity in the trial balance. Allocate it; the paper does not choose the component.').waitFor();
       await picker.getByRole('row', { name: /8400 Bank/ }).getByText('Typed Bank in the trial balance. Confirm whether it is cash, bank, or foreign currency.').waitFor();
+      await assertLabelsClear([page.locator('.file-paper-picker > label', { hasText: 'Search accounts' })], ['Search accounts']);
       await page.getByLabel('Select 5000 Share capital').check();
       await page.getByLabel('Select 5900 Retained income').check();
       await page.getByRole('button', { name: 'Continue' }).click();

@@ -8,6 +8,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { clickToClose, engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+import { assertLabelsClear } from './layout-checks.mjs';
 import { refusedAtField } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
@@ -541,6 +542,15 @@ describe('the trade window', () => {
       await page.getByText('2 archived comparisons and their responses').waitFor();
       await page.getByText(/^Comparison prepared for review · /).waitFor();
       await page.getByRole('region', { name: 'Comparison items' }).getByText(/^3 new, 1 gone, /).waitFor();
+      // Each field's words stand clear of its box.
+      await page.getByRole('region', { name: 'Comparison items' }).getByRole('button', { name: /^Review comparison / }).first().click();
+      const item = page.getByRole('region', { name: /^Comparison item / });
+      const fields = ['Comparison review status', 'Comparison review evidence', 'Comparison finding / unresolved matter'];
+      const stageFields = ['Prior worksheet', 'Prior date order', 'Prior confirmed printed scale', 'Show comparison category', 'Comparison item', 'Prior year was prepared differently'];
+      await assertLabelsClear(
+        [...fields.map((f) => item.locator('label', { hasText: f })), ...stageFields.map((f) => page.locator('label', { hasText: f }).first())],
+        [...fields, ...stageFields],
+      );
       // The readings went as the markers of the sources the program holds, with the paper's currency.
       const compared = sent.map((r) => JSON.parse(r.body ?? 'null')).filter((b) => b?.name === 'trade_compare');
       assert.equal(compared.length, 1);

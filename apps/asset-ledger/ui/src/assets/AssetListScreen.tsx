@@ -1,7 +1,7 @@
 // The Assets page: the register's assets in use, searched and paged, with
 // their carrying amounts for the year in progress and every per-asset action.
 
-import { Fragment, memo, useCallback, useDeferredValue, useMemo, useState } from 'react';
+import { memo, useCallback, useDeferredValue, useMemo, useState } from 'react';
 import { formatAmount, taxStateLabels, type Asset, type ReversedAcquisition } from '../model';
 import { dayMonthYear } from '../depreciation/scheduleView';
 import { todayIso } from '../reports/schedule';
@@ -12,7 +12,6 @@ import {
   activeLine,
   carryingAmounts,
   carryingHeader,
-  headingPieces,
   introLines,
   needTaxInfoLine,
   listReportYear,
@@ -28,6 +27,7 @@ import {
   taxIntroKey,
   taxTermsLabel,
 } from './assetList';
+import { HeadingInPieces } from '../components/HeadingInPieces';
 import { AddAssetForm } from './AddAssetForm';
 import { AssetLabelDialog } from './AssetLabel';
 import { DisposeDialog } from './DisposeDialog';
@@ -192,14 +192,7 @@ export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: (
             <tr>
               {columns.map((c) => (
                 <th key={c} scope="col">
-                  {headingPieces(c).length === 1
-                    ? c
-                    : headingPieces(c).map((piece, i) => (
-                        <Fragment key={piece}>
-                          {i > 0 && ' '}
-                          <span className="heading-piece">{piece}</span>
-                        </Fragment>
-                      ))}
+                  <HeadingInPieces heading={c} />
                 </th>
               ))}
             </tr>

@@ -3,6 +3,7 @@
 // estimate through the IAS 8 dialog, and the asset's audit trail.
 
 import { useState } from 'react';
+import { displayTime } from '@ledvik/ui-shared/display';
 import { EstimateChangeWarningDialog, type EstimateWarningAnswer } from '../components';
 import { DateInput, LeaseholdAttestationDialog, MoneyInput, tidyYearText } from '../inputs';
 import { failureText } from '../ledgerCall';
@@ -300,7 +301,7 @@ export function EditAssetForm({ asset, onClose }: { asset: Asset; onClose: () =>
             <ol className="audit-trail" aria-label="Audit trail">
               {history.map((entry, i) => (
                 <li key={i} className={i === 0 ? 'newest' : undefined}>
-                  <strong>{auditLabel(entry.field)}</strong> <span className="stamp">{entry.timestamp}</span>
+                  <strong>{auditLabel(entry.field)}</strong> <span className="stamp">{displayTime(entry.timestamp)}</span>
                   {showsValues(entry) && (
                     <p>
                       <s>{auditValue(entry.field, entry.oldValue)}</s> → <span>{auditValue(entry.field, entry.newValue)}</span>

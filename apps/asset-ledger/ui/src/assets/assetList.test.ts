@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { defaultRegisterDocument, type Asset, type RegisterDocument } from '../model';
+import { headingPieces } from '../components/HeadingInPieces';
 import {
   activeLine,
   carryingAmounts,
   carryingHeader,
-  headingPieces,
   introLines,
   listReportYear,
   listSummary,

@@ -41,16 +41,6 @@ export function carryingHeader(fy: number | null, fyEndMonth: number | null): st
   return fy === null || fyEndMonth === null ? 'FY-end carrying amount' : `Carrying amount at ${yearEndLabel(fy, fyEndMonth)}`;
 }
 
-/**
- * A column heading in the pieces that each stay on one line: "Carrying
- * amount" and, under it, "at 28 February 2027". Joined with a blank they
- * are the heading.
- */
-export function headingPieces(heading: string): string[] {
-  const at = heading.indexOf(' at ');
-  return at < 0 ? [heading] : [heading.slice(0, at), heading.slice(at + 1)];
-}
-
 /** The policy the list's carrying amounts are computed with. */
 export function listPolicy(register: RegisterDocument, fyEndMonth: number): DepreciationPolicy {
   const s = register.registerSettings;

@@ -5,6 +5,7 @@
 import { useId, useState } from 'react';
 import { ModalLayer } from '@ledvik/ui-shared/modal';
 import { formatAmount } from '../model/money';
+import { HeadingInPieces } from './HeadingInPieces';
 import {
   groupHealthIssues,
   healthCounts,
@@ -38,7 +39,9 @@ export function AffectedAssets({ issue, dateLabel, open, onToggle }: AffectedAss
                 {text.columns.map((c) => (
                   <th key={c}>{c}</th>
                 ))}
-                <th>{text.carryingColumn(dateLabel)}</th>
+                <th>
+                  <HeadingInPieces heading={text.carryingColumn(dateLabel)} />
+                </th>
                 <th>{text.reasonColumn}</th>
               </tr>
             </thead>

@@ -192,7 +192,7 @@ describe('the health badge and panel', () => {
     const open = renderToStaticMarkup(<AffectedAssets issue={issue} dateLabel={result.carryingAmountDateLabel} open onToggle={() => {}} />);
     expect(open.match(/<tr>/g)).toHaveLength(101);
     expect(open).toContain('Hide 150 affected assets');
-    expect(open).toContain('<th>Carrying amount at 28 February 2025</th><th>Issue reason</th>');
+    expect(open).toContain('<th><span class="heading-piece">Carrying amount</span> <span class="heading-piece">at 28 February 2025</span></th><th>Issue reason</th>');
     expect(open).toContain('<td class="amount">—</td>');
     expect(open).toContain('<td class="amount">R8 000.00</td>');
     expect(open).toContain('… and 50 more assets with this issue.');

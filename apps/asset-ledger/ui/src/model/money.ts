@@ -1,7 +1,7 @@
 // The register's own arithmetic: rand amounts are doubles as the register
 // stores them, rounded to the cent where the engines say so.
 
-import { groupDigits } from '@ledvik/ui-shared/decimal';
+import { groupedDecimalText } from '@ledvik/ui-shared/decimal';
 
 /** Rounds to the cent as floor(amount × 100 + 0.5) / 100: an exact half cent rounds up, also below zero. */
 export function cents(amount: number): number {
@@ -16,9 +16,13 @@ export function capAt(amount: number, cap: number): number {
 /** An amount for reading: "R1 234.56", "-R1 234.56", "R0.00"; "-" for a missing or non-numeric one. */
 export function formatAmount(amount: unknown): string {
   if (typeof amount !== 'number' || !Number.isFinite(amount)) return '-';
-  const rounded = cents(amount);
-  const [whole, fraction] = Math.abs(rounded).toFixed(2).split('.');
-  return `${rounded < 0 ? '-' : ''}R${groupDigits(whole!, ' ')}.${fraction}`;
+  return formatExactAmount(cents(amount).toFixed(2));
+}
+
+/** An amount given by its exact decimal text, already rounded to cents, in the same form: "R1 234.56", "-R1 234.56". */
+export function formatExactAmount(text: string): string {
+  const grouped = groupedDecimalText(text);
+  return grouped.startsWith('-') ? `-R${grouped.slice(1)}` : `R${grouped}`;
 }
 
 /** An amount to two decimals without grouping, as the capture messages quote it. */

@@ -228,7 +228,7 @@ describe('download and checklist', () => {
     const steps = readinessChecklist({ rowsScanned: 4, rowsStaged: 3, unresolvedBlockingDecisions: n, atRiskAssets: risk.assets, atRiskCost: risk.cost, suggestions: 1 });
     expect(steps.map((s) => [s.title, s.detail, s.button])).toEqual([
       ['Read the scan summary below', 'Optional — confidence, sheet counts, and what Ledvik detected.', 'Go to scan summary'],
-      ['Decide the blockers — 3 items', "These assets will not be included if you don't decide. 2 assets at risk. R 12,500.00 at risk.", 'Go to blockers'],
+      ['Decide the blockers — 3 items', "These assets will not be included if you don't decide. 2 assets at risk. R12 500.00 at risk.", 'Go to blockers'],
       ['Review suggestions — 1 item', 'Each can be ignored or fixed.', 'Go to suggestions'],
     ]);
   });

@@ -2,7 +2,7 @@
 // its decimal text, rounded half away from zero to cents, and added exactly.
 
 import { addDecimals, compareDecimals, decimalText, parseDecimal, roundHalfAwayFromZero, subtractDecimals, absDecimal, type ExactDecimal } from '@ledvik/ui-shared/decimal';
-import { moneyText } from '@ledvik/ui-shared/display';
+import { formatExactAmount } from '../model/money';
 import { formatRand } from './disposals';
 
 const zero: ExactDecimal = { units: 0n, scale: 2 };
@@ -44,5 +44,5 @@ export const isZeroCents = (d: ExactDecimal): boolean => compareDecimals(d, zero
 export const withinCents = (a: ExactDecimal, b: ExactDecimal, cents: number): boolean =>
   compareDecimals(absDecimal(subtractDecimals(a, b)), { units: BigInt(cents), scale: 2 }) <= 0;
 export const randText = (d: ExactDecimal): string => formatRand(centsNumber(d));
-/** An exact amount as the suite's screens show money: "R 12,500.00". */
-export const shownCents = (d: ExactDecimal): string => moneyText(decimalText(roundHalfAwayFromZero(d, 2)));
+/** An exact amount as the program shows money everywhere: "R12 500.00". */
+export const shownCents = (d: ExactDecimal): string => formatExactAmount(decimalText(roundHalfAwayFromZero(d, 2)));

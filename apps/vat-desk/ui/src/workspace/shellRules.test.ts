@@ -145,9 +145,18 @@ describe("the working papers' changes", () => {
 });
 
 describe('a time stamp on screen', () => {
-  it('reads as the date fields take dates, with the local time', () => {
-    expect(localStamp(new Date(2027, 0, 3, 9, 31, 51))).toBe('03/01/2027 09:31:51');
-    expect(localStamp('not a time')).toBe('not a time');
+  it('reads as the suite shows times, in UTC to the minute, whatever form it was stored in', () => {
+    const cases: [string | Date | null, string][] = [
+      [new Date(Date.UTC(2027, 0, 3, 9, 31, 51)), '03/01/2027 09:31 UTC'],
+      ['2027-01-03T09:22:59.806818011+00:00', '03/01/2027 09:22 UTC'],
+      ['2027-01-03T23:30:00+02:00', '03/01/2027 21:30 UTC'],
+      ['2027-01-03 09:22:59', '03/01/2027 09:22 UTC'],
+      ['2027-01-03', '03/01/2027'],
+      ['not a time', 'not a time'],
+      ['', '—'],
+      [null, '—'],
+    ];
+    for (const [stamp, shown] of cases) expect(localStamp(stamp)).toBe(shown);
   });
 
   it('says when the workbook was saved as the suite shows times, in UTC to the minute', () => {

@@ -5,7 +5,7 @@
 
 import { annualRecordOf, reopenClientAnnualPreparation } from '../reconciliation/annual';
 import type { StatementStore } from '../statements/store';
-import { displayDate, displayTime } from '@ledvik/ui-shared/display';
+import { displayTime } from '@ledvik/ui-shared/display';
 import { formatMoney, missingAmount } from '../vat201/amounts';
 import { acceptReviewItem, type ReviewItem } from '../period_import/periodImport';
 import { localUser, nowStamp, removeClient, type AnnualReconciliation, type VatClient, type VatPeriod, type VatWorkbook, type WorkingMode } from '../document/document';
@@ -192,20 +192,16 @@ export async function removeClientAfterExport(
 
 // ---- Display ----------------------------------------------------------------------------------
 
-const two = (n: number) => String(n).padStart(2, '0');
-
-/** A time stamp as local date and time, DD/MM/YYYY HH:MM:SS as the date fields take dates; the stored text when it is not a time. */
+/** A stored time stamp as the suite shows times, "03/01/2027 09:31 UTC"; "—" where there is none; the stored text when it is not a time. */
 export function localStamp(stamp: string | Date | null | undefined): string {
   if (stamp === null || stamp === undefined || stamp === '') return missingAmount;
-  const date = stamp instanceof Date ? stamp : new Date(stamp);
-  if (Number.isNaN(date.getTime())) return String(stamp);
-  const day = displayDate(`${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`);
-  return `${day} ${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;
+  if (!(stamp instanceof Date)) return displayTime(stamp);
+  return Number.isNaN(stamp.getTime()) ? missingAmount : displayTime(stamp.toISOString());
 }
 
 /** The header's line once the workbook is saved: "Saved locally 03/01/2027 09:31 UTC", as the suite shows times. */
 export function savedLocallyText(at: Date): string {
-  return `Saved locally ${displayTime(at.toISOString())}`;
+  return `Saved locally ${localStamp(at)}`;
 }
 
 /** An amount as money, "—" where there is none. */

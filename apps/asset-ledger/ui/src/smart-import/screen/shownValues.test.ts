@@ -2,17 +2,17 @@ import { describe, expect, it } from 'vitest';
 import { shownCents, sumCents } from '../money';
 import { shownAmount, shownDate, sourceLabel } from './shownValues';
 
-describe('the Smart Import review shows amounts in the money form', () => {
+describe("the Smart Import review shows amounts in the program's money form, rounded exactly first", () => {
   it.each([
-    [10000, 'R 10,000.00'],
-    [1234567.891, 'R 1,234,567.89'],
-    [-5000, '-R 5,000.00'],
-    [0, 'R 0.00'],
-    [1.005, 'R 1.01'],
-    [2.675, 'R 2.68'],
-    [-0.125, '-R 0.13'],
-    [0.1 + 0.2, 'R 0.30'],
-    [1e21, 'R 1,000,000,000,000,000,000,000.00'],
+    [10000, 'R10 000.00'],
+    [1234567.891, 'R1 234 567.89'],
+    [-5000, '-R5 000.00'],
+    [0, 'R0.00'],
+    [1.005, 'R1.01'],
+    [2.675, 'R2.68'],
+    [-0.125, '-R0.13'],
+    [0.1 + 0.2, 'R0.30'],
+    [1e21, 'R1 000 000 000 000 000 000 000.00'],
   ] as const)('%s as %s', (amount, shown) => {
     expect(shownAmount(amount)).toBe(shown);
   });
@@ -26,9 +26,9 @@ describe('the Smart Import review shows amounts in the money form', () => {
   });
 
   it('adds amounts exactly before showing the total', () => {
-    expect(shownCents(sumCents([0.1, 0.2, 1.005, -0.01]))).toBe('R 1.30');
-    expect(shownCents(sumCents(Array.from({ length: 10 }, () => 0.1)))).toBe('R 1.00');
-    expect(shownCents(sumCents([12500, -12500]))).toBe('R 0.00');
+    expect(shownCents(sumCents([0.1, 0.2, 1.005, -0.01]))).toBe('R1.30');
+    expect(shownCents(sumCents(Array.from({ length: 10 }, () => 0.1)))).toBe('R1.00');
+    expect(shownCents(sumCents([12500, -12500]))).toBe('R0.00');
   });
 });
 

@@ -1,11 +1,11 @@
 // How the Smart Import review shows a scanned row's values: amounts in the
-// suite's money form from their exact decimal text, dates as the date fields
+// program's money form from their exact decimal text, dates as the date fields
 // take them, and where a row's class came from in plain words.
 
 import { displayDate } from '@ledvik/ui-shared/display';
 import { centsOf, shownCents } from '../money';
 
-/** "R 10,000.00" for an amount read from the file, rounded to cents; the given mark when there is none. */
+/** "R10 000.00" for an amount read from the file, rounded exactly to cents; the given mark when there is none. */
 export function shownAmount(n: number | undefined, missing = '-'): string {
   const cents = centsOf(n);
   return cents ? shownCents(cents) : missing;

@@ -76,6 +76,6 @@ describe('the sheets left out that hold amounts', () => {
         Notes: [gateRow('n1', { rowType: 'note' }, { cost: undefined })],
       },
     }).map(leftOutSheetLine);
-    expect(lines).toEqual(['Motor Vehicles — 7 rows with amounts, R 1,460,000.00', 'Plant — 2 rows with amounts, R 3,000.30']);
+    expect(lines).toEqual(['Motor Vehicles — 7 rows with amounts, R1 460 000.00', 'Plant — 2 rows with amounts, R3 000.30']);
   });
 });

@@ -38,7 +38,7 @@ export function ComparisonItems({ paper, rows, onChange, onOpenParty }: { paper:
           <li key={c}>{`${c}: ${rows.filter((r) => r.category === c).length}`}</li>
         ))}
       </ul>
-      <label>
+      <label className="tp-field">
         Show comparison category
         <select value={category} onChange={(e) => setCategory(e.target.value as '' | ComparisonCategory)}>
           <option value="">All comparison items</option>
@@ -77,7 +77,7 @@ export function ComparisonItems({ paper, rows, onChange, onOpenParty }: { paper:
           })}
         </tbody>
       </table>
-      <label>
+      <label className="tp-field">
         Comparison item
         <select value={item === null ? '' : item.id} onChange={(e) => setChosen(e.target.value)}>
           <option value="">Choose an item</option>
@@ -148,7 +148,7 @@ function ItemReview({ paper, row, onChange, onOpenParty }: { paper: TradePaper; 
       </details>
       {exact && (
         <>
-          <label>
+          <label className="tp-field">
             Comparison identity assessment
             <select value={review?.identity ?? 'unreviewed'} onChange={(e) => change({ identity: e.target.value as ComparisonReview['identity'] })}>
               <option value="unreviewed">Not assessed</option>
@@ -156,13 +156,13 @@ function ItemReview({ paper, row, onChange, onOpenParty }: { paper: TradePaper; 
               <option value="different_party">Different party / reused code — evidence required</option>
             </select>
           </label>
-          <label>
+          <label className="tp-field">
             Comparison identity evidence
             <textarea value={review?.identityEvidence ?? ''} onChange={(e) => change({ identityEvidence: e.target.value })} />
           </label>
         </>
       )}
-      <label>
+      <label className="tp-field">
         Comparison review status
         <select value={review?.response.status ?? 'not_started'} onChange={(e) => change({ status: e.target.value as ProcedureResponse['status'] })}>
           <option value="not_started">Not started</option>
@@ -171,11 +171,11 @@ function ItemReview({ paper, row, onChange, onOpenParty }: { paper: TradePaper; 
           <option value="not_applicable">Not applicable — reason required</option>
         </select>
       </label>
-      <label>
+      <label className="tp-field">
         Comparison review evidence
         <textarea value={review?.response.evidence ?? ''} onChange={(e) => change({ evidence: e.target.value })} />
       </label>
-      <label>
+      <label className="tp-field">
         Comparison finding / unresolved matter
         <textarea value={review?.response.finding ?? ''} onChange={(e) => change({ finding: e.target.value })} />
       </label>

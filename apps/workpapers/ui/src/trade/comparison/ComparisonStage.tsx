@@ -76,11 +76,11 @@ function GroupSection({ paper, group, onChange, say }: { paper: TradePaper; grou
           ))}
         </ul>
       )}
-      <label>
+      <label className="tp-field">
         {`What was tested for ${group}`}
         <textarea value={evidence} onChange={(e) => setEvidence(e.target.value)} />
       </label>
-      <label>
+      <label className="tp-field">
         {`Conclusion for ${group}`}
         <textarea value={conclusion} onChange={(e) => setConclusion(e.target.value)} />
       </label>
@@ -140,11 +140,11 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo, onOpenPar
       </details>
       <fieldset>
         <legend>Prior-source import options — reviewed facts only</legend>
-        <label>
+        <label className="tp-field">
           Prior worksheet
           <input value={options.sheet} onChange={(e) => setOptions({ ...options, sheet: e.target.value })} />
         </label>
-        <label>
+        <label className="tp-field">
           Prior date order
           <select value={options.dateOrder} onChange={(e) => setOptions({ ...options, dateOrder: e.target.value as PriorImportOptions['dateOrder'] })}>
             <option value="strict">Use a date only when the file proves it</option>
@@ -153,7 +153,7 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo, onOpenPar
           </select>
         </label>
         <DateField label="Prior confirmed as-at" value={options.asOf} onChange={(asOf) => setOptions({ ...options, asOf })} />
-        <label>
+        <label className="tp-field">
           Prior confirmed printed scale
           <select value={options.scale} onChange={(e) => setOptions({ ...options, scale: e.target.value as PriorImportOptions['scale'] })}>
             <option value="">No override</option>
@@ -162,7 +162,7 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo, onOpenPar
             <option value="1000000">Millions</option>
           </select>
         </label>
-        <label>
+        <label className="tp-tick">
           <input type="checkbox" checked={options.reconfirmed} onChange={(e) => setOptions({ ...options, reconfirmed: e.target.checked })} />
           I reconfirm prior date and scale overrides for the next source.
         </label>
@@ -182,7 +182,7 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo, onOpenPar
         </button>
       </fieldset>
       <p>{basisSentence(paper)}</p>
-      <label>
+      <label className="tp-tick">
         <input
           type="checkbox"
           checked={assumptions.preparedDifferently}
@@ -195,7 +195,7 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo, onOpenPar
         Prior year was prepared differently
       </label>
       {assumptions.preparedDifferently && (
-        <label>
+        <label className="tp-field">
           How the prior year differs
           <textarea
             defaultValue={assumptions.preparedDifferentlyNote}
