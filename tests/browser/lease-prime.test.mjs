@@ -87,6 +87,9 @@ describe('lease entity prime panel', () => {
     assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-01-01' }).isChecked(), true, 'another percent on a saved date');
     assert.equal(await panel.getByRole('table', { name: '2026' }).getByRole('textbox', { name: 'Prime %' }).first().inputValue(), '10.75');
     assert.equal(await panel.getByRole('checkbox', { name: 'Include 2025-06-01' }).isChecked(), true);
+    // A row's calendar button stands clear of its rate box.
+    const dated = panel.getByRole('table', { name: '2026' }).getByRole('row').nth(1);
+    await assertApart([dated.getByRole('button', { name: 'Open calendar' }), dated.getByRole('textbox', { name: 'Prime %' })], ['Open calendar', 'Prime %']);
 
     await panel.getByLabel('Paste dated history').fill('31/01/2026 10.50%');
     await panel.getByRole('button', { name: 'Use pasted history' }).click();
@@ -117,10 +120,16 @@ describe('lease entity prime panel', () => {
       seen();
     });
     const nextPreview = () => new Promise((done) => (seen = done));
+    await assertApart([panel.getByRole('button', { name: 'Cancel', exact: true }), panel.getByRole('button', { name: 'Review followers' })], ['Cancel', 'Review followers']);
     let answered = nextPreview();
     await panel.getByRole('button', { name: 'Review followers' }).click();
     await answered;
     await panel.getByText('Review the rate and instalment changes for each lease.').waitFor();
+    const steps = ['Back', 'Update preview', 'Confirm'];
+    await assertApart(
+      steps.map((name) => panel.getByRole('button', { name, exact: true })),
+      steps,
+    );
     assert.deepEqual(previews[0], { changes: [{ effectiveDate: '2026-01-31', percent: 10.5 }], paymentOverrides: [] });
 
     const blocked = panel.getByRole('checkbox', { name: 'Include S-2' });
@@ -129,7 +138,7 @@ describe('lease entity prime panel', () => {
     assert.equal(await panel.getByRole('textbox', { name: 'Bank instalment for S-2' }).isDisabled(), true);
     await panel.getByText(/^This lease has a stepped payment schedule/).waitFor();
     assert.equal(await panel.getByRole('checkbox', { name: 'Include A-1' }).isChecked(), true);
-    await panel.getByText('Applied 2026-01-31').first().waitFor();
+    await panel.getByText('Applied 31/01/2026').first().waitFor();
     await panel.getByText('11.75% → 11.00%').first().waitFor();
 
     await panel.getByRole('textbox', { name: 'Bank instalment for A-1' }).fill('0');

@@ -10,6 +10,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { assertApart } from './layout-checks.mjs';
 
 const registerOf = (data) => JSON.parse(readFileSync(join(data, 'lease_register.json'), 'utf8'));
 
@@ -71,6 +72,18 @@ describe('lease screen', () => {
     const shown = await results.getByText('IFRS 16', { exact: true }).boundingBox();
     assert.ok(shown && shown.y >= 0 && shown.y < 900, JSON.stringify(shown));
     await results.getByText('Rate basis: Implicit rate stated in the contract · Discount rate 12.00% p.a.').waitFor();
+    // The views' tabs stand apart, not run together as one strip.
+    const tabs = ['Summary', 'Amortisation', 'Journals', 'Disclosure note', 'VAT guidance'];
+    await assertApart(
+      tabs.map((name) => results.getByRole('tab', { name, exact: true })),
+      tabs,
+    );
+    // So do the header's two views.
+    const views = page.getByRole('group', { name: 'Lease workspace view' });
+    await assertApart(
+      ['Split form & results', 'Full form'].map((name) => views.getByRole('button', { name, exact: true })),
+      ['Split form & results', 'Full form'],
+    );
 
     await results.getByRole('tab', { name: 'Amortisation' }).click();
     const firstRow = results.locator('table.lease-table--amortisation tbody tr').first();
