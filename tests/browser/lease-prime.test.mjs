@@ -125,6 +125,12 @@ describe('lease entity prime panel', () => {
     await panel.getByRole('button', { name: 'Review followers' }).click();
     await answered;
     await panel.getByText('Review the rate and instalment changes for each lease.').waitFor();
+    // At 1,200 × 800 the review's columns, "Bank instalment" the last, fit the panel without a sideways scroll.
+    await page.setViewportSize({ width: 1200, height: 800 });
+    const followers = panel.getByRole('table', { name: 'Followers' });
+    const [table, box] = [await followers.boundingBox(), await panel.boundingBox()];
+    assert.ok(table.x + table.width <= box.x + box.width, `the review's table ends at ${table.x + table.width}px, past the panel's edge at ${box.x + box.width}px`);
+    assert.equal(await panel.evaluate((el) => el.scrollWidth <= el.clientWidth), true, 'the panel scrolls sideways');
     const steps = ['Back', 'Update preview', 'Confirm'];
     await assertApart(
       steps.map((name) => panel.getByRole('button', { name, exact: true })),
@@ -151,6 +157,15 @@ describe('lease entity prime panel', () => {
     await panel.getByRole('textbox', { name: 'Bank instalment for A-1' }).fill('12000');
     await panel.getByRole('button', { name: 'Update preview' }).click();
     await panel.getByText(/→ R 12,000\.00$/).waitFor();
+    // The spread, the rates and the amounts each keep to one line.
+    const lines = await panel.getByRole('row', { name: /A-1/ }).getByRole('cell').evaluateAll((cells) =>
+      cells.slice(2, 6).map((cell) => {
+        const words = document.createRange();
+        words.selectNodeContents(cell);
+        return new Set([...words.getClientRects()].map((line) => Math.round(line.top))).size;
+      }),
+    );
+    assert.deepEqual(lines, [1, 1, 1, 1], 'lines of the spread, rate, instalment and remeasurement');
     assert.deepEqual(previews[2].paymentOverrides, [{ leaseId: 'L1', newPaymentAmount: 12000 }]);
     await panel.getByRole('textbox', { name: 'Bank instalment for A-1' }).fill('');
     await page.unrouteAll();

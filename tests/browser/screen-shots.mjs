@@ -588,13 +588,14 @@ PROGRAMS['lease-saved'] = {
     await page.getByRole('tab', { name: 'Consolidated Disclosures' }).click();
     await page.getByRole('heading', { name: 'Combined lease disclosure' }).waitFor();
     await shot('disclosures');
+    await shot('disclosures-tables', (p) => p.getByRole('heading', { name: 'Capitalised leases' }).evaluate((el) => el.scrollIntoView({ block: 'start' })));
     await page.getByRole('tab', { name: 'Portfolio overview' }).click();
     const panel = await openPrimePanel(page);
     await panel.getByRole('button', { name: 'Add a prime date' }).click();
     const added = panel.getByLabel('Effective date', { exact: true }).last();
-    await added.fill('01/06/2026');
+    await added.fill('01/11/2026');
     await added.press('Enter');
-    await panel.getByRole('textbox', { name: 'Prime %' }).last().fill('11.75');
+    await panel.getByRole('textbox', { name: 'Prime %' }).last().fill('11.50');
     await panel.getByRole('button', { name: 'Review followers' }).click();
     await panel.getByText('Review the rate and instalment changes for each lease.').waitFor();
     await shot('prime-followers');

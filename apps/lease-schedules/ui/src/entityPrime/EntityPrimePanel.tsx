@@ -362,7 +362,7 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
             <p>Review each follower before confirming. Untick a lease to skip it. Selected primes are applied oldest first.</p>
             {previewRows.length === 0 ? <p>No leases currently follow entity prime.</p> : null}
             {previewRows.length > 0 ? (
-              <table aria-label="Followers" className="lease-prime-table">
+              <table aria-label="Followers" className="lease-prime-table lease-prime-followers">
                 <thead>
                   <tr>
                     <th>Include</th>
