@@ -83,26 +83,26 @@ describe('lease entity prime panel', () => {
     await panel.getByText('Published 30/05/2026 — not an effective date').waitFor();
     await page.unrouteAll();
 
-    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-09-01' }).isChecked(), false, 'equal to the saved row');
-    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-01-01' }).isChecked(), true, 'another percent on a saved date');
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 01/09/2026' }).isChecked(), false, 'equal to the saved row');
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 01/01/2026' }).isChecked(), true, 'another percent on a saved date');
     assert.equal(await panel.getByRole('table', { name: '2026' }).getByRole('textbox', { name: 'Prime %' }).first().inputValue(), '10.75');
-    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2025-06-01' }).isChecked(), true);
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 01/06/2025' }).isChecked(), true);
     // A row's calendar button stands clear of its rate box.
     const dated = panel.getByRole('table', { name: '2026' }).getByRole('row').nth(1);
     await assertApart([dated.getByRole('button', { name: 'Open calendar' }), dated.getByRole('textbox', { name: 'Prime %' })], ['Open calendar', 'Prime %']);
 
     await panel.getByLabel('Paste dated history').fill('31/01/2026 10.50%');
     await panel.getByRole('button', { name: 'Use pasted history' }).click();
-    await panel.getByRole('checkbox', { name: 'Include 2026-01-31' }).waitFor();
-    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2025-06-01' }).count(), 0, 'the published rows are gone');
-    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-01-01' }).isChecked(), false, 'the saved row is back');
+    await panel.getByRole('checkbox', { name: 'Include 31/01/2026' }).waitFor();
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 01/06/2025' }).count(), 0, 'the published rows are gone');
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 01/01/2026' }).isChecked(), false, 'the saved row is back');
     assert.equal(await panel.getByRole('table', { name: '2026' }).getByRole('textbox', { name: 'Prime %' }).first().inputValue(), '10.50');
-    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-01-31' }).isChecked(), true);
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 31/01/2026' }).isChecked(), true);
 
     await panel.getByLabel('Paste dated history').fill('31 Sept 2025 11%');
     await panel.getByRole('button', { name: 'Use pasted history' }).click();
     await panel.getByRole('alert').filter({ hasText: 'Line 1: use a date and one rate, for example 31/01/2025 11.00%. Nothing has been saved.' }).waitFor();
-    await panel.getByRole('checkbox', { name: 'Include 2026-01-31' }).waitFor();
+    await panel.getByRole('checkbox', { name: 'Include 31/01/2026' }).waitFor();
   });
 
   it('sends no undated row, blocks a stepped lease and sends no override for "0" or "abc"', async () => {

@@ -287,7 +287,7 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
                               <td>
                                 <input
                                   type="checkbox"
-                                  aria-label={`Include ${row.date || 'undated row'}`}
+                                  aria-label={`Include ${row.date ? displayDate(row.date) : 'undated row'}`}
                                   checked={row.ticked}
                                   onChange={(event) => updateRow(row.key, { ticked: event.target.checked })}
                                 />
