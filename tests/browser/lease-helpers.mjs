@@ -1,10 +1,12 @@
 // Steps of the lease program shared by its browser tests and the screen-shot
 // tool: a workspace of one entity on a saved prime history with three leases
-// that follow it, the prime panel opened from the register, and a new lease
-// typed into the form far enough to compile.
+// that follow it (or the leases given), leases saved through the program so
+// each carries its sealed calculation, the prime panel opened from the
+// register, and a new lease typed into the form far enough to compile.
 
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { invokeFrom } from './harness.mjs';
 
 /** The program's data folder inside an isolated environment. */
 export const leaseData = (isolation) => join(isolation.env.LOCALAPPDATA, 'com.ledvik.leaseschedules');
@@ -34,8 +36,10 @@ export const follower = (id, number, schedule = { kind: 'level' }) => ({
   primeSpreadPercent: 0.5,
 });
 
-/** Acme at 11.25% prime since 01/09/2026, with leases A-1, S-2 (escalating) and A-3 following it. */
-export function writePrimeWorld(data) {
+const followers = () => [follower('L1', 'A-1'), follower('L2', 'S-2', { kind: 'fixedAnnualEscalation', annualPercent: 6 }), follower('L3', 'A-3')];
+
+/** Acme (company-1, February year end) at 11.25% prime since 01/09/2026, with leases A-1, S-2 (escalating) and A-3 following it unless other leases are given. */
+export function writePrimeWorld(data, leases = followers()) {
   mkdirSync(data, { recursive: true });
   writeFileSync(
     join(data, 'ledvik_workspace.json'),
@@ -64,9 +68,21 @@ export function writePrimeWorld(data) {
     JSON.stringify({
       schemaVersion: 1,
       registerName: 'Lease Register',
-      leases: [follower('L1', 'A-1'), follower('L2', 'S-2', { kind: 'fixedAnnualEscalation', annualPercent: 6 }), follower('L3', 'A-3')],
+      leases,
     }),
   );
+}
+
+/**
+ * Saves each input as a new lease of Acme through the program's own save, so
+ * each carries its sealed calculation; `prime` ({followEntityPrime,
+ * primeSpreadPercent}) goes with each save. A refusal throws.
+ */
+export async function saveLeases(page, inputs, prime = {}) {
+  for (const input of inputs) {
+    const saved = await invokeFrom(page, 'save_lease', { request: { activeCompanyId: 'company-1', input, ...prime } });
+    if (!saved.ok) throw new Error(`${input.contract.leaseNumber} was not saved: ${JSON.stringify(saved.error)}`);
+  }
 }
 
 /** Opens "Entity prime" from the register's prime button and hands back the dialog. */

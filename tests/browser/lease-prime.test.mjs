@@ -83,23 +83,26 @@ describe('lease entity prime panel', () => {
     await panel.getByText('Published 30/05/2026 — not an effective date').waitFor();
     await page.unrouteAll();
 
-    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-09-01' }).isChecked(), false, 'equal to the saved row');
-    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-01-01' }).isChecked(), true, 'another percent on a saved date');
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 01/09/2026' }).isChecked(), false, 'equal to the saved row');
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 01/01/2026' }).isChecked(), true, 'another percent on a saved date');
     assert.equal(await panel.getByRole('table', { name: '2026' }).getByRole('textbox', { name: 'Prime %' }).first().inputValue(), '10.75');
-    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2025-06-01' }).isChecked(), true);
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 01/06/2025' }).isChecked(), true);
+    // A row's calendar button stands clear of its rate box.
+    const dated = panel.getByRole('table', { name: '2026' }).getByRole('row').nth(1);
+    await assertApart([dated.getByRole('button', { name: 'Open calendar' }), dated.getByRole('textbox', { name: 'Prime %' })], ['Open calendar', 'Prime %']);
 
     await panel.getByLabel('Paste dated history').fill('31/01/2026 10.50%');
     await panel.getByRole('button', { name: 'Use pasted history' }).click();
-    await panel.getByRole('checkbox', { name: 'Include 2026-01-31' }).waitFor();
-    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2025-06-01' }).count(), 0, 'the published rows are gone');
-    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-01-01' }).isChecked(), false, 'the saved row is back');
+    await panel.getByRole('checkbox', { name: 'Include 31/01/2026' }).waitFor();
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 01/06/2025' }).count(), 0, 'the published rows are gone');
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 01/01/2026' }).isChecked(), false, 'the saved row is back');
     assert.equal(await panel.getByRole('table', { name: '2026' }).getByRole('textbox', { name: 'Prime %' }).first().inputValue(), '10.50');
-    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-01-31' }).isChecked(), true);
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 31/01/2026' }).isChecked(), true);
 
     await panel.getByLabel('Paste dated history').fill('31 Sept 2025 11%');
     await panel.getByRole('button', { name: 'Use pasted history' }).click();
     await panel.getByRole('alert').filter({ hasText: 'Line 1: use a date and one rate, for example 31/01/2025 11.00%. Nothing has been saved.' }).waitFor();
-    await panel.getByRole('checkbox', { name: 'Include 2026-01-31' }).waitFor();
+    await panel.getByRole('checkbox', { name: 'Include 31/01/2026' }).waitFor();
   });
 
   it('sends no undated row, blocks a stepped lease and sends no override for "0" or "abc"', async () => {
@@ -117,10 +120,22 @@ describe('lease entity prime panel', () => {
       seen();
     });
     const nextPreview = () => new Promise((done) => (seen = done));
+    await assertApart([panel.getByRole('button', { name: 'Cancel', exact: true }), panel.getByRole('button', { name: 'Review followers' })], ['Cancel', 'Review followers']);
     let answered = nextPreview();
     await panel.getByRole('button', { name: 'Review followers' }).click();
     await answered;
     await panel.getByText('Review the rate and instalment changes for each lease.').waitFor();
+    // At 1,200 × 800 the review's columns, "Bank instalment" the last, fit the panel without a sideways scroll.
+    await page.setViewportSize({ width: 1200, height: 800 });
+    const followers = panel.getByRole('table', { name: 'Followers' });
+    const [table, box] = [await followers.boundingBox(), await panel.boundingBox()];
+    assert.ok(table.x + table.width <= box.x + box.width, `the review's table ends at ${table.x + table.width}px, past the panel's edge at ${box.x + box.width}px`);
+    assert.equal(await panel.evaluate((el) => el.scrollWidth <= el.clientWidth), true, 'the panel scrolls sideways');
+    const steps = ['Back', 'Update preview', 'Confirm'];
+    await assertApart(
+      steps.map((name) => panel.getByRole('button', { name, exact: true })),
+      steps,
+    );
     assert.deepEqual(previews[0], { changes: [{ effectiveDate: '2026-01-31', percent: 10.5 }], paymentOverrides: [] });
 
     const blocked = panel.getByRole('checkbox', { name: 'Include S-2' });
@@ -129,7 +144,7 @@ describe('lease entity prime panel', () => {
     assert.equal(await panel.getByRole('textbox', { name: 'Bank instalment for S-2' }).isDisabled(), true);
     await panel.getByText(/^This lease has a stepped payment schedule/).waitFor();
     assert.equal(await panel.getByRole('checkbox', { name: 'Include A-1' }).isChecked(), true);
-    await panel.getByText('Applied 2026-01-31').first().waitFor();
+    await panel.getByText('Applied 31/01/2026').first().waitFor();
     await panel.getByText('11.75% → 11.00%').first().waitFor();
 
     await panel.getByRole('textbox', { name: 'Bank instalment for A-1' }).fill('0');
@@ -142,6 +157,15 @@ describe('lease entity prime panel', () => {
     await panel.getByRole('textbox', { name: 'Bank instalment for A-1' }).fill('12000');
     await panel.getByRole('button', { name: 'Update preview' }).click();
     await panel.getByText(/→ R 12,000\.00$/).waitFor();
+    // The spread, the rates and the amounts each keep to one line.
+    const lines = await panel.getByRole('row', { name: /A-1/ }).getByRole('cell').evaluateAll((cells) =>
+      cells.slice(2, 6).map((cell) => {
+        const words = document.createRange();
+        words.selectNodeContents(cell);
+        return new Set([...words.getClientRects()].map((line) => Math.round(line.top))).size;
+      }),
+    );
+    assert.deepEqual(lines, [1, 1, 1, 1], 'lines of the spread, rate, instalment and remeasurement');
     assert.deepEqual(previews[2].paymentOverrides, [{ leaseId: 'L1', newPaymentAmount: 12000 }]);
     await panel.getByRole('textbox', { name: 'Bank instalment for A-1' }).fill('');
     await page.unrouteAll();

@@ -89,6 +89,14 @@ describe('lease reporting tabs', () => {
     const onDisclosures = page.getByLabel('Financial year-end');
     // From the tab's first drawing on, not after a moment on another date.
     assert.equal(await onDisclosures.inputValue(), '2025-02-28');
+    // Its words stand clear of the box.
+    const wordsToBox = await onDisclosures.evaluate((select) => {
+      const words = document.createRange();
+      words.setStartBefore(select.parentElement.firstChild);
+      words.setEndBefore(select);
+      return select.getBoundingClientRect().left - words.getBoundingClientRect().right;
+    });
+    assert.ok(wordsToBox >= 4, `"Financial year-end" is ${wordsToBox}px from its box`);
     await page.getByText('01/03/2024 – 28/02/2025').waitFor();
     await page.getByRole('tab', { name: 'Portfolio overview' }).click();
     assert.equal(await page.getByLabel('Financial year-end').inputValue(), '2025-02-28');

@@ -10,6 +10,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { assertApart } from './layout-checks.mjs';
 
 const registerOf = (data) => JSON.parse(readFileSync(join(data, 'lease_register.json'), 'utf8'));
 
@@ -71,6 +72,38 @@ describe('lease screen', () => {
     const shown = await results.getByText('IFRS 16', { exact: true }).boundingBox();
     assert.ok(shown && shown.y >= 0 && shown.y < 900, JSON.stringify(shown));
     await results.getByText('Rate basis: Implicit rate stated in the contract · Discount rate 12.00% p.a.').waitFor();
+    // The views' tabs stand apart, not run together as one strip.
+    const tabs = ['Summary', 'Amortisation', 'Journals', 'Disclosure note', 'VAT guidance'];
+    await assertApart(
+      tabs.map((name) => results.getByRole('tab', { name, exact: true })),
+      tabs,
+    );
+    // So do the header's two views.
+    const views = page.getByRole('group', { name: 'Lease workspace view' });
+    await assertApart(
+      ['Split form & results', 'Full form'].map((name) => views.getByRole('button', { name, exact: true })),
+      ['Split form & results', 'Full form'],
+    );
+    // The initial asset's build-up never splits an amount over two lines, at any width from 1,200 to 1,920.
+    const buildUp = results.locator('section', { has: page.getByRole('heading', { name: 'IFRS 16.24 initial ROU build-up' }) }).locator('p');
+    for (let width = 1200; width <= 1920; width += 40) {
+      await page.setViewportSize({ width, height: 900 });
+      const split = await buildUp.evaluate((p) => {
+        const found = [];
+        const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          for (const amount of node.textContent.matchAll(/R [\d,]+\.\d\d/g)) {
+            const range = document.createRange();
+            range.setStart(node, amount.index);
+            range.setEnd(node, amount.index + amount[0].length);
+            if (new Set([...range.getClientRects()].map((line) => Math.round(line.top))).size > 1) found.push(amount[0]);
+          }
+        }
+        return found;
+      });
+      assert.deepEqual(split, [], `amounts split over two lines at ${width}px`);
+    }
+    await page.setViewportSize({ width: 1400, height: 900 });
 
     await results.getByRole('tab', { name: 'Amortisation' }).click();
     const firstRow = results.locator('table.lease-table--amortisation tbody tr').first();

@@ -18,7 +18,7 @@ import { newProjectWithWorkbook } from './data-scrubber-bench-steps.mjs';
 import { reviewedLoan } from './loan-book-helpers.mjs';
 import { binDir, fillYearEndAndClient, isolatedEnvironment, openAndAssignColumns, openReview, startProgram } from './harness.mjs';
 import { createClient, drawPdf, header as vatHeader, sars, sarsLine, scriptedAnswers } from './vat-desk-helpers.mjs';
-import { leaseData, openPrimePanel, typeNewLease, writePrimeWorld } from './lease-helpers.mjs';
+import { leaseData, leaseInput, openPrimePanel, saveLeases, typeNewLease, writePrimeWorld } from './lease-helpers.mjs';
 import { pickerPacket, paper as recordsPaper, scratch as recordsScratch } from './records-review-helpers.mjs';
 import { launchedClient } from './planner-engagement-steps.mjs';
 import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } from './planner-tb-steps.mjs';
@@ -726,8 +726,63 @@ PROGRAMS['asset-ledger-smart-import'] = {
   },
 };
 
+// Acme's two leases saved through the program following its prime, each with
+// its sealed calculation: the register's totals "As at" the year end, the combined
+// disclosure, the prime panel's follower review and one saved lease read in
+// each of its views.
+PROGRAMS['lease-saved'] = {
+  exe: 'ledvik_lease_schedules',
+  start() {
+    const isolation = isolatedEnvironment();
+    writePrimeWorld(leaseData(isolation), []);
+    return { isolation };
+  },
+  async walk(page, shot) {
+    const acme = page.getByRole('button', { name: /^01 Acme/ });
+    await acme.waitFor();
+    const following = { followEntityPrime: true, primeSpreadPercent: 0.5 };
+    await saveLeases(page, [leaseInput('V-1', { kind: 'level' }), leaseInput('V-2', { kind: 'fixedAnnualEscalation', annualPercent: 6 })], following);
+    await page.reload();
+    await acme.click();
+    await page.getByRole('cell', { name: 'V-1', exact: true }).waitFor();
+    await page.getByText(/^As at /).waitFor();
+    await shot('register-as-at');
+    await page.getByRole('tab', { name: 'Consolidated Disclosures' }).click();
+    await page.getByRole('heading', { name: 'Combined lease disclosure' }).waitFor();
+    await shot('disclosures');
+    await shot('disclosures-tables', (p) => p.getByRole('heading', { name: 'Capitalised leases' }).evaluate((el) => el.scrollIntoView({ block: 'start' })));
+    await page.getByRole('tab', { name: 'Portfolio overview' }).click();
+    const panel = await openPrimePanel(page);
+    await panel.getByRole('button', { name: 'Add a prime date' }).click();
+    const added = panel.getByLabel('Effective date', { exact: true }).last();
+    await added.fill('01/11/2026');
+    await added.press('Enter');
+    await panel.getByRole('textbox', { name: 'Prime %' }).last().fill('11.50');
+    await panel.getByRole('button', { name: 'Review followers' }).click();
+    await panel.getByText('Review the rate and instalment changes for each lease.').waitFor();
+    await shot('prime-followers');
+    await page.keyboard.press('Escape');
+    await panel.waitFor({ state: 'hidden' });
+    await page.getByRole('row', { name: /V-1/ }).getByRole('button', { name: 'Open', exact: true }).click();
+    const results = page.getByRole('region', { name: 'Lease calculations' });
+    await results.getByRole('tab', { name: 'Summary', exact: true }).waitFor();
+    await shot('summary');
+    for (const [tab, screen] of [
+      ['Amortisation', 'amortisation'],
+      ['Journals', 'journals'],
+      ['Disclosure note', 'disclosure-note'],
+      ['VAT guidance', 'vat-guidance'],
+    ]) {
+      await results.getByRole('tab', { name: tab, exact: true }).click();
+      await results.getByRole('tab', { name: tab, exact: true, selected: true }).waitFor();
+      await shot(screen);
+    }
+  },
+};
+
 // Named with a program, these walks are taken after its own.
 const ALSO = {
+  lease: ['lease-saved'],
   'set-up': ['set-up-results', 'set-up-dated-column', 'fuel-set-up'],
   'records-review': ['records-review-journals'],
   'ledger-tidy': ['ledger-tidy-review'],

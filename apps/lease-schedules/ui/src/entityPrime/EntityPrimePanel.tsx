@@ -272,7 +272,7 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
                       {group.name === undatedGroup ? `${undatedGroup} (${group.rows.length})` : `${group.name} (${group.rows.length})`}
                     </button>
                     {expanded ? (
-                      <table aria-label={group.name}>
+                      <table aria-label={group.name} className="lease-prime-table">
                         <thead>
                           <tr>
                             <th>Include</th>
@@ -287,7 +287,7 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
                               <td>
                                 <input
                                   type="checkbox"
-                                  aria-label={`Include ${row.date || 'undated row'}`}
+                                  aria-label={`Include ${row.date ? displayDate(row.date) : 'undated row'}`}
                                   checked={row.ticked}
                                   onChange={(event) => updateRow(row.key, { ticked: event.target.checked })}
                                 />
@@ -362,7 +362,7 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
             <p>Review each follower before confirming. Untick a lease to skip it. Selected primes are applied oldest first.</p>
             {previewRows.length === 0 ? <p>No leases currently follow entity prime.</p> : null}
             {previewRows.length > 0 ? (
-              <table aria-label="Followers">
+              <table aria-label="Followers" className="lease-prime-table lease-prime-followers">
                 <thead>
                   <tr>
                     <th>Include</th>
@@ -391,7 +391,7 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
                         </td>
                         <td>
                           {name}
-                          {row.appliedDates?.length ? <div>Applied {row.appliedDates.join(', ')}</div> : null}
+                          {row.appliedDates?.length ? <div>Applied {row.appliedDates.map((date) => displayDate(date)).join(', ')}</div> : null}
                           {row.blockReason ? <div className="lease-prime-block">{row.blockReason}</div> : null}
                           {row.warning ? <div className="lease-prime-warning">{row.warning}</div> : null}
                         </td>

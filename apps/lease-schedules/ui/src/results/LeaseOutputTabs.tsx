@@ -137,7 +137,7 @@ export function LeaseOutputTabs(props: LeaseOutputTabsProps) {
   return (
     <section className="lease-output" aria-label="Lease calculations">
       <div className="lease-output__bar">
-        <div role="tablist" aria-label="Calculation views" data-guide-target="lease-output-tabs">
+        <div role="tablist" aria-label="Calculation views" className="lease-output__tabs" data-guide-target="lease-output-tabs">
           {outputTabs.map(({ id, label, guide }) => (
             <button
               key={id}

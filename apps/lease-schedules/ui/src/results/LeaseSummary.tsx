@@ -2,6 +2,7 @@
 // terminal cash flows, the day-one and current measurement with the last
 // event's journal, and the initial asset's build-up.
 
+import { Fragment } from 'react';
 import { formatMoney } from '../model/amounts';
 import { rateBasisLabel } from '../model/form';
 import { describePaymentSchedule, scheduleOf } from '../model/schedule';
@@ -20,15 +21,16 @@ export function LeaseSummary({ result, input, currency }: { result: LeaseCalcula
   const event = lastEventJournal(result);
   const changed = balances.eventLabel !== null;
   const f = input.financial;
-  const buildUp = [
-    `${money(result.initialLeaseLiability)} liability`,
-    ` + ${money(commencementPaymentShown(result, input))} payment at commencement`,
-    ` + ${money(input.initialDirectCosts)} IDC`,
-    ` + ${money(input.restorationCostEstimate)} restoration`,
-    ` − ${money(input.leaseIncentiveReceived)} incentive`,
-    ` + ${money(input.prepaymentsAtCommencement)} prepayments`,
-    ` = ${money(result.initialRouAsset)} ${sme ? 'initial finance-lease asset' : 'Initial ROU'}`,
-  ].join('');
+  // Each term: its sign, its amount (kept on one line) and what it is.
+  const buildUp: ReadonlyArray<[string, number | string | null | undefined, string]> = [
+    ['', result.initialLeaseLiability, ' liability'],
+    [' + ', commencementPaymentShown(result, input), ' payment at commencement'],
+    [' + ', input.initialDirectCosts, ' IDC'],
+    [' + ', input.restorationCostEstimate, ' restoration'],
+    [' − ', input.leaseIncentiveReceived, ' incentive'],
+    [' + ', input.prepaymentsAtCommencement, ' prepayments'],
+    [' = ', result.initialRouAsset, sme ? ' initial finance-lease asset' : ' Initial ROU'],
+  ];
   return (
     <div className="lease-summary">
       <p>
@@ -116,7 +118,15 @@ export function LeaseSummary({ result, input, currency }: { result: LeaseCalcula
             transparency (zeros remain visible).
           </small>
         ) : null}
-        <p>{buildUp}</p>
+        <p>
+          {buildUp.map(([sign, amount, what]) => (
+            <Fragment key={what}>
+              {sign}
+              <span className="lease-amount-text">{money(amount)}</span>
+              {what}
+            </Fragment>
+          ))}
+        </p>
       </section>
     </div>
   );

@@ -238,7 +238,7 @@ export function Header(props: HeaderProps) {
         {nav.page === 'detail' ? (
           <>
             <span>View</span>
-            <div role="group" aria-label="Lease workspace view" title={leaseViewTooltip(props.view, props.preference)}>
+            <div role="group" aria-label="Lease workspace view" className="lease-header__views" title={leaseViewTooltip(props.view, props.preference)}>
               {(
                 [
                   ['split', 'Split form & results'],
