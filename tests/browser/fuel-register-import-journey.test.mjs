@@ -7,7 +7,8 @@
 // inspected, the paper total entered and the draft accepted, validated and
 // posted. Before the import, a scan filed by hand against the sheet is
 // corrected with page 1 of the returned sheet. Each step is checked in the
-// stored document.
+// stored document. Apart from the journey, a review draft's row grid at
+// both window sizes.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -16,6 +17,8 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
 import { loadImportPage } from './fuel-register-import-window.mjs';
+import { openImportReview, programForSuite, returnedDraft, seedCompany, title } from './fuel-register-fixtures.mjs';
+import { assertApart, spaceBetween } from './layout-checks.mjs';
 
 const now = '2026-07-01T08:00:00.000Z';
 
@@ -321,5 +324,51 @@ describe('a returned weekly sheet imported through the wizard', () => {
       posted.movements.filter((m) => m.type === 'tank_issue').map((m) => [m.litresMl, m.sourceAccountId, m.destinationAccountId]),
       [[255_000, 'acc-tank1', 'acc-tr01']],
     );
+  });
+});
+
+describe('the import review\'s row grid', () => {
+  const held = programForSuite({ seedWith: (iso) => seedCompany(iso, returnedDraft(), { id: 'ent-karoo' }) });
+
+  it('keeps its headings, its cells and the flag under a blank cell apart at 1,200 and 1,920', async () => {
+    const { page } = held;
+    await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+    const wizard = await openImportReview(page);
+    const columns = ['date', 'asset', 'litres', 'activity', 'operator'];
+    const headings = ['Row', 'Date', 'Asset', 'Litres', 'Activity', 'Operator'];
+    // Row 1's activity is blank: its flag is said beside the cell.
+    const flag = wizard.locator('[data-import-row="1"] .import-row-flag');
+    assert.match(await flag.textContent(), /^Blank/);
+    for (const width of [1200, 1920]) {
+      await page.setViewportSize({ width, height: width === 1200 ? 800 : 1080 });
+      // The headings' words, not their cells, which meet by nature.
+      const words = await wizard.locator('.import-rows thead th').evaluateAll((cells) =>
+        cells.map((cell) => {
+          const range = document.createRange();
+          range.selectNodeContents(cell);
+          const { x, y, width: w, height } = range.getBoundingClientRect();
+          return { text: cell.textContent, box: { x, y, width: w, height } };
+        }),
+      );
+      assert.deepEqual(words.map((w) => w.text), headings);
+      for (let i = 1; i < words.length; i++) {
+        const apart = spaceBetween(words[i - 1].box, words[i].box);
+        assert.ok(apart >= 4, `the headings ${headings[i - 1]} and ${headings[i]} are ${apart}px apart at ${width}`);
+      }
+      for (const row of [1, 2]) {
+        await assertApart(
+          columns.map((column) => wizard.getByLabel(`Row ${row} ${column}`, { exact: true })),
+          columns.map((column) => `row ${row}'s ${column} at ${width}`),
+        );
+      }
+      await assertApart(
+        [wizard.getByLabel('Row 1 activity', { exact: true }), flag, wizard.getByLabel('Row 1 operator', { exact: true }), wizard.getByLabel('Row 2 activity', { exact: true })],
+        ['row 1\'s activity', 'its flag', 'row 1\'s operator', 'row 2\'s activity'].map((name) => `${name} at ${width}`),
+      );
+      await assertApart(
+        [wizard.getByLabel('Row 1 date', { exact: true }), wizard.getByLabel('Row 2 date', { exact: true })],
+        [`row 1's date at ${width}`, `row 2's date at ${width}`],
+      );
+    }
   });
 });

@@ -14,6 +14,41 @@ import { assertApart } from './layout-checks.mjs';
 
 const registerOf = (data) => JSON.parse(readFileSync(join(data, 'lease_register.json'), 'utf8'));
 
+/**
+ * At every width from 1,200 to 1,920 (in steps of 40 px), no text in the
+ * located paragraph that matches `pattern` runs over two lines; `what`
+ * names them in a failure. Leaves the window at 1,400 × 900.
+ */
+async function assertKeptWhole(page, paragraph, pattern, what) {
+  for (let width = 1200; width <= 1920; width += 40) {
+    await page.setViewportSize({ width, height: 900 });
+    const split = await paragraph.evaluate((p, source) => {
+      const found = [];
+      const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
+      let text = '';
+      const nodes = [];
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        nodes.push({ node, at: text.length });
+        text += node.textContent;
+      }
+      // A token may span text nodes: each end is found in the node holding it.
+      const place = (offset, end) => {
+        const hit = nodes.findLast(({ node, at }) => (end ? at < offset : at <= offset) && offset <= at + node.textContent.length);
+        return [hit.node, offset - hit.at];
+      };
+      for (const token of text.matchAll(new RegExp(source, 'g'))) {
+        const range = document.createRange();
+        range.setStart(...place(token.index, false));
+        range.setEnd(...place(token.index + token[0].length, true));
+        if (new Set([...range.getClientRects()].filter((r) => r.width > 0).map((line) => Math.round(line.top))).size > 1) found.push(token[0]);
+      }
+      return found;
+    }, pattern.source);
+    assert.deepEqual(split, [], `${what} split over two lines at ${width}px`);
+  }
+  await page.setViewportSize({ width: 1400, height: 900 });
+}
+
 describe('lease screen', () => {
   const isolation = isolatedEnvironment();
   const data = join(isolation.env.LOCALAPPDATA, 'com.ledvik.leaseschedules');
@@ -86,24 +121,7 @@ describe('lease screen', () => {
     );
     // The initial asset's build-up never splits an amount over two lines, at any width from 1,200 to 1,920.
     const buildUp = results.locator('section', { has: page.getByRole('heading', { name: 'IFRS 16.24 initial ROU build-up' }) }).locator('p');
-    for (let width = 1200; width <= 1920; width += 40) {
-      await page.setViewportSize({ width, height: 900 });
-      const split = await buildUp.evaluate((p) => {
-        const found = [];
-        const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
-        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-          for (const amount of node.textContent.matchAll(/R [\d,]+\.\d\d/g)) {
-            const range = document.createRange();
-            range.setStart(node, amount.index);
-            range.setEnd(node, amount.index + amount[0].length);
-            if (new Set([...range.getClientRects()].map((line) => Math.round(line.top))).size > 1) found.push(amount[0]);
-          }
-        }
-        return found;
-      });
-      assert.deepEqual(split, [], `amounts split over two lines at ${width}px`);
-    }
-    await page.setViewportSize({ width: 1400, height: 900 });
+    await assertKeptWhole(page, buildUp, /R [\d,]+\.\d\d/, 'amounts');
 
     await results.getByRole('tab', { name: 'Amortisation' }).click();
     const firstRow = results.locator('table.lease-table--amortisation tbody tr').first();
@@ -113,6 +131,12 @@ describe('lease screen', () => {
     await results.getByText(/section 11\(a\) deduction/).waitFor();
     await results.getByRole('tab', { name: 'Disclosure note' }).click();
     await results.getByRole('heading', { name: 'Financial statement note' }).waitFor();
+    // The note reads as it is stored, and none of its dates or amounts is split over two lines.
+    const note = results.locator('section', { has: page.getByRole('heading', { name: 'Financial statement note' }) }).locator('p');
+    const noteText = await note.textContent();
+    assert.match(noteText, /from 2024-01-31 to 2026-01-30\./);
+    assert.match(noteText, /R \d[\d,]*\.\d\d/);
+    await assertKeptWhole(page, note, /-?R \d[\d,]*\.\d\d|\d{4}-\d\d-\d\d/, 'dates or amounts');
     await results.getByRole('tab', { name: 'VAT guidance' }).click();
     await results.getByRole('heading', { name: 'VAT treatment guidance' }).waitFor();
     // Nothing is stored until the save.

@@ -86,3 +86,23 @@ export async function refuseImpossibleDate(box, hold) {
   assert.equal(await hold.isDisabled(), true, 'nothing is saved while the box shows a refused date');
   return refusal;
 }
+
+/** How the button looks: its opacity, text colour and pointer. */
+export const buttonLook = (button) =>
+  button.evaluate((b) => {
+    const style = getComputedStyle(b);
+    return { opacity: style.opacity, color: style.color, cursor: style.cursor };
+  });
+
+/**
+ * The button, held (disabled) while `held` was taken, looks held: fainter,
+ * or in another colour, than once it can be pressed, with a pointer that
+ * says it cannot be pressed.
+ */
+export async function assertLooksHeld(held, button) {
+  assert.equal(await button.isDisabled(), false, 'the button can be pressed now');
+  const pressable = await buttonLook(button);
+  assert.ok(held.opacity !== pressable.opacity || held.color !== pressable.color, `a held button looks like one that can be pressed: ${JSON.stringify(held)}`);
+  assert.equal(held.cursor, 'not-allowed');
+  assert.notEqual(pressable.cursor, 'not-allowed');
+}

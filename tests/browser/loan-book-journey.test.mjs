@@ -16,7 +16,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { holdFirstCall, openStoredLoan, refuseImpossibleDate } from './loan-book-helpers.mjs';
+import { assertLooksHeld, buttonLook, holdFirstCall, openStoredLoan, refuseImpossibleDate } from './loan-book-helpers.mjs';
 import { assertApart, cutHints } from './layout-checks.mjs';
 
 function scratchHome() {
@@ -314,6 +314,7 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       const box = dialog.getByLabel('Inception date');
       const save = dialog.getByRole('button', { name: 'Save correction' });
       await refuseImpossibleDate(box, save);
+      const held = await buttonLook(save);
       await dialog.getByText('Correct "Inception date" first: nothing is saved while a date field shows a date it refused.').waitFor();
       await dialog.locator('form').evaluate((form) => form.requestSubmit());
       assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), fixture, 'nothing is saved');
@@ -321,6 +322,7 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       await box.fill('28/02/2025');
       await box.press('Tab');
       assert.equal(await save.isDisabled(), false);
+      await assertLooksHeld(held, save);
       await save.click();
       await dialog.waitFor({ state: 'detached' });
       assert.equal(storeOn(folder).loans[0].inceptionDate, '2025-02-28');
@@ -449,6 +451,7 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
       const box = reports.getByLabel('As-at / year-end date');
       const pack = reports.getByRole('button', { name: 'Download year-end pack' });
       await refuseImpossibleDate(box, pack);
+      const held = await buttonLook(pack);
       await reports.getByText('Correct "As-at / year-end date" first: nothing is saved while a date field shows a date it refused.').waitFor();
       for (const name of ['Download loan working paper', 'Download confirmation Excel', 'Download confirmation PDF']) {
         assert.equal(await reports.getByRole('button', { name }).isDisabled(), true, name);
@@ -457,6 +460,7 @@ describe('the stored loan\'s date boxes typed as dd/mm/yyyy', () => {
 
       await box.fill('28/02/2025');
       await box.press('Tab');
+      await assertLooksHeld(held, pack);
       await pack.click();
       await reports.getByText(`Saved: ${packPath}`).waitFor();
       assert.ok(existsSync(packPath));

@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { refuseImpossibleDate, reviewedLoan } from './loan-book-helpers.mjs';
+import { assertLooksHeld, buttonLook, refuseImpossibleDate, reviewedLoan } from './loan-book-helpers.mjs';
 
 function scratchHome() {
   const iso = isolatedEnvironment();
@@ -69,7 +69,7 @@ describe('the new-loan wizard review', () => {
     }
   });
 
-  it('takes the first date interest is added to the balance as 28/02/2025 and stores 2025-02-28; 31/02/2025 is refused and holds Continue', async () => {
+  it('takes the first date interest is added to the balance as 28/02/2025 and stores 2025-02-28; 31/02/2025 is refused and holds Continue, which looks held', async () => {
     const iso = scratchHome();
     const folder = join(iso.env.LOCALAPPDATA, 'com.ledvik.loanbook');
     const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
@@ -82,12 +82,15 @@ describe('the new-loan wizard review', () => {
       const box = dialog.getByLabel('First date interest is added to the balance');
       const onward = dialog.getByRole('button', { name: 'Continue' });
       await refuseImpossibleDate(box, onward);
+      const held = await buttonLook(onward);
       await dialog.getByText('Correct "First date interest is added to the balance" first: nothing is saved while a date field shows a date it refused.').waitFor();
       assert.deepEqual(JSON.parse(readFileSync(join(folder, 'loans.json'), 'utf8')).loans, [], 'no loan is saved');
 
       await box.fill('28/02/2025');
       await box.press('Tab');
       assert.equal(await box.getAttribute('aria-invalid'), 'false');
+      // Held, Continue looked it; now it looks like a button to press.
+      await assertLooksHeld(held, onward);
       await onward.click();
       await dialog.getByRole('button', { name: 'Continue' }).click();
       await dialog.getByRole('heading', { name: 'Review the loan' }).waitFor();

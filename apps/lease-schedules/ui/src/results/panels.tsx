@@ -2,6 +2,7 @@
 // journals, the disclosure note with its tables and the VAT guidance. Every
 // figure is the result's own, shown as money text.
 
+import type { ReactNode } from 'react';
 import { formatMoney } from '../model/amounts';
 import { describePaymentSchedule, scheduleOf } from '../model/schedule';
 import type { AmortizationRow, JournalEntry, LeaseDisclosureDetail, LeaseInput } from '../records';
@@ -155,12 +156,34 @@ function AmountTable({ caption, heads, rows, currency }: { caption: string; head
   );
 }
 
+// A date or an amount as the note writes it: "2025-03-01", "R 1,234.56", "-R 0.50".
+const noteToken = /-?R \d[\d,]*\.\d\d|\d{4}-\d\d-\d\d/g;
+
+/** The note's text as it stands, each date and amount in it kept on one line. */
+function KeptWhole({ text }: { text: string }) {
+  const parts: ReactNode[] = [];
+  let at = 0;
+  for (const token of text.matchAll(noteToken)) {
+    if (token.index > at) parts.push(text.slice(at, token.index));
+    parts.push(
+      <span key={token.index} className="lease-amount-text">
+        {token[0]}
+      </span>,
+    );
+    at = token.index + token[0].length;
+  }
+  parts.push(text.slice(at));
+  return <>{parts}</>;
+}
+
 export function DisclosureNoteView({ note, detail, currency }: { note: string; detail: LeaseDisclosureDetail | null | undefined; currency: string }) {
   return (
     <div className="lease-disclosure">
       <section className="lease-panel">
         <h3>Financial statement note</h3>
-        <p className="lease-pre">{note}</p>
+        <p className="lease-pre">
+          <KeptWhole text={note} />
+        </p>
       </section>
       {detail ? (
         <section className="lease-panel">
