@@ -237,7 +237,9 @@ describe('the asset ledger screens as a user reads them', () => {
     } finally {
       await page.setViewportSize(size);
     }
-    await panel.focus();
+    // A card's affected assets show in place: Escape from their open toggle closes the panel.
+    const toggle = panel.getByRole('button', { name: /^Hide \d+ affected asset/ }).first();
+    assert.deepEqual(await toggle.evaluate((b) => [b === document.activeElement, b.getAttribute('aria-expanded')]), [true, 'true']);
     await page.keyboard.press('Escape');
     await panel.waitFor({ state: 'detached' });
     assert.equal(await page.evaluate(() => document.getElementById('root').inert), false);

@@ -7,6 +7,7 @@
 import { useEffect, useId, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { cycleIndex, focusableIn, initialFocusIn } from './focus';
+import { holdsOpenPopup } from './popup';
 
 const openLayers: HTMLElement[] = [];
 
@@ -20,14 +21,6 @@ function settleInert(): void {
   if (root) root.inert = top !== null;
   for (const layer of openLayers) layer.inert = layer !== top;
   document.body.style.overflow = top === null ? '' : 'hidden';
-}
-
-/** Whether the focused control, or a box around it inside the dialog, has a pop-up open beside it. */
-function holdsOpenPopup(from: Element, dialog: Element): boolean {
-  for (let el: Element | null = from; el && el !== dialog; el = el.parentElement) {
-    if (el.matches('[aria-expanded="true"]') || el.querySelector(':scope > [aria-expanded="true"], :scope > [role="dialog"]')) return true;
-  }
-  return false;
 }
 
 export interface ModalLayerProps {
@@ -53,7 +46,7 @@ export function ModalLayer({ onCancel, children }: ModalLayerProps) {
       if (openLayers[openLayers.length - 1] !== element) return;
       if (event.key === 'Escape') {
         // An open pop-up inside the dialog (a date field's calendar) takes its own Escape first.
-        if (event.target instanceof Element && holdsOpenPopup(event.target, dialog)) return;
+        if (event.target instanceof Element && holdsOpenPopup(event.target, dialog, (id) => document.getElementById(id))) return;
         event.preventDefault();
         event.stopPropagation();
         cancel.current();
