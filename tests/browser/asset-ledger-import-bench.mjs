@@ -5,9 +5,14 @@
 // heading line one record past it) and one of 299,999 rows, and a 20 MB
 // workbook of many small sheets. The peaks of the program and of its browser
 // are read from /proc every 50 ms (the shared `measured`), from the click
-// until the screen shows its staging summary or its warnings. Beside each
-// import, the program's own parse of the same file in a fresh program (the
-// reader's commands alone, no staging) and the import's time over it.
+// until the screen shows its staging summary or its warnings. The import's
+// time is read on the page's own clock, as its parse is: from the click on
+// "Choose a file" to the summary (or the warning) drawn and the window free
+// for its next task; the harness's own time, which adds the waits of its
+// polling for the summary, is given beside it. Beside each import, the
+// program's own parse of the same file in a fresh program (the reader's
+// commands alone, as the page calls them, nothing staged) and the import's
+// time over it.
 //
 //   LEDVIK_BIN=$PWD/build/bin flock /tmp/bench.lock node tests/browser/asset-ledger-import-bench.mjs [case ...]
 //
@@ -106,15 +111,31 @@ async function importRow(label, path) {
   try {
     const { page } = app;
     await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Import' }).click();
-    // The longest time the page's main thread did not come back to a 10 ms timer: the longest freeze.
+    // The longest time the page's main thread did not come back to a 10 ms
+    // timer: the longest freeze. On the page's clock: the click, and the
+    // summary or a warning drawn and the window's next task run after it.
     await page.evaluate(() => {
-      const probe = { last: performance.now(), longest: 0 };
+      const probe = { last: performance.now(), longest: 0, clicked: 0, shown: 0 };
       window.__freezeProbe = probe;
       setInterval(() => {
         const now = performance.now();
         probe.longest = Math.max(probe.longest, now - probe.last);
         probe.last = now;
       }, 10);
+      const seen = () => document.querySelector('[aria-label="Staging summary"], [role="alert"]');
+      const watch = new MutationObserver(() => {
+        if (!seen() || probe.clicked === 0) return;
+        watch.disconnect();
+        requestAnimationFrame(() => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => (probe.shown = performance.now());
+          channel.port2.postMessage(null);
+        });
+      });
+      watch.observe(document.body, { subtree: true, childList: true, attributes: true });
+    });
+    await page.getByRole('button', { name: 'Choose a file' }).evaluate((choose) => {
+      choose.addEventListener('click', () => (window.__freezeProbe.clicked = performance.now()), { capture: true, once: true });
     });
     const row = await measured(app, async () => {
       await page.getByRole('button', { name: 'Choose a file' }).click();
@@ -127,8 +148,12 @@ async function importRow(label, path) {
       if (await parsed.count()) words.push(await parsed.first().innerText());
       return { outcome: words.join(' · ') };
     });
-    const freeze = await page.evaluate(() => window.__freezeProbe.longest / 1000);
-    return { label, path, bytes: statSync(path).size, freeze: freeze.toFixed(2), ...row };
+    await page.waitForFunction(() => window.__freezeProbe.shown > 0);
+    const { freeze, onPage } = await page.evaluate(() => {
+      const probe = window.__freezeProbe;
+      return { freeze: probe.longest / 1000, onPage: (probe.shown - probe.clicked) / 1000 };
+    });
+    return { label, path, bytes: statSync(path).size, freeze: freeze.toFixed(2), onPage, ...row };
   } finally {
     await app.stop();
     iso.cleanup();
@@ -137,9 +162,11 @@ async function importRow(label, path) {
 
 // The program's own parse of the same file with no screen work, in a fresh
 // program on the same page: the pick (the file's bytes into the page) and
-// then the reader's commands alone, as the Import page calls them (the CSV in
-// one call; a workbook opened and asked for about 400,000 cells at a time
-// until its last sheet has come). Nothing is staged or drawn.
+// then the reader's commands alone, as the Import page calls them: the file
+// opened, then asked for about 100,000 cells at a time until every sheet's
+// last piece has come. A build without the CSV opening (an older one, for a
+// before-and-after run) reads a CSV in one call and a workbook 400,000 cells
+// at a time of whole sheets, as its page did. Nothing is staged or drawn.
 async function parseAlone(path) {
   const { app, iso } = await openBenchRegister(path);
   try {
@@ -147,19 +174,24 @@ async function parseAlone(path) {
     return await page.evaluate(async (workbook) => {
       const invoke = (name, args) => window.__LEDVIK__.invoke(name, args);
       const withBytes = (bytes) => ({ bytes, [Symbol.for('ledvik.bytesArgument')]: 'bytes' });
+      // Whether this build opens a CSV to be read in pieces.
+      const paged = await invoke('open_import_csv', withBytes(new TextEncoder().encode('a\n'))).then(
+        () => true,
+        () => false,
+      );
       const started = performance.now();
       const picked = await invoke('pick_import_file', { kind: 'assets' });
       const read = performance.now();
       let cells = 0;
-      if (!workbook) {
+      if (!workbook && !paged) {
         const grid = await invoke('read_import_csv', withBytes(picked.bytes));
         cells = grid.sheets.reduce((n, s) => n + s.cells.length, 0);
       } else {
-        const opened = await invoke('open_import_workbook', withBytes(picked.bytes));
+        const opened = await invoke(workbook ? 'open_import_workbook' : 'open_import_csv', withBytes(picked.bytes));
         for (let got = 0; got < opened.sheets.length; ) {
-          const { sheets } = await invoke('read_import_workbook_sheets', { reading: opened.reading, cells: 400000 });
+          const { sheets } = await invoke('read_import_workbook_sheets', { reading: opened.reading, cells: paged ? 100000 : 400000 });
           if (sheets.length === 0) break;
-          got += sheets.length;
+          got += sheets.filter((s) => s.more !== true).length;
           cells += sheets.reduce((n, s) => n + s.cells.length, 0);
         }
         await invoke('close_import_workbook', { reading: opened.reading }).catch(() => undefined);
@@ -185,14 +217,14 @@ const cases = {
 const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(cases);
 
 console.log(`load average before: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
-console.log("| case | file bytes | program peak MiB | browser peak MiB | seconds | longest freeze s | program's own parse s (with the pick) | import ÷ parse (÷ parse with the pick) | window alive | the screen's words |");
+console.log("| case | file bytes | program peak MiB | browser peak MiB | seconds on the page's clock (the harness's) | longest freeze s | program's own parse s (with the pick) | import ÷ parse (÷ parse with the pick) | window alive | the screen's words |");
 console.log('| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- |');
 for (const name of chosen) {
   const row = await cases[name]();
   const own = await parseAlone(row.path);
-  const ratio = (base) => (Number(row.seconds) / base).toFixed(2);
+  const ratio = (base) => (row.onPage / base).toFixed(2);
   console.log(
-    `| ${row.label} | ${row.bytes.toLocaleString('en-ZA')} | ${row.programMiB} | ${row.browserMiB} | ${row.seconds} | ${row.freeze} | ${own.parse.toFixed(2)} (${own.withPick.toFixed(2)}) | ${ratio(own.parse)} (${ratio(own.withPick)}) | ${row.alive ? 'yes' : 'NO'} | ${row.outcome} |`,
+    `| ${row.label} | ${row.bytes.toLocaleString('en-ZA')} | ${row.programMiB} | ${row.browserMiB} | ${row.onPage.toFixed(2)} (${row.seconds}) | ${row.freeze} | ${own.parse.toFixed(2)} (${own.withPick.toFixed(2)}) | ${ratio(own.parse)} (${ratio(own.withPick)}) | ${row.alive ? 'yes' : 'NO'} | ${row.outcome} |`,
   );
 }
 console.log(`load average after: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);

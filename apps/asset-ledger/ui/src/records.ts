@@ -99,9 +99,24 @@ export interface WorkbookOutline {
   sheets: { name: string; firstRow: number; lastRow: number }[];
 }
 
-/** The next sheets of an open workbook, as `read_import_workbook_sheets` answers them. */
+/**
+ * The next sheets of an open workbook or CSV file, as
+ * `read_import_workbook_sheets` answers them: a sheet larger than the cells
+ * asked for comes in pieces of whole rows, `more` on every piece but its last.
+ */
 export interface WorkbookSheetBatch {
-  sheets: GridSheet[];
+  sheets: (GridSheet & { more: boolean })[];
+}
+
+/**
+ * A CSV file opened by `open_import_csv` to be read a piece at a time, as a
+ * workbook of one sheet without a name: the first and last row holding a
+ * value, and the reader's refusal as `read_import_csv` gives it.
+ */
+export interface CsvOutline {
+  reading: number;
+  sheets: { name: string; firstRow: number; lastRow: number }[];
+  refusal: CsvGrid['refusal'];
 }
 
 /**

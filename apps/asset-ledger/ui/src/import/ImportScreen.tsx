@@ -21,7 +21,7 @@ import {
   importIssueGroups,
   isImportableFileName,
   possibleBalanceColumns,
-  readImportCsv,
+  readImportCsvInPieces,
   readImportWorkbookInBatches,
   unreadableWorkbook,
   unsupportedFileMessage,
@@ -30,7 +30,7 @@ import {
   type ImportReadResult,
   type WorkbookBatches,
 } from './reading';
-import type { CsvGrid, WorkbookOutline } from '../records';
+import type { CsvOutline, WorkbookOutline } from '../records';
 import { takeOnFirstDayWarning, type ParsedAsset, type StagedImportRow, type ValidationContext } from './rows';
 import { saveAccountingTemplate, saveCompleteTemplate, saveTaxTemplate, taxTemplateHasWork } from './templates';
 import { rowPageSize, useRowPager } from '../components/rowPager';
@@ -49,37 +49,43 @@ interface Props {
 type Reading = { name: string; progress: ImportProgress | null } | null;
 
 /**
- * About how many cells of a workbook the page asks for at a time: the
- * program holds the workbook open and answers its sheets in order, the page
- * reads each batch and lets it go before it asks for the next.
+ * About how many cells of a file the page asks for at a time: the program
+ * holds the file open and answers its sheets in order, a large sheet in
+ * pieces of whole rows; the page asks for the next piece as soon as one has
+ * come, so the program reads it while the page stages the one it has.
  */
-const workbookBatchCells = 400_000;
+const pieceCells = 100_000;
 
 async function readFile(
   call: LedgerCall,
   name: string,
   bytes: Uint8Array,
   readWorkbook: (workbook: WorkbookBatches) => Promise<ImportReadResult | undefined>,
-  readCsv: (grid: CsvGrid) => Promise<ImportReadResult | undefined>,
+  readCsv: (csv: WorkbookBatches & { refusal: CsvOutline['refusal'] }) => Promise<ImportReadResult | undefined>,
 ) {
-  if (!/\.xlsx$/i.test(name)) return readCsv(await call('read_import_csv', bytesArguments('bytes', bytes)));
+  const piecesOf = (reading: number) => async () => (await call('read_import_workbook_sheets', { reading, cells: pieceCells })).sheets;
+  // A reading abandoned before its last sheet is let go; one read to its end already was.
+  const close = (reading: number) => void call('close_import_workbook', { reading }).catch(() => undefined);
+  if (!/\.xlsx$/i.test(name)) {
+    const opened = await call('open_import_csv', bytesArguments('bytes', bytes));
+    try {
+      return await readCsv({ outline: opened.sheets, refusal: opened.refusal, next: piecesOf(opened.reading) });
+    } finally {
+      close(opened.reading);
+    }
+  }
   let opened: WorkbookOutline;
   try {
     opened = await call('open_import_workbook', bytesArguments('bytes', bytes));
   } catch (failure) {
     return unreadableWorkbook(failureText(failure));
   }
-  const { reading } = opened;
   try {
-    return await readWorkbook({
-      outline: opened.sheets,
-      next: async () => (await call('read_import_workbook_sheets', { reading, cells: workbookBatchCells })).sheets,
-    });
+    return await readWorkbook({ outline: opened.sheets, next: piecesOf(opened.reading) });
   } catch (failure) {
     return unreadableWorkbook(failureText(failure));
   } finally {
-    // A reading abandoned before its last sheet is let go; one read to its end already was.
-    void call('close_import_workbook', { reading }).catch(() => undefined);
+    close(opened.reading);
   }
 }
 
@@ -131,7 +137,7 @@ export default function ImportScreen({ call, saveTarget, onOpenSmartImport, onRe
         name,
         data,
         (workbook) => readImportWorkbookInBatches(workbook, assets, ctx, state.importMode, options),
-        (grid) => readImportCsv(grid, assets, ctx, state.importMode, options),
+        (csvFile) => readImportCsvInPieces(csvFile, assets, ctx, state.importMode, options),
       );
       if (controller.signal.aborted || read === undefined) return;
       actions.setStagingRows(read.rows, name, read.unmappedHeaders, read.parseErrors, ctx, read.customClasses);

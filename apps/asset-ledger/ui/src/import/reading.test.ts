@@ -14,6 +14,7 @@ import {
   noAssetRowsMessage,
   possibleBalanceColumns,
   readImportCsv,
+  readImportCsvInPieces,
   readImportWorkbook,
   readImportWorkbookInBatches,
   readSheetGrid,
@@ -23,8 +24,10 @@ import {
   totalRowMessage,
   unsupportedFileMessage,
   type ImportProgress,
+  type ImportReadResult,
+  type SheetPieces,
 } from './reading';
-import type { ImportMode } from './rows';
+import type { ImportMode, StagedImportRow } from './rows';
 import type { GridSheet } from '../records';
 
 const context = fixtureContext;
@@ -95,15 +98,13 @@ describe('workbook reading', () => {
     expect(readBook(grid).parseErrors).toEqual([noAssetRowsMessage]);
   });
 
-  it('reports progress from the sheet count to every 500 rows', () => {
+  it('reports progress from the sheet count to every 500 rows staged, rising once as the rows are read and staged together', () => {
     const rows: Value[][] = [heads];
     for (let i = 0; i < 1200; i++) rows.push([`C-${i}`, `Laptop ${i}`, '2024-01-01', 1000 + i, 3]);
     const { result, progress } = run(stageWorkbook(book(sheet('Computer', rows)), [], context));
     expect(result.rows).toHaveLength(1200);
     expect(progress).toEqual([
       { checked: 0, total: 0 },
-      { checked: 0, total: 1200 },
-      { checked: 1200, total: 1200 },
       { checked: 0, total: 1200 },
       { checked: 500, total: 1200 },
       { checked: 1000, total: 1200 },
@@ -188,6 +189,125 @@ describe('a workbook read a few sheets at a time', () => {
     const aborted = new AbortController();
     aborted.abort();
     expect(await readImportWorkbookInBatches(inBatches(1), [], context, 'strict', { signal: aborted.signal })).toBeUndefined();
+  });
+});
+
+describe('a file read in pieces of whole rows', () => {
+  // A sheet's cells cut into pieces of `rows` rows each (rows holding no cell
+  // count), `more` on all but its last, as the program answers a large sheet.
+  const inPieces = (s: Pick<GridSheet, 'name' | 'cells'>, rows: number): SheetPieces => {
+    const last = s.cells.reduce((n, c) => Math.max(n, c.row), 0);
+    const pieces: (Pick<GridSheet, 'name' | 'cells'> & { more: boolean })[] = [];
+    for (let from = 1; from <= Math.max(last, 1); from += rows) {
+      const cells = s.cells.filter((c) => c.row >= from && c.row < from + rows);
+      pieces.push({ name: s.name, cells, more: from + rows <= last });
+    }
+    return pieces;
+  };
+  const outlineOf = (sheets: readonly Pick<GridSheet, 'name' | 'cells'>[]) =>
+    sheets.map((s) => ({
+      name: s.name,
+      firstRow: s.cells.length === 0 ? 0 : Math.min(...s.cells.map((c) => c.row)),
+      lastRow: s.cells.length === 0 ? 0 : Math.max(...s.cells.map((c) => c.row)),
+    }));
+  // The pieces handed over `perCall` at a time; asking after the last is refused, as the program refuses a reading let go.
+  const served = (pieces: SheetPieces, perCall: number) => {
+    let at = 0;
+    const asked: number[] = [];
+    const next = async () => {
+      if (at >= pieces.length) throw new Error('That workbook is no longer open for reading. Choose the file again.');
+      asked.push(at);
+      return pieces.slice(at, (at += perCall));
+    };
+    return { next, asked };
+  };
+  const verdicts = (rows: readonly StagedImportRow[]) =>
+    rows.map((r) => [r.id, r.rowNumber, r.parsed.code, r.parsed.name, r.parsed.assetClass, r.status, r.errors.map((e) => e.message), r.warnings]);
+  const summary = (read: ImportReadResult) => [verdicts(read.rows), read.parseErrors, read.unmappedHeaders, read.customClasses];
+
+  const assetRows = (prefix: string, count: number): Value[][] =>
+    Array.from({ length: count }, (_, i) => (i % 9 === 4 ? [] : [`${prefix}-${i % 13}`, `Item ${i % 13}`, '2024-01-01', 100 + (i % 13), 3]));
+  // Decisions first and last, a review-only notice over its headings, blank
+  // rows, a movement register told apart only by its 3rd record, duplicates
+  // within and across tabs, and a tab of headings only.
+  const workbooks: [string, GridSheet[]][] = [
+    [
+      'decisions after the tabs they name',
+      [
+        sheet('Computer', [heads, ...assetRows('C', 45)]),
+        sheet('Moulds', [[reviewOnlyNotice], heads, ...assetRows('C', 30)]),
+        sheet('Roll', [['Class', 'Cost', 'Description', 'Useful life'], ['Computer', 1, 'x', 3], ['Computer', 1, 'y', 3], ['Opening balance', 'Additions', 'Closing balance', 3]]),
+        sheet('Smart Import Decisions', [['Action'], ['Created custom asset class (Tools & Moulds)']]),
+        sheet('Smart Import Custom Classes', [['Sheet Name', 'Custom Asset Class'], ['Moulds', 'Tools & Moulds']]),
+        sheet('Machinery', [heads, ...assetRows('M', 25)]),
+      ],
+    ],
+    [
+      'decisions before the tabs',
+      [
+        sheet('Smart Import Decisions', [['Action'], ['Created custom asset class (Tools & Moulds)']]),
+        sheet('Smart Import Custom Classes', [['Sheet Name', 'Custom Asset Class'], ['Moulds', 'Tools & Moulds']]),
+        sheet('Empty', []),
+        sheet('Moulds', [[reviewOnlyNotice], heads, ...assetRows('T', 41)]),
+        sheet('Computer', [heads]),
+        sheet('Furniture', [heads, ...assetRows('T', 3)]),
+      ],
+    ],
+  ];
+
+  it.each(workbooks.flatMap(([what, sheets]) => [1, 2, 7, 1000].flatMap((rows) => [1, 3].map((perCall) => [what, rows, perCall, sheets] as const))))(
+    'stages a workbook with %s in pieces of %i rows, %i pieces a call, as it stages the whole',
+    async (_what, rows, perCall, sheets) => {
+      const whole = run(stageWorkbook(book(...structuredClone(sheets)), [], context)).result;
+      const pieces = structuredClone(sheets).flatMap((s) => inPieces(s, rows));
+      const { next } = served(pieces, perCall);
+      const read = await readImportWorkbookInBatches({ outline: outlineOf(sheets), next }, [], context);
+      expect(summary(read!)).toEqual(summary(whole));
+      // The fixtures hold what they are meant to: rows, a custom class, duplicates.
+      expect(whole.rows.length).toBeGreaterThan(30);
+      expect(whole.rows.some((r) => r.parsed.assetClass === 'Tools & Moulds')).toBe(true);
+      expect(whole.rows.some((r) => r.errors.some((e) => e.message === duplicateMessage))).toBe(true);
+    },
+  );
+
+  it('reports the movement register told by a record past the first piece once', async () => {
+    const [, sheets] = workbooks[0]!;
+    const { next } = served(structuredClone(sheets).flatMap((s) => inPieces(s, 1)), 1);
+    const read = await readImportWorkbookInBatches({ outline: outlineOf(sheets), next }, [], context);
+    expect(read!.parseErrors).toEqual([movementRegisterMessage]);
+  });
+
+  const csvLines = [
+    ['', ''],
+    ['Code', 'Name', 'Class', 'Purchase date', 'Cost', 'Useful life', ''],
+    ...Array.from({ length: 60 }, (_, i) => (i % 7 === 3 ? [' ', ' '] : [` A-${i % 17} `, 'Desk', 'Furniture', '2024-01-01', String(500 + (i % 17)), '5'])),
+  ];
+  it.each([1, 2, 5, 1000])('stages a CSV in pieces of %i rows as it stages the whole', async (rows) => {
+    for (const refusal of [null, { record: 64, message: 'CSV quoting is malformed at record 64.' }]) {
+      const grid = csv(csvLines, refusal);
+      const whole = run(stageCsv(grid, [], context)).result;
+      const { next } = served(inPieces(grid.sheets[0]!, rows), 2);
+      const read = await readImportCsvInPieces({ outline: outlineOf(grid.sheets), refusal, next }, [], context);
+      expect(summary(read!)).toEqual(summary(whole));
+      expect(whole.rows.length).toBeGreaterThan(40);
+    }
+  });
+
+  it('asks for the next pieces before it stages the ones it has, and never past the last', async () => {
+    const rows: Value[][] = [heads, ...Array.from({ length: 3000 }, (_, i) => [`C-${i}`, `Laptop ${i}`, '2024-01-01', 1000 + i, 3])];
+    const s = sheet('Computer', rows);
+    const pieces = inPieces(s, 1000);
+    const { next, asked } = served(pieces, 1);
+    const askedWhenStaged: number[] = [];
+    const read = await readImportWorkbookInBatches({ outline: outlineOf([s]), next }, [], context, 'strict', {
+      onProgress: (p) => {
+        if (p.checked > 0 && askedWhenStaged.length === 0) askedWhenStaged.push(asked.length);
+      },
+    });
+    expect(read!.rows).toHaveLength(3000);
+    // The first 500 rows were staged with the second piece already asked for.
+    expect(askedWhenStaged).toEqual([2]);
+    expect(asked).toEqual([0, 1, 2, 3]);
   });
 });
 

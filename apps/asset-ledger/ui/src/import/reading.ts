@@ -138,14 +138,7 @@ function* sheetRecordSteps(sheet: ImportSheet): Generator<void, { headings: stri
   if (sheet.firstRow === 0) return { headings: [], records: [] };
   let headingRow = sheet.firstRow - 1;
   if ((sheet.rows[0]?.[0] ?? '') === reviewOnlyNotice) headingRow = Math.max(headingRow, 1);
-  const cells = sheet.rows[headingRow] ?? [];
-  const seen = new Map<string, number>();
-  const headings = cells.map((h) => {
-    if (h === '') return '';
-    const n = seen.get(h) ?? 0;
-    seen.set(h, n + 1);
-    return n === 0 ? h : `${h}_${n}`;
-  });
+  const headings = numberedHeadings(sheet.rows[headingRow] ?? []);
   const records: SourceRecord[] = [];
   for (let r = headingRow + 1; r < sheet.lastRow; r++) {
     const row = sheet.rows[r] ?? [];
@@ -222,7 +215,7 @@ interface StagingFile {
   honourRededer: boolean;
   nextRowNumber: number;
   unmapped: string[];
-  /** Kept only when the file's rows are checked across again after their sheets'. */
+  /** Kept only when the file's rows may be checked across again after their sheets'. */
   keys: DuplicateKeyCache | undefined;
 }
 
@@ -231,7 +224,74 @@ function isBlankRecord(record: SourceRecord): boolean {
   return true;
 }
 
-/** Stages one sheet's records, yielding its rows after every 500 records. */
+/**
+ * One sheet's staging: its records staged as they come (a blank record
+ * counted but not staged), then its rows checked across once the sheet has
+ * ended and handed on.
+ */
+class SheetStaging {
+  /** The records given so far, blank ones counted. */
+  given = 0;
+  private readonly headers: Partial<Record<ImportField, string>>;
+  private readonly byCode = new Map<string, Asset>();
+  private readonly sheetRows: StagedImportRow[] = [];
+
+  constructor(
+    private readonly file: StagingFile,
+    private readonly sheetKey: string,
+    private readonly sheetName: string | undefined,
+    private readonly customClass: string | undefined,
+    headings: readonly string[],
+  ) {
+    this.headers = mapImportHeaders(headings);
+    const mapped = new Set(Object.values(this.headers));
+    for (const h of headings) if (!mapped.has(h) && !file.unmapped.includes(h)) file.unmapped.push(h);
+    for (const a of file.registerAssets) {
+      const key = (a.code ?? '').toLowerCase();
+      if (key && !this.byCode.has(key)) this.byCode.set(key, a);
+    }
+  }
+
+  /** Stages the next records, yielding the count given after every 500. */
+  *add(records: readonly SourceRecord[]): Generator<number, void, void> {
+    const { file, byCode } = this;
+    for (const record of records) {
+      const i = this.given++;
+      if (!isBlankRecord(record)) {
+        const parsed = parseImportRow(record, this.headers, this.sheetName, this.customClass, file.honourRededer);
+        const existing = parsed.code && byCode.size > 0 ? byCode.get(parsed.code.toLowerCase()) : undefined;
+        const row: StagedImportRow = {
+          id: `${this.sheetKey}_${i}`,
+          rowNumber: file.nextRowNumber++,
+          raw: record,
+          parsed: existing ? mergeTaxUpdate(existing, parsed, record, this.headers) : parsed,
+          status: existing ? 'tax_update' : 'valid',
+          errors: [],
+          warnings: [],
+          fieldWarnings: [],
+          legacyFlags: [],
+        };
+        if (existing) {
+          row.existingCode = existing.code;
+          row.isUpdate = true;
+        }
+        this.sheetRows.push(validateImportRow(row, file.context, file.mode, file.customClassSet));
+      }
+      if (this.given % 500 === 0) yield this.given;
+    }
+  }
+
+  /** Checks the sheet's rows across and hands them to `out`, pausing between steps. */
+  *finish(out: StagedImportRow[]): Generator<void, void, void> {
+    yield* crossRowCheckSteps(this.sheetRows, this.file.mode, this.file.keys);
+    for (let i = 0; i < this.sheetRows.length; i++) {
+      out.push(this.sheetRows[i]!);
+      if ((i + 1) % gridStep === 0) yield;
+    }
+  }
+}
+
+/** Stages a sheet's records whole, yielding the count given after every 500 and pausing as its checks run. */
 function* stageSheet(
   file: StagingFile,
   sheetKey: string,
@@ -241,46 +301,11 @@ function* stageSheet(
   records: readonly SourceRecord[],
   out: StagedImportRow[],
 ): Generator<number, void, void> {
-  const headers = mapImportHeaders(headings);
-  const mapped = new Set(Object.values(headers));
-  for (const h of headings) if (!mapped.has(h) && !file.unmapped.includes(h)) file.unmapped.push(h);
-  const byCode = new Map<string, Asset>();
-  for (const a of file.registerAssets) {
-    const key = (a.code ?? '').toLowerCase();
-    if (key && !byCode.has(key)) byCode.set(key, a);
-  }
-  const sheetRows: StagedImportRow[] = [];
-  for (let i = 0; i < records.length; i++) {
-    const record = records[i]!;
-    if (!isBlankRecord(record)) {
-      const parsed = parseImportRow(record, headers, sheetName, customClass, file.honourRededer);
-      const existing = parsed.code && byCode.size > 0 ? byCode.get(parsed.code.toLowerCase()) : undefined;
-      const row: StagedImportRow = {
-        id: `${sheetKey}_${i}`,
-        rowNumber: file.nextRowNumber++,
-        raw: record,
-        parsed: existing ? mergeTaxUpdate(existing, parsed, record, headers) : parsed,
-        status: existing ? 'tax_update' : 'valid',
-        errors: [],
-        warnings: [],
-        fieldWarnings: [],
-        legacyFlags: [],
-      };
-      if (existing) {
-        row.existingCode = existing.code;
-        row.isUpdate = true;
-      }
-      sheetRows.push(validateImportRow(row, file.context, file.mode, file.customClassSet));
-    }
-    if ((i + 1) % 500 === 0) yield i + 1;
-  }
-  for (const step of crossRowCheckSteps(sheetRows, file.mode, file.keys)) {
+  const staging = new SheetStaging(file, sheetKey, sheetName, customClass, headings);
+  yield* staging.add(records);
+  for (const step of staging.finish(out)) {
     void step;
     yield records.length;
-  }
-  for (let i = 0; i < sheetRows.length; i++) {
-    out.push(sheetRows[i]!);
-    if ((i + 1) % gridStep === 0) yield records.length;
   }
 }
 
@@ -295,95 +320,318 @@ function usedRows(cells: readonly GridCell[]): { firstRow: number; lastRow: numb
   return { firstRow, lastRow };
 }
 
+/**
+ * A sheet's rows laid out from its cells as the pieces of the sheet come
+ * (each piece whole rows, in order), as readSheetGrid lays them: cell texts
+ * from the first column on, no holes. Rows already read are let go.
+ */
+class LaidRows {
+  /** The cells laid so far. */
+  laid = 0;
+  private rows: string[][] = [];
+  /** The row (from 0) that rows[0] is. */
+  private base = 0;
+
+  /** Lays a piece's cells, pausing after every `gridStep` cells of the sheet. */
+  *lay(cells: readonly GridCell[]): Generator<void, void, void> {
+    for (const cell of cells) {
+      const r = cell.row - 1 - this.base;
+      // A piece never goes back to rows already read.
+      if (r < 0) continue;
+      while (this.rows.length <= r) this.rows.push([]);
+      const row = this.rows[r]!;
+      while (row.length < cell.column - 1) row.push('');
+      row[cell.column - 1] = gridCellText(cell);
+      if (++this.laid % gridStep === 0) yield;
+    }
+  }
+
+  /** Row `r` (from 0), empty when no cell is on it. */
+  row(r: number): string[] {
+    return this.rows[r - this.base] ?? [];
+  }
+
+  /** Lets the rows before `r` (from 0) go. */
+  release(r: number): void {
+    const n = r - this.base;
+    if (n <= 0) return;
+    this.rows = n >= this.rows.length ? [] : this.rows.slice(n);
+    this.base = r;
+  }
+}
+
+/** The last row (from 1) of a piece's cells, 0 for none. */
+function lastRowOf(cells: readonly GridCell[]): number {
+  let last = 0;
+  for (const cell of cells) if (cell.row > last) last = cell.row;
+  return last;
+}
+
 /** The sheets of a workbook as they come, in workbook order, each with the rows holding its values. */
 export type WorkbookOutlineSheets = readonly { name: string; firstRow: number; lastRow: number }[];
 
-/** What staging yields when it has read every sheet it was given and needs the next ones. */
+/** What staging yields when it has read every piece it was given and needs the next ones. */
 export const moreSheets = Symbol('more sheets');
 export type WorkbookStep = ImportProgress | typeof moreSheets;
 
+/**
+ * The next pieces of a file the program holds open: sheets in order, each
+ * whole or in pieces of whole rows (`more` on every piece but a sheet's last).
+ */
+export type SheetPieces = readonly (Pick<GridSheet, 'name' | 'cells'> & { more?: boolean })[];
+
 const decisionSheetNames = ['Detail — Decisions', 'Smart Import Decisions', 'Smart Import Custom Classes'];
 
+/** A sheet's headings: its cells' texts, a repeated heading numbered from its second (Cost, Cost_1, …). */
+function numberedHeadings(cells: readonly string[]): string[] {
+  const seen = new Map<string, number>();
+  return cells.map((h) => {
+    if (h === '') return '';
+    const n = seen.get(h) ?? 0;
+    seen.set(h, n + 1);
+    return n === 0 ? h : `${h}_${n}`;
+  });
+}
+
+/** What a workbook sheet turned out to be once its headings and first records were read. */
+type SheetKind = 'unknown' | 'asset' | 'other';
+
 /**
- * Stages the sheets of a workbook given a few at a time; yields progress
- * values, and `moreSheets` whenever it needs the next sheets, which the
+ * A sheet that may hold assets, read piece by piece: its records are made as
+ * their rows come, under the headings of its first row (row 2 under the
+ * review-only notice); once its headings and first 20 records are in, it is
+ * told for a movement register, an asset sheet or neither. An asset sheet's
+ * records go to `onRecords` as they are made; the others' are let go.
+ */
+class RecordedSheet {
+  kind: SheetKind = 'unknown';
+  /** Told for a movement register, which is reported once and read no further. */
+  movement = false;
+  headings: string[] = [];
+  private readonly laid = new LaidRows();
+  private numbered: string[] | undefined;
+  private nextRow = 0;
+  private early: SourceRecord[] = [];
+
+  constructor(
+    readonly name: string,
+    private readonly firstRow: number,
+    private readonly onKind: (sheet: RecordedSheet) => void,
+  ) {}
+
+  /**
+   * Reads a piece, then makes the records of every row through `through`
+   * (from 1: the piece's last row, or the sheet's last once it has ended),
+   * pausing between steps; gives the records an asset sheet made.
+   */
+  *read(cells: readonly GridCell[], through: number, ended: boolean): Generator<void, SourceRecord[], void> {
+    yield* this.laid.lay(cells);
+    const records: SourceRecord[] = [];
+    if (this.numbered === undefined) {
+      let headingRow = this.firstRow - 1;
+      if (this.laid.row(0)[0] === reviewOnlyNotice) headingRow = Math.max(headingRow, 1);
+      if (through - 1 < headingRow && !ended) return records;
+      this.numbered = numberedHeadings(this.laid.row(headingRow));
+      this.headings = this.numbered.filter((h) => h !== '');
+      this.nextRow = headingRow + 1;
+    }
+    const numbered = this.numbered;
+    const wanted = this.kind !== 'other';
+    for (let r = this.nextRow; r < through; r++) {
+      if (wanted) {
+        const row = this.laid.row(r);
+        const record: SourceRecord = {};
+        for (let c = 0; c < numbered.length; c++) {
+          const h = numbered[c]!;
+          if (h !== '') record[h] = row[c] ?? '';
+        }
+        record[sheetColumn] = this.name;
+        records.push(record);
+      }
+      if ((r + 1) % gridStep === 0) yield;
+    }
+    if (through > this.nextRow) {
+      this.laid.release(through);
+      this.nextRow = through;
+    }
+    if (this.kind === 'unknown') {
+      const early = this.early.length === 0 ? records : this.early.concat(records);
+      if (early.length < 20 && !ended) {
+        this.early = early;
+        return [];
+      }
+      this.movement = isMovementRegister(this.name, this.headings, early);
+      this.kind = !this.movement && isAssetSheet(this.name, this.headings) ? 'asset' : 'other';
+      this.early = [];
+      this.onKind(this);
+      return this.kind === 'asset' ? early : [];
+    }
+    return this.kind === 'asset' ? records : [];
+  }
+}
+
+/**
+ * Stages the sheets of a workbook given a piece at a time; yields progress
+ * values, and `moreSheets` whenever it needs the next pieces, which the
  * caller hands back through `next` (every sheet of the outline comes, in
- * order). Each sheet's cells are let go once its records are read, and a
- * batch as soon as its sheets are read, so a large workbook is never held
- * as one grid.
+ * order, each whole or in pieces of whole rows). An asset sheet is staged as
+ * its pieces come, unless a decisions sheet comes after it in the workbook:
+ * then it waits until the decisions are read, which its classes and dates
+ * depend on. A piece's cells are let go once its records are made.
  */
 export function* stageWorkbookInBatches(
   outline: WorkbookOutlineSheets,
   registerAssets: readonly Asset[],
   context: ValidationContext | undefined,
   mode: ImportMode = 'strict',
-): Generator<WorkbookStep, ImportReadResult, readonly GridSheet[] | undefined> {
+): Generator<WorkbookStep, ImportReadResult, SheetPieces | undefined> {
   yield { checked: 0, total: 0 };
-  let total = outline.reduce((n, s) => n + (isSkippedSheet(s.name) || s.firstRow === 0 ? 0 : s.lastRow - s.firstRow), 0);
+  const mayHoldAssets = (s: WorkbookOutlineSheets[number]) => !isSkippedSheet(s.name) && s.firstRow !== 0;
+  let total = outline.reduce((n, s) => n + (mayHoldAssets(s) ? s.lastRow - s.firstRow : 0), 0);
   yield { checked: 0, total };
-  const decisionSheets = new Map<string, ImportSheet>();
+  let lastDecisions = -1;
+  outline.forEach((s, i) => {
+    if (decisionSheetNames.includes(s.name)) lastDecisions = i;
+  });
   const parseErrors: string[] = [];
-  const assetSheets: { index: number; name: string; headings: string[]; records: SourceRecord[] }[] = [];
-  let seen = 0;
-  for (let index = 0; index < outline.length; ) {
-    const batch = yield moreSheets;
-    if (!batch || batch.length === 0) break;
-    for (const gridSheet of batch) {
-      const at = index++;
-      if (decisionSheetNames.includes(gridSheet.name) && !decisionSheets.has(gridSheet.name)) {
-        decisionSheets.set(gridSheet.name, readSheetGrid(gridSheet));
-      }
-      if (isSkippedSheet(gridSheet.name) || usedRows(gridSheet.cells).firstRow === 0) continue;
-      const laying = readSheetGridSteps(gridSheet);
-      let laid = laying.next();
-      for (; !laid.done; laid = laying.next()) yield { checked: seen, total };
-      const sheet = laid.value;
-      const reading = sheetRecordSteps(sheet);
-      let read = reading.next();
-      for (; !read.done; read = reading.next()) yield { checked: seen, total };
-      const { headings, records } = read.value;
-      (gridSheet as { cells: readonly GridCell[] }).cells = [];
-      seen += records.length;
-      if (seen > total) total = seen;
-      if (isMovementRegister(sheet.name, headings, records)) parseErrors.push(movementRegisterMessage);
-      else if (isAssetSheet(sheet.name, headings)) assetSheets.push({ index: at, name: sheet.name, headings, records });
-      yield { checked: seen, total };
-    }
-  }
-  const decisions = readDecisions((name) => decisionSheets.get(name));
-  const recordCount = assetSheets.reduce((n, s) => n + s.records.length, 0);
-  yield { checked: 0, total: recordCount };
-  const file: StagingFile = {
-    registerAssets,
-    context,
-    mode,
-    customClassSet: new Set(decisions.customClasses.values()),
-    honourRededer: decisions.honourRededer,
-    nextRowNumber: 1,
-    unmapped: [],
-    keys: assetSheets.length > 1 ? new Map() : undefined,
+  const decisionSheets = new Map<string, ImportSheet>();
+  let file: StagingFile | undefined;
+  let customClasses = new Map<string, string>();
+  const stagingFile = (): StagingFile => {
+    if (file) return file;
+    const decisions = readDecisions((name) => decisionSheets.get(name));
+    file = {
+      registerAssets,
+      context,
+      mode,
+      customClassSet: new Set(decisions.customClasses.values()),
+      honourRededer: decisions.honourRededer,
+      nextRowNumber: 1,
+      unmapped: [],
+      keys: outline.filter(mayHoldAssets).length > 1 ? new Map() : undefined,
+    };
+    customClasses = decisions.customClasses;
+    return file;
   };
   const rows: StagedImportRow[] = [];
+  let assetSheets = 0;
+  // Records given to the staging of earlier sheets, and of the sheet being read.
   let checked = 0;
-  for (const s of assetSheets) {
-    const stage = stageSheet(file, String(s.index), s.name, decisions.customClasses.get(s.name), s.headings, s.records, rows);
-    for (let step = stage.next(); !step.done; step = stage.next()) yield { checked: checked + step.value, total: recordCount };
-    checked += s.records.length;
-    yield { checked, total: recordCount };
+  const progress = (given: number): ImportProgress => {
+    if (checked + given > total) total = checked + given;
+    return { checked: checked + given, total };
+  };
+  // Asset sheets read before the last decisions sheet, with their records, staged once it is read.
+  const waiting: { key: string; name: string; headings: string[]; records: SourceRecord[] }[] = [];
+  function* stageWaiting(): Generator<ImportProgress, void, void> {
+    const staged = stagingFile();
+    for (const sheet of waiting.splice(0)) {
+      const stage = stageSheet(staged, sheet.key, sheet.name, customClasses.get(sheet.name), sheet.headings, sheet.records, rows);
+      for (let step = stage.next(); !step.done; step = stage.next()) yield progress(step.value);
+      checked += sheet.records.length;
+    }
   }
+
+  let index = 0;
+  let decisionCells: GridCell[] | undefined;
+  let reading: RecordedSheet | undefined;
+  let staging: SheetStaging | undefined;
+  let waitingRecords: SourceRecord[] | undefined;
+  let skipping = false;
+  while (index < outline.length) {
+    const batch = yield moreSheets;
+    if (!batch || batch.length === 0) break;
+    for (const piece of batch) {
+      const at = index;
+      const sheet = outline[at];
+      const ended = piece.more !== true;
+      const isNew = reading === undefined && decisionCells === undefined && !skipping;
+      if (isNew) {
+        if (decisionSheetNames.includes(piece.name)) decisionCells = [];
+        else if (isSkippedSheet(piece.name) || (sheet ? sheet.firstRow === 0 : usedRows(piece.cells).firstRow === 0)) skipping = true;
+        else {
+          const firstRow = sheet?.firstRow ?? usedRows(piece.cells).firstRow;
+          reading = new RecordedSheet(piece.name, firstRow, (told) => {
+            if (told.movement) parseErrors.push(movementRegisterMessage);
+            if (told.kind !== 'asset') return;
+            assetSheets++;
+            if (at < lastDecisions) waitingRecords = [];
+            else staging = new SheetStaging(stagingFile(), String(at), told.name, customClasses.get(told.name), told.headings);
+          });
+        }
+      }
+      if (decisionCells !== undefined) {
+        for (const cell of piece.cells) decisionCells.push(cell);
+        if (ended) {
+          if (!decisionSheets.has(piece.name)) decisionSheets.set(piece.name, readSheetGrid({ name: piece.name, cells: decisionCells }));
+          decisionCells = undefined;
+        }
+      } else if (reading !== undefined) {
+        const through = ended ? Math.max(sheet?.lastRow ?? 0, lastRowOf(piece.cells)) : lastRowOf(piece.cells);
+        const steps = reading.read(piece.cells, through, ended);
+        let step = steps.next();
+        for (; !step.done; step = steps.next()) yield progress(staging?.given ?? 0);
+        const records = step.value;
+        if (waitingRecords !== undefined) for (const record of records) waitingRecords.push(record);
+        else if (staging !== undefined) for (const given of staging.add(records)) yield progress(given);
+        (piece as { cells: readonly GridCell[] }).cells = [];
+        if (ended) {
+          if (waitingRecords !== undefined) {
+            waiting.push({ key: String(at), name: reading.name, headings: reading.headings, records: waitingRecords });
+          } else if (staging !== undefined) {
+            const given = staging.given;
+            for (const step of staging.finish(rows)) {
+              void step;
+              yield progress(given);
+            }
+            checked += given;
+          }
+          reading = undefined;
+          staging = undefined;
+          waitingRecords = undefined;
+        }
+      }
+      if (ended) {
+        skipping = false;
+        if (at === lastDecisions) for (const step of stageWaiting()) yield step;
+        index++;
+        yield progress(0);
+      }
+    }
+  }
+  for (const step of stageWaiting()) yield step;
+  stagingFile();
   if (rows.length === 0 && parseErrors.length === 0) parseErrors.push(noAssetRowsMessage);
   // With one asset sheet the file's rows are that sheet's, already checked across.
-  if (assetSheets.length > 1) {
-    for (const step of crossRowCheckSteps(rows, mode, file.keys)) {
+  if (assetSheets > 1) {
+    for (const step of crossRowCheckSteps(rows, mode, file!.keys)) {
       void step;
-      yield { checked, total: recordCount };
+      yield progress(0);
     }
   }
   for (const step of importIssueGroupSteps(rows, mode)) {
     void step;
-    yield { checked, total: recordCount };
+    yield progress(0);
   }
-  return { rows, unmappedHeaders: file.unmapped, parseErrors, customClasses: [...file.customClassSet] };
+  return { rows, unmappedHeaders: file!.unmapped, parseErrors, customClasses: [...file!.customClassSet] };
+}
+
+/** Feeds a reader that asks for pieces the given pieces, once; yields its progress. */
+function* givenWhole(
+  reader: Generator<WorkbookStep, ImportReadResult, SheetPieces | undefined>,
+  pieces: SheetPieces,
+): Generator<ImportProgress, ImportReadResult, void> {
+  let given = false;
+  for (let step = reader.next(); ; ) {
+    if (step.done) return step.value;
+    if (step.value === moreSheets) {
+      step = reader.next(given ? [] : pieces);
+      given = true;
+    } else {
+      yield step.value;
+      step = reader.next();
+    }
+  }
 }
 
 /** Stages the sheets of a whole workbook grid, as one batch; yields progress values. */
@@ -394,65 +642,112 @@ export function* stageWorkbook(
   mode: ImportMode = 'strict',
 ): Generator<ImportProgress, ImportReadResult, void> {
   const outline = grid.sheets.map((s) => ({ name: s.name, ...usedRows(s.cells) }));
-  const reader = stageWorkbookInBatches(outline, registerAssets, context, mode);
-  let given = false;
-  for (let step = reader.next(); ; ) {
-    if (step.done) return step.value;
-    if (step.value === moreSheets) {
-      step = reader.next(given ? [] : grid.sheets);
-      given = true;
-    } else {
-      yield step.value;
-      step = reader.next();
-    }
-  }
+  return yield* givenWhole(stageWorkbookInBatches(outline, registerAssets, context, mode), grid.sheets);
 }
 
-/** Stages the records of a CSV grid as one sheet without a name; yields progress values. */
+/** A CSV file the program holds open: its one sheet's rows holding values, and the reader's refusal. */
+export interface CsvOpened {
+  outline: WorkbookOutlineSheets;
+  refusal: CsvGrid['refusal'];
+}
+
+/**
+ * Stages the records of a CSV file given a piece at a time, as one sheet
+ * without a name: blank lines skipped, the first other line its headings,
+ * every text trimmed. Yields progress values, and `moreSheets` whenever it
+ * needs the next pieces.
+ */
+export function* stageCsvInPieces(
+  opened: CsvOpened,
+  registerAssets: readonly Asset[],
+  context: ValidationContext | undefined,
+  mode: ImportMode = 'strict',
+): Generator<WorkbookStep, ImportReadResult, SheetPieces | undefined> {
+  const parseErrors: string[] = [];
+  const { refusal } = opened;
+  if (refusal) parseErrors.push(refusal.record === null ? refusal.message : `Row ${refusal.record}: ${refusal.message}`);
+  const sheet = opened.outline[0];
+  let total = sheet && sheet.firstRow !== 0 ? sheet.lastRow - sheet.firstRow : 0;
+  yield { checked: 0, total };
+  const file: StagingFile = { registerAssets, context, mode, customClassSet: new Set(), honourRededer: false, nextRowNumber: 1, unmapped: [], keys: undefined };
+  const rows: StagedImportRow[] = [];
+  const laid = new LaidRows();
+  let headings: string[] | undefined;
+  let staging: SheetStaging | undefined;
+  const progress = (): ImportProgress => {
+    const given = staging?.given ?? 0;
+    if (given > total) total = given;
+    return { checked: given, total };
+  };
+  let nextRow = 0;
+  let ended = sheet === undefined;
+  while (!ended) {
+    const batch = yield moreSheets;
+    if (!batch || batch.length === 0) break;
+    for (const piece of batch) {
+      ended = piece.more !== true;
+      for (const step of laid.lay(piece.cells)) {
+        void step;
+        yield progress();
+      }
+      const through = ended ? Math.max(sheet?.lastRow ?? 0, lastRowOf(piece.cells)) : lastRowOf(piece.cells);
+      const records: SourceRecord[] = [];
+      for (let r = nextRow; r < through; r++) {
+        const line = laid.row(r);
+        if (line.some((c) => c.trim() !== '')) {
+          if (headings === undefined) {
+            headings = line.map((h) => h.trim());
+            staging = new SheetStaging(file, 'csv', undefined, undefined, headings.filter((h) => h !== ''));
+          } else {
+            const record: SourceRecord = {};
+            for (let c = 0; c < headings.length; c++) {
+              const h = headings[c]!;
+              if (h !== '') record[h] = (line[c] ?? '').trim();
+            }
+            records.push(record);
+          }
+        }
+        if ((r + 1) % 10_000 === 0) yield progress();
+      }
+      if (through > nextRow) {
+        laid.release(through);
+        nextRow = through;
+      }
+      if (staging) {
+        for (const step of staging.add(records)) {
+          void step;
+          yield progress();
+        }
+      }
+      if (ended) break;
+    }
+  }
+  const given = staging?.given ?? 0;
+  yield { checked: given, total: given };
+  if (staging) {
+    for (const step of staging.finish(rows)) {
+      void step;
+      yield { checked: given, total: given };
+    }
+  }
+  for (const step of importIssueGroupSteps(rows, mode)) {
+    void step;
+    yield { checked: given, total: given };
+  }
+  return { rows, unmappedHeaders: file.unmapped, parseErrors, customClasses: [] };
+}
+
+/** Stages the records of a whole CSV grid as one sheet without a name; yields progress values. */
 export function* stageCsv(
   grid: CsvGrid,
   registerAssets: readonly Asset[],
   context: ValidationContext | undefined,
   mode: ImportMode = 'strict',
 ): Generator<ImportProgress, ImportReadResult, void> {
-  const parseErrors: string[] = [];
-  if (grid.refusal) {
-    parseErrors.push(grid.refusal.record === null ? grid.refusal.message : `Row ${grid.refusal.record}: ${grid.refusal.message}`);
-  }
-  const laying = readSheetGridSteps(grid.sheets[0] ?? { name: '', cells: [] });
-  let laid = laying.next();
-  for (; !laid.done; laid = laying.next()) yield { checked: 0, total: 0 };
-  const sheet = laid.value;
-  const lines: string[][] = [];
-  for (let k = 0; k < sheet.rows.length; k++) {
-    const r = sheet.rows[k]!;
-    if (r.some((c) => c.trim() !== '')) lines.push(r);
-    if ((k + 1) % gridStep === 0) yield { checked: 0, total: 0 };
-  }
-  const headings = (lines[0] ?? []).map((h) => h.trim());
-  const total = Math.max(0, lines.length - 1);
-  // The records are made a step at a time, so that a large file hands the window back as they are.
-  const records: SourceRecord[] = [];
-  for (let k = 1; k < lines.length; k++) {
-    const line = lines[k]!;
-    const record: SourceRecord = {};
-    headings.forEach((h, c) => {
-      if (h !== '') record[h] = (line[c] ?? '').trim();
-    });
-    records.push(record);
-    if (k % 10_000 === 0) yield { checked: 0, total };
-  }
-  yield { checked: 0, total: records.length };
-  const file: StagingFile = { registerAssets, context, mode, customClassSet: new Set(), honourRededer: false, nextRowNumber: 1, unmapped: [], keys: undefined };
-  const rows: StagedImportRow[] = [];
-  const stage = stageSheet(file, 'csv', undefined, undefined, headings.filter((h) => h !== ''), records, rows);
-  for (let step = stage.next(); !step.done; step = stage.next()) yield { checked: step.value, total: records.length };
-  yield { checked: records.length, total: records.length };
-  for (const step of importIssueGroupSteps(rows, mode)) {
-    void step;
-    yield { checked: records.length, total: records.length };
-  }
-  return { rows, unmappedHeaders: file.unmapped, parseErrors, customClasses: [] };
+  const cells = grid.sheets[0]?.cells ?? [];
+  const outline = grid.sheets.length > 0 ? [{ name: '', ...usedRows(cells) }] : [];
+  const reader = stageCsvInPieces({ outline, refusal: grid.refusal }, registerAssets, context, mode);
+  return yield* givenWhole(reader, [{ name: '', cells }]);
 }
 
 /** How long the reader works before it hands the window back, ms. */
@@ -511,36 +806,71 @@ export function readImportWorkbook(
   return runReader(stageWorkbook(grid, registerAssets, context, mode), options);
 }
 
-/** A workbook the program holds open, read a few sheets at a time. */
+/** A file the program holds open, read a piece at a time. */
 export interface WorkbookBatches {
   outline: WorkbookOutlineSheets;
-  /** The next sheets in workbook order (at least one while any remain). */
-  next: () => Promise<readonly GridSheet[]>;
+  /** The next pieces in workbook order (at least one while any remain). */
+  next: () => Promise<SheetPieces>;
 }
 
 /**
- * Stages a workbook asked for a batch of sheets at a time, as runReader runs
- * a whole grid; a batch that cannot be had rejects the promise.
+ * Runs a reader that asks for pieces, as runReader runs a whole grid. The
+ * next pieces are asked for as soon as the last have come, so that the
+ * program reads them while the page stages these; a piece that cannot be
+ * had rejects the promise.
  */
-export async function readImportWorkbookInBatches(
-  workbook: WorkbookBatches,
-  registerAssets: readonly Asset[],
-  context: ValidationContext | undefined,
-  mode: ImportMode = 'strict',
-  { signal, onProgress }: ReadOptions = {},
+async function runPieces(
+  reader: Generator<WorkbookStep, ImportReadResult, SheetPieces | undefined>,
+  pieces: WorkbookBatches,
+  { signal, onProgress }: ReadOptions,
 ): Promise<ImportReadResult | undefined> {
-  const reader = stageWorkbookInBatches(workbook.outline, registerAssets, context, mode);
   const pace = readerPace();
-  let batch: readonly GridSheet[] | undefined;
+  const ask = (): Promise<SheetPieces> => {
+    const asked = pieces.next();
+    // Answered when awaited; one abandoned with the read must not go unheard.
+    asked.catch(() => undefined);
+    return asked;
+  };
+  let ahead: Promise<SheetPieces> | undefined;
+  let ended = 0;
+  let batch: SheetPieces | undefined;
   for (;;) {
     await pace();
     if (signal?.aborted) return undefined;
     const step = reader.next(batch);
     batch = undefined;
     if (step.done) return step.value;
-    if (step.value === moreSheets) batch = await workbook.next();
-    else onProgress?.(step.value);
+    if (step.value !== moreSheets) {
+      onProgress?.(step.value);
+      continue;
+    }
+    batch = await (ahead ?? ask());
+    ahead = undefined;
+    for (const piece of batch) if (piece.more !== true) ended++;
+    if (batch.length > 0 && ended < pieces.outline.length) ahead = ask();
   }
+}
+
+/** Stages a workbook asked for a piece at a time, as runReader runs a whole grid. */
+export function readImportWorkbookInBatches(
+  workbook: WorkbookBatches,
+  registerAssets: readonly Asset[],
+  context: ValidationContext | undefined,
+  mode: ImportMode = 'strict',
+  options: ReadOptions = {},
+): Promise<ImportReadResult | undefined> {
+  return runPieces(stageWorkbookInBatches(workbook.outline, registerAssets, context, mode), workbook, options);
+}
+
+/** Stages a CSV file asked for a piece at a time. */
+export function readImportCsvInPieces(
+  csvFile: WorkbookBatches & Pick<CsvOpened, 'refusal'>,
+  registerAssets: readonly Asset[],
+  context: ValidationContext | undefined,
+  mode: ImportMode = 'strict',
+  options: ReadOptions = {},
+): Promise<ImportReadResult | undefined> {
+  return runPieces(stageCsvInPieces(csvFile, registerAssets, context, mode), csvFile, options);
 }
 
 export function readImportCsv(
