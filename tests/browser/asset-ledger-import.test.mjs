@@ -24,6 +24,8 @@ describe('the asset ledger plain import', () => {
   let cancelledPath;
   let errorsPath;
   let taxPath;
+  let largeCsvPath;
+  let largeBookPath;
   before(async () => {
     const iso = isolatedEnvironment();
     const folder = join(iso.env.LOCALAPPDATA, identifier);
@@ -32,7 +34,24 @@ describe('the asset ledger plain import', () => {
     errorsPath = join(iso.root, 'all errors.csv');
     taxPath = join(iso.root, 'tax template.xlsx');
     writeFileSync(errorsPath, 'Code,Name,Class,Purchase date,Cost\nX-1,,Computer,2024-01-01,10\nX-2,Desk,Spaceships,2024-01-01,20\n');
-    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [null, templatePath, taxPath, errorsPath] });
+    // 20,000 rows of six fields, more than the program answers at once, the last repeating the first.
+    largeCsvPath = join(iso.root, 'large register.csv');
+    largeBookPath = join(iso.root, 'large register.xlsx');
+    const largeRows = Array.from({ length: 20000 }, (_, i) => {
+      const n = i === 19999 ? 0 : i;
+      return [`B-${n}`, `Bench ${n}`, 'Computer', '2024-06-01', 1000 + n, 3];
+    });
+    const largeHeadings = ['Code', 'Name', 'Class', 'Purchase date', 'Cost', 'Useful life'];
+    writeFileSync(largeCsvPath, [largeHeadings, ...largeRows].map((r) => r.join(',')).join('\n') + '\n');
+    const largeBook = new ExcelJS.Workbook();
+    largeBook.addWorksheet('Computer').addRows([largeHeadings, ...largeRows]);
+    await largeBook.xlsx.writeFile(largeBookPath);
+    app = await startProgram({
+      program: 'ledvik_asset_ledger',
+      isolation: iso,
+      env: iso.env,
+      dialogAnswers: [null, templatePath, taxPath, errorsPath, largeCsvPath, largeBookPath],
+    });
     page = app.page;
     await page.getByRole('button', { name: 'I accept these terms' }).click();
     await page.getByRole('heading', { name: 'Your registers' }).waitFor();
@@ -268,5 +287,18 @@ describe('the asset ledger plain import', () => {
     assert.equal(await page.getByRole('button', { name: /^Commit Valid Assets/ }).count(), 0);
     const pick = app.dialogRequests().filter((r) => r.kind === 'open').at(-1);
     assert.equal(pick.title, 'Choose an asset list to import');
+  });
+
+  // Both files come from the program in more than one piece of rows: the
+  // duplicate pair stands in the first piece and the last.
+  it('reads a CSV and a workbook larger than the program answers at once, finding a duplicate across their pieces', async () => {
+    for (const name of ['large register.csv', 'large register.xlsx']) {
+      await page.getByRole('button', { name: 'Upload different file' }).click();
+      await page.getByText(name, { exact: true }).waitFor();
+      await page.getByText('20000 rows parsed').waitFor();
+      for (const text of ['19998 valid', '2 errors', '20000 total rows']) await summary().getByText(text, { exact: true }).waitFor();
+      const cards = page.getByRole('region', { name: 'Issue summary' });
+      await cards.getByRole('heading', { name: 'Possible duplicate assets — 2 rows' }).waitFor();
+    }
   });
 });
