@@ -5,6 +5,7 @@
 import type {
   AppConfig,
   CsvGrid,
+  CsvOutline,
   LoadResponse,
   PickedImportFile,
   RegisterFolder,
@@ -84,6 +85,10 @@ export interface AssetLedgerCommandTable {
     args: { bytes: number[] };
     reply: WorkbookOutline;
   };
+  open_import_csv: {
+    args: { bytes: number[] };
+    reply: CsvOutline;
+  };
   read_import_workbook_sheets: {
     args: { reading: number; cells: number };
     reply: WorkbookSheetBatch;
@@ -115,6 +120,7 @@ export const AssetLedgerCommandTableNames: readonly AssetLedgerCommandTableName[
   'read_import_workbook',
   'read_import_csv',
   'open_import_workbook',
+  'open_import_csv',
   'read_import_workbook_sheets',
   'close_import_workbook',
 ];
