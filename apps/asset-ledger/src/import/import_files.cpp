@@ -117,10 +117,12 @@ class OpenReading {
   std::optional<std::vector<std::string>> next_sheets(std::uint32_t number, std::size_t cells) {
     const std::lock_guard lock(mutex_);
     if (!reading_ || number != number_) return std::nullopt;
-    const auto [pieces, all_taken] = std::visit(
-        [cells](auto& reading) {
+    bool all_taken = false;
+    std::vector<std::string> pieces = std::visit(
+        [cells, &all_taken](auto& reading) {
           std::vector<std::string> taken = reading.next_sheets(cells);
-          return std::pair(std::move(taken), reading.all_taken());
+          all_taken = reading.all_taken();
+          return taken;
         },
         *reading_);
     if (all_taken) reading_.reset();

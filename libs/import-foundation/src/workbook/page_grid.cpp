@@ -387,9 +387,9 @@ std::vector<std::string> take_parts(Source& source, std::size_t& sheet, std::siz
     }
     if (end < items && taken == 0) break;  // not one row of cells fits in what is left
     const bool more = end < items;
-    std::string piece = pieces.empty() ? std::string() : std::string(",");
-    piece += source.part_json(sheet, item, end, more_member ? std::optional<bool>(more) : std::nullopt);
-    pieces.push_back(std::move(piece));
+    // Joined as two temporaries, the first piece is the part's text itself, never a copy of it.
+    pieces.push_back((pieces.empty() ? std::string() : std::string(",")) +
+                     source.part_json(sheet, item, end, more_member ? std::optional<bool>(more) : std::nullopt));
     cells += taken;
     if (more) {
       item = end;
