@@ -42,6 +42,7 @@ std::span<const AssetLedgerCommand> asset_ledger_commands() {
       {command<ImportBytesArguments>("read_import_csv", RunsOn::BlockingPool, "CsvGrid"), run_read_import_csv},
       {command<ImportBytesArguments>("open_import_workbook", RunsOn::BlockingPool, "WorkbookOutline"),
        run_open_import_workbook},
+      {command<ImportBytesArguments>("open_import_csv", RunsOn::BlockingPool, "CsvOutline"), run_open_import_csv},
       {command<ImportWorkbookSheetsArguments>("read_import_workbook_sheets", RunsOn::BlockingPool, "WorkbookSheetBatch"),
        run_read_import_workbook_sheets},
       {command<ImportWorkbookReadingArguments>("close_import_workbook", RunsOn::BlockingPool, "null"),

@@ -808,7 +808,7 @@ TEST(AssetLedgerTable, HoldsTheRegistersCommandsOnTheWindowThreadAndTheImportsOn
   for (const program_kit::CommandEntry& e : asset_ledger_command_entries()) {
     names.emplace_back(e.name);
     const bool import_file = e.name == "pick_import_file" || e.name.starts_with("read_import_") ||
-                             e.name.ends_with("_import_workbook");
+                             e.name.ends_with("_import_workbook") || e.name == "open_import_csv";
     EXPECT_EQ(e.runs, import_file ? program_kit::RunsOn::BlockingPool : program_kit::RunsOn::WindowThread) << e.name;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"get_app_config", "save_app_config", "set_storage_directory",
@@ -816,7 +816,8 @@ TEST(AssetLedgerTable, HoldsTheRegistersCommandsOnTheWindowThreadAndTheImportsOn
                                              "create_register", "delete_register", "backup_active_register",
                                              "restore_register_from_backup", "write_binary_file", "pick_import_file",
                                              "read_import_workbook", "read_import_csv", "open_import_workbook",
-                                             "read_import_workbook_sheets", "close_import_workbook"}));
+                                             "open_import_csv", "read_import_workbook_sheets",
+                                             "close_import_workbook"}));
   platform::CommandCall call{"get_app_configs", "{}", platform::Responder([](platform::BridgeAnswer) {})};
   EXPECT_FALSE(dispatch_asset_ledger_command(call));
 }

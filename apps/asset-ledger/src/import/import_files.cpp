@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/sniff/source_limits.hpp"
@@ -102,20 +103,29 @@ void run_read_import_workbook(CommandCall& call) {
 
 namespace {
 
-// The one workbook open for reading a few sheets at a time, and its number.
-class OpenWorkbookReading {
+// The one file, a workbook or a CSV, open for reading in parts, and its number.
+class OpenReading {
  public:
-  std::uint32_t open(import::workbook::PageGridReading reading) {
+  using Reading = std::variant<import::workbook::PageGridReading, import::workbook::CsvPageGridReading>;
+
+  std::uint32_t open(Reading reading) {
     const std::lock_guard lock(mutex_);
     reading_.emplace(std::move(reading));
     return ++number_;
   }
-  // The next sheets' pieces; none when `number` is not the open reading.
+  // The next parts' pieces; none when `number` is not the open reading.
   std::optional<std::vector<std::string>> next_sheets(std::uint32_t number, std::size_t cells) {
     const std::lock_guard lock(mutex_);
     if (!reading_ || number != number_) return std::nullopt;
-    std::vector<std::string> pieces = reading_->next_sheets(cells);
-    if (reading_->all_taken()) reading_.reset();
+    bool all_taken = false;
+    std::vector<std::string> pieces = std::visit(
+        [cells, &all_taken](auto& reading) {
+          std::vector<std::string> taken = reading.next_sheets(cells);
+          all_taken = reading.all_taken();
+          return taken;
+        },
+        *reading_);
+    if (all_taken) reading_.reset();
     return pieces;
   }
   void close(std::uint32_t number) {
@@ -126,12 +136,17 @@ class OpenWorkbookReading {
  private:
   std::mutex mutex_;
   std::uint32_t number_ = 0;
-  std::optional<import::workbook::PageGridReading> reading_;
+  std::optional<Reading> reading_;
 };
 
-OpenWorkbookReading& open_workbook_reading() {
-  static OpenWorkbookReading reading;
+OpenReading& open_reading() {
+  static OpenReading reading;
   return reading;
+}
+
+// The opening's answer: the reading's number before the outline's members.
+std::string opened(std::uint32_t number, const std::string& outline) {
+  return R"({"reading":)" + std::to_string(number) + "," + outline.substr(1);
 }
 
 }  // namespace
@@ -140,17 +155,24 @@ void run_open_import_workbook(CommandCall& call) {
   run_on_blocking_pool<ImportBytesArguments>(call, [](const ImportBytesArguments& a) -> Answer {
     LEDVIK_TRY(import::workbook::PageGridReading reading, import::workbook::PageGridReading::read(a.bytes, {}));
     std::string outline = reading.outline();
-    const std::uint32_t number = open_workbook_reading().open(std::move(reading));
-    return R"({"reading":)" + std::to_string(number) + "," + outline.substr(1);
+    return opened(open_reading().open(std::move(reading)), outline);
+  });
+}
+
+void run_open_import_csv(CommandCall& call) {
+  run_on_blocking_pool<ImportBytesArguments>(call, [](const ImportBytesArguments& a) -> Answer {
+    import::workbook::CsvPageGridReading reading = import::workbook::CsvPageGridReading::read(a.bytes);
+    std::string outline = reading.outline();
+    return opened(open_reading().open(std::move(reading)), outline);
   });
 }
 
 void run_read_import_workbook_sheets(CommandCall& call) {
-  // Like the whole grid, the batch is sent a sheet at a time.
+  // Like the whole grid, the batch is sent a part at a time.
   const platform::Responder responder = call.responder;
   run_on_blocking_pool<ImportWorkbookSheetsArguments>(
       call, [responder](const ImportWorkbookSheetsArguments& a) -> Answer {
-        std::optional<std::vector<std::string>> pieces = open_workbook_reading().next_sheets(a.reading, a.cells);
+        std::optional<std::vector<std::string>> pieces = open_reading().next_sheets(a.reading, a.cells);
         if (!pieces) return fail(std::string(closed_workbook_reading_message));
         pieces->insert(pieces->begin(), R"({"sheets":[)");
         pieces->emplace_back("]}");
@@ -161,11 +183,10 @@ void run_read_import_workbook_sheets(CommandCall& call) {
 
 void run_close_import_workbook(CommandCall& call) {
   run_on_blocking_pool<ImportWorkbookReadingArguments>(call, [](const ImportWorkbookReadingArguments& a) -> Answer {
-    open_workbook_reading().close(a.reading);
+    open_reading().close(a.reading);
     return std::string("null");
   });
 }
-
 void run_read_import_csv(CommandCall& call) {
   run_on_blocking_pool<ImportBytesArguments>(call, [](const ImportBytesArguments& a) -> Answer {
     return import::workbook::read_csv_page_grid_to_refusal(a.bytes);

@@ -12,20 +12,33 @@
 //   read_import_csv {bytes}   -> the CSV page grid, with the records before a
 //                                malformed record and the reader's refusal
 //
-// A page that reads a large workbook a few sheets at a time, letting each
-// batch go before it asks for the next, opens it once instead:
+// A page that stages a large workbook or CSV file piece by piece, asking for
+// the next piece before it stages the one it has, opens it once instead:
 //
 //   open_import_workbook {bytes}  -> {"reading":n,"sheets":[{name, firstRow, lastRow}, ...]}
 //                                    (the workbook read whole once; the same
 //                                    refusals as read_import_workbook)
+//   open_import_csv {bytes}       -> {"reading":n,"sheets":[{"name":"",firstRow,lastRow}],
+//                                     "refusal":null|{record, message}}
+//                                    (the file read once; the records and the
+//                                    refusal read_import_csv gives; never refused)
 //   read_import_workbook_sheets {reading, cells}
-//                                 -> {"sheets":[...]}: the next sheets, in
-//                                    order, of up to `cells` cells (at least
-//                                    one sheet); the reading is let go once
-//                                    its last sheet is sent
-//   close_import_workbook {reading}  -> null; lets an abandoned reading go
+//                                 -> {"sheets":[...]}: the next parts, in
+//                                    order, of about `cells` cells. A sheet
+//                                    is cut only between rows (a row wider
+//                                    than `cells` comes whole, alone); each
+//                                    part is the sheet's object with its
+//                                    next rows' cells and "more", true when
+//                                    more of the sheet follows. A CSV part
+//                                    has read_import_csv's cells and is never
+//                                    hidden, without merges. The reading is
+//                                    let go once its last part is sent.
+//   close_import_workbook {reading}  -> null; lets an abandoned reading
+//                                       (of either kind) go
 //
-// One reading is open at a time: opening another lets the earlier one go.
+// One reading, of either kind, is open at a time: opening another lets the
+// earlier one go, and a batch asked of it then is refused with
+// closed_workbook_reading_message.
 //
 // All run on the blocking pool; each failure is one plain text.
 
@@ -113,6 +126,7 @@ void run_pick_import_file(platform::CommandCall& call);
 void run_read_import_workbook(platform::CommandCall& call);
 void run_read_import_csv(platform::CommandCall& call);
 void run_open_import_workbook(platform::CommandCall& call);
+void run_open_import_csv(platform::CommandCall& call);
 void run_read_import_workbook_sheets(platform::CommandCall& call);
 void run_close_import_workbook(platform::CommandCall& call);
 

@@ -111,23 +111,95 @@ std::string member(const std::string& object, const std::string& name) {
   return value == nullptr ? std::string() : json::to_compact_text(*value).value_or("");
 }
 
-struct SheetBatchCase {
-  std::uint32_t cells;
-  std::vector<std::vector<std::string>> batches;  // the sheets' names, batch by batch
+// One part of a sheet in a batch: its sheet, whether more of it follows and
+// its cells, each as compact text.
+struct SheetPart {
+  std::string name;
+  bool more = false;
+  std::vector<std::string> cells;
 };
 
-// A workbook opened once is sent a few sheets at a time, in order, with the
-// sheets the whole grid holds; the reading is let go after its last sheet.
-TEST(AssetImportFiles, AnOpenedWorkbookIsSentInBatchesOfSheetsThatMakeTheWholeGrid) {
+// The parts of a batch, or of a grid's sheets (which say nothing of more).
+std::vector<SheetPart> parts_of(const std::string& batch) {
+  std::vector<SheetPart> parts;
+  const auto parsed = json::read_strict_json_value(batch);
+  const json::Value* sheets = parsed ? parsed->find("sheets") : nullptr;
+  if (sheets == nullptr || sheets->as_array() == nullptr) {
+    ADD_FAILURE() << "no sheets in " << batch;
+    return parts;
+  }
+  for (const json::Value& sheet : *sheets->as_array()) {
+    SheetPart part;
+    part.name = program_kit::test_support::member_text(sheet, "name").value_or("?");
+    const json::Value* more = sheet.find("more");
+    part.more = more != nullptr && more->as_bool() != nullptr && *more->as_bool();
+    const json::Value* cells = sheet.find("cells");
+    if (cells == nullptr || cells->as_array() == nullptr) {
+      ADD_FAILURE() << "no cells in " << batch;
+      continue;
+    }
+    for (const json::Value& cell : *cells->as_array()) part.cells.push_back(json::to_compact_text(cell).value_or("?"));
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+// Each sheet's cells, its parts joined, in the order the sheets came.
+std::vector<std::pair<std::string, std::vector<std::string>>> joined_sheets(const std::vector<SheetPart>& parts) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> sheets;
+  bool more = false;
+  for (const SheetPart& part : parts) {
+    if (!more) sheets.emplace_back(part.name, std::vector<std::string>{});
+    EXPECT_EQ(sheets.back().first, part.name) << "a sheet's part came after another sheet";
+    sheets.back().second.insert(sheets.back().second.end(), part.cells.begin(), part.cells.end());
+    more = part.more;
+  }
+  EXPECT_FALSE(more) << "the last part said more follows";
+  return sheets;
+}
+
+// The reading's batches asked `cells` at a time up to the one holding the
+// last part of `last_sheet`, each batch's parts named (with "+" when more of
+// the sheet follows); `parts` gets every part in order.
+std::vector<std::vector<std::string>> read_in_parts(const std::string& reading, std::uint32_t cells,
+                                                    const std::string& last_sheet, std::vector<SheetPart>& parts) {
+  std::vector<std::vector<std::string>> batches;
+  const std::string next = R"({"reading":)" + reading + R"(,"cells":)" + std::to_string(cells) + "}";
+  while (batches.size() < 1000) {
+    const Answer batch = call("read_import_workbook_sheets", next);
+    if (!batch.ok) {
+      ADD_FAILURE() << batch.json;
+      break;
+    }
+    const std::vector<SheetPart> taken = parts_of(batch.json);
+    batches.emplace_back();
+    for (const SheetPart& part : taken) batches.back().push_back(part.name + (part.more ? "+" : ""));
+    parts.insert(parts.end(), taken.begin(), taken.end());
+    if (taken.empty() || (taken.back().name == last_sheet && !taken.back().more)) break;
+  }
+  return batches;
+}
+
+struct SheetBatchCase {
+  std::uint32_t cells;
+  std::vector<std::vector<std::string>> batches;  // each batch's parts, "+" when more of the sheet follows
+};
+
+// A workbook opened once is sent in parts of whole rows, in order, that join
+// to the whole grid's sheets; the reading is let go after its last part.
+TEST(AssetImportFiles, AnOpenedWorkbookIsSentInPartsOfWholeRowsThatMakeTheWholeGrid) {
   const std::vector<std::uint8_t> book = three_sheets();
   const Answer whole = call("read_import_workbook", R"({"bytes":)" + byte_list(book) + "}");
   ASSERT_TRUE(whole.ok) << whole.json;
-  const std::string whole_sheets = member(whole.json, "sheets");
+  const auto whole_sheets = joined_sheets(parts_of(whole.json));
+  // Sheet1 holds one cell on each of rows 2 and 3, Sheet2 three on row 1,
+  // Sheet3 one on row 7.
   const std::vector<SheetBatchCase> cases = {
-      {1, {{"Sheet1"}, {"Sheet2"}, {"Sheet3"}}},
+      {1, {{"Sheet1+"}, {"Sheet1"}, {"Sheet2"}, {"Sheet3"}}},
+      {2, {{"Sheet1"}, {"Sheet2"}, {"Sheet3"}}},
       {4, {{"Sheet1"}, {"Sheet2", "Sheet3"}}},
-      {5, {{"Sheet1"}, {"Sheet2", "Sheet3"}}},
-      {6, {{"Sheet1", "Sheet2"}, {"Sheet3"}}},
+      {5, {{"Sheet1", "Sheet2"}, {"Sheet3"}}},
+      {6, {{"Sheet1", "Sheet2", "Sheet3"}}},
       {100, {{"Sheet1", "Sheet2", "Sheet3"}}},
   };
   for (const SheetBatchCase& c : cases) {
@@ -137,21 +209,104 @@ TEST(AssetImportFiles, AnOpenedWorkbookIsSentInBatchesOfSheetsThatMakeTheWholeGr
     EXPECT_EQ(member(opened.json, "sheets"), R"([{"firstRow":2,"lastRow":3,"name":"Sheet1"},)"
                                              R"({"firstRow":1,"lastRow":1,"name":"Sheet2"},)"
                                              R"({"firstRow":7,"lastRow":7,"name":"Sheet3"}])");
-    const std::string next = R"({"reading":)" + member(opened.json, "reading") + R"(,"cells":)" + std::to_string(c.cells) + "}";
-    std::string sheets;
-    for (const std::vector<std::string>& names : c.batches) {
-      const Answer batch = call("read_import_workbook_sheets", next);
-      ASSERT_TRUE(batch.ok) << batch.json;
-      std::string listed = member(batch.json, "sheets");
-      for (const std::string& name : names) EXPECT_NE(listed.find(R"("name":")" + name + "\""), std::string::npos) << listed;
-      EXPECT_EQ(static_cast<std::size_t>(std::count(listed.begin(), listed.end(), '[')), 1 + 2 * names.size()) << listed;
-      sheets += (sheets.empty() ? "" : ",") + listed.substr(1, listed.size() - 2);
-    }
-    EXPECT_EQ("[" + sheets + "]", whole_sheets);
-    const Answer after = call("read_import_workbook_sheets", next);
+    const std::string reading = member(opened.json, "reading");
+    std::vector<SheetPart> parts;
+    EXPECT_EQ(read_in_parts(reading, c.cells, "Sheet3", parts), c.batches);
+    EXPECT_EQ(joined_sheets(parts), whole_sheets);
+    const Answer after = call("read_import_workbook_sheets", R"({"reading":)" + reading + R"(,"cells":1})");
     EXPECT_FALSE(after.ok);
     EXPECT_EQ(after.json, json_text(closed_workbook_reading_message));
   }
+}
+
+struct CsvOpenCase {
+  const char* name;
+  std::string text;
+  const char* sheets;   // the outline's sheets, written compact
+  const char* refusal;  // the refusal's record, written compact ("" for no refusal)
+};
+
+class AssetImportCsvOpen : public ::testing::TestWithParam<CsvOpenCase> {};
+
+// A CSV opened once gives its outline and the refusal read_import_csv gives,
+// and is sent in parts of whole records that join to read_import_csv's cells.
+TEST_P(AssetImportCsvOpen, GivesTheRefusalAndPartsThatMakeTheWholeGrid) {
+  const CsvOpenCase& c = GetParam();
+  const Answer whole = call("read_import_csv", bytes_args(c.text));
+  ASSERT_TRUE(whole.ok) << whole.json;
+  const auto whole_sheets = joined_sheets(parts_of(whole.json));
+  for (const std::uint32_t cells : {1U, 3U, 5U, 1'000U}) {
+    SCOPED_TRACE(cells);
+    const Answer opened = call("open_import_csv", bytes_args(c.text));
+    ASSERT_TRUE(opened.ok) << opened.json;
+    EXPECT_EQ(member(opened.json, "sheets"), c.sheets);
+    EXPECT_EQ(member(opened.json, "refusal"), member(whole.json, "refusal"));
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(member(opened.json, "refusal"), "null");
+    } else {
+      EXPECT_EQ(member(member(opened.json, "refusal"), "record"), c.refusal);
+    }
+    const std::string reading = member(opened.json, "reading");
+    std::vector<SheetPart> parts;
+    const auto batches = read_in_parts(reading, cells, "", parts);
+    EXPECT_EQ(joined_sheets(parts), whole_sheets);
+    // A part holds whole records: no record's cells are split between parts.
+    for (std::size_t p = 1; p < parts.size(); ++p) {
+      ASSERT_FALSE(parts[p].cells.empty());
+      EXPECT_LT(std::stoul(member(parts[p - 1].cells.back(), "row")), std::stoul(member(parts[p].cells.front(), "row")));
+    }
+    const Answer after = call("read_import_workbook_sheets", R"({"reading":)" + reading + R"(,"cells":1})");
+    EXPECT_FALSE(after.ok);
+    EXPECT_EQ(after.json, json_text(closed_workbook_reading_message));
+  }
+}
+
+std::string many_records(int count) {
+  std::string text = "Name,Cost,Note\n";
+  for (int i = 1; i < count; ++i) text += "Item " + std::to_string(i) + "," + std::to_string(i * 10) + (i % 3 ? ",n\n" : ",\n");
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AssetImportCsvOpen,
+    ::testing::Values(
+        CsvOpenCase{"Whole", many_records(12), R"([{"firstRow":1,"lastRow":12,"name":""}])", ""},
+        CsvOpenCase{"BlankRecordsAround", "Name,Cost\n,\nDesk,10\n,\n", R"([{"firstRow":1,"lastRow":3,"name":""}])", ""},
+        CsvOpenCase{"MalformedMidFile", many_records(8) + "\"Lamp,3\n" + many_records(4),
+                    R"([{"firstRow":1,"lastRow":8,"name":""}])", "9"},
+        CsvOpenCase{"NotUtf8", "Name,Cost\nDesk,10\n\xFF" "Chair,5\n", R"([{"firstRow":0,"lastRow":0,"name":""}])",
+                    "null"},
+        CsvOpenCase{"Semicolons", "Name;Cost\nDesk;10\n", R"([{"firstRow":0,"lastRow":0,"name":""}])", "null"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// Opening a CSV lets an open workbook go and opening a workbook lets an open
+// CSV go; closing either kind lets it go.
+TEST(AssetImportFiles, ACsvReadingAndAWorkbookReadingShareOneOpenReading) {
+  const std::string csv = bytes_args(many_records(5));
+  const std::string book = R"({"bytes":)" + byte_list(three_sheets()) + "}";
+  const auto batch_of = [](const Answer& opened) {
+    return call("read_import_workbook_sheets", R"({"reading":)" + member(opened.json, "reading") + R"(,"cells":1})");
+  };
+  const auto close = [](const Answer& opened) {
+    return call("close_import_workbook", R"({"reading":)" + member(opened.json, "reading") + "}");
+  };
+  const Answer workbook = call("open_import_workbook", book);
+  const Answer first_csv = call("open_import_csv", csv);
+  ASSERT_TRUE(workbook.ok && first_csv.ok) << workbook.json << first_csv.json;
+  EXPECT_EQ(batch_of(workbook).json, json_text(closed_workbook_reading_message));
+  const Answer part = batch_of(first_csv);
+  ASSERT_TRUE(part.ok) << part.json;
+  EXPECT_EQ(part.json, R"({"sheets":[{"name":"","cells":[{"row":1,"column":1,"text":"Name","number":null},)"
+                       R"({"row":1,"column":2,"text":"Cost","number":null},{"row":1,"column":3,"text":"Note","number":null}],)"
+                       R"("hidden":false,"merges":[],"more":true}]})");
+  const Answer second_book = call("open_import_workbook", book);
+  ASSERT_TRUE(second_book.ok) << second_book.json;
+  EXPECT_EQ(batch_of(first_csv).json, json_text(closed_workbook_reading_message));
+  EXPECT_TRUE(batch_of(second_book).ok);
+  const Answer second_csv = call("open_import_csv", csv);
+  ASSERT_TRUE(second_csv.ok) << second_csv.json;
+  EXPECT_EQ(close(second_csv).json, "null");
+  EXPECT_EQ(batch_of(second_csv).json, json_text(closed_workbook_reading_message));
 }
 
 TEST(AssetImportFiles, AClosedOrReplacedReadingIsRefusedAndAnUnreadableWorkbookIsNotOpened) {

@@ -90,9 +90,9 @@ export interface WorkbookGrid {
 }
 
 /**
- * A workbook opened by `open_import_workbook` to be read a few sheets at a
- * time: the reading's number and every sheet in workbook order with the first
- * and last row (from 1) of its cells holding a value, 0 and 0 for none.
+ * A workbook opened by `open_import_workbook` to be read in parts: the
+ * reading's number and every sheet in workbook order with the first and last
+ * row (from 1) of its cells holding a value, 0 and 0 for none.
  */
 export interface WorkbookOutline {
   reading: number;
@@ -100,23 +100,34 @@ export interface WorkbookOutline {
 }
 
 /**
- * The next sheets of an open workbook or CSV file, as
- * `read_import_workbook_sheets` answers them: a sheet larger than the cells
- * asked for comes in pieces of whole rows, `more` on every piece but its last.
- */
-export interface WorkbookSheetBatch {
-  sheets: (GridSheet & { more: boolean })[];
-}
-
-/**
- * A CSV file opened by `open_import_csv` to be read a piece at a time, as a
- * workbook of one sheet without a name: the first and last row holding a
- * value, and the reader's refusal as `read_import_csv` gives it.
+ * A CSV file opened by `open_import_csv` to be read in parts like a workbook:
+ * the reading's number, its one unnamed sheet with the first and last row
+ * holding a value (0 and 0 for none), and the refusal as `read_import_csv`
+ * gives it (the records before a malformed record are kept; none for any
+ * other refusal).
  */
 export interface CsvOutline {
   reading: number;
   sheets: { name: string; firstRow: number; lastRow: number }[];
   refusal: CsvGrid['refusal'];
+}
+
+/**
+ * A part of a sheet: its next whole rows, the cells at their real rows and
+ * columns, and whether more of the sheet follows (false in its last part).
+ * A CSV part is never hidden and has no merged ranges.
+ */
+export interface GridSheetPart extends GridSheet {
+  more: boolean;
+}
+
+/**
+ * The next parts of an open workbook or CSV file, as
+ * `read_import_workbook_sheets` answers them: sheets in order, of about the
+ * cells asked for, a sheet cut only between rows.
+ */
+export interface WorkbookSheetBatch {
+  sheets: GridSheetPart[];
 }
 
 /**

@@ -266,6 +266,24 @@ Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes,
   return table;
 }
 
+CsvTableToRefusal read_literal_csv_to_refusal(std::span<const std::uint8_t> bytes, const SourceLimits& limits) {
+  CsvTableToRefusal read;
+  auto records = detail::read_csv_records(bytes, limits, read.table, nullptr);
+  if (records) return read;
+  read.refusal = records.error();
+  if (read.refusal->kind != CsvErrorKind::malformed || read.table.record_fields_.empty()) {
+    read.table = CsvTable{};
+    return read;
+  }
+  // The record being read when the fault was met is dropped with its fields.
+  CsvTable& table = read.table;
+  table.field_ends_.resize(table.record_fields_.back());
+  table.pool_.resize(table.field_ends_.empty() ? 0 : table.field_ends_.back());
+  table.pool_.shrink_to_fit();
+  table.field_ends_.shrink_to_fit();
+  return read;
+}
+
 Result<void, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
                                         CsvRecordSink& sink) {
   CsvTable record;

@@ -85,10 +85,8 @@ std::string finished(json::TextWriter&& out) {
   return std::move(out).finish().value_or(R"({"sheets":[]})");
 }
 
-std::string end_csv_grid(json::TextWriter&& out, const CsvError* refusal) {
-  out.end_array();
-  out.end_object();
-  out.end_array();
+// The member "refusal": null when the whole file was read.
+void refusal_json(json::TextWriter& out, const CsvError* refusal) {
   out.key("refusal");
   if (refusal == nullptr) {
     out.null();
@@ -101,19 +99,34 @@ std::string end_csv_grid(json::TextWriter&& out, const CsvError* refusal) {
     out.text(csv_error_message(*refusal));
     out.end_object();
   }
+}
+
+std::string end_csv_grid(json::TextWriter&& out, const CsvError* refusal) {
+  out.end_array();
+  out.end_object();
+  out.end_array();
+  refusal_json(out, refusal);
   out.end_object();
   return finished(std::move(out));
 }
 
-// One sheet's object of the grid.
-std::string sheet_json(const Sheet& sheet) {
+// The member saying whether more of the sheet follows, when one is asked for.
+void more_json(json::TextWriter& out, std::optional<bool> more) {
+  if (!more) return;
+  out.key("more");
+  out.boolean(*more);
+}
+
+// The object of the sheet's cells [from, to) (indexes of `Sheet::cell`), as
+// the grid writes a sheet.
+std::string sheet_json(const Sheet& sheet, std::size_t from, std::size_t to, std::optional<bool> more) {
   json::TextWriter out(json::TextStyle::Compact);
   out.begin_object();
   out.key("name");
   out.text(sheet.name());
   out.key("cells");
   out.begin_array();
-  for (std::size_t i = 0; i < sheet.cell_count(); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     const Cell cell = sheet.cell(i);
     if (cell.kind() == CellKind::empty) continue;
     const bool numeric = cell.kind() == CellKind::number || cell.kind() == CellKind::date_time;
@@ -123,10 +136,13 @@ std::string sheet_json(const Sheet& sheet) {
   }
   out.end_array();
   sheet_layout_json(out, sheet);
+  more_json(out, more);
   out.end_object();
   // The writer fails only on text that is not UTF-8, which both readers refuse.
   return std::move(out).finish().value_or(R"({"name":"","cells":[],"hidden":false,"merges":[]})");
 }
+
+std::string sheet_json(const Sheet& sheet) { return sheet_json(sheet, 0, sheet.cell_count(), std::nullopt); }
 
 // The grid's text without its closing brace: {"sheets":[, then each sheet's
 // object (a comma before all but the first), then ] as the last piece.
@@ -334,6 +350,121 @@ PackageSizes package_sizes(std::span<const std::uint8_t> bytes) {
   return sizes;
 }
 
+// One row of a sheet being cut into parts: where the row after it begins
+// and how many of its cells the grid writes.
+struct RowSpan {
+  std::size_t end = 0;
+  std::size_t cells = 0;
+};
+
+// Takes the sheets of `source` from sheet `sheet`, item `item` on, in parts
+// of whole rows until their cells reach `cell_limit`: at least one whole row
+// of cells while the batch is empty, so a row wider than the limit still
+// comes whole. No part but a sheet's only one is without cells.
+// A sheet cut short is written with "more" true and the cursor left on its
+// next row; a sheet taken to its end is let go. "more" is written only when
+// `more_member` is set.
+//
+// `Source` gives sheet_count(), item_count(sheet), row_at(sheet, item),
+// part_json(sheet, from, to, more) and let_go(sheet); a sheet's items are
+// whatever its rows are made of (cells of a workbook sheet, a CSV's records).
+template <class Source>
+std::vector<std::string> take_parts(Source& source, std::size_t& sheet, std::size_t& item, std::size_t cell_limit,
+                                    bool more_member) {
+  std::vector<std::string> pieces;
+  std::size_t cells = 0;
+  while (sheet < source.sheet_count()) {
+    const std::size_t items = source.item_count(sheet);
+    const std::size_t room = cell_limit > cells ? cell_limit - cells : 0;
+    std::size_t end = item;
+    std::size_t taken = 0;
+    while (end < items) {
+      const RowSpan row = source.row_at(sheet, end);
+      // A row without cells costs nothing and goes with the rows before it.
+      if (row.cells > 0 && taken + row.cells > room && !(pieces.empty() && taken == 0)) break;
+      taken += row.cells;
+      end = row.end;
+    }
+    if (end < items && taken == 0) break;  // not one row of cells fits in what is left
+    const bool more = end < items;
+    // Joined as two temporaries, the first piece is the part's text itself, never a copy of it.
+    pieces.push_back((pieces.empty() ? std::string() : std::string(",")) +
+                     source.part_json(sheet, item, end, more_member ? std::optional<bool>(more) : std::nullopt));
+    cells += taken;
+    if (more) {
+      item = end;
+      break;
+    }
+    source.let_go(sheet);
+    ++sheet;
+    item = 0;
+  }
+  return pieces;
+}
+
+// A workbook's sheets as parts of rows; a sheet's items are its cells.
+struct SheetParts {
+  std::vector<Sheet>& sheets;
+
+  [[nodiscard]] std::size_t sheet_count() const noexcept { return sheets.size(); }
+  [[nodiscard]] std::size_t item_count(std::size_t sheet) const noexcept { return sheets[sheet].cell_count(); }
+  [[nodiscard]] RowSpan row_at(std::size_t sheet, std::size_t item) const {
+    const Sheet& s = sheets[sheet];
+    const std::uint32_t row = s.cell(item).row();
+    RowSpan span{item, 0};
+    for (; span.end < s.cell_count() && s.cell(span.end).row() == row; ++span.end) {
+      if (s.cell(span.end).kind() != CellKind::empty) ++span.cells;
+    }
+    return span;
+  }
+  [[nodiscard]] std::string part_json(std::size_t sheet, std::size_t from, std::size_t to,
+                                      std::optional<bool> more) const {
+    return sheet_json(sheets[sheet], from, to, more);
+  }
+  void let_go(std::size_t sheet) { sheets[sheet] = Sheet{}; }
+};
+
+std::size_t written_fields(const CsvRecordView& record) {
+  std::size_t cells = 0;
+  for (std::size_t c = 0; c < record.field_count(); ++c) {
+    if (!record.field(c).empty()) ++cells;
+  }
+  return cells;
+}
+
+// A CSV file's one sheet as parts of rows; its items are its records.
+struct CsvParts {
+  CsvTable& table;
+
+  [[nodiscard]] static std::size_t sheet_count() noexcept { return 1; }
+  [[nodiscard]] std::size_t item_count(std::size_t) const noexcept { return table.record_count(); }
+  [[nodiscard]] RowSpan row_at(std::size_t, std::size_t item) const {
+    return {item + 1, written_fields(table.record(item))};
+  }
+  [[nodiscard]] std::string part_json(std::size_t, std::size_t from, std::size_t to, std::optional<bool> more) const {
+    json::TextWriter out(json::TextStyle::Compact);
+    out.begin_object();
+    out.key("name");
+    out.text("");
+    out.key("cells");
+    out.begin_array();
+    CsvCellSink cells(out);
+    for (std::size_t r = from; r < to; ++r) cells.record(table.record(r));
+    out.end_array();
+    // Shaped as a workbook sheet's part, so that a page reads both alike.
+    out.key("hidden");
+    out.boolean(false);
+    out.key("merges");
+    out.begin_array();
+    out.end_array();
+    more_json(out, more);
+    out.end_object();
+    // The reader refuses text that is not UTF-8, the writer's only failure.
+    return std::move(out).finish().value_or(R"({"name":"","cells":[],"hidden":false,"merges":[],"more":false})");
+  }
+  void let_go(std::size_t) { table = CsvTable{}; }
+};
+
 }  // namespace
 
 std::uint32_t estimated_last_row(std::vector<std::uint32_t> rows) {
@@ -398,15 +529,13 @@ std::string PageGridReading::outline() const {
 }
 
 std::vector<std::string> PageGridReading::next_sheets(std::size_t cell_limit) {
-  std::vector<std::string> pieces;
-  std::size_t cells = 0;
-  while (next_ < sheets_.size() && (pieces.empty() || cells + sheets_[next_].cell_count() <= cell_limit)) {
-    Sheet sheet = std::exchange(sheets_[next_], Sheet{});
-    cells += sheet.cell_count();
-    pieces.push_back((pieces.empty() ? std::string() : std::string(",")) + sheet_json(sheet));
-    ++next_;
-  }
-  return pieces;
+  SheetParts parts{sheets_};
+  return take_parts(parts, next_, next_cell_, cell_limit, true);
+}
+
+std::vector<std::string> PageGridReading::remaining_sheets() {
+  SheetParts parts{sheets_};
+  return take_parts(parts, next_, next_cell_, std::numeric_limits<std::size_t>::max(), false);
 }
 
 Result<std::string, std::string> PageGridReading::facts_json() const {
@@ -446,7 +575,7 @@ Result<std::vector<std::string>, std::string> read_workbook_page_grid_pieces(std
   LEDVIK_TRY(PageGridReading reading, PageGridReading::read(bytes, request));
   LEDVIK_TRY(std::string facts, reading.facts_json());
   // The cut sheets as every page reads a grid, then the facts beside them.
-  std::vector<std::string> grid = reading.next_sheets(std::numeric_limits<std::size_t>::max());
+  std::vector<std::string> grid = reading.remaining_sheets();
   grid.insert(grid.begin(), R"({"sheets":[)");
   grid.push_back(R"(],"facts":)" + facts + "}");
   return grid;
@@ -481,6 +610,44 @@ std::string read_csv_page_grid_to_refusal(std::span<const std::uint8_t> bytes) {
   json::TextWriter none(json::TextStyle::Compact);
   begin_csv_sheet(none);
   return end_csv_grid(std::move(none), &read.error());
+}
+
+CsvPageGridReading CsvPageGridReading::read(std::span<const std::uint8_t> bytes) {
+  CsvTableToRefusal read = read_literal_csv_to_refusal(bytes, SourceLimits{});
+  CsvPageGridReading reading;
+  reading.table_ = std::move(read.table);
+  reading.refusal_ = read.refusal;
+  for (std::size_t r = 0; r < reading.table_.record_count(); ++r) {
+    const CsvRecordView record = reading.table_.record(r);
+    if (written_fields(record) == 0) continue;
+    if (reading.used_rows_.first == 0) reading.used_rows_.first = record.span.record_number;
+    reading.used_rows_.second = record.span.record_number;
+  }
+  return reading;
+}
+
+std::string CsvPageGridReading::outline() const {
+  json::TextWriter out(json::TextStyle::Compact);
+  out.begin_object();
+  out.key("sheets");
+  out.begin_array();
+  out.begin_object();
+  out.key("name");
+  out.text("");
+  out.key("firstRow");
+  out.unsigned_integer(used_rows_.first);
+  out.key("lastRow");
+  out.unsigned_integer(used_rows_.second);
+  out.end_object();
+  out.end_array();
+  refusal_json(out, refusal_ ? &*refusal_ : nullptr);
+  out.end_object();
+  return finished(std::move(out));
+}
+
+std::vector<std::string> CsvPageGridReading::next_sheets(std::size_t cell_limit) {
+  CsvParts parts{table_};
+  return take_parts(parts, next_sheet_, next_record_, cell_limit, true);
 }
 
 }  // namespace ledvik::import::workbook

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <limits>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/import/testing/container_fixtures.hpp"
 #include "ledvik/import/testing/workbook_fixtures.hpp"
 
 namespace ledvik::import::workbook {
@@ -85,6 +90,135 @@ TEST(PageGrid, EachSheetTellsWhetherItIsHiddenAndWhichRangesAreMerged) {
       << *grid;
   EXPECT_NE(grid->find(R"({"row":2,"column":2,"text":"7","number":7.0}],"hidden":true,"merges":[]})"), std::string::npos)
       << "a very hidden sheet is hidden too: " << *grid;
+}
+
+// Four sheets: ten rows of up to three cells (row 4 of two, row 6 of none, a
+// formula without a result on row 3 and a merged range), an empty sheet, one
+// row of nine cells and a sheet of two cells on one row.
+std::vector<std::uint8_t> sheets_to_cut() {
+  auto text = [](const std::string& ref, const std::string& value) {
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+  };
+  std::string big;
+  for (int row = 1; row <= 10; ++row) {
+    if (row == 6) continue;
+    const std::string r = std::to_string(row);
+    big += "<row r=\"" + r + "\">" + text("A" + r, "a" + r) + (row == 4 ? "" : text("B" + r, "b" + r)) +
+           text("C" + r, "c" + r) + (row == 3 ? "<c r=\"D3\"><f>1+1</f></c>" : "") + "</row>";
+  }
+  std::string wide = "<row r=\"2\">";
+  for (const char* column : {"A", "B", "C", "D", "E", "F", "G", "H", "I"}) wide += text(std::string(column) + "2", column);
+  wide += "</row>";
+  return testing::build_zip(testing::xlsx_entries({
+      testing::worksheet_xml(big, R"(<mergeCells count="1"><mergeCell ref="A9:C9"/></mergeCells>)"),
+      testing::worksheet_xml(""),
+      testing::worksheet_xml(wide),
+      testing::worksheet_xml("<row r=\"5\">" + text("A5", "x") + text("B5", "y") + "</row>"),
+  }));
+}
+
+std::uint64_t row_of(const json::Value& cell) {
+  const json::Value* row = cell.find("row");
+  return row != nullptr && row->as_unsigned() != nullptr ? *row->as_unsigned() : 0;
+}
+
+const json::Array& list_member(const json::Value& object, std::string_view name) {
+  static const json::Array none;
+  const json::Value* value = object.find(name);
+  if (value == nullptr || value->as_array() == nullptr) {
+    ADD_FAILURE() << name << " is not a list";
+    return none;
+  }
+  return *value->as_array();
+}
+
+std::string text_member(const json::Value& object, std::string_view name) {
+  const json::Value* value = object.find(name);
+  if (value == nullptr || value->as_text() == nullptr) {
+    ADD_FAILURE() << name << " is not a text";
+    return {};
+  }
+  return *value->as_text();
+}
+
+std::string compact_member(const json::Value& object, std::string_view name) {
+  const json::Value* value = object.find(name);
+  if (value == nullptr) {
+    ADD_FAILURE() << name << " is absent";
+    return {};
+  }
+  return json::to_compact_text(*value).value_or("?");
+}
+
+// Taken in parts of any size, the sheets' parts join to the whole grid's
+// sheets; a part says whether more of its sheet follows, and a batch stays
+// within its limit unless it is one row wider than the limit.
+TEST(PageGrid, ASheetTakenInPartsOfWholeRowsJoinsToTheWholeGrid) {
+  const std::vector<std::uint8_t> bytes = sheets_to_cut();
+  auto whole_text = read_workbook_page_grid(bytes, {});
+  ASSERT_TRUE(whole_text) << whole_text.error();
+  auto whole = json::read_strict_json_value(*whole_text);
+  ASSERT_TRUE(whole) << *whole_text;
+  const json::Array& whole_sheets = list_member(*whole, "sheets");
+  ASSERT_EQ(whole_sheets.size(), 4U);
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{7}, std::size_t{12}, std::numeric_limits<std::size_t>::max()}) {
+    SCOPED_TRACE(limit);
+    auto reading = PageGridReading::read(bytes, {});
+    ASSERT_TRUE(reading) << reading.error();
+    std::vector<std::string> names;           // of the sheets met, in order
+    std::map<std::string, json::Array> cells;  // joined, by sheet
+    std::map<std::string, bool> open;          // whether the sheet's last part said more
+    for (int batch = 0; !reading->all_taken(); ++batch) {
+      ASSERT_LT(batch, 100) << "the parts never end";
+      const std::vector<std::string> pieces = reading->next_sheets(limit);
+      std::string text = R"({"sheets":[)";
+      for (const std::string& piece : pieces) text += piece;
+      text += "]}";
+      auto parsed = json::read_strict_json_value(text);
+      ASSERT_TRUE(parsed) << text;
+      const json::Array& parts = list_member(*parsed, "sheets");
+      ASSERT_FALSE(parts.empty()) << text;
+      std::size_t batch_cells = 0;
+      for (std::size_t p = 0; p < parts.size(); ++p) {
+        const json::Value& part = parts[p];
+        const std::string name = text_member(part, "name");
+        const json::Array& part_cells = list_member(part, "cells");
+        const json::Value* more_member = part.find("more");
+        ASSERT_TRUE(more_member != nullptr && more_member->as_bool() != nullptr) << text;
+        const bool more = more_member->as_bool() != nullptr && *more_member->as_bool();
+        // Only the last part of a batch may leave its sheet unfinished.
+        EXPECT_TRUE(!more || p + 1 == parts.size()) << text;
+        if (names.empty() || names.back() != name) {
+          EXPECT_FALSE(open[name]) << "a sheet came back after its last part: " << text;
+          names.push_back(name);
+        } else {
+          ASSERT_TRUE(open[name]) << "a sheet continued after its last part: " << text;
+          ASSERT_FALSE(part_cells.empty()) << text;
+          EXPECT_LT(row_of(cells[name].back()), row_of(part_cells.front())) << "a row was split: " << text;
+        }
+        open[name] = more;
+        ASSERT_LE(names.size(), whole_sheets.size()) << text;
+        const json::Value& whole_sheet = whole_sheets[names.size() - 1];
+        EXPECT_EQ(text_member(whole_sheet, "name"), name);
+        EXPECT_EQ(compact_member(whole_sheet, "hidden"), compact_member(part, "hidden")) << text;
+        EXPECT_EQ(compact_member(whole_sheet, "merges"), compact_member(part, "merges")) << text;
+        cells[name].insert(cells[name].end(), part_cells.begin(), part_cells.end());
+        batch_cells += part_cells.size();
+      }
+      if (batch_cells > limit) {
+        // Its cells are all those of one row (sheets without cells aside).
+        const json::Array& first = list_member(parts.front(), "cells");
+        EXPECT_EQ(first.size(), batch_cells) << text;
+        EXPECT_EQ(row_of(first.front()), row_of(first.back())) << "a batch past its limit holds more than one row: " << text;
+      }
+    }
+    ASSERT_EQ(names.size(), whole_sheets.size());
+    for (const json::Value& sheet : whole_sheets) {
+      const std::string name = text_member(sheet, "name");
+      EXPECT_FALSE(open[name]) << name;
+      EXPECT_EQ(json::to_compact_text(json::Value(cells[name])).value_or("?"), compact_member(sheet, "cells")) << name;
+    }
+  }
 }
 
 struct CsvToRefusal {

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,6 +86,8 @@ class CsvTable;
 namespace detail {
 Result<void, CsvError> read_csv_records(std::span<const std::uint8_t>, const SourceLimits&, CsvTable&, CsvRecordSink*);
 }  // namespace detail
+struct CsvTableToRefusal;
+CsvTableToRefusal read_literal_csv_to_refusal(std::span<const std::uint8_t>, const SourceLimits&);
 
 // The records of one file, in file order. Field texts share one pool.
 class CsvTable {
@@ -97,6 +100,7 @@ class CsvTable {
  private:
   friend Result<void, CsvError> detail::read_csv_records(std::span<const std::uint8_t>, const SourceLimits&, CsvTable&,
                                                         CsvRecordSink*);
+  friend CsvTableToRefusal read_literal_csv_to_refusal(std::span<const std::uint8_t>, const SourceLimits&);
   std::string pool_;
   std::vector<std::uint32_t> field_ends_;
   std::vector<std::uint32_t> record_fields_;  // index of each record's first field; one extra at the end
@@ -106,6 +110,16 @@ class CsvTable {
 
 [[nodiscard]] Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes,
                                                           const SourceLimits& limits);
+// The records a reading keeps up to its refusal: every record of a file
+// read whole, the records before a malformed record, none for any other
+// refusal; `refusal` is empty when the whole file was read.
+struct CsvTableToRefusal {
+  CsvTable table;
+  std::optional<CsvError> refusal;
+};
+[[nodiscard]] CsvTableToRefusal read_literal_csv_to_refusal(std::span<const std::uint8_t> bytes,
+                                                            const SourceLimits& limits);
+
 // The same reading, each record handed to the sink instead of a table.
 [[nodiscard]] Result<void, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
                                                       CsvRecordSink& sink);

@@ -61,26 +61,39 @@ struct PageGridRequest {
 [[nodiscard]] Result<std::vector<std::string>, std::string> read_workbook_page_grid_pieces(
     std::span<const std::uint8_t> bytes, const PageGridRequest& request);
 
-// The same grid read once and taken a few sheets at a time, for a page that
-// reads a large workbook sheet by sheet and lets each batch go before the
-// next: the workbook is unzipped and read whole once, each sheet kept in the
-// reader's own compact form until it is taken (and let go as it is taken).
+// The same grid read once and taken in parts of about a number of cells, for
+// a page that reads a large workbook piece by piece and lets each batch go
+// before the next: the workbook is unzipped and read whole once, each sheet
+// kept in the reader's own compact form until its last part is taken (and
+// let go then).
 //
 //   auto reading = PageGridReading::read(bytes, {});
 //   reading->outline()         {"sheets":[{"name":"Tab 1","firstRow":1,"lastRow":661}, ...]}
-//   reading->next_sheets(n)    {"sheets":[...]}, the next sheets in workbook order
+//   reading->next_sheets(n)    {"sheets":[...]}, the next parts in workbook order
 //
 // The outline lists the sheets not left out with the first and last row
 // (from 1) of the cells holding a value, 0 and 0 for none. `next_sheets`
-// takes sheets until their cells reach `cell_limit` (always at least one
-// sheet while any remain); its pieces are the sheets' objects as the whole
-// grid writes them, a comma before all but the first.
+// takes cells in workbook order until they reach `cell_limit`. A sheet that
+// does not fit in what is left of the limit gives as many WHOLE rows as fit
+// (at least one while the batch is still empty, so a row wider than the
+// limit still comes whole) and the batch ends there; the next call begins
+// with the rest of that sheet. Each part is a sheet's object as the whole
+// grid writes it, with its own cells (at their real rows and columns), the
+// sheet's "hidden" and "merges" again, and the member "more": true when more
+// of the sheet follows, false in the part holding its last cell. Joining a
+// sheet's parts' cells gives the sheet's cells in the whole grid, in order;
+// a sheet without cells is one part. The pieces are the parts' objects, a
+// comma before all but the first.
+//
+// `remaining_sheets` takes every sheet not yet taken, whole, exactly as the
+// whole grid writes them (without "more").
 class PageGridReading {
  public:
   [[nodiscard]] static Result<PageGridReading, std::string> read(std::span<const std::uint8_t> bytes,
                                                                  const PageGridRequest& request);
   [[nodiscard]] std::string outline() const;
   [[nodiscard]] std::vector<std::string> next_sheets(std::size_t cell_limit);
+  [[nodiscard]] std::vector<std::string> remaining_sheets();
   [[nodiscard]] bool all_taken() const noexcept { return next_ == sheets_.size(); }
   // The grid's facts member, as read_workbook_page_grid writes it.
   [[nodiscard]] Result<std::string, std::string> facts_json() const;
@@ -102,7 +115,39 @@ class PageGridReading {
   std::vector<Sheet> sheets_;
   std::vector<std::string> names_;  // of `sheets_`, kept once a sheet is let go
   std::vector<std::pair<std::uint32_t, std::uint32_t>> used_rows_;
-  std::size_t next_ = 0;
+  std::size_t next_ = 0;       // the sheet the next part comes from
+  std::size_t next_cell_ = 0;  // and its first cell (an index of `Sheet::cell`)
+};
+
+// A CSV file read once and taken in parts the same way: its one sheet
+// without a name, every record a row (its number the record's), every
+// non-empty field a text cell, exactly as read_csv_page_grid_to_refusal
+// writes them. The file is read under the standard limits keeping what that
+// grid keeps (every record; the records before a malformed record; none for
+// any other refusal), in the reader's own compact form until its last part
+// is taken.
+//
+//   auto reading = CsvPageGridReading::read(bytes);
+//   reading.outline()        {"sheets":[{"name":"","firstRow":1,"lastRow":300000}],"refusal":null}
+//   reading.next_sheets(n)   pieces of {"sheets":[{"name":"","cells":[...],"hidden":false,"merges":[],"more":true}]}
+//
+// The outline gives the first and last row holding a value (0 and 0 for
+// none) and the refusal as the grid writes it. A part is shaped as a
+// workbook sheet's: never hidden, no merged ranges.
+class CsvPageGridReading {
+ public:
+  [[nodiscard]] static CsvPageGridReading read(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] std::string outline() const;
+  [[nodiscard]] std::vector<std::string> next_sheets(std::size_t cell_limit);
+  [[nodiscard]] bool all_taken() const noexcept { return next_sheet_ == 1; }
+
+ private:
+  CsvPageGridReading() = default;
+  CsvTable table_;
+  std::optional<CsvError> refusal_;
+  std::pair<std::uint32_t, std::uint32_t> used_rows_{0, 0};
+  std::size_t next_sheet_ = 0;
+  std::size_t next_record_ = 0;
 };
 
 // The last of the row numbers (any order, repeats allowed) reached from the
