@@ -19,7 +19,7 @@ describe('the cross-row checks of a large import', () => {
   ])('of %s pause between their steps once every row is read, and still mark every duplicate', (_, stage) => {
     const { result, progress } = runToEnd(stage());
     const afterReading = progress.length - 1 - progress.findIndex((p) => p.total > 0 && p.checked === p.total);
-    // Three passes over the rows and one over the suspects, each pausing every crossRowStep rows.
+    // Once the rows are staged (each row's own checks and key hashes with it): the suspects' keys, their counts and their marks, each pausing every crossRowStep rows.
     expect(afterReading).toBeGreaterThanOrEqual((3 * count) / crossRowStep);
     expect(result.rows).toHaveLength(count);
     expect(result.rows.filter((r) => r.errors.some((e) => e.field === 'duplicate'))).toHaveLength(count);

@@ -497,9 +497,10 @@ describe('cross-row checks', () => {
     ]);
   });
 
-  it('names the owners of every hash added more than once, however full its table grows', () => {
+  // Told of every owner, or of fewer than come (a file's rows are tallied as they are read, before their count is known).
+  it.each([6000, 10, 0])('names the owners of every hash added more than once, however full its table grows (told of %i owners)', (told) => {
     const owners = 6000;
-    const tally = new HashTally(owners, 2);
+    const tally = new HashTally(told, 2);
     // Hashes alike in their low bits land on one slot of every size of table.
     const hashOf = (i: number) => (i << 16) | 7;
     for (let i = 0; i < 5000; i++) tally.add(hashOf(i), i);

@@ -235,6 +235,7 @@ class SheetStaging {
   private readonly headers: Partial<Record<ImportField, string>>;
   private readonly byCode = new Map<string, Asset>();
   private readonly sheetRows: StagedImportRow[] = [];
+  private readonly checks: CrossRowChecks;
 
   constructor(
     private readonly file: StagingFile,
@@ -242,7 +243,9 @@ class SheetStaging {
     private readonly sheetName: string | undefined,
     private readonly customClass: string | undefined,
     headings: readonly string[],
+    expectedRows = 0,
   ) {
+    this.checks = new CrossRowChecks(file.mode, file.keys, expectedRows);
     this.headers = mapImportHeaders(headings);
     const mapped = new Set(Object.values(this.headers));
     for (const h of headings) if (!mapped.has(h) && !file.unmapped.includes(h)) file.unmapped.push(h);
@@ -275,7 +278,9 @@ class SheetStaging {
           row.existingCode = existing.code;
           row.isUpdate = true;
         }
-        this.sheetRows.push(validateImportRow(row, file.context, file.mode, file.customClassSet));
+        const staged = validateImportRow(row, file.context, file.mode, file.customClassSet);
+        this.checks.add(staged);
+        this.sheetRows.push(staged);
       }
       if (this.given % 500 === 0) yield this.given;
     }
@@ -283,7 +288,7 @@ class SheetStaging {
 
   /** Checks the sheet's rows across and hands them to `out`, pausing between steps. */
   *finish(out: StagedImportRow[]): Generator<void, void, void> {
-    yield* crossRowCheckSteps(this.sheetRows, this.file.mode, this.file.keys);
+    yield* this.checks.finish();
     for (let i = 0; i < this.sheetRows.length; i++) {
       out.push(this.sheetRows[i]!);
       if ((i + 1) % gridStep === 0) yield;
@@ -301,7 +306,7 @@ function* stageSheet(
   records: readonly SourceRecord[],
   out: StagedImportRow[],
 ): Generator<number, void, void> {
-  const staging = new SheetStaging(file, sheetKey, sheetName, customClass, headings);
+  const staging = new SheetStaging(file, sheetKey, sheetName, customClass, headings, records.length);
   yield* staging.add(records);
   for (const step of staging.finish(out)) {
     void step;
@@ -556,7 +561,10 @@ export function* stageWorkbookInBatches(
             if (told.kind !== 'asset') return;
             assetSheets++;
             if (at < lastDecisions) waitingRecords = [];
-            else staging = new SheetStaging(stagingFile(), String(at), told.name, customClasses.get(told.name), told.headings);
+            else {
+              const expected = sheet ? sheet.lastRow - sheet.firstRow : 0;
+              staging = new SheetStaging(stagingFile(), String(at), told.name, customClasses.get(told.name), told.headings, expected);
+            }
           });
         }
       }
@@ -697,7 +705,7 @@ export function* stageCsvInPieces(
         if (line.some((c) => c.trim() !== '')) {
           if (headings === undefined) {
             headings = line.map((h) => h.trim());
-            staging = new SheetStaging(file, 'csv', undefined, undefined, headings.filter((h) => h !== ''));
+            staging = new SheetStaging(file, 'csv', undefined, undefined, headings.filter((h) => h !== ''), total);
           } else {
             const record: SourceRecord = {};
             for (let c = 0; c < headings.length; c++) {
@@ -1161,7 +1169,7 @@ export class HashTally {
   // Two numbers a slot: the hash, then its first owner plus 1 (0 for an empty slot).
   private slots: Int32Array;
   private used = 0;
-  private readonly sharing: Uint8Array;
+  private sharing: Uint8Array;
 
   constructor(owners: number, expectedHashes = 16) {
     let size = 16;
@@ -1186,6 +1194,11 @@ export class HashTally {
       this.slots[at + 1] = owner + 1;
       if (++this.used * 4 > this.slots.length) this.grow();
     } else {
+      if (owner >= this.sharing.length) {
+        const wider = new Uint8Array(Math.max(owner + 1, this.sharing.length * 2));
+        wider.set(this.sharing);
+        this.sharing = wider;
+      }
       this.sharing[first - 1] = 1;
       this.sharing[owner] = 1;
     }
@@ -1240,47 +1253,68 @@ export const crossRowStep = 2000;
  * back between them; the marks are the same.
  */
 export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, cache?: DuplicateKeyCache): Generator<void, void, void> {
+  const checks = new CrossRowChecks(mode, cache, rows.length);
   for (let i = 0; i < rows.length; i++) {
-    const row = rows[i]!;
-    if (isTotalOrHeadingRow(row)) addError(row, 'row', totalRowMessage);
-    if (!row.isUpdate && hasImpossibleTakeOn(row)) addError(row, 'takeOnCarryingAmount', invalidTakeOnMessage);
+    checks.add(rows[i]!);
     if ((i + 1) % crossRowStep === 0) yield;
+  }
+  yield* checks.finish();
+}
+
+/**
+ * The cross-row checks taken a row at a time, as the rows are staged: each
+ * row's own checks (a total or heading, impossible take-on figures) and its
+ * duplicate keys' hashes tallied while the row is at hand; `finish`, once
+ * every row has come, compares the rows that share a hash by their keys and
+ * marks the duplicates.
+ */
+class CrossRowChecks {
+  private readonly candidates: StagedImportRow[] = [];
+  private readonly tally: HashTally;
+
+  constructor(
+    private readonly mode: ImportMode,
+    private readonly cache: DuplicateKeyCache | undefined,
+    expectedRows: number,
+  ) {
+    this.tally = new HashTally(expectedRows, expectedRows * 4);
   }
 
-  const candidates: StagedImportRow[] = [];
-  let candidateCount = 0;
-  for (const r of rows) if (!r.isUpdate && r.status !== 'error') candidateCount++;
-  const tally = new HashTally(candidateCount, candidateCount * 4);
-  for (let i = 0; i < rows.length; i++) {
-    const r = rows[i]!;
-    if (!r.isUpdate && r.status !== 'error') {
-      for (const h of keyHashes(r, cache)) tally.add(h, candidates.length);
-      candidates.push(r);
+  add(row: StagedImportRow): void {
+    if (isTotalOrHeadingRow(row)) addError(row, 'row', totalRowMessage);
+    if (row.isUpdate) return;
+    if (hasImpossibleTakeOn(row)) addError(row, 'takeOnCarryingAmount', invalidTakeOnMessage);
+    if (row.status === 'error') return;
+    const owner = this.candidates.length;
+    for (const h of keyHashes(row, this.cache)) this.tally.add(h, owner);
+    this.candidates.push(row);
+  }
+
+  *finish(): Generator<void, void, void> {
+    const { candidates, tally, mode } = this;
+    // A row none of whose hashes another key shares has no duplicate; the others are compared by their keys.
+    const keysOf = new Map<StagedImportRow, RowKeys>();
+    for (let i = 0; i < candidates.length; i++) {
+      if (tally.shares(i)) keysOf.set(candidates[i]!, rowKeys(candidates[i]!));
+      if ((i + 1) % crossRowStep === 0) yield;
     }
-    if ((i + 1) % crossRowStep === 0) yield;
-  }
-  // A row none of whose hashes another key shares has no duplicate; the others are compared by their keys.
-  const keysOf = new Map<StagedImportRow, RowKeys>();
-  for (let i = 0; i < candidates.length; i++) {
-    if (tally.shares(i)) keysOf.set(candidates[i]!, rowKeys(candidates[i]!));
-    if ((i + 1) % crossRowStep === 0) yield;
-  }
-  const counts = new Map<string, number>();
-  let counted = 0;
-  for (const { strong, weak } of keysOf.values()) {
-    for (const k of strong) counts.set(k, (counts.get(k) ?? 0) + 1);
-    for (const k of weak) counts.set(k, (counts.get(k) ?? 0) + 1);
-    if (++counted % crossRowStep === 0) yield;
-  }
-  let seen = 0;
-  for (const [row, { strong, weak }] of keysOf) {
-    if (strong.some((k) => counts.get(k)! > 1)) {
-      addError(row, 'duplicate', duplicateMessage);
-    } else if (weak.some((k) => counts.get(k)! > 1)) {
-      if (mode === 'legacy' && !isCleanedTakeOnLayout(row)) addError(row, 'duplicate', duplicateMessage);
-      else if (!row.warnings.includes(identicalRowsWarning)) row.warnings.push(identicalRowsWarning);
+    const counts = new Map<string, number>();
+    let counted = 0;
+    for (const { strong, weak } of keysOf.values()) {
+      for (const k of strong) counts.set(k, (counts.get(k) ?? 0) + 1);
+      for (const k of weak) counts.set(k, (counts.get(k) ?? 0) + 1);
+      if (++counted % crossRowStep === 0) yield;
     }
-    if (++seen % crossRowStep === 0) yield;
+    let seen = 0;
+    for (const [row, { strong, weak }] of keysOf) {
+      if (strong.some((k) => counts.get(k)! > 1)) {
+        addError(row, 'duplicate', duplicateMessage);
+      } else if (weak.some((k) => counts.get(k)! > 1)) {
+        if (mode === 'legacy' && !isCleanedTakeOnLayout(row)) addError(row, 'duplicate', duplicateMessage);
+        else if (!row.warnings.includes(identicalRowsWarning)) row.warnings.push(identicalRowsWarning);
+      }
+      if (++seen % crossRowStep === 0) yield;
+    }
   }
 }
 
