@@ -947,8 +947,8 @@ function addError(row: StagedImportRow, field: string, message: string): void {
 }
 
 function firstNonBlankCell(row: StagedImportRow): string {
-  // The keys, not the entries: no pair is made for each cell of each row.
-  for (const k of Object.keys(row.raw)) {
+  // The keys in place: no list or pair is made for each cell of each row.
+  for (const k in row.raw) {
     if (k === sheetColumn) continue;
     const v = row.raw[k]!.trim();
     if (v !== '') return v;
@@ -1001,7 +1001,7 @@ function isReferenceHeading(heading: string): boolean {
 }
 
 function referenceOf(row: StagedImportRow): string {
-  for (const k of Object.keys(row.raw)) {
+  for (const k in row.raw) {
     if (k === sheetColumn || !isReferenceHeading(k)) continue;
     const v = row.raw[k]!.trim();
     if (v !== '') return v;
@@ -1135,7 +1135,7 @@ function rowKeyHashes(row: StagedImportRow): number[] {
   let pairs = 0;
   let length = -1;
   let sum = 0;
-  for (const k of Object.keys(row.raw)) {
+  for (const k in row.raw) {
     if (k === sheetColumn) continue;
     const heading = hashedHeading(k);
     const pair = fnvWords(heading.hash, row.raw[k]!);

@@ -88,6 +88,23 @@ describe('headings', () => {
     expect(importFields.map((f) => texts[f] ?? '')).toEqual(importFields.map((f) => findFieldValue(row, f)?.text ?? ''));
     expect(Object.keys(texts).sort()).toEqual(importFields.filter((f) => findFieldValue(row, f) !== undefined).sort());
   });
+  it('reads each row under its own headings when rows of other headings come between', () => {
+    const first = { Code: 'A-1', Description: 'Desk', Cost: '100', 'Useful Life': '5' };
+    const rows: Record<string, unknown>[] = [
+      first,
+      { ...first },
+      { Description: 'Desk', Code: 'A-1', 'Useful Life': '5', Cost: '100' },
+      { Code: 'A-1', Description: 'Desk', Cost: '100' },
+      { Code: 'A-1', Description: 'Desk', Cost: '100', 'Useful Life': '5', Location: 'Durban' },
+      { Code: 'A-1', Description: 'Desk', Cost: '100', Colour: '5' },
+      { 'Asset Code': 'B-2', Description: 'Chair', Cost: '7', 'Useful Life': '3' },
+      first,
+    ];
+    for (const row of rows) {
+      const texts = fieldTexts(row);
+      expect(importFields.map((f) => texts[f] ?? '')).toEqual(importFields.map((f) => findFieldValue(row, f)?.text ?? ''));
+    }
+  });
 });
 
 describe('a row text in its plain words', () => {

@@ -111,14 +111,33 @@ for (const [field, aliases] of aliasSets) {
   }
 }
 
+// The headings of the last row fieldTexts read and the fields each names:
+// the records of one sheet share their headings, so they are looked up once
+// a sheet, not once a row.
+let plannedHeadings: string[] = [];
+let plannedFields: (readonly ImportField[] | undefined)[] = [];
+
+/** Whether the row's headings, in order, are those planned. */
+function hasPlannedHeadings(row: Readonly<Record<string, unknown>>): boolean {
+  let i = 0;
+  for (const header in row) {
+    if (plannedHeadings[i] !== header) return false;
+    i++;
+  }
+  return i === plannedHeadings.length;
+}
+
 /** The text findFieldValue finds for each field the row's headings name, found in one pass over the row. */
 export function fieldTexts(row: Readonly<Record<string, unknown>>): Partial<Record<ImportField, string>> {
+  if (!hasPlannedHeadings(row)) {
+    plannedHeadings = Object.keys(row);
+    plannedFields = plannedHeadings.map((h) => (h === sheetColumn ? undefined : fieldsOfAlias.get(headerCache.get(h))));
+  }
   const texts: Partial<Record<ImportField, string>> = {};
-  for (const header of Object.keys(row)) {
-    if (header === sheetColumn) continue;
-    const fields = fieldsOfAlias.get(headerCache.get(header));
+  for (let k = 0; k < plannedHeadings.length; k++) {
+    const fields = plannedFields[k];
     if (fields === undefined) continue;
-    for (const field of fields) if (texts[field] === undefined) texts[field] = cellText(row[header]);
+    for (const field of fields) if (texts[field] === undefined) texts[field] = cellText(row[plannedHeadings[k]!]);
   }
   return texts;
 }
@@ -385,9 +404,10 @@ function isTotalText(t: string): boolean {
 // A piece of every total phrase above, so that most descriptions, which hold
 // none, are let go without the expressions.
 const totalWordPieces = ['tot', 'control', 'reconcil', 'rekonsiliasie', 'tax', 'recoupment', 'mv residual value', 'qrm recalc', 'test', 'depreciation', 'acc profit loss'];
+// The pieces (letters and spaces only) as one expression, which looks for all of them in one pass.
+const totalWordPattern = new RegExp(totalWordPieces.join('|'));
 function hasTotalWord(t: string): boolean {
-  for (let i = 0; i < totalWordPieces.length; i++) if (t.includes(totalWordPieces[i]!)) return true;
-  return false;
+  return totalWordPattern.test(t);
 }
 
 /** Whether a row text (as normaliseRowText gives it) holds a piece of any total phrase; without one, it is no total. */
