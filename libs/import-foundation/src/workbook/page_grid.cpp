@@ -350,6 +350,25 @@ PackageSizes package_sizes(std::span<const std::uint8_t> bytes) {
   return sizes;
 }
 
+// The outline's member "sheets": each sheet's name with the first and last
+// row (from 1) holding a value, 0 and 0 for none.
+void outline_sheets_json(json::TextWriter& out, std::span<const std::string> names,
+                         std::span<const std::pair<std::uint32_t, std::uint32_t>> used_rows) {
+  out.key("sheets");
+  out.begin_array();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    out.begin_object();
+    out.key("name");
+    out.text(names[i]);
+    out.key("firstRow");
+    out.unsigned_integer(used_rows[i].first);
+    out.key("lastRow");
+    out.unsigned_integer(used_rows[i].second);
+    out.end_object();
+  }
+  out.end_array();
+}
+
 // One row of a sheet being cut into parts: where the row after it begins
 // and how many of its cells the grid writes.
 struct RowSpan {
@@ -511,19 +530,7 @@ Result<PageGridReading, std::string> PageGridReading::read(std::span<const std::
 std::string PageGridReading::outline() const {
   json::TextWriter out(json::TextStyle::Compact);
   out.begin_object();
-  out.key("sheets");
-  out.begin_array();
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    out.begin_object();
-    out.key("name");
-    out.text(names_[i]);
-    out.key("firstRow");
-    out.unsigned_integer(used_rows_[i].first);
-    out.key("lastRow");
-    out.unsigned_integer(used_rows_[i].second);
-    out.end_object();
-  }
-  out.end_array();
+  outline_sheets_json(out, names_, used_rows_);
   out.end_object();
   return finished(std::move(out));
 }
@@ -627,19 +634,10 @@ CsvPageGridReading CsvPageGridReading::read(std::span<const std::uint8_t> bytes)
 }
 
 std::string CsvPageGridReading::outline() const {
+  const std::string name;
   json::TextWriter out(json::TextStyle::Compact);
   out.begin_object();
-  out.key("sheets");
-  out.begin_array();
-  out.begin_object();
-  out.key("name");
-  out.text("");
-  out.key("firstRow");
-  out.unsigned_integer(used_rows_.first);
-  out.key("lastRow");
-  out.unsigned_integer(used_rows_.second);
-  out.end_object();
-  out.end_array();
+  outline_sheets_json(out, {&name, 1}, {&used_rows_, 1});
   refusal_json(out, refusal_ ? &*refusal_ : nullptr);
   out.end_object();
   return finished(std::move(out));
