@@ -98,19 +98,9 @@ export function gridCellText(cell: GridCell): string {
 
 /** A grid sheet as rows of cell texts (empty cells as empty text), row 1 first. */
 export function readSheetGrid(sheet: Pick<GridSheet, 'name' | 'cells'> & Partial<Pick<GridSheet, 'hidden'>>): ImportSheet {
-  const steps = readSheetGridSteps(sheet);
-  for (let step = steps.next(); ; step = steps.next()) if (step.done) return step.value;
-}
-
-/** The cells readSheetGrid lays out between two of its pauses. */
-const gridStep = 100_000;
-
-/** readSheetGrid, pausing (yielding) after every `gridStep` cells or rows, so that a reader can hand the window back. */
-function* readSheetGridSteps(sheet: Pick<GridSheet, 'name' | 'cells'> & Partial<Pick<GridSheet, 'hidden'>>): Generator<void, ImportSheet, void> {
   const rows: string[][] = [];
   let firstRow = 0;
   let lastRow = 0;
-  let done = 0;
   for (const cell of sheet.cells) {
     const r = cell.row - 1;
     while (rows.length <= r) rows.push([]);
@@ -119,22 +109,18 @@ function* readSheetGridSteps(sheet: Pick<GridSheet, 'name' | 'cells'> & Partial<
     row[cell.column - 1] = gridCellText(cell);
     if (firstRow === 0 || cell.row < firstRow) firstRow = cell.row;
     if (cell.row > lastRow) lastRow = cell.row;
-    if (++done % gridStep === 0) yield;
   }
   // The rows are filled from their first column on, so that none has a hole.
   return { name: sheet.name, hidden: sheet.hidden ?? false, rows, firstRow, lastRow };
 }
 
+/** The cells or rows a reader lays out or stages between two of its pauses. */
+const gridStep = 100_000;
+
 type SourceRecord = Record<string, string>;
 
 /** The sheet's records under the headings of its first row (row 2 under the review-only notice). */
 export function sheetRecords(sheet: ImportSheet): { headings: string[]; records: SourceRecord[] } {
-  const steps = sheetRecordSteps(sheet);
-  for (let step = steps.next(); ; step = steps.next()) if (step.done) return step.value;
-}
-
-/** sheetRecords, pausing (yielding) after every `gridStep` rows. */
-function* sheetRecordSteps(sheet: ImportSheet): Generator<void, { headings: string[]; records: SourceRecord[] }, void> {
   if (sheet.firstRow === 0) return { headings: [], records: [] };
   let headingRow = sheet.firstRow - 1;
   if ((sheet.rows[0]?.[0] ?? '') === reviewOnlyNotice) headingRow = Math.max(headingRow, 1);
@@ -148,7 +134,6 @@ function* sheetRecordSteps(sheet: ImportSheet): Generator<void, { headings: stri
     });
     record[sheetColumn] = sheet.name;
     records.push(record);
-    if ((r + 1) % gridStep === 0) yield;
   }
   return { headings: headings.filter((h) => h !== ''), records };
 }
@@ -405,8 +390,9 @@ type SheetKind = 'unknown' | 'asset' | 'other';
  * A sheet that may hold assets, read piece by piece: its records are made as
  * their rows come, under the headings of its first row (row 2 under the
  * review-only notice); once its headings and first 20 records are in, it is
- * told for a movement register, an asset sheet or neither. An asset sheet's
- * records go to `onRecords` as they are made; the others' are let go.
+ * told for a movement register, an asset sheet or neither, and `onKind`
+ * hears which. `read` gives an asset sheet's records as they are made; the
+ * others' are let go.
  */
 class RecordedSheet {
   kind: SheetKind = 'unknown';
@@ -835,7 +821,7 @@ async function runPieces(
   const pace = readerPace();
   const ask = (): Promise<SheetPieces> => {
     const asked = pieces.next();
-    // Answered when awaited; one abandoned with the read must not go unheard.
+    // Its answer or refusal is taken when awaited; a request left behind by an abandoned read may be refused, and that refusal is heard here rather than left unhandled.
     asked.catch(() => undefined);
     return asked;
   };
