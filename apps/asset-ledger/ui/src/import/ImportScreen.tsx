@@ -168,9 +168,11 @@ export default function ImportScreen({ call, saveTarget, onOpenSmartImport, onRe
   };
 
   const rows = state.pendingImports;
-  const plan = commitPlan(rows);
+  // A staged file may hold 300,000 rows: what is counted of them is counted once, not at every drawing.
+  const plan = useMemo(() => commitPlan(rows), [rows]);
   const committable = plan.newRows.length + plan.updateRows.length;
-  const reviewCount = rows.filter((r) => r.status === 'review').length;
+  const reviewCount = useMemo(() => countWhere(rows, (r) => r.status === 'review'), [rows]);
+  const validCount = useMemo(() => countWhere(rows, (r) => r.status === 'valid'), [rows]);
   const groups = useMemo(() => importIssueGroups(rows, state.importMode), [rows, state.importMode]);
   const staged = rows.length > 0 || state.parseErrors.length > 0;
 
@@ -260,7 +262,7 @@ export default function ImportScreen({ call, saveTarget, onOpenSmartImport, onRe
           <Notices filename={state.filename} parseErrors={state.parseErrors} unmapped={state.unmappedHeaders} />
           <section className="import-summary" aria-label="Staging summary">
             <h2>Staging summary</h2>
-            <span>{`${rows.filter((r) => r.status === 'valid').length} valid`}</span>
+            <span>{`${validCount} valid`}</span>
             {reviewCount > 0 && <span>{`${reviewCount} flagged for review`}</span>}
             <span>{plural(plan.errorRows.length, 'error')}</span>
             {plan.updateRows.length > 0 && <span>{plural(plan.updateRows.length, 'update')}</span>}
@@ -453,17 +455,24 @@ const filters: ReadonlyArray<[Filter, string, (r: StagedImportRow) => boolean]> 
 
 const displayDate = (iso: string | undefined) => (iso && /^\d{4}-\d{2}-\d{2}$/.test(iso) ? `${iso.slice(8, 10)}/${iso.slice(5, 7)}/${iso.slice(0, 4)}` : '');
 
+function countWhere(rows: readonly StagedImportRow[], test: (row: StagedImportRow) => boolean): number {
+  let n = 0;
+  for (let i = 0; i < rows.length; i++) if (test(rows[i]!)) n++;
+  return n;
+}
+
 function StagedTable({ rows, onOpen, onDiscard }: { rows: StagedImportRow[]; onOpen: (row: StagedImportRow) => void; onDiscard: (id: string) => void }) {
   const [filter, setFilter] = useState<Filter>('all');
   const shown = useMemo(() => rows.filter(filters.find(([f]) => f === filter)![2]), [rows, filter]);
+  const counts = useMemo(() => filters.map(([, , test]) => countWhere(rows, test)), [rows]);
   const pager = useRowPager(shown, filter);
   return (
     <section className="staged-rows">
       {rows.length > rowPageSize && (
         <div role="group" aria-label="Row filter">
-          {filters.map(([f, label, test]) => (
+          {filters.map(([f, label], k) => (
             <button key={f} type="button" aria-pressed={filter === f} onClick={() => setFilter(f)}>
-              {`${label} (${rows.filter(test).length})`}
+              {`${label} (${counts[k]})`}
             </button>
           ))}
         </div>

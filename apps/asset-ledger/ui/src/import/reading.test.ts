@@ -371,6 +371,9 @@ describe('cross-row checks', () => {
     ['Totaal', '', 500, true],
     ['Total (see note)', 'Furniture', 500, true],
     ['Deferred tax', '', 500, true],
+    ['DEFERRED TAX', '', 500, true],
+    ['MV residual  value', '', 500, true],
+    ['mv residual value', '', 500, true],
     ['Office desk', 'Furniture', 500, false],
     ['Notebook stand', 'Furniture', 500, false],
     ['Tea trolley', 'Furniture', 500, false],
@@ -497,6 +500,17 @@ describe('cross-row checks', () => {
     ]);
   });
 
+  it('takes a class cell as the tab names it and one in other letters as alike', () => {
+    const heads = ['Description', 'Class', 'Purchase Date', 'Cost', 'Useful Life'];
+    const rows = readBook(
+      book(sheet('Computer', [heads, ['Oak desk', 'Computer', '2024-01-01', 500, 5]]), sheet('Machinery', [heads, ['Oak desk', 'COMPUTER', '2024-01-01', 500, 5]])),
+    ).rows;
+    expect(rows.map((r) => [r.parsed.assetClass, r.warnings.includes(identicalRowsWarning)])).toEqual([
+      ['Computer', true],
+      ['Machinery', true],
+    ]);
+  });
+
   // Told of every owner, or of fewer than come (a file's rows are tallied as they are read, before their count is known).
   it.each([6000, 10, 0])('names the owners of every hash added more than once, however full its table grows (told of %i owners)', (told) => {
     const owners = 6000;
@@ -512,6 +526,16 @@ describe('cross-row checks', () => {
     const shares = Array.from({ length: owners }, (_, i) => tally.shares(i));
     const expected = Array.from({ length: owners }, (_, i) => (i < 5000 ? i % 3 === 0 : i < 5600 ? i % 3 === 5000 % 3 : i === 5900));
     expect(shares).toEqual(expected);
+  });
+
+  it('names the owners anew when hashes are added after it was asked', () => {
+    const tally = new HashTally(4);
+    tally.add(0x7fffffff, 0);
+    tally.add(-0x80000000, 1);
+    expect([0, 1, 2].map((i) => tally.shares(i))).toEqual([false, false, false]);
+    tally.add(-0x80000000, 2);
+    tally.add(0x7fffffff | 0, 3);
+    expect([0, 1, 2, 3].map((i) => tally.shares(i))).toEqual([true, true, true, true]);
   });
 
   it('hands the window back while it counts the keys of many rows alike, not after all of them', () => {

@@ -18,7 +18,7 @@ import {
   type StagedImportRow,
   type ValidationContext,
 } from './rows';
-import { isTotalRow, mapImportHeaders, matchAssetClass, mayBeTotalText, sheetColumn, type ImportField } from './vocabulary';
+import { isTotalRow, mapImportHeaders, matchAssetClass, sheetColumn, totalWordHeads, type ImportField } from './vocabulary';
 
 export interface ImportReadResult {
   rows: StagedImportRow[];
@@ -243,7 +243,8 @@ class SheetStaging {
   /** Stages the next records, yielding the count given after every 500. */
   *add(records: readonly SourceRecord[]): Generator<number, void, void> {
     const { file, byCode } = this;
-    for (const record of records) {
+    for (let at = 0; at < records.length; at++) {
+      const record = records[at]!;
       const i = this.given++;
       if (!isBlankRecord(record)) {
         const parsed = parseImportRow(record, this.headers, this.sheetName, this.customClass, file.honourRededer);
@@ -303,7 +304,8 @@ function* stageSheet(
 function usedRows(cells: readonly GridCell[]): { firstRow: number; lastRow: number } {
   let firstRow = 0;
   let lastRow = 0;
-  for (const cell of cells) {
+  for (let i = 0; i < cells.length; i++) {
+    const cell = cells[i]!;
     if (firstRow === 0 || cell.row < firstRow) firstRow = cell.row;
     if (cell.row > lastRow) lastRow = cell.row;
   }
@@ -324,7 +326,8 @@ class LaidRows {
 
   /** Lays a piece's cells, pausing after every `gridStep` cells of the sheet. */
   *lay(cells: readonly GridCell[]): Generator<void, void, void> {
-    for (const cell of cells) {
+    for (let i = 0; i < cells.length; i++) {
+      const cell = cells[i]!;
       const r = cell.row - 1 - this.base;
       // A piece never goes back to rows already read.
       if (r < 0) continue;
@@ -353,7 +356,7 @@ class LaidRows {
 /** The last row (from 1) of a piece's cells, 0 for none. */
 function lastRowOf(cells: readonly GridCell[]): number {
   let last = 0;
-  for (const cell of cells) if (cell.row > last) last = cell.row;
+  for (let i = 0; i < cells.length; i++) if (cells[i]!.row > last) last = cells[i]!.row;
   return last;
 }
 
@@ -667,6 +670,8 @@ export function* stageCsvInPieces(
   const rows: StagedImportRow[] = [];
   const laid = new LaidRows();
   let headings: string[] | undefined;
+  // Every record starts as a copy of this one (each heading, in order), so that all are made alike and quickly.
+  const blankRecord: SourceRecord = {};
   let staging: SheetStaging | undefined;
   const progress = (): ImportProgress => {
     const given = staging?.given ?? 0;
@@ -691,9 +696,10 @@ export function* stageCsvInPieces(
         if (line.some((c) => c.trim() !== '')) {
           if (headings === undefined) {
             headings = line.map((h) => h.trim());
+            for (const h of headings) if (h !== '') blankRecord[h] = '';
             staging = new SheetStaging(file, 'csv', undefined, undefined, headings.filter((h) => h !== ''), total);
           } else {
-            const record: SourceRecord = {};
+            const record: SourceRecord = { ...blankRecord };
             for (let c = 0; c < headings.length; c++) {
               const h = headings[c]!;
               if (h !== '') record[h] = (line[c] ?? '').trim();
@@ -944,12 +950,14 @@ function firstNonBlankCell(row: StagedImportRow): string {
 
 // Plain ASCII with neither hyphen nor ampersand: a text whose row-text form is its normalised words.
 const plainWordsText = /^[\x00-\x25\x27-\x2c\x2e-\x7f]*$/;
+// The first word of a piece of a total phrase, or of the plain total and heading names, in any case.
+const totalOrHeadingWord = new RegExp([...totalWordHeads, 'note', 'heading'].join('|'), 'i');
 
 function looksLikeTotalOrHeading(text: string, row: StagedImportRow): boolean {
+  // Most names hold no piece of a total phrase, nor of the plain total and heading names: let go as written.
+  if (plainWordsText.test(text) && !totalOrHeadingWord.test(text)) return false;
   const words = normalisedWords(text);
   if (words === '') return false;
-  // Most names hold no piece of a total phrase, nor of the plain total and heading names.
-  if (plainWordsText.test(text) && !mayBeTotalText(words) && !words.includes('note') && !words.includes('heading')) return false;
   const p = row.parsed;
   return (
     isTotalRow({ description: text, code: p.code ?? '', purchaseDate: p.purchaseDate ?? '', cost: p.cost }) ||
@@ -1024,11 +1032,15 @@ export type DuplicateKeyCache = Map<StagedImportRow, readonly number[]>;
 
 const fnvStart = 0x811c9dc5;
 const fnvPrime = 0x01000193;
+// The hashes handed between functions keep their low 30 bits: a number that
+// small is never boxed, where a full 32-bit one would be made an object for
+// every text hashed.
+const smallBits = 0x3fffffff;
 
-/** The 32-bit FNV-1a hash `h` carried on over a text's UTF-16 units. */
+/** The FNV-1a hash `h` carried on over a text's UTF-16 units, to 30 bits. */
 function fnvText(h: number, text: string): number {
   for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), fnvPrime);
-  return h;
+  return h & smallBits;
 }
 
 // The length of the words fnvWords last hashed.
@@ -1058,7 +1070,7 @@ function fnvWords(start: number, text: string): number {
     } else gap = true;
   }
   hashedWordsLength = length;
-  return h;
+  return h & smallBits;
 }
 
 /** A hash's bits mixed, so that its low bits spread. */
@@ -1088,7 +1100,7 @@ function keyOfParts(kind: number, a: number, b = 0, c = 0): number {
   let h = Math.imul(kind ^ mixHash(a), fnvPrime);
   h = Math.imul(h ^ mixHash(b), fnvPrime);
   h = Math.imul(h ^ mixHash(c), fnvPrime);
-  return mixHash(h);
+  return mixHash(h) & smallBits;
 }
 
 // The hashes rowKeyHashes last made, written over by its next call.
@@ -1103,17 +1115,24 @@ const madeHashes: number[] = [];
  */
 function rowKeyHashes(row: StagedImportRow): number[] {
   const p = row.parsed;
-  const code = fnvWords(fnvStart, p.code ?? '');
-  const hasCode = hashedWordsLength > 0;
-  const name = fnvWords(fnvStart, p.name ?? '');
-  const hasName = hashedWordsLength > 0;
+  const codeText = p.code ?? '';
+  const code = fnvWords(fnvStart, codeText);
+  const codeLength = hashedWordsLength;
+  const hasCode = codeLength > 0;
+  const nameText = p.name ?? '';
+  const name = fnvWords(fnvStart, nameText);
+  const nameLength = hashedWordsLength;
+  const hasName = nameLength > 0;
+  const classText = p.assetClass ?? '';
+  const className = fnvWords(fnvStart, classText);
+  const classLength = hashedWordsLength;
   const costText = p.cost === undefined ? '' : p.cost.toFixed(2);
   const cost = fnvText(fnvStart, costText);
   const hashes = madeHashes;
   hashes.length = 0;
   if (hasCode && costText) hashes.push(keyOfParts(1, code, cost));
   if (hasCode && hasName) hashes.push(keyOfParts(2, code, name));
-  if (hasName && costText) hashes.push(keyOfParts(3, name, fnvWords(fnvStart, p.assetClass ?? ''), cost));
+  if (hasName && costText) hashes.push(keyOfParts(3, name, className, cost));
   if (hasName && costText) {
     const reference = fnvWords(fnvStart, referenceOf(row));
     if (hashedWordsLength > 0) hashes.push(keyOfParts(4, reference, name, cost));
@@ -1123,12 +1142,28 @@ function rowKeyHashes(row: StagedImportRow): number[] {
   let sum = 0;
   for (const k in row.raw) {
     if (k === sheetColumn) continue;
+    // A name, code or class is most often the cell's own text: its words were hashed above.
+    const text = row.raw[k]!;
+    let words: number;
+    let wordsLength: number;
+    if (text === nameText) {
+      words = name;
+      wordsLength = nameLength;
+    } else if (text === codeText) {
+      words = code;
+      wordsLength = codeLength;
+    } else if (text === classText) {
+      words = className;
+      wordsLength = classLength;
+    } else {
+      words = fnvWords(fnvStart, text);
+      wordsLength = hashedWordsLength;
+    }
+    if (wordsLength === 0) continue;
     const heading = hashedHeading(k);
-    const pair = fnvWords(heading.hash, row.raw[k]!);
-    if (hashedWordsLength === 0) continue;
     pairs++;
-    length += heading.length + 1 + hashedWordsLength + 1;
-    sum = (sum + mixHash(pair)) | 0;
+    length += heading.length + 1 + wordsLength + 1;
+    sum = (sum + mixHash(Math.imul(heading.hash ^ mixHash(words), fnvPrime))) | 0;
   }
   if (pairs > 0 && length > 10) hashes.push(keyOfParts(5, sum));
   return hashes;
@@ -1147,63 +1182,83 @@ function keyHashes(row: StagedImportRow, cache: DuplicateKeyCache | undefined): 
 
 /**
  * Which owners (numbered from 0) added a 32-bit hash that was added more than
- * once: an open-addressed table holding each hash beside its first owner in
- * one typed array, so that tallying the keys of many rows makes no objects
- * and each key is looked up once.
+ * once. The hashes and their owners are written one after another into two
+ * typed arrays as they come, so that tallying the keys of many rows makes no
+ * objects and touches memory in order; once asked, the pairs are sorted by
+ * hash (a radix sort, eight bits a pass) and each run of one hash marks its
+ * owners. Adding after asking sorts again when next asked.
  */
 export class HashTally {
-  // Two numbers a slot: the hash, then its first owner plus 1 (0 for an empty slot).
-  private slots: Int32Array;
-  private used = 0;
-  private sharing: Uint8Array;
+  private hashes: Int32Array;
+  private owners: Int32Array;
+  private count = 0;
+  private sharing: Uint8Array | undefined;
 
-  constructor(owners: number, expectedHashes = 16) {
-    let size = 16;
-    while (size < expectedHashes * 2) size *= 2;
-    this.slots = new Int32Array(size * 2);
-    this.sharing = new Uint8Array(owners);
-  }
-
-  private slot(hash: number): number {
-    const { slots } = this;
-    const mask = (slots.length >> 1) - 1;
-    let at = (hash & mask) << 1;
-    while (slots[at + 1] !== 0 && slots[at] !== hash) at = (at + 2) & (slots.length - 1);
-    return at;
+  constructor(
+    private readonly ownerCount: number,
+    expectedHashes = 16,
+  ) {
+    const size = Math.max(16, expectedHashes);
+    this.hashes = new Int32Array(size);
+    this.owners = new Int32Array(size);
   }
 
   add(hash: number, owner: number): void {
-    const at = this.slot(hash);
-    const first = this.slots[at + 1]!;
-    if (first === 0) {
-      this.slots[at] = hash;
-      this.slots[at + 1] = owner + 1;
-      if (++this.used * 4 > this.slots.length) this.grow();
-    } else {
-      if (owner >= this.sharing.length) {
-        const wider = new Uint8Array(Math.max(owner + 1, this.sharing.length * 2));
-        wider.set(this.sharing);
-        this.sharing = wider;
-      }
-      this.sharing[first - 1] = 1;
-      this.sharing[owner] = 1;
+    if (this.count === this.hashes.length) {
+      const hashes = new Int32Array(this.count * 2);
+      const owners = new Int32Array(this.count * 2);
+      hashes.set(this.hashes);
+      owners.set(this.owners);
+      this.hashes = hashes;
+      this.owners = owners;
     }
+    this.hashes[this.count] = hash;
+    this.owners[this.count] = owner;
+    this.count++;
+    this.sharing = undefined;
   }
 
   /** Whether one of the owner's hashes was added more than once. */
   shares(owner: number): boolean {
+    this.sharing ??= this.settle();
     return this.sharing[owner] === 1;
   }
 
-  private grow(): void {
-    const old = this.slots;
-    this.slots = new Int32Array(old.length * 2);
-    for (let i = 0; i < old.length; i += 2) {
-      if (old[i + 1] === 0) continue;
-      const at = this.slot(old[i]!);
-      this.slots[at] = old[i]!;
-      this.slots[at + 1] = old[i + 1]!;
+  private settle(): Uint8Array {
+    const n = this.count;
+    let hashes: Int32Array = this.hashes.subarray(0, n);
+    let owners: Int32Array = this.owners.subarray(0, n);
+    let mostOwner = this.ownerCount - 1;
+    for (let i = 0; i < n; i++) if (owners[i]! > mostOwner) mostOwner = owners[i]!;
+    const sharing = new Uint8Array(mostOwner + 1);
+    let spareHashes: Int32Array = new Int32Array(n);
+    let spareOwners: Int32Array = new Int32Array(n);
+    const counts = new Int32Array(256);
+    for (let shift = 0; shift < 32; shift += 8) {
+      counts.fill(0);
+      for (let i = 0; i < n; i++) counts[(hashes[i]! >>> shift) & 0xff]!++;
+      let at = 0;
+      for (let d = 0; d < 256; d++) {
+        const c = counts[d]!;
+        counts[d] = at;
+        at += c;
+      }
+      for (let i = 0; i < n; i++) {
+        const h = hashes[i]!;
+        const to = counts[(h >>> shift) & 0xff]!++;
+        spareHashes[to] = h;
+        spareOwners[to] = owners[i]!;
+      }
+      [hashes, spareHashes] = [spareHashes, hashes];
+      [owners, spareOwners] = [spareOwners, owners];
     }
+    for (let i = 0; i < n; ) {
+      let end = i + 1;
+      while (end < n && hashes[end] === hashes[i]) end++;
+      if (end - i > 1) for (let k = i; k < end; k++) sharing[owners[k]!] = 1;
+      i = end;
+    }
+    return sharing;
   }
 }
 
@@ -1263,7 +1318,7 @@ class CrossRowChecks {
     private readonly cache: DuplicateKeyCache | undefined,
     expectedRows: number,
   ) {
-    this.tally = new HashTally(expectedRows, expectedRows * 4);
+    this.tally = new HashTally(expectedRows, expectedRows * 5);
   }
 
   add(row: StagedImportRow): void {
@@ -1272,7 +1327,8 @@ class CrossRowChecks {
     if (hasImpossibleTakeOn(row)) addError(row, 'takeOnCarryingAmount', invalidTakeOnMessage);
     if (row.status === 'error') return;
     const owner = this.candidates.length;
-    for (const h of keyHashes(row, this.cache)) this.tally.add(h, owner);
+    const hashes = keyHashes(row, this.cache);
+    for (let i = 0; i < hashes.length; i++) this.tally.add(hashes[i]!, owner);
     this.candidates.push(row);
   }
 
@@ -1344,7 +1400,8 @@ interface GroupRule {
   explanation: string;
   recommendedAction: string;
   actions: (mode: ImportMode) => ImportIssueAction[];
-  holds: (row: StagedImportRow, claimed: ReadonlySet<string>) => boolean;
+  /** Whether the row belongs to the group; `claimed` when a group before it that claims its rows took it. */
+  holds: (row: StagedImportRow, claimed: boolean) => boolean;
 }
 
 const hasError = (row: StagedImportRow, test: (e: { field: string; message: string }) => boolean): boolean => row.errors.some(test);
@@ -1481,7 +1538,7 @@ const groupRules: readonly GroupRule[] = [
     explanation: 'These rows have validation errors not covered by the groups above (for example missing names or costs).',
     recommendedAction: 'Open each row to fix the remaining errors, or exclude the rows.',
     actions: () => [exclude],
-    holds: (row, claimed) => row.status === 'error' && !claimed.has(row.id),
+    holds: (row, claimed) => row.status === 'error' && !claimed,
   },
   {
     id: 'missing-useful-life',
@@ -1527,21 +1584,30 @@ export function importIssueGroups(rows: readonly StagedImportRow[], mode: Import
 // steps as it ends, and the screen then finds them made.
 const madeGroups = new WeakMap<readonly StagedImportRow[], Map<ImportMode, ImportIssueGroup[]>>();
 
-/** importIssueGroups, pausing (yielding) after every `crossRowStep` rows of each rule; the groups are kept for the rows. */
+/** importIssueGroups, pausing (yielding) after every `crossRowStep` rows; the groups are kept for the rows. */
 export function* importIssueGroupSteps(rows: readonly StagedImportRow[], mode: ImportMode): Generator<void, ImportIssueGroup[], void> {
   const made = madeGroups.get(rows)?.get(mode);
   if (made) return made;
-  const candidates = rows.filter((r) => !r.isUpdate);
-  const claimed = new Set<string>();
-  const groups: ImportIssueGroup[] = [];
-  for (const rule of groupRules) {
-    const rowIds: string[] = [];
-    for (let i = 0; i < candidates.length; i++) {
-      const r = candidates[i]!;
-      if (rule.holds(r, claimed)) rowIds.push(r.id);
-      if ((i + 1) % crossRowStep === 0) yield;
+  // One pass over the rows, each tested against the rules in order: a row a
+  // claiming rule takes is claimed for the rules after it.
+  const ids = groupRules.map((): string[] => []);
+  let looked = 0;
+  for (let i = 0; i < rows.length; i++) {
+    const r = rows[i]!;
+    if (r.isUpdate) continue;
+    let claimed = false;
+    for (let k = 0; k < groupRules.length; k++) {
+      const rule = groupRules[k]!;
+      if (!rule.holds(r, claimed)) continue;
+      ids[k]!.push(r.id);
+      if (rule.claims) claimed = true;
     }
-    if (rule.claims) for (const id of rowIds) claimed.add(id);
+    if (++looked % crossRowStep === 0) yield;
+  }
+  const groups: ImportIssueGroup[] = [];
+  for (let k = 0; k < groupRules.length; k++) {
+    const rule = groupRules[k]!;
+    const rowIds = ids[k]!;
     if (rowIds.length === 0) continue;
     groups.push({
       id: rule.id,

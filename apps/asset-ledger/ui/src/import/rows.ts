@@ -39,7 +39,7 @@ import {
   usefulLifeError,
   usefulLifeOutsideClassRange,
 } from './values';
-import { cellText, fieldTexts, findFieldValue, matchAssetClass, type ImportField } from './vocabulary';
+import { cellText, fieldHeading, fieldTexts, matchAssetClass, type ImportField } from './vocabulary';
 
 export type ImportMode = 'strict' | 'legacy';
 export type LegacyFlag = 'missing-purchase-date' | 'unreadable-purchase-date' | 'residual-equals-cost' | 'missing-lease-term';
@@ -166,8 +166,10 @@ export function parseImportRow(
   if (typeof condition === 'boolean') parsed.s12cNewOrUnused = condition;
   const treatment = raw('taxTreatment');
   if (declaresNoAllowance(treatment)) parsed.noAllowanceDeclared = true;
-  else if (treatment) parsed.taxTreatment = readTaxTreatment(treatment) ?? (isUnrecognisedTreatment(treatment) ? null : undefined);
-  if (parsed.taxTreatment === undefined) delete parsed.taxTreatment;
+  else if (treatment) {
+    const read = readTaxTreatment(treatment) ?? (isUnrecognisedTreatment(treatment) ? null : undefined);
+    if (read !== undefined) parsed.taxTreatment = read;
+  }
   for (const f of ['taxPeriod', 'leaseTermYears'] as const) {
     const v = readAmount(raw(f));
     if (v !== undefined && v > 0) parsed[f] = Math.round(v);
@@ -375,6 +377,31 @@ export function takeOnFirstDayWarning(takeOnDate: string | undefined, fyEndMonth
   return "This take-on date is the first day of a financial year. Ledvik accrues from the month after the take-on month, so year one will carry 11 of 12 months' depreciation and wear-and-tear. If a full first year is intended, date the take-on as the last day of the old financial year.";
 }
 
+const rowError = (row: StagedImportRow, field: string, message: string): void => {
+  row.errors.push({ field, message });
+};
+const rowWarning = (row: StagedImportRow, message: string): void => {
+  row.warnings.push(message);
+};
+const rowFieldWarning = (row: StagedImportRow, field: string, message: string): void => {
+  row.fieldWarnings.push({ field, message });
+};
+const textOf = (texts: Partial<Record<ImportField, string>>, field: ImportField): string => texts[field] ?? '';
+// The unit a useful-life heading names, found once a heading (a sheet's rows share theirs).
+const lifeHeadingUnits = new Map<string, 'months' | 'years' | undefined>();
+function lifeHeadingUnit(heading: string): 'months' | 'years' | undefined {
+  if (lifeHeadingUnits.has(heading)) return lifeHeadingUnits.get(heading);
+  const words = heading.toLowerCase();
+  const unit = /\b(?:months?|mths?|mos?)\b/.test(words) ? 'months' : /\b(?:years?|yrs?)\b/.test(words) ? 'years' : undefined;
+  if (lifeHeadingUnits.size > 1000) lifeHeadingUnits.clear();
+  lifeHeadingUnits.set(heading, unit);
+  return unit;
+}
+const otherDates = [
+  ['availableForUseDate', 'available for use date'],
+  ['takeOnDate', 'take-on date'],
+] as const;
+
 /** Checks a staged row and sets its errors, warnings, flags and status. */
 export function validateImportRow(
   row: StagedImportRow,
@@ -389,25 +416,22 @@ export function validateImportRow(
   applyClamp(row);
   const p = row.parsed;
   const legacy = mode === 'legacy';
-  const err = (field: string, message: string) => row.errors.push({ field, message });
-  const warn = (message: string) => row.warnings.push(message);
-  const fieldWarn = (field: string, message: string) => row.fieldWarnings.push({ field, message });
-  const raw = rawReader(row);
+  const texts = fieldTexts(row.raw);
 
-  const completeText = raw('depreciationCompleteAtTakeOn');
+  const completeText = textOf(texts, 'depreciationCompleteAtTakeOn');
   if (completeText && completeText.toUpperCase() !== 'TRUE') {
-    err('depreciationCompleteAtTakeOn', 'Depreciation Complete at Take-on must be TRUE or blank.');
+    rowError(row, 'depreciationCompleteAtTakeOn', 'Depreciation Complete at Take-on must be TRUE or blank.');
   }
-  if (raw('takeOnAccDepreciation') && readAmount(raw('takeOnAccDepreciation')) === undefined) {
-    err('takeOnAccDepreciation', 'Accumulated depreciation at take-on must be a valid number.');
+  if (textOf(texts, 'takeOnAccDepreciation') && readAmount(textOf(texts, 'takeOnAccDepreciation')) === undefined) {
+    rowError(row, 'takeOnAccDepreciation', 'Accumulated depreciation at take-on must be a valid number.');
   }
-  if (raw('takeOnCarryingAmount') && readAmount(raw('takeOnCarryingAmount')) === undefined) {
-    err('takeOnCarryingAmount', 'Carrying amount at take-on must be a valid number.');
+  if (textOf(texts, 'takeOnCarryingAmount') && readAmount(textOf(texts, 'takeOnCarryingAmount')) === undefined) {
+    rowError(row, 'takeOnCarryingAmount', 'Carrying amount at take-on must be a valid number.');
   }
-  if (!p.name) err('name', 'Asset name is required.');
+  if (!p.name) rowError(row, 'name', 'Asset name is required.');
   if (!p.assetClass) {
     // A class column may name one of the workbook's own custom classes.
-    const text = raw('assetClass').toLowerCase();
+    const text = textOf(texts, 'assetClass').toLowerCase();
     for (const custom of customClasses) {
       if (custom.toLowerCase() === text) {
         p.assetClass = custom;
@@ -418,44 +442,47 @@ export function validateImportRow(
   }
   const className = p.assetClass;
   if (!className) {
-    const m = matchAssetClass(raw('assetClass'));
-    err(
+    const m = matchAssetClass(textOf(texts, 'assetClass'));
+    rowError(
+      row,
       'assetClass',
       m.kind === 'ambiguous'
-        ? `Asset category "${raw('assetClass')}" matches more than one class (${m.candidates.join(', ')}). Choose one in the editor — Ledvik does not guess.`
+        ? `Asset category "${textOf(texts, 'assetClass')}" matches more than one class (${m.candidates.join(', ')}). Choose one in the editor — Ledvik does not guess.`
         : 'Asset category could not be recognised. Check the CSV value.',
     );
   }
-  const treatmentText = raw('taxTreatment');
-  if (isUnrecognisedTreatment(treatmentText)) err('taxTreatment', unrecognisedTreatmentMessage(treatmentText));
-  if (isRepealedLeaseholdSection(treatmentText)) warn(repealedWarning);
+  const treatmentText = textOf(texts, 'taxTreatment');
+  if (isUnrecognisedTreatment(treatmentText)) rowError(row, 'taxTreatment', unrecognisedTreatmentMessage(treatmentText));
+  if (isRepealedLeaseholdSection(treatmentText)) rowWarning(row, repealedWarning);
   if (p.noAllowanceDeclared && p.takeOnAccTaxAllowances !== undefined && p.takeOnAccTaxAllowances !== 0) {
-    err('takeOnAccTaxAllowances', noAllowanceWithFigure);
+    rowError(row, 'takeOnAccTaxAllowances', noAllowanceWithFigure);
   }
   if (className) {
-    if (p.taxTreatment === taxTreatmentLabels[1] && !offers(className, taxTreatmentLabels[1])) warn(notAvailable('Section 12B farming', className));
+    if (p.taxTreatment === taxTreatmentLabels[1] && !offers(className, taxTreatmentLabels[1])) rowWarning(row, notAvailable('Section 12B farming', className));
     if (className === otherPpeClass && !p.taxTreatment && !p.noAllowanceDeclared) {
       p.taxUnconfirmed = true;
-      warn('Other PPE has no automatic tax allowance. Select and document a supported tax treatment before relying on tax or deferred-tax reports.');
+      rowWarning(row, 'Other PPE has no automatic tax allowance. Select and document a supported tax treatment before relying on tax or deferred-tax reports.');
     }
-    if (p.taxTreatment === taxTreatmentLabels[2] && !offers(className, taxTreatmentLabels[2])) warn(notAvailable('Section 12B solar', className));
-    if (p.taxTreatment === section12cLabel && !offers(className, section12cLabel)) warn(notAvailable('Section 12C', className));
+    if (p.taxTreatment === taxTreatmentLabels[2] && !offers(className, taxTreatmentLabels[2])) rowWarning(row, notAvailable('Section 12B solar', className));
+    if (p.taxTreatment === section12cLabel && !offers(className, section12cLabel)) rowWarning(row, notAvailable('Section 12C', className));
   }
-  const conditionText = raw('s12cNewOrUnused');
+  const conditionText = textOf(texts, 's12cNewOrUnused');
   const condition = readNewOrUsed(conditionText);
-  if (condition === 'invalid') err('s12cNewOrUnused', newOrUsedMessage(conditionText));
+  if (condition === 'invalid') rowError(row, 's12cNewOrUnused', newOrUsedMessage(conditionText));
   else if (condition !== undefined && p.taxTreatment !== section12cLabel) {
-    warn(newOrUsedIgnored);
+    rowWarning(row, newOrUsedIgnored);
     delete p.s12cNewOrUnused;
   }
   if (p.taxTreatment === section12cLabel && p.s12cNewOrUnused === undefined) {
-    warn(
+    rowWarning(
+      row,
       'Section 12C recorded without the new-or-used election — the allowance defaults to used 20% × 5. Register Health will name the asset; tick New if the plant was new. Export is blocked until answered.',
     );
   }
   if (p.taxTreatment === taxTreatmentLabels[0] && !((p.taxPeriod ?? 0) > 0)) {
     const period = className && assetClassFacts(className) ? defaultTaxPeriod(className) : 5;
-    warn(
+    rowWarning(
+      row,
       `No S11(e) write-off period supplied — the ${period}-year default for ${className ?? ''} will drive the allowance until the period is confirmed on the asset. Register Health lists it until then.`,
     );
   }
@@ -464,58 +491,61 @@ export function validateImportRow(
   const depreciates = !className || !assetClassFacts(className) || assetClassDepreciates(className);
   const fully = fullyDepreciated(p);
   const hasBalances =
-    p.takeOnAccDepreciation !== undefined || p.takeOnCarryingAmount !== undefined || !!raw('takeOnAccDepreciation') || !!raw('takeOnCarryingAmount');
+    p.takeOnAccDepreciation !== undefined || p.takeOnCarryingAmount !== undefined || !!textOf(texts, 'takeOnAccDepreciation') || !!textOf(texts, 'takeOnCarryingAmount');
 
   // Purchase date.
   if (p.purchaseDate === undefined) {
-    const text = raw('purchaseDate');
-    const flag = (f: LegacyFlag) => row.legacyFlags.push(f);
+    const text = textOf(texts, 'purchaseDate');
     if (text === '') {
       if (p.depreciationCompleteAtTakeOn) {
         // Nothing remains to depreciate.
       } else if (!depreciates) {
-        warn('Purchase date is blank. This class is not depreciated, so a missing date does not block take-on — add one when known.');
+        rowWarning(row, 'Purchase date is blank. This class is not depreciated, so a missing date does not block take-on — add one when known.');
       } else if (fully) {
-        warn('Purchase date is blank on a fully depreciated take-on asset. Accepted because no future depreciation remains — add a date later if needed.');
+        rowWarning(row, 'Purchase date is blank on a fully depreciated take-on asset. Accepted because no future depreciation remains — add a date later if needed.');
       } else if (p.smartRedederDecision === pauseDepreciationDecision) {
-        warn(
+        rowWarning(
+          row,
           'Purchase date is missing under an explicit Smart Import decision. Future book depreciation is paused and Register Health remains red until corrected.',
         );
-        flag('missing-purchase-date');
+        row.legacyFlags.push('missing-purchase-date');
       } else if (p.smartRedederDecision === confirmedRemainingLifeDecision && (p.usefulLife ?? 0) > 0) {
-        warn(
+        rowWarning(
+          row,
           'Purchase date is missing. The confirmed remaining useful life will be applied prospectively from take-on and Register Health remains amber.',
         );
-        flag('missing-purchase-date');
+        row.legacyFlags.push('missing-purchase-date');
       } else if (legacy) {
-        warn(
+        rowWarning(
+          row,
           'Assets without purchase dates can be preserved as legacy imported assets, but depreciation and tax calculations may be incomplete until purchase dates are captured. Ledvik recommends adding purchase dates where available.',
         );
-        flag('missing-purchase-date');
-      } else err('purchaseDate', 'Purchase date is required.');
+        row.legacyFlags.push('missing-purchase-date');
+      } else rowError(row, 'purchaseDate', 'Purchase date is required.');
     } else if (readDate(text).ok === false && (readDate(text) as { reason: string }).reason === 'ambiguous') {
-      err('purchaseDate', ambiguousDateMessage(text));
+      rowError(row, 'purchaseDate', ambiguousDateMessage(text));
     } else if (legacy) {
-      warn(
+      rowWarning(
+        row,
         `Source purchase date "${text}" could not be interpreted. Ledvik did not guess the date. The asset was imported as a legacy asset without a purchase date and must be reviewed.`,
       );
-      flag('unreadable-purchase-date');
-    } else err('purchaseDate', unreadableDateMessage(text, 'purchase date'));
+      row.legacyFlags.push('unreadable-purchase-date');
+    } else rowError(row, 'purchaseDate', unreadableDateMessage(text, 'purchase date'));
   }
   let takeOnDateError = false;
-  for (const [field, what] of [
-    ['availableForUseDate', 'available for use date'],
-    ['takeOnDate', 'take-on date'],
-  ] as const) {
-    const text = raw(field);
+  for (let d = 0; d < otherDates.length; d++) {
+    const field = otherDates[d]![0];
+    const what = otherDates[d]![1];
+    const text = textOf(texts, field);
     if (!text || p[field] !== undefined) continue;
     const r = readDate(text);
-    err(field, !r.ok && r.reason === 'ambiguous' ? ambiguousDateMessage(text) : unreadableDateMessage(text, what));
+    rowError(row, field, !r.ok && r.reason === 'ambiguous' ? ambiguousDateMessage(text) : unreadableDateMessage(text, what));
     if (field === 'takeOnDate') takeOnDateError = true;
-    warn(`Could not parse ${what} "${text}". Asset imported without this date.`);
+    rowWarning(row, `Could not parse ${what} "${text}". Asset imported without this date.`);
   }
   if (hasBalances && p.takeOnDate === undefined && !takeOnDateError) {
-    err(
+    rowError(
+      row,
       'takeOnDate',
       'Take-on date is required when accumulated depreciation or carrying amount at take-on is provided. Enter the date these opening balances apply to (YYYY-MM-DD).',
     );
@@ -526,76 +556,82 @@ export function validateImportRow(
     p.takeOnAccTaxAllowances === undefined &&
     (p.purchaseDate === undefined || p.purchaseDate < p.takeOnDate)
   ) {
-    warn(
+    rowWarning(
+      row,
       'Take-on balances missing — depreciation will be reconstructed from purchase date. If the source register carries accumulated depreciation or a carrying amount, check that its column was recognised (see the ignored-columns notice).',
     );
   }
   const firstDay = takeOnFirstDayWarning(p.takeOnDate, context?.fyEndMonth);
-  if (firstDay) warn(firstDay);
+  if (firstDay) rowWarning(row, firstDay);
   if (context && p.purchaseDate) {
     const yearEnd = lastDayOfMonth(context.currentReportingYear, context.fyEndMonth);
     const carriesOpening = hasBalances || p.takeOnAccTaxAllowances !== undefined;
     const invalidSequence =
       p.purchaseDate > yearEnd || (p.takeOnDate !== undefined && (p.takeOnDate > yearEnd || (carriesOpening && p.purchaseDate > p.takeOnDate)));
-    if (invalidSequence) err('purchaseDate', `Row ${row.rowNumber}: Date sequence invalid.`);
+    if (invalidSequence) rowError(row, 'purchaseDate', `Row ${row.rowNumber}: Date sequence invalid.`);
   }
 
   // Cost.
   const c = p.cost;
-  if (c === undefined) err('cost', 'Cost is required.');
+  if (c === undefined) rowError(row, 'cost', 'Cost is required.');
   else if (c < 0) {
-    err(
+    rowError(
+      row,
       'cost',
       legacy
         ? "Negative amounts may represent disposals, write-offs, transfers, reclassifications, or corrections. Ledvik's calculation engine cannot yet preserve negative balances without distorting them, so this row stays blocked even in Legacy Take-on Import. Review it in the Smart Import Assistant later, or exclude it from this import."
         : 'Cost must be a positive number.',
     );
-  } else if (c === 0) err('cost', 'Cost must be a positive number.');
+  } else if (c === 0) rowError(row, 'cost', 'Cost must be a positive number.');
 
   const residual = p.residualValue ?? 0;
   const costOr0 = c ?? 0;
   if (depreciates) {
-    const lifeText = raw('usefulLife');
-    const lifeHeading = findFieldValue(row.raw, 'usefulLife')?.header ?? '';
-    const l = readAmount(lifeText.replace(/%/g, ''));
+    const lifeText = textOf(texts, 'usefulLife');
+    const lifeHeading = fieldHeading(row.raw, 'usefulLife') ?? '';
+    const l = readAmount(lifeText.includes('%') ? lifeText.replace(/%/g, '') : lifeText);
     if (lifeText && l !== undefined && l <= 0) {
-      err(
+      rowError(
+        row,
         'usefulLife',
         l === 0
           ? `Row ${row.rowNumber}: Useful life is 0. 0 usually means fully depreciated — supply the original useful life and accumulated depreciation instead.`
           : `Row ${row.rowNumber}: Useful life cannot be negative.`,
       );
     } else if (lifeText.includes('%')) {
-      err('usefulLife', 'Useful life looks like a depreciation rate (contains %), not a number of years.');
+      rowError(row, 'usefulLife', 'Useful life looks like a depreciation rate (contains %), not a number of years.');
     } else if (l !== undefined && l > 0 && l < 1) {
-      err('usefulLife', 'Useful life looks like a depreciation rate (a value between 0 and 1), not a number of years.');
+      rowError(row, 'usefulLife', 'Useful life looks like a depreciation rate (a value between 0 and 1), not a number of years.');
     } else if (p.usefulLife === undefined) {
       if (!p.depreciationCompleteAtTakeOn && !fully) {
         if (hasBalances) {
-          err(
+          rowError(
+            row,
             'usefulLife',
             'Useful life is required for a take-on asset that still has a depreciable balance. Fully depreciated take-on assets may leave useful life blank.',
           );
-        } else warn('Useful life not provided. Depreciation cannot be calculated until a useful life is set.');
+        } else rowWarning(row, 'Useful life not provided. Depreciation cannot be calculated until a useful life is set.');
       }
     } else {
       const n = p.usefulLife;
-      const headingWords = lifeHeading.toLowerCase();
-      if (/\b(?:months?|mths?|mos?)\b/.test(headingWords)) {
-        err(
+      const unit = lifeHeadingUnit(lifeHeading);
+      if (unit === 'months') {
+        rowError(
+          row,
           'usefulLife',
           'Useful life is stated in months, but normal import does not safely convert month-based terms. Please clean this register with the Smart Import Assistant before importing, or confirm the depreciation term manually.',
         );
-      } else if (!/\b(?:years?|yrs?)\b/.test(headingWords) && n % 12 === 0) {
-        err(
+      } else if (unit !== 'years' && n % 12 === 0) {
+        rowError(
+          row,
           'usefulLife',
           'Ledvik detected a useful life value that may be months or years. Please clean this register with the Smart Import Assistant before importing, or confirm the depreciation term manually. Ledvik did not guess the unit.',
         );
       }
       const lifeError = standard ? usefulLifeError(className, n, true) : undefined;
-      if (lifeError) err('usefulLife', lifeError);
+      if (lifeError) rowError(row, 'usefulLife', lifeError);
       if (standard && usefulLifeOutsideClassRange(className, n) && !row.errors.some((e) => e.field === 'usefulLife')) {
-        fieldWarn('usefulLife', industryNormsAdvice);
+        rowFieldWarning(row, 'usefulLife', industryNormsAdvice);
       }
       const twelves = n % 12 === 0;
       if (!row.errors.some((e) => e.field === 'usefulLife') && (n > 50 || (twelves && n > 20 && lifeBand(className ?? '', n) !== 'ok'))) {
@@ -603,67 +639,68 @@ export function validateImportRow(
           `Useful life of ${n} years is unusually long${className ? ` for ${className}` : ''}.` +
           (twelves ? ` It is also a multiple of 12 — if the source column held months, ${n} months is ${n / 12} years.` : '') +
           ' Confirm the unit and value before relying on depreciation.';
-        warn(message);
-        fieldWarn('usefulLife', message);
+        rowWarning(row, message);
+        rowFieldWarning(row, 'usefulLife', message);
       }
     }
     if (p.takeOnDate && c !== undefined && p.purchaseDate && p.purchaseDate < p.takeOnDate && !hasBalances) {
       const m =
         "Accumulated depreciation and carrying amount are both blank for this dated take-on asset purchased before the take-on date. Blank is treated as missing information, never as nil — Ledvik cannot confirm the opening balance. Review before relying on this asset's figures.";
-      warn(m);
-      fieldWarn('takeOnAccDepreciation', m);
+      rowWarning(row, m);
+      rowFieldWarning(row, 'takeOnAccDepreciation', m);
     }
     if (className === otherPpeClass && p.residualValue === undefined) {
-      err('residualValue', 'Other PPE requires a confirmed residual value (enter 0 if none).');
-    } else if (residual < 0) err('residualValue', 'Residual value cannot be negative.');
+      rowError(row, 'residualValue', 'Other PPE requires a confirmed residual value (enter 0 if none).');
+    } else if (residual < 0) rowError(row, 'residualValue', 'Residual value cannot be negative.');
     else if (costOr0 > 0 && legacy && residual === costOr0) row.legacyFlags.push('residual-equals-cost');
     else if (costOr0 > 0) {
       const against = validateResidualAgainstCost(residual, costOr0);
       const message = standard ? residualError(className, residual, costOr0, true) : against.ok ? undefined : against.message;
-      if (message) err('residualValue', message);
+      if (message) rowError(row, 'residualValue', message);
     }
     if (standard && !row.errors.some((e) => e.field === 'residualValue') && residualOutsideNorms(className, residual)) {
-      fieldWarn('residualValue', industryNormsAdvice);
+      rowFieldWarning(row, 'residualValue', industryNormsAdvice);
     }
   }
 
   const a = p.takeOnAccDepreciation;
   if (a !== undefined) {
     const excess = excessOver(a, costOr0);
-    if (a < 0) err('takeOnAccDepreciation', 'Accumulated depreciation cannot be negative.');
+    if (a < 0) rowError(row, 'takeOnAccDepreciation', 'Accumulated depreciation cannot be negative.');
     else if (excess === 'beyond') {
-      err('takeOnAccDepreciation', `Accumulated depreciation (R${a.toFixed(2)}) exceeds original cost (R${costOr0.toFixed(2)}).`);
+      rowError(row, 'takeOnAccDepreciation', `Accumulated depreciation (R${a.toFixed(2)}) exceeds original cost (R${costOr0.toFixed(2)}).`);
     } else if (residual > 0 && costOr0 - a < residual - tolerance(costOr0)) {
-      err('residualValue', `NBV at take-on (R${plainAmount(costOr0 - a)}) cannot be below the residual value (R${plainAmount(residual)}).`);
+      rowError(row, 'residualValue', `NBV at take-on (R${plainAmount(costOr0 - a)}) cannot be below the residual value (R${plainAmount(residual)}).`);
     }
   }
   const k = p.takeOnCarryingAmount;
   if (k !== undefined) {
-    if (k < 0) err('takeOnCarryingAmount', 'Carrying amount / NBV cannot be negative.');
+    if (k < 0) rowError(row, 'takeOnCarryingAmount', 'Carrying amount / NBV cannot be negative.');
     else if (costOr0 > 0 && k > costOr0) {
-      err('takeOnCarryingAmount', `Carrying amount / NBV (R${plainAmount(k)}) exceeds original cost (R${plainAmount(costOr0)}).`);
+      rowError(row, 'takeOnCarryingAmount', `Carrying amount / NBV (R${plainAmount(k)}) exceeds original cost (R${plainAmount(costOr0)}).`);
     } else if (residual > 0 && k < residual - tolerance(costOr0)) {
-      err('residualValue', `Carrying amount at take-on (R${plainAmount(k)}) cannot be below the residual value (R${plainAmount(residual)}).`);
+      rowError(row, 'residualValue', `Carrying amount at take-on (R${plainAmount(k)}) cannot be below the residual value (R${plainAmount(residual)}).`);
     }
   }
   if (a !== undefined && k !== undefined && costOr0 > 0 && Math.abs(cents(costOr0 - a) - cents(k)) > tolerance(costOr0)) {
-    warn('Source carrying amount does not agree to cost less accumulated depreciation. Review before import.');
+    rowWarning(row, 'Source carrying amount does not agree to cost less accumulated depreciation. Review before import.');
   }
   if (a !== undefined && context?.depreciationMethod !== 'DiminishingBalance' && takeOnLifeMismatch(takeOnFigures(p))) {
-    warn(takeOnLifeMismatchText);
+    rowWarning(row, takeOnLifeMismatchText);
   }
-  if ((p.takeOnAccTaxAllowances ?? 0) < 0) err('takeOnAccTaxAllowances', 'Accumulated tax allowances cannot be negative.');
+  if ((p.takeOnAccTaxAllowances ?? 0) < 0) rowError(row, 'takeOnAccTaxAllowances', 'Accumulated tax allowances cannot be negative.');
   if (className === leaseholdClass && p.leaseTermYears === undefined && legacy) {
-    warn(
+    rowWarning(
+      row,
       'Lease term (years) is not provided for this Leasehold Improvements asset. Ledvik will preserve the imported values as legacy data, but book depreciation will use the useful life alone (without the lease-term cap) and the Section 11(g) tax allowance cannot be calculated until the lease term is set.',
     );
     row.legacyFlags.push('missing-lease-term');
   } else if (className) {
     const lease = validateLeaseTerm(className, p.leaseTermYears);
-    if (!lease.ok) err('leaseTermYears', lease.message);
+    if (!lease.ok) rowError(row, 'leaseTermYears', lease.message);
   }
   if (row.accumulatedDepreciationClamp) {
-    warn(clampWarning(row.accumulatedDepreciationClamp));
+    rowWarning(row, clampWarning(row.accumulatedDepreciationClamp));
   }
   row.status = row.errors.length > 0 ? 'error' : row.legacyFlags.length > 0 ? 'review' : 'valid';
   return row;

@@ -35,6 +35,7 @@ const twoDigitYear = (y: number): number => (y >= 50 ? 1900 + y : 2000 + y);
 
 const ok = (iso: string | undefined): DateReading => (iso ? { ok: true, iso } : { ok: false, reason: 'invalid' });
 const invalid: DateReading = { ok: false, reason: 'invalid' };
+const empty: DateReading = { ok: false, reason: 'empty' };
 
 const digitAt = (text: string, i: number): number => text.charCodeAt(i) - 0x30;
 const leapYear = (y: number): boolean => (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
@@ -56,7 +57,7 @@ function isoDayOf(text: string): 1 | 0 | -1 {
 
 export function readDate(raw: string): DateReading {
   const text = raw.trim();
-  if (text === '') return { ok: false, reason: 'empty' };
+  if (text === '') return empty;
   const iso = isoDayOf(text);
   if (iso !== -1) return iso === 1 ? { ok: true, iso: text } : invalid;
   let m: RegExpExecArray | null;
@@ -128,6 +129,8 @@ function isPlainNumber(raw: string): boolean {
 }
 
 export function readAmount(raw: string): number | undefined {
+  // Most of a row's amount columns are absent or empty.
+  if (raw === '') return undefined;
   if (isPlainNumber(raw)) return Number(raw);
   let text = raw.trim().replace(/[R$€£\u00a0\s]/g, '');
   if (text === '') return undefined;
@@ -152,6 +155,7 @@ const trueFlags = new Set(['true', 'yes', 'y', '1', 'x', '✓', 'checked']);
 const falseFlags = new Set(['false', 'no', 'n', '0']);
 
 export function readFlag(text: string): boolean | undefined {
+  if (text === '') return undefined;
   const t = text.trim().toLowerCase();
   if (trueFlags.has(t)) return true;
   if (falseFlags.has(t)) return false;
@@ -203,6 +207,7 @@ const newWords = new Set(['new', 'unused', 'new unused', 'new or unused', 'nuut'
 const usedWords = new Set(['used', 'second hand', 'second-hand', 'secondhand', 'tweedehands', 'gebruik']);
 
 export function readNewOrUsed(text: string): boolean | 'invalid' | undefined {
+  if (text === '') return undefined;
   const t = text.trim().toLowerCase().replace(/\s*\/\s*/g, '/');
   if (t === '') return undefined;
   if (newWords.has(t) || t === 'new/unused') return true;

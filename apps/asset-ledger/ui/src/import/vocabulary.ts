@@ -111,11 +111,14 @@ for (const [field, aliases] of aliasSets) {
   }
 }
 
-// The headings of the last row fieldTexts read and the fields each names:
-// the records of one sheet share their headings, so they are looked up once
-// a sheet, not once a row.
+// The headings of the last row fieldTexts read, and the first heading that
+// names each field: the records of one sheet share their headings, so they
+// are looked up once a sheet, not once a row. A row's texts start as a copy
+// of `plannedShape` (every planned field, in order), so that each row's
+// object is made alike and quickly.
 let plannedHeadings: string[] = [];
-let plannedFields: (readonly ImportField[] | undefined)[] = [];
+let plannedTexts: { field: ImportField; heading: string }[] = [];
+let plannedShape: Partial<Record<ImportField, string>> = {};
 
 /** Whether the row's headings, in order, are those planned. */
 function hasPlannedHeadings(row: Readonly<Record<string, unknown>>): boolean {
@@ -127,17 +130,35 @@ function hasPlannedHeadings(row: Readonly<Record<string, unknown>>): boolean {
   return i === plannedHeadings.length;
 }
 
+function planHeadings(row: Readonly<Record<string, unknown>>): void {
+  if (hasPlannedHeadings(row)) return;
+  plannedHeadings = Object.keys(row);
+  plannedTexts = [];
+  plannedShape = {};
+  for (const heading of plannedHeadings) {
+    if (heading === sheetColumn) continue;
+    for (const field of fieldsOfAlias.get(headerCache.get(heading)) ?? []) {
+      if (plannedShape[field] !== undefined) continue;
+      plannedShape[field] = '';
+      plannedTexts.push({ field, heading });
+    }
+  }
+}
+
+/** The heading findFieldValue finds the field under, if any. */
+export function fieldHeading(row: Readonly<Record<string, unknown>>, field: ImportField): string | undefined {
+  planHeadings(row);
+  for (let i = 0; i < plannedTexts.length; i++) if (plannedTexts[i]!.field === field) return plannedTexts[i]!.heading;
+  return undefined;
+}
+
 /** The text findFieldValue finds for each field the row's headings name, found in one pass over the row. */
 export function fieldTexts(row: Readonly<Record<string, unknown>>): Partial<Record<ImportField, string>> {
-  if (!hasPlannedHeadings(row)) {
-    plannedHeadings = Object.keys(row);
-    plannedFields = plannedHeadings.map((h) => (h === sheetColumn ? undefined : fieldsOfAlias.get(headerCache.get(h))));
-  }
-  const texts: Partial<Record<ImportField, string>> = {};
-  for (let k = 0; k < plannedHeadings.length; k++) {
-    const fields = plannedFields[k];
-    if (fields === undefined) continue;
-    for (const field of fields) if (texts[field] === undefined) texts[field] = cellText(row[plannedHeadings[k]!]);
+  planHeadings(row);
+  const texts = { ...plannedShape };
+  for (let i = 0; i < plannedTexts.length; i++) {
+    const { field, heading } = plannedTexts[i]!;
+    texts[field] = cellText(row[heading]);
   }
   return texts;
 }
@@ -410,10 +431,12 @@ function hasTotalWord(t: string): boolean {
   return totalWordPattern.test(t);
 }
 
-/** Whether a row text (as normaliseRowText gives it) holds a piece of any total phrase; without one, it is no total. */
-export function mayBeTotalText(t: string): boolean {
-  return hasTotalWord(t);
-}
+/**
+ * The first word of each piece: a text as written that holds none of them
+ * (in any case) holds no piece once its words are normalised, which only
+ * lower their case and put one space between them.
+ */
+export const totalWordHeads: readonly string[] = [...new Set(totalWordPieces.map((piece) => piece.split(' ')[0]!))];
 
 export interface TotalCheckRow {
   description: unknown;
