@@ -12,13 +12,14 @@
 // polling for the summary, is given beside it. Beside each import, the
 // program's own parse of the same file in a fresh program (the reader's
 // commands alone, as the page calls them, nothing staged) and the import's
-// time over it.
+// time over it, and LibreOffice converting the same file, as the peer.
 //
 //   LEDVIK_BIN=$PWD/build/bin flock /tmp/bench.lock node tests/browser/asset-ledger-import-bench.mjs [case ...]
 //
 // The files are written once under /tmp/asset-import-bench and reused.
 
-import { createWriteStream, existsSync, mkdirSync, statSync } from 'node:fs';
+import { createWriteStream, existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { once } from 'node:events';
@@ -187,14 +188,15 @@ async function parseAlone(path) {
         const grid = await invoke('read_import_csv', withBytes(picked.bytes));
         cells = grid.sheets.reduce((n, s) => n + s.cells.length, 0);
       } else {
-        const opened = await invoke(workbook ? 'open_import_workbook' : 'open_import_csv', withBytes(picked.bytes));
+        // A file past the limits is refused as it is opened: its parse ends there.
+        const opened = await invoke(workbook ? 'open_import_workbook' : 'open_import_csv', withBytes(picked.bytes)).catch(() => ({ sheets: [] }));
         for (let got = 0; got < opened.sheets.length; ) {
           const { sheets } = await invoke('read_import_workbook_sheets', { reading: opened.reading, cells: paged ? 100000 : 400000 });
           if (sheets.length === 0) break;
           got += sheets.filter((s) => s.more !== true).length;
           cells += sheets.reduce((n, s) => n + s.cells.length, 0);
         }
-        await invoke('close_import_workbook', { reading: opened.reading }).catch(() => undefined);
+        if (opened.reading !== undefined) await invoke('close_import_workbook', { reading: opened.reading }).catch(() => undefined);
       }
       const ended = performance.now();
       return { withPick: (ended - started) / 1000, parse: (ended - read) / 1000, cells };
@@ -216,15 +218,32 @@ const cases = {
 };
 const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(cases);
 
+// The peer: LibreOffice reading the same file and writing it out again
+// (a CSV as a workbook, a workbook as a CSV), with its own profile, warmed once.
+const office = join(folder, 'office');
+mkdirSync(join(office, 'out'), { recursive: true });
+const officeProfile = `-env:UserInstallation=file://${join(office, 'profile')}`;
+function officeSeconds(path) {
+  const started = performance.now();
+  const to = /\.xlsx$/i.test(path) ? 'csv' : 'xlsx';
+  const run = spawnSync('soffice', [officeProfile, '--headless', '--convert-to', to, '--outdir', join(office, 'out'), path], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`soffice failed: ${run.stderr}`);
+  return (performance.now() - started) / 1000;
+}
+writeFileSync(join(office, 'warm.csv'), 'a,b\n1,2\n');
+officeSeconds(join(office, 'warm.csv'));
+
 console.log(`load average before: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
-console.log("| case | file bytes | program peak MiB | browser peak MiB | seconds on the page's clock (the harness's) | longest freeze s | program's own parse s (with the pick) | import ÷ parse (÷ parse with the pick) | window alive | the screen's words |");
-console.log('| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- |');
+console.log(spawnSync('soffice', ['--version'], { encoding: 'utf8' }).stdout.trim());
+console.log("| case | file bytes | program peak MiB | browser peak MiB | seconds on the page's clock (the harness's) | longest freeze s | program's own parse s (with the pick) | import ÷ parse (÷ parse with the pick) | LibreOffice converting it s | window alive | the screen's words |");
+console.log('| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- |');
 for (const name of chosen) {
   const row = await cases[name]();
   const own = await parseAlone(row.path);
+  const peer = officeSeconds(row.path);
   const ratio = (base) => (row.onPage / base).toFixed(2);
   console.log(
-    `| ${row.label} | ${row.bytes.toLocaleString('en-ZA')} | ${row.programMiB} | ${row.browserMiB} | ${row.onPage.toFixed(2)} (${row.seconds}) | ${row.freeze} | ${own.parse.toFixed(2)} (${own.withPick.toFixed(2)}) | ${ratio(own.parse)} (${ratio(own.withPick)}) | ${row.alive ? 'yes' : 'NO'} | ${row.outcome} |`,
+    `| ${row.label} | ${row.bytes.toLocaleString('en-ZA')} | ${row.programMiB} | ${row.browserMiB} | ${row.onPage.toFixed(2)} (${row.seconds}) | ${row.freeze} | ${own.parse.toFixed(2)} (${own.withPick.toFixed(2)}) | ${ratio(own.parse)} (${ratio(own.withPick)}) | ${peer.toFixed(2)} | ${row.alive ? 'yes' : 'NO'} | ${row.outcome} |`,
   );
 }
 console.log(`load average after: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
