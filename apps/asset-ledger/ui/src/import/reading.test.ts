@@ -500,6 +500,22 @@ describe('cross-row checks', () => {
     ]);
   });
 
+  it.each([
+    ['1000', '1,000.00', true],
+    ['1000', '1000.001', true],
+    ['1000', '1000.01', false],
+    ['0.1', '0.10', true],
+    ['12345678901234.5', '12 345 678 901 234.50', true],
+    ['12345678901234.5', '12345678901234.6', false],
+    ['1' + '0'.repeat(21), '1' + '0'.repeat(21), true],
+  ])('takes one code at costs %s and %s as the same asset: %s', (first, second, same) => {
+    const rows = stageLines([
+      ['A-1', 'Desk', 'Furniture', '2024-01-01', first, 5],
+      ['A-1', 'Chair', 'Furniture', '2024-01-01', second, 5],
+    ]);
+    expect(rows.map((r) => r.errors.some((e) => e.field === 'duplicate'))).toEqual([same, same]);
+  });
+
   it('takes a class cell as the tab names it and one in other letters as alike', () => {
     const heads = ['Description', 'Class', 'Purchase Date', 'Cost', 'Useful Life'];
     const rows = readBook(

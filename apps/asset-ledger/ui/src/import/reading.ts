@@ -1046,26 +1046,31 @@ function fnvText(h: number, text: string): number {
 // The length of the words fnvWords last hashed.
 let hashedWordsLength = 0;
 
+// Each ASCII unit as it stands in a text's words (a letter in lower case, a digit), 0 for one that parts them.
+const wordUnits = new Uint8Array(0x80);
+for (let unit = 0x30; unit <= 0x39; unit++) wordUnits[unit] = unit;
+for (let unit = 0x61; unit <= 0x7a; unit++) wordUnits[unit] = wordUnits[unit - 0x20] = unit;
+
 /** fnvText of normalisedWords(text), without making the words for a plain ASCII text; their length in `hashedWordsLength`. */
 function fnvWords(start: number, text: string): number {
   let h = start;
   let length = 0;
   let gap = false;
   for (let i = 0; i < text.length; i++) {
-    let unit = text.charCodeAt(i);
+    const unit = text.charCodeAt(i);
     if (unit > 0x7f) {
       const words = normalisedWords(text);
       hashedWordsLength = words.length;
       return fnvText(start, words);
     }
-    if (unit >= 0x41 && unit <= 0x5a) unit += 0x20;
-    if ((unit >= 0x61 && unit <= 0x7a) || (unit >= 0x30 && unit <= 0x39)) {
+    const word = wordUnits[unit]!;
+    if (word !== 0) {
       if (gap && length > 0) {
         h = Math.imul(h ^ 0x20, fnvPrime);
         length++;
       }
       gap = false;
-      h = Math.imul(h ^ unit, fnvPrime);
+      h = Math.imul(h ^ word, fnvPrime);
       length++;
     } else gap = true;
   }
@@ -1103,6 +1108,35 @@ function keyOfParts(kind: number, a: number, b = 0, c = 0): number {
   return mixHash(h) & smallBits;
 }
 
+const centsInWord = 0x1_0000_0000;
+
+/** A hash of a whole number of cents (below 2^53 either way). */
+function centsHash(cents: number): number {
+  const high = Math.floor(cents / centsInWord);
+  return keyOfParts(6, (cents - high * centsInWord) | 0, high | 0);
+}
+
+const centsText = /^(-?)(\d+)\.(\d\d)$/;
+
+/**
+ * The hash of a cost's key, its text to the cent (`toFixed(2)`): the hash of
+ * the cents that text shows, so that costs with one text have one hash. A
+ * cost that is a whole number of cents below 10^13 shows exactly those cents,
+ * so its text is not made; any other cost's text is read back to its cents
+ * (or, past 15 digits, hashed as it stands).
+ */
+function costHash(cost: number): number {
+  if (Math.abs(cost) < 1e13) {
+    const cents = Math.round(cost * 100);
+    if (cents / 100 === cost) return centsHash(cents);
+  }
+  const text = cost.toFixed(2);
+  const m = centsText.exec(text);
+  if (m === null || m[2]!.length > 13) return fnvText(fnvStart, text);
+  const cents = Number(m[2]! + m[3]!);
+  return centsHash(m[1] === '-' ? -cents : cents);
+}
+
 // The hashes rowKeyHashes last made, written over by its next call.
 const madeHashes: number[] = [];
 
@@ -1126,14 +1160,14 @@ function rowKeyHashes(row: StagedImportRow): number[] {
   const classText = p.assetClass ?? '';
   const className = fnvWords(fnvStart, classText);
   const classLength = hashedWordsLength;
-  const costText = p.cost === undefined ? '' : p.cost.toFixed(2);
-  const cost = fnvText(fnvStart, costText);
+  const hasCost = p.cost !== undefined;
+  const cost = hasCost ? costHash(p.cost!) : 0;
   const hashes = madeHashes;
   hashes.length = 0;
-  if (hasCode && costText) hashes.push(keyOfParts(1, code, cost));
+  if (hasCode && hasCost) hashes.push(keyOfParts(1, code, cost));
   if (hasCode && hasName) hashes.push(keyOfParts(2, code, name));
-  if (hasName && costText) hashes.push(keyOfParts(3, name, className, cost));
-  if (hasName && costText) {
+  if (hasName && hasCost) hashes.push(keyOfParts(3, name, className, cost));
+  if (hasName && hasCost) {
     const reference = fnvWords(fnvStart, referenceOf(row));
     if (hashedWordsLength > 0) hashes.push(keyOfParts(4, reference, name, cost));
   }

@@ -118,11 +118,24 @@ export interface ValidationContext {
   depreciationMethod?: string;
 }
 
-export type HeaderMap = Partial<Record<ImportField, string>>;
+/** The heading each field is read under; not changed once made. */
+export type HeaderMap = Readonly<Partial<Record<ImportField, string>>>;
 
 function fieldText(record: Readonly<Record<string, string>>, headers: HeaderMap, field: ImportField): string {
   const heading = headers[field];
   return heading === undefined ? '' : cellText(record[heading]);
+}
+
+// Each header map's headings as a Map, made once: a sheet's rows share their
+// map, and each row asks it for every field, most of them absent.
+const headingsByField = new WeakMap<HeaderMap, ReadonlyMap<ImportField, string>>();
+function headingsOf(headers: HeaderMap): ReadonlyMap<ImportField, string> {
+  let byField = headingsByField.get(headers);
+  if (byField === undefined) {
+    byField = new Map(Object.entries(headers) as [ImportField, string][]);
+    headingsByField.set(headers, byField);
+  }
+  return byField;
 }
 
 const textFields = ['name', 'location', 'supplier', 'serial', 'numberPlate', 'vin', 'engineNumber', 'leaseContractNumber'] as const;
@@ -135,7 +148,11 @@ export function parseImportRow(
   customClass?: string,
   honourRedederDecisions = false,
 ): ParsedAsset {
-  const raw = (field: ImportField): string => fieldText(record, headers, field);
+  const byField = headingsOf(headers);
+  const raw = (field: ImportField): string => {
+    const heading = byField.get(field);
+    return heading === undefined ? '' : cellText(record[heading]);
+  };
   const parsed: ParsedAsset = { isLeased: false };
   const code = raw('code');
   if (code) parsed.code = code.toUpperCase();

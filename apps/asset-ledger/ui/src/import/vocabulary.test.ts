@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fieldTexts, findFieldValue, importFieldAliases, importFields, isTotalRow, looksLikeTotal, mapImportHeaders, matchAssetClass, normaliseHeader, normaliseRowText, rowTotalKind } from './vocabulary';
+import { cellText, fieldHeading, fieldTexts, findFieldValue, importFieldAliases, importFields, isTotalRow, looksLikeTotal, mapImportHeaders, matchAssetClass, normaliseHeader, normaliseRowText, rowTotalKind } from './vocabulary';
 
 describe('class names', () => {
   it.each([
@@ -87,6 +87,24 @@ describe('headings', () => {
     const texts = fieldTexts(row);
     expect(importFields.map((f) => texts[f] ?? '')).toEqual(importFields.map((f) => findFieldValue(row, f)?.text ?? ''));
     expect(Object.keys(texts).sort()).toEqual(importFields.filter((f) => findFieldValue(row, f) !== undefined).sort());
+    expect(importFields.map((f) => fieldHeading(row, f))).toEqual(importFields.map((f) => findFieldValue(row, f)?.header));
+  });
+  it.each([
+    ['Desk', 'Desk'],
+    [' Desk ', 'Desk'],
+    ['Desk\t', 'Desk'],
+    ['\u00a0Desk\u00a0', 'Desk'],
+    ['Desk\u3000', 'Desk'],
+    ['\ufeffDesk', 'Desk'],
+    ['Café', 'Café'],
+    ['~', '~'],
+    ['', ''],
+    [' ', ''],
+    [4.5, '4.5'],
+    [null, ''],
+    [undefined, ''],
+  ])('reads the cell %j as %j', (value, text) => {
+    expect(cellText(value)).toBe(text);
   });
   it('reads each row under its own headings when rows of other headings come between', () => {
     const first = { Code: 'A-1', Description: 'Desk', Cost: '100', 'Useful Life': '5' };

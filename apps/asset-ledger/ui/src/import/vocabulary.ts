@@ -69,7 +69,7 @@ function boundedCache<V>(limit: number, compute: (key: string) => V): { get(key:
 const headerCache = boundedCache(10_000, normaliseHeader);
 
 /** Maps each field to the heading (as written) that it claims. */
-export function mapImportHeaders(headers: readonly string[]): Partial<Record<ImportField, string>> {
+export function mapImportHeaders(headers: readonly string[]): Readonly<Partial<Record<ImportField, string>>> {
   const normalised = headers.map((h) => headerCache.get(h));
   const claimed = new Set<number>();
   const result: Partial<Record<ImportField, string>> = {};
@@ -83,7 +83,7 @@ export function mapImportHeaders(headers: readonly string[]): Partial<Record<Imp
       }
     }
   }
-  return result;
+  return Object.freeze(result);
 }
 
 export const sheetColumn = '__sheet';
@@ -165,6 +165,15 @@ export function fieldTexts(row: Readonly<Record<string, unknown>>): Partial<Reco
 
 /** A cell as text: empty for a missing value, a calendar date as YYYY-MM-DD. */
 export function cellText(value: unknown): string {
+  if (typeof value === 'string') {
+    // Plain visible ASCII at both ends, the common cell: nothing to trim.
+    const last = value.length - 1;
+    if (last < 0) return value;
+    const a = value.charCodeAt(0);
+    const z = value.charCodeAt(last);
+    if (a > 0x20 && a < 0x7f && z > 0x20 && z < 0x7f) return value;
+    return value.trim();
+  }
   if (value === null || value === undefined) return '';
   return String(value).trim();
 }
