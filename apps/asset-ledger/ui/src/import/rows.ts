@@ -121,11 +121,6 @@ export interface ValidationContext {
 /** The heading each field is read under; not changed once made. */
 export type HeaderMap = Readonly<Partial<Record<ImportField, string>>>;
 
-function fieldText(record: Readonly<Record<string, string>>, headers: HeaderMap, field: ImportField): string {
-  const heading = headers[field];
-  return heading === undefined ? '' : cellText(record[heading]);
-}
-
 // Each header map's headings as a Map, made once: a sheet's rows share their
 // map, and each row asks it for every field, most of them absent.
 const headingsByField = new WeakMap<HeaderMap, ReadonlyMap<ImportField, string>>();
@@ -136,6 +131,12 @@ function headingsOf(headers: HeaderMap): ReadonlyMap<ImportField, string> {
     headingsByField.set(headers, byField);
   }
   return byField;
+}
+
+/** A record's text under the heading a field is read under, empty when none. */
+function fieldText(record: Readonly<Record<string, string>>, byField: ReadonlyMap<ImportField, string>, field: ImportField): string {
+  const heading = byField.get(field);
+  return heading === undefined ? '' : cellText(record[heading]);
 }
 
 const textFields = ['name', 'location', 'supplier', 'serial', 'numberPlate', 'vin', 'engineNumber', 'leaseContractNumber'] as const;
@@ -149,10 +150,7 @@ export function parseImportRow(
   honourRedederDecisions = false,
 ): ParsedAsset {
   const byField = headingsOf(headers);
-  const raw = (field: ImportField): string => {
-    const heading = byField.get(field);
-    return heading === undefined ? '' : cellText(record[heading]);
-  };
+  const raw = (field: ImportField): string => fieldText(record, byField, field);
   const parsed: ParsedAsset = { isLeased: false };
   const code = raw('code');
   if (code) parsed.code = code.toUpperCase();
@@ -274,7 +272,8 @@ export function mergeTaxUpdate(
   record: Readonly<Record<string, string>>,
   headers: HeaderMap,
 ): ParsedAsset {
-  const raw = (field: ImportField): string => fieldText(record, headers, field);
+  const byField = headingsOf(headers);
+  const raw = (field: ImportField): string => fieldText(record, byField, field);
   const view = { ...existing } as unknown as ParsedAsset;
   if (raw('taxTreatment')) {
     if (parsed.noAllowanceDeclared) {
