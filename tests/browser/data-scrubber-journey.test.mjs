@@ -110,7 +110,7 @@ describe('the data scrubber journey', () => {
 
     // Step 2: the workbook added and scanned.
     await page.getByRole('heading', { name: 'ABC-2027' }).waitFor();
-    assert.deepEqual(files(join(projectFolder, '.ledvik-scrubber')).filter((f) => !f.endsWith('.bak')), ['project.json', 'runs', 'vault.enc.json']);
+    assert.deepEqual(files(join(projectFolder, '.ledvik-scrubber')).filter((f) => !f.endsWith('.bak')), ['.project.json.lock', 'project.json', 'runs', 'vault.enc.json']);
     // The add's save makes the vault's text in the scan's worker, a worker of the page.
     const workers = [];
     page.on('worker', (worker) => workers.push(worker.url()));

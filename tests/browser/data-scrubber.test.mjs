@@ -56,7 +56,7 @@ describe('the data scrubber window', () => {
     assert.deepEqual(await invokeFrom(page, 'app_version', {}), { ok: true, value: '1.1.1' });
 
     const project = join(folder, '.ledvik-scrubber');
-    const file = join(project, 'project.json');
+    const file = join(project, 'state.json');
     const big = 'A'.repeat(4 * 1024 * 1024);
     assert.deepEqual(
       await invokeFrom(page, 'write_text_file', { path: file, contents: `{"filler":"${big}"}`, overwrite: false }),

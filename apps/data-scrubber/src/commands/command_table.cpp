@@ -1,5 +1,6 @@
 #include "commands/command_table.hpp"
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/sealing/sealing.hpp"
 #include "lib/application.hpp"
+#include "project/project_files.hpp"
 #include "vault/vault.hpp"
 
 namespace ledvik::data_scrubber {
@@ -70,6 +72,24 @@ constexpr auto record_schema(r::For<SealToFileArgs>) {
                                    r::required("path", &SealToFileArgs::path, program_kit::path_text),
                                    r::required("overwrite", &SealToFileArgs::overwrite, r::boolean),
                                    r::required("plaintext", &SealToFileArgs::plaintext, r::list(r::u8)));
+}
+// A project saved as one: the vault's text raw (sealed here), the project
+// file's text, and the revision the window read (null: it read no project).
+struct SaveProjectArgs {
+  std::string passphrase;
+  std::string folder;
+  std::string project;
+  std::optional<std::uint64_t> read_revision;
+  std::vector<std::uint8_t> plaintext;
+};
+constexpr auto record_schema(r::For<SaveProjectArgs>) {
+  return r::schema<SaveProjectArgs>(
+      "struct SaveProjectArgs", r::Unknown::Ignore,
+      r::required("passphrase", &SaveProjectArgs::passphrase, passphrase_text),
+      r::required("folder", &SaveProjectArgs::folder, program_kit::path_text),
+      r::required("project", &SaveProjectArgs::project, r::text),
+      r::optional("readRevision", &SaveProjectArgs::read_revision, r::u64, r::Absent::Omit),
+      r::required("plaintext", &SaveProjectArgs::plaintext, r::list(r::u8)));
 }
 // The sealed file comes raw and its text goes back raw: a large vault is
 // never one giant text on the page.
@@ -159,6 +179,12 @@ Reply seal_to_file_body(const SealToFileArgs& a) {
   LEDVIK_TRY(std::string sealed, vault_seal(a.passphrase, plaintext));
   return null_reply(write_file_b64(a.path, sealed, a.overwrite));
 }
+Reply save_project_body(const SaveProjectArgs& a) {
+  const std::string_view plaintext = as_text_view(a.plaintext);
+  if (!text::is_valid_utf8(plaintext)) return fail(std::string(plaintext_not_utf8_message));
+  LEDVIK_TRY(std::uint64_t revision, save_project_files(a.folder, a.passphrase, plaintext, a.project, a.read_revision));
+  return std::to_string(revision);
+}
 Reply open_body(const OpenArgs& a) { return vault_open(a.passphrase, as_text_view(a.vault_json)); }
 
 // Decodes the call's arguments and runs the body; the vault's passphrase and
@@ -170,10 +196,14 @@ auto decoded_reply(std::string_view command, std::string_view args_json, program
   auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped, raw);
   if (!args) return Answer(fail(std::move(args.error().text)));
   Answer reply = body(*args);
-  if constexpr (std::is_same_v<Args, SealArgs> || std::is_same_v<Args, SealToFileArgs> || std::is_same_v<Args, OpenArgs>) {
+  if constexpr (std::is_same_v<Args, SealArgs> || std::is_same_v<Args, SealToFileArgs> || std::is_same_v<Args, OpenArgs> ||
+                std::is_same_v<Args, SaveProjectArgs>) {
     platform::wipe_text(args->passphrase);
   }
-  if constexpr (std::is_same_v<Args, SealArgs> || std::is_same_v<Args, SealToFileArgs>) platform::wipe_bytes(args->plaintext);
+  if constexpr (std::is_same_v<Args, SealArgs> || std::is_same_v<Args, SealToFileArgs> ||
+                std::is_same_v<Args, SaveProjectArgs>) {
+    platform::wipe_bytes(args->plaintext);
+  }
   return reply;
 }
 
@@ -237,6 +267,7 @@ std::span<const ScrubberCommand> scrubber_command_table() {
       scrubber_bytes_command<SealArgs, &seal_body>("vault_seal", pool),
       scrubber_command<SealToFileArgs, &seal_to_file_body>("vault_seal_to_file", pool, "null"),
       scrubber_bytes_command<OpenArgs, &open_body>("vault_open", pool),
+      scrubber_command<SaveProjectArgs, &save_project_body>("save_project_files", pool, "number"),
       scrubber_command<PathArguments, &show_in_folder_body>("show_in_folder", pool, "null"),
       scrubber_command<NoArguments, &app_version_body>("app_version", RunsOn::WindowThread, "string"),
   };

@@ -45,7 +45,7 @@ using test_support::text_of;
 const std::vector<std::string> all_names = {
     "read_file_b64",  "write_file_b64", "read_text_file", "read_text_file_recoverable", "restore_text_file_from_backup",
     "write_text_file", "path_exists",   "create_dir_all", "list_dir",                   "vault_seal",
-    "vault_seal_to_file", "vault_open",     "show_in_folder", "app_version"};
+    "vault_seal_to_file", "vault_open",     "save_project_files", "show_in_folder", "app_version"};
 
 std::string write_text_args(const fs::path& path, const std::string& contents, bool overwrite) {
   return "{\"path\":" + quoted(path.string()) + ",\"contents\":" + quoted(contents) +
@@ -87,9 +87,9 @@ TEST(ScrubberCommandTable, PageCommandTypesMatchTheTable) {
                                                    page_command_table());
 }
 
-// The fourteen names: the table, the manifest, the window's gate and the
+// The fifteen names: the table, the manifest, the window's gate and the
 // page's types agree; only app_version answers on the window's thread.
-TEST(ScrubberCommandTable, FourteenNamesEverywhere) {
+TEST(ScrubberCommandTable, EveryNameEverywhere) {
   std::vector<std::string> table;
   for (const program_kit::CommandEntry& e : scrubber_commands()) {
     table.emplace_back(e.name);
@@ -240,20 +240,20 @@ TEST(ScrubberFiles, AnExistingFileIsKeptWithoutOverwriteAndBytesAreWrittenAsSent
 TEST(ScrubberFiles, TheLastValidVersionIsKeptAsTheBackup) {
   TempFolder temp;
   const fs::path project = temp.path() / "client" / ".ledvik-scrubber";
-  const fs::path vault = project / "vault.enc.json";
+  const fs::path vault = project / "state.json";
   ASSERT_TRUE(call("write_text_file", write_text_args(vault, "{\"v\":1}", true)).ok);
-  EXPECT_FALSE(fs::exists(project / "vault.enc.json.bak"));
+  EXPECT_FALSE(fs::exists(project / "state.json.bak"));
   ASSERT_TRUE(call("write_text_file", write_text_args(vault, "{\"v\":2}", true)).ok);
-  EXPECT_EQ(read_text(project / "vault.enc.json.bak"), "{\"v\":1}");
+  EXPECT_EQ(read_text(project / "state.json.bak"), "{\"v\":1}");
   // Damaged in between: the next save keeps the older valid backup.
   write_text(vault, "{\"v\":");
   ASSERT_TRUE(call("write_text_file", write_text_args(vault, "{\"v\":3}", true)).ok);
-  EXPECT_EQ(read_text(project / "vault.enc.json.bak"), "{\"v\":1}");
+  EXPECT_EQ(read_text(project / "state.json.bak"), "{\"v\":1}");
   EXPECT_EQ(read_text(vault), "{\"v\":3}");
   // A repeated member is no valid version either.
   write_text(vault, "{\"v\":4,\"v\":5}");
   ASSERT_TRUE(call("write_text_file", write_text_args(vault, "{\"v\":6}", true)).ok);
-  EXPECT_EQ(read_text(project / "vault.enc.json.bak"), "{\"v\":1}");
+  EXPECT_EQ(read_text(project / "state.json.bak"), "{\"v\":1}");
 
   struct Case {
     std::string name, old_bytes;
@@ -326,21 +326,22 @@ TEST(ScrubberFiles, AMissingOrDamagedProjectFileComesBackFromItsBackup) {
   TempFolder temp;
   const fs::path project = temp.path() / ".ledvik-scrubber";
   const fs::path file = project / "project.json";
-  write_text(project / "project.json.bak", "{\"name\":\"Acme\"}");
+  const std::string acme = "{\"projectId\":\"p\",\"projectName\":\"Acme\"}";
+  write_text(project / "project.json.bak", acme);
   Answer recovered = call("read_text_file_recoverable", path_args(file));
   ASSERT_TRUE(recovered.ok) << recovered.json;
   // The text goes raw beside the record, at its contents.
   EXPECT_EQ(recovered.json,
             "{\"contents\":null,\"recoveredFromBackup\":true,\"notice\":\"Recovered "
             "project.json from its last valid backup after the active file was missing or corrupt.\"}");
-  EXPECT_EQ(recovered.bytes, "{\"name\":\"Acme\"}");
-  EXPECT_EQ(recovered.runs, (std::vector<platform::ByteRun>{{R"(["contents"])", 15}}));
-  EXPECT_EQ(read_text(file), "{\"name\":\"Acme\"}");
-  EXPECT_EQ(read_text(project / "project.json.bak"), "{\"name\":\"Acme\"}");
+  EXPECT_EQ(recovered.bytes, acme);
+  EXPECT_EQ(recovered.runs, (std::vector<platform::ByteRun>{{R"(["contents"])", acme.size()}}));
+  EXPECT_EQ(read_text(file), acme);
+  EXPECT_EQ(read_text(project / "project.json.bak"), acme);
 
   Answer plain = call("read_text_file_recoverable", path_args(file));
   EXPECT_EQ(plain.json, "{\"contents\":null,\"recoveredFromBackup\":false,\"notice\":null}");
-  EXPECT_EQ(plain.bytes, "{\"name\":\"Acme\"}");
+  EXPECT_EQ(plain.bytes, acme);
 
   // Damaged, with a valid backup: restored, the damaged text kept beside it
   // byte for byte, a second damage under the next free name.
@@ -348,8 +349,8 @@ TEST(ScrubberFiles, AMissingOrDamagedProjectFileComesBackFromItsBackup) {
   recovered = call("read_text_file_recoverable", path_args(file));
   ASSERT_TRUE(recovered.ok);
   EXPECT_NE(recovered.json.find(" The damaged file was kept as project.json.corrupt."), std::string::npos) << recovered.json;
-  EXPECT_EQ(read_text(file), "{\"name\":\"Acme\"}");
-  EXPECT_EQ(read_text(project / "project.json.bak"), "{\"name\":\"Acme\"}");
+  EXPECT_EQ(read_text(file), acme);
+  EXPECT_EQ(read_text(project / "project.json.bak"), acme);
   EXPECT_EQ(read_text(project / "project.json.corrupt"), "{\"name\":");
   write_text(file, "{\"name\"");
   recovered = call("read_text_file_recoverable", path_args(file));
@@ -358,6 +359,19 @@ TEST(ScrubberFiles, AMissingOrDamagedProjectFileComesBackFromItsBackup) {
   EXPECT_EQ(read_text(project / "project.json.corrupt.2"), "{\"name\"");
   fs::remove(project / "project.json.corrupt");
   fs::remove(project / "project.json.corrupt.2");
+
+  // A backup that is JSON but no project file (null, a list, another
+  // program's file) is never copied over the damaged file.
+  for (const char* wrong : {"null", "[]", "{\"name\":\"Acme\"}"}) {
+    write_text(file, "{\"name\":");
+    write_text(project / "project.json.bak", wrong);
+    EXPECT_EQ(refusal("read_text_file_recoverable", path_args(file)),
+              "Could not open project state because both the active file and its backup are corrupt. The files were "
+              "preserved for manual recovery.")
+        << wrong;
+    EXPECT_EQ(read_text(file), "{\"name\":") << wrong;
+    EXPECT_EQ(read_text(project / "project.json.bak"), wrong);
+  }
 
   // Both invalid: both stay byte for byte.
   write_text(file, "{\"name\":");
@@ -388,18 +402,25 @@ TEST(ScrubberFiles, RestoringFromTheBackupSaysWhy) {
   write_text(file, "{\"checked\":false}");
   const std::string missing = refusal("restore_text_file_from_backup", path_args(file));
   EXPECT_TRUE(missing.starts_with("Could not read the last valid backup: ")) << missing;
-  write_text(project / "vault.enc.json.bak", "not json");
-  EXPECT_EQ(refusal("restore_text_file_from_backup", path_args(file)),
-            "The backup is also corrupt. Both files were preserved for manual recovery.");
-  EXPECT_EQ(read_text(file), "{\"checked\":false}");
-  write_text(project / "vault.enc.json.bak", "{\"checked\":true}");
+  // A backup that is no sealed vault (not JSON, null, a list, JSON of
+  // another shape) is refused, and neither file is touched.
+  for (const char* wrong : {"not json", "null", "[]", "{\"checked\":true}"}) {
+    write_text(project / "vault.enc.json.bak", wrong);
+    EXPECT_EQ(refusal("restore_text_file_from_backup", path_args(file)),
+              "The backup is also corrupt. Both files were preserved for manual recovery.")
+        << wrong;
+    EXPECT_EQ(read_text(file), "{\"checked\":false}");
+    EXPECT_EQ(read_text(project / "vault.enc.json.bak"), wrong);
+  }
+  const std::string sealed = test_support::sealed_text("pass phrase", "{\"entries\":[]}");
+  write_text(project / "vault.enc.json.bak", sealed);
   const Answer restored = call("restore_text_file_from_backup", path_args(file));
   EXPECT_EQ(restored.json,
             "{\"contents\":null,\"recoveredFromBackup\":true,\"notice\":\"Recovered "
             "vault.enc.json from its last valid backup after content validation failed. The damaged file was kept "
             "as vault.enc.json.corrupt.\"}");
-  EXPECT_EQ(restored.bytes, "{\"checked\":true}");
-  EXPECT_EQ(read_text(file), "{\"checked\":true}");
+  EXPECT_EQ(restored.bytes, sealed);
+  EXPECT_EQ(read_text(file), sealed);
   EXPECT_EQ(read_text(project / "vault.enc.json.corrupt"), "{\"checked\":false}");
 }
 
@@ -407,8 +428,7 @@ TEST(ScrubberFiles, RestoringFromTheBackupSaysWhy) {
 // sealed vault wrapped in a list, null, [], another file of the project, or
 // cut) is kept aside byte for byte before its backup takes its place.
 TEST(ScrubberFiles, AWrongShapedVaultIsKeptAsideBeforeItsBackupIsRestored) {
-  const std::string sealed =
-      "{\n  \"format\": \"ledvik-vault\",\n  \"version\": 1,\n  \"ciphertext_b64\": \"AAAAAAAAAAAAAAAAAAAAAA==\"\n}";
+  const std::string sealed = test_support::sealed_text("pass phrase", "{\"entries\":[]}");
   const std::vector<std::pair<std::string, std::string>> damages = {
       {"a member renamed", "{\n  \"format\": \"ledvik-vault\",\n  \"version\": 1,\n  \"ciphertext\": \"AAAA\"\n}"},
       {"wrapped in a list", "[" + sealed + "]"},

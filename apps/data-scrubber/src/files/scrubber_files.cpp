@@ -20,7 +20,10 @@
 #include "ledvik/platform/desktop/open_with_desktop.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/random/random_bytes.hpp"
+#include "ledvik/core/records/record.hpp"
 #include "ledvik/platform/sealing/sealing.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
+#include "vault/vault.hpp"
 
 namespace ledvik::data_scrubber {
 
@@ -138,6 +141,24 @@ bool is_allowed_write_target(const fs::path& path) {
   return has_plain_component(path, project_folder_name) || has_plain_component(path, output_folder_name);
 }
 
+Result<void> check_no_link_below_allowed_folder(const fs::path& path) {
+  fs::path prefix;
+  bool below = false;
+  const fs::path folder = path.parent_path();
+  for (const fs::path& part : folder) {
+    prefix /= part;
+    const std::string text = part.string();
+    if (text == project_folder_name || text == output_folder_name) below = true;
+    if (!below) continue;
+    std::error_code ec;
+    if (fs::symlink_status(prefix, ec).type() == fs::file_type::symlink) {
+      return fail(std::string(outside_folders_message) + " " + text::with_broken_utf8_replaced(prefix.string()) +
+                  " is a link to another folder.");
+    }
+  }
+  return ok();
+}
+
 bool is_inside_project_folder(const fs::path& path) { return has_plain_component(path, project_folder_name); }
 
 fs::path backup_path_of(const fs::path& path) {
@@ -149,12 +170,54 @@ fs::path backup_path_of(const fs::path& path) {
 // Judged by the strict reader's own scan, building no value: a large vault is only checked.
 bool is_valid_json_text(std::string_view text) { return json::scan_strict_json(text).has_value(); }
 
-bool is_valid_previous_version(const fs::path& path, std::string_view bytes) {
+namespace {
+
+bool filled_text(const json::Value* value) {
+  return value != nullptr && value->as_text() != nullptr && !value->as_text()->empty();
+}
+
+}  // namespace
+
+std::optional<std::string> project_file_fault(std::string_view text) {
+  if (!text::is_valid_utf8(text)) return "it is not UTF-8 text";
+  auto value = json::read_strict_json_value(text);
+  if (!value) return "it is not JSON: " + value.error();
+  if (!value->is_object()) return std::string("it is not a JSON object");
+  if (!filled_text(value->find("projectId"))) return std::string("its projectId is missing or empty");
+  if (!filled_text(value->find("projectName"))) return std::string("its projectName is missing or empty");
+  if (const json::Value* files = value->find("sourceFiles"); files != nullptr && !files->is_array()) {
+    return std::string("its sourceFiles is not a list");
+  }
+  if (const json::Value* revision = value->find("revision"); revision != nullptr && revision->as_unsigned() == nullptr) {
+    return std::string("its revision is not a whole number");
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> sealed_vault_fault(std::string_view text) {
+  auto sealed = records::read_record_from_text<VaultFile>(text);
+  if (!sealed) return "it is not a sealed vault: " + sealed.error();
+  if (sealed->format != vault_format) return std::string("it is not a sealed vault of this program");
+  return std::nullopt;
+}
+
+std::optional<std::string> own_file_fault(const fs::path& path, std::string_view bytes) {
   const std::string name = path.filename().string();
-  if (!text::is_valid_utf8(name)) return !bytes.empty();
-  if (name.ends_with(".json")) return is_valid_json_text(bytes);
-  if (name.ends_with(".xlsx")) return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4);
-  return !bytes.empty();
+  if (is_inside_project_folder(path) && name == project_file_name) return project_file_fault(bytes);
+  if (is_inside_project_folder(path) && name == vault_file_name) return sealed_vault_fault(bytes);
+  if (!text::is_valid_utf8(name)) return bytes.empty() ? std::optional<std::string>("it is empty") : std::nullopt;
+  if (name.ends_with(".json")) {
+    return is_valid_json_text(bytes) ? std::nullopt : std::optional<std::string>("it is not JSON");
+  }
+  if (name.ends_with(".xlsx")) {
+    const bool zip = bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4);
+    return zip ? std::nullopt : std::optional<std::string>("it is not a workbook");
+  }
+  return bytes.empty() ? std::optional<std::string>("it is empty") : std::nullopt;
+}
+
+bool is_valid_previous_version(const fs::path& path, std::string_view bytes) {
+  return !own_file_fault(path, bytes).has_value();
 }
 
 void sweep_stale_temporaries(const fs::path& folder, std::int64_t now) {
@@ -193,20 +256,10 @@ Result<void> write_atomically(const fs::path& path, std::string_view bytes) {
   return fail(failure.cause);
 }
 
-// The current file becomes its own backup: a second name for it, put in
-// the backup's place in one step (the write that follows gives the path a
-// new file, so the backup keeps these very bytes); where the folder allows
-// no second name, a copy of `current`, the bytes just read from it.
+// The current file's bytes, just read from it, become its backup: a copy,
+// never a second name for the file itself.
 Result<void> keep_as_backup(const fs::path& path, std::string_view current) {
-  const fs::path backup = backup_path_of(path);
-  fs::path linked = path.parent_path() / (std::string(temporary_prefix) + "bak-" + std::to_string(fresh_seed()));
-  struct stat info {};
-  const bool regular = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  if (regular && ::link(path.c_str(), linked.c_str()) == 0) {
-    if (::rename(linked.c_str(), backup.c_str()) == 0) return ok();
-    ::unlink(linked.c_str());
-  }
-  return write_atomically(backup, current);
+  return write_atomically(backup_path_of(path), current);
 }
 
 Result<void> write_preserving_backup(const fs::path& path, std::string_view bytes, bool overwrite,
@@ -214,6 +267,7 @@ Result<void> write_preserving_backup(const fs::path& path, std::string_view byte
   struct stat info {};
   const bool exists = ::lstat(path.c_str(), &info) == 0;
   if (exists && !overwrite) return fail("File already exists: " + path.string());
+  LEDVIK_TRY_VOID(check_no_link_below_allowed_folder(path));
   LEDVIK_TRY(fs::path folder, make_destination_folder(path));
   sweep_stale_temporaries(folder, static_cast<std::int64_t>(std::time(nullptr)));
   if (keep_backup && is_plain_file(path)) {
@@ -319,7 +373,12 @@ std::string kept_aside_sentence(const std::optional<std::string>& name) {
 
 }  // namespace
 
-Result<RecoveredText> read_text_file_recoverable(const fs::path& path) {
+namespace {
+
+Result<RecoveredText> read_recoverable_unlocked(const fs::path& path) {
+  // An active file that is JSON goes to the page as it is: the page names one
+  // of the wrong shape and offers its backup. Only a backup that reads as
+  // the file itself may ever be copied over it.
   auto active = read_text(path);
   if (active && is_valid_json_text(*active)) return RecoveredText{std::move(*active), false, std::nullopt};
   auto backup = read_text(backup_path_of(path));
@@ -329,7 +388,7 @@ Result<RecoveredText> read_text_file_recoverable(const fs::path& path) {
     return fail("Could not open project state because the " + reason + ", and no valid backup is available (" +
                 backup.error() + ").");
   }
-  if (!is_valid_json_text(*backup)) {
+  if (own_file_fault(path, *backup)) {
     return fail(std::string("Could not open project state because both the active file and its backup are corrupt. "
                             "The files were preserved for manual recovery."));
   }
@@ -344,10 +403,10 @@ Result<RecoveredText> read_text_file_recoverable(const fs::path& path) {
                            kept_aside_sentence(*aside)};
 }
 
-Result<RecoveredText> restore_text_file_from_backup(const fs::path& path) {
+Result<RecoveredText> restore_unlocked(const fs::path& path) {
   auto backup = read_text(backup_path_of(path));
   if (!backup) return fail("Could not read the last valid backup: " + backup.error());
-  if (!is_valid_json_text(*backup)) {
+  if (own_file_fault(path, *backup)) {
     return fail(std::string("The backup is also corrupt. Both files were preserved for manual recovery."));
   }
   auto aside = keep_damaged_aside(path);
@@ -358,6 +417,34 @@ Result<RecoveredText> restore_text_file_from_backup(const fs::path& path) {
   return RecoveredText{std::move(*backup), true,
                        "Recovered " + notice_name(path) + " from its last valid backup after content validation failed." +
                            kept_aside_sentence(*aside)};
+}
+
+// A project's two files are read and restored under the lock their save
+// takes, so a restore never lands in the middle of another window's save.
+Result<RecoveredText> under_project_lock(const fs::path& path,
+                                         Result<RecoveredText> (*step)(const fs::path&)) {
+  const std::string name = path.filename().string();
+  if (!is_inside_project_folder(path) || (name != project_file_name && name != vault_file_name)) return step(path);
+  const fs::path folder = path.parent_path();
+  const std::vector<program_kit::OwnFile> pair = {{folder / project_file_name, text_read_limit, {}, std::nullopt},
+                                                  {folder / vault_file_name, text_read_limit, {}, std::nullopt}};
+  std::optional<Result<RecoveredText>> out;
+  auto locked = program_kit::with_own_files_locked(pair, [&]() -> Result<void, program_kit::SaveFailure> {
+    out = step(path);
+    return ok();
+  });
+  if (!locked) return fail("Could not open project state: " + locked.error().reason);
+  return std::move(*out);
+}
+
+}  // namespace
+
+Result<RecoveredText> read_text_file_recoverable(const fs::path& path) {
+  return under_project_lock(path, &read_recoverable_unlocked);
+}
+
+Result<RecoveredText> restore_text_file_from_backup(const fs::path& path) {
+  return under_project_lock(path, &restore_unlocked);
 }
 
 Result<void> show_in_folder(const fs::path& path, const platform::DesktopHandler& handler) {

@@ -24,6 +24,8 @@ namespace ledvik::data_scrubber {
 
 inline constexpr std::string_view project_folder_name = ".ledvik-scrubber";
 inline constexpr std::string_view output_folder_name = "sanitized-output";
+inline constexpr std::string_view project_file_name = "project.json";
+inline constexpr std::string_view vault_file_name = "vault.enc.json";
 inline constexpr std::string_view outside_folders_message =
     "Refusing to write a file outside the project/sanitized-output folders.";
 inline constexpr std::string_view temporary_prefix = ".ledvik-tmp-";
@@ -72,14 +74,29 @@ constexpr auto record_schema(records::For<RecoveredText>) {
 // (exactly, letter case counting) and no component is "..": a ".." could
 // leave the folder the name stands for.
 [[nodiscard]] bool is_allowed_write_target(const std::filesystem::path& path);
+// Refused (outside_folders_message, naming the link) when the folder named
+// ".ledvik-scrubber" or "sanitized-output" in the path, or a folder below
+// it on the way to the file, is a link: the names alone would let a link
+// there lead the write outside the two folders.
+[[nodiscard]] Result<void> check_no_link_below_allowed_folder(const std::filesystem::path& path);
 // True when a plain component is ".ledvik-scrubber".
 [[nodiscard]] bool is_inside_project_folder(const std::filesystem::path& path);
 [[nodiscard]] std::filesystem::path backup_path_of(const std::filesystem::path& path);
 // One complete JSON value with only white space around it (a repeated
 // member name makes it invalid).
 [[nodiscard]] bool is_valid_json_text(std::string_view text);
+// Why the text is not a project file (an object with a `projectId` and a
+// `projectName`, a list of `sourceFiles` and a whole `revision` where
+// given); none when it is one.
+[[nodiscard]] std::optional<std::string> project_file_fault(std::string_view text);
+// Why the text is not a sealed vault file; none when it is one.
+[[nodiscard]] std::optional<std::string> sealed_vault_fault(std::string_view text);
+// Why `bytes` do not read as the file at `path`: a project's project file
+// and sealed vault by their own rules, JSON for another ".json", a zip for
+// ".xlsx", anything non-empty otherwise; none when they read.
+[[nodiscard]] std::optional<std::string> own_file_fault(const std::filesystem::path& path, std::string_view bytes);
 // Whether `bytes`, the current content of `path`, are worth keeping as its
-// backup: JSON for ".json", a zip for ".xlsx", anything non-empty otherwise.
+// backup: when they read as that file (own_file_fault).
 [[nodiscard]] bool is_valid_previous_version(const std::filesystem::path& path, std::string_view bytes);
 
 // Deletes the regular files of `folder` whose names start with ".ledvik-tmp-"

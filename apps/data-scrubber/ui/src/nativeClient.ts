@@ -19,6 +19,12 @@ export interface ScrubberClient {
   vaultSeal(passphrase: string, plaintext: string | BytePieces): Promise<Uint8Array>;
   /** Seals the text and writes the sealed file at `path`, as `writeFileBytes` writes: the text crosses once, nothing comes back. */
   vaultSealToFile(passphrase: string, plaintext: string | BytePieces, path: string, overwrite: boolean): Promise<void>;
+  /**
+   * Seals the vault's text and saves it with the project file as one, in the
+   * project folder: refused in words when another window saved since the
+   * revision this one read (null: it read no project); the new revision.
+   */
+  saveProjectFiles(passphrase: string, plaintext: BytePieces, folder: string, project: string, readRevision: number | null): Promise<number>;
   /** Opens a sealed file (its text or its bytes as read); the text it holds. */
   vaultOpen(passphrase: string, vaultJson: string | Uint8Array): Promise<string>;
   /** Opens a sealed file; the UTF-8 bytes of the text it holds, not decoded. */

@@ -55,6 +55,10 @@ Result<void, SaveFailure> sync(const fs::path& folder) {
 // (each staged file still there is renamed into place), or clears one
 // stopped before it (its staged files removed). Runs under the lock.
 Result<void, SaveFailure> finish_or_clear(const std::vector<OwnFile>& files) {
+  // A killed write of a backup leaves only its temporary file.
+  for (const OwnFile& file : files) {
+    if (file.backup) files::remove_stale_temporaries(*file.backup);
+  }
   if (files.size() < 2) {
     // A single file is replaced by one rename: a killed write leaves only a
     // temporary file, which the next write of the file removes.

@@ -95,6 +95,11 @@ export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge(
       const bytes = typeof plaintext === 'string' ? new TextEncoder().encode(plaintext) : plaintext;
       await command('vault_seal_to_file', bytesArguments('plaintext', bytes, { passphrase, path, overwrite }));
     },
+    saveProjectFiles: async (passphrase: string, plaintext: BytePieces, folder: string, project: string, readRevision: number | null): Promise<number> => {
+      const revision = await command('save_project_files', bytesArguments('plaintext', plaintext, { passphrase, folder, project, readRevision }));
+      if (typeof revision !== 'number' || !Number.isSafeInteger(revision)) throw new Error('The program answered the save with no revision.');
+      return revision;
+    },
     vaultOpenBytes,
     vaultOpen: async (passphrase: string, vaultJson: string | Uint8Array): Promise<string> =>
       new TextDecoder('utf-8', { fatal: true }).decode(await vaultOpenBytes(passphrase, vaultJson)),

@@ -274,12 +274,12 @@ describe('review changes', () => {
   ])('leaves a change made while the seal is awaited unsaved, and saves it next (the text %s)', async (_name, engine) => {
     const r = await created(engine());
     const session = r.frame.getState().session!;
-    const seal = r.frame.client.vaultSealToFile;
+    const seal = r.frame.client.saveProjectFiles;
     let sealing: () => void = () => {};
     const sealed = new Promise<void>((resolve) => (sealing = resolve));
     let release: () => void = () => {};
     const released = new Promise<void>((resolve) => (release = resolve));
-    r.frame.client.vaultSealToFile = async (...args) => {
+    r.frame.client.saveProjectFiles = async (...args) => {
       sealing();
       await released;
       return seal(...args);
@@ -293,7 +293,7 @@ describe('review changes', () => {
     const savedValues = () => (JSON.parse((JSON.parse(r.program.files.get(VAULT) as string) as { body: string }).body) as MappingVault).entries.map((e) => e.originalValue);
     expect(savedValues()).toEqual(['Karoo Traders']);
     expect(session.dirty).toBe(true);
-    r.frame.client.vaultSealToFile = seal;
+    r.frame.client.saveProjectFiles = seal;
     await r.frame.saveProject();
     expect(savedValues()).toEqual(['Karoo Traders', 'Berg Vervoer']);
     expect(session.dirty).toBe(false);

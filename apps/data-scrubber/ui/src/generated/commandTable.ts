@@ -57,6 +57,10 @@ export interface ScrubberCommandTable {
     args: { passphrase: string; vaultJson: number[] };
     reply: Uint8Array;
   };
+  save_project_files: {
+    args: { passphrase: string; folder: string; project: string; readRevision: number | null; plaintext: number[] };
+    reply: number;
+  };
   show_in_folder: {
     args: { path: string };
     reply: null;
@@ -83,6 +87,7 @@ export const ScrubberCommandTableNames: readonly ScrubberCommandTableName[] = [
   'vault_seal',
   'vault_seal_to_file',
   'vault_open',
+  'save_project_files',
   'show_in_folder',
   'app_version',
 ];

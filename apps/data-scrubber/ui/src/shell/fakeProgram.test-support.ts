@@ -9,6 +9,9 @@ import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
 import { scrubberClient, type ScrubberClient } from '../commands/client';
 
 export const WRONG_PASSPHRASE = 'Incorrect passphrase or corrupted vault.';
+export const STALE_PROJECT_SAVE =
+  'Another window saved this project after this window opened it, so this save was refused and nothing was written. ' +
+  "Your changes are kept in this window; the other window's work is in the project's files. Open the project again to see it.";
 
 export interface FakeProgram {
   files: Map<string, string | Uint8Array>;
@@ -103,6 +106,24 @@ export function fakeProgram(version: string | null = '1.2.3'): FakeProgram {
       if (!p.includes('.ledvik-scrubber') && !p.includes('sanitized-output')) throw 'Refusing to write a file outside the project/sanitized-output folders.';
       write(p, JSON.stringify({ sealedWith: args.passphrase, body: utf8(rawBytes(args, 'plaintext')) }), args.overwrite === true);
       return null;
+    },
+    // The project file and the sealed vault saved as one, as the program
+    // saves them: refused, nothing written, when the project file's revision
+    // is not the one the window read (none: it read no project).
+    save_project_files: (args) => {
+      const folder = args.folder as string;
+      if (baseName(folder) !== '.ledvik-scrubber') throw 'Refusing to write a file outside the project/sanitized-output folders.';
+      const separator = folder.includes('\\') ? '\\' : '/';
+      const metaPath = `${folder}${separator}project.json`;
+      const vaultPath = `${folder}${separator}vault.enc.json`;
+      const stored = files.get(metaPath);
+      const storedRevision = typeof stored === 'string' ? ((JSON.parse(stored) as { revision?: number }).revision ?? 0) : null;
+      const readRevision = (args.readRevision ?? null) as number | null;
+      if (storedRevision !== readRevision) throw STALE_PROJECT_SAVE;
+      const project = args.project as string;
+      write(metaPath, project, true);
+      write(vaultPath, JSON.stringify({ sealedWith: args.passphrase, body: utf8(rawBytes(args, 'plaintext')) }), true);
+      return (JSON.parse(project) as { revision?: number }).revision ?? 0;
     },
     vault_open: (args) => {
       const vaultJson = utf8(rawBytes(args, 'vaultJson'));

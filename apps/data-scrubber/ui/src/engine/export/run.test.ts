@@ -113,9 +113,7 @@ describe('export_project', () => {
       ...['write_file_b64', 'write_text_file', 'write_file_b64', 'write_text_file', 'write_text_file'],
       ...['read_file_b64', 'read_text_file', 'read_file_b64', 'read_text_file', 'read_text_file'],
       'vault_seal_to_file',
-      'read_text_file',
-      'vault_seal_to_file',
-      'write_text_file',
+      'save_project_files',
     ]);
   });
 
@@ -217,7 +215,7 @@ describe('export_project', () => {
     expect((await savedVault(project)).exports.map((entry) => [entry.status, entry.message, entry.outputPaths])).toEqual([['failed', failure, []]]);
   });
 
-  it('keeps the outputs when sealing the detailed report fails and passes that failure on, though the save fails too', async () => {
+  it('keeps the outputs when sealing the detailed report fails, passes that failure on and saves its record', async () => {
     const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
     project.program.failing.set('vault_seal_to_file', 'Key derivation failed: out of memory');
     await expect(export_project(project.program.client, project.session, options(), SETTINGS)).rejects.toThrow(
@@ -227,7 +225,8 @@ describe('export_project', () => {
     expect(project.session.vault.exports.map((entry) => [entry.status, entry.message, entry.outputPaths, entry.verification])).toEqual([
       ['failed', 'Key derivation failed: out of memory', [], undefined],
     ]);
-    expect(project.session.dirty).toBe(true);
+    expect((await savedVault(project)).exports.map((entry) => [entry.status, entry.message])).toEqual([['failed', 'Key derivation failed: out of memory']]);
+    expect(project.session.dirty).toBe(false);
   });
 
   it('stops on a hard blocker with its count and messages, before writing', async () => {

@@ -4,6 +4,7 @@
 // writing, every file is read back and verified again. The run ends with the
 // sealed detailed report, and `export_project` records it in the vault.
 
+import type { ScrubberClient } from '../../nativeClient';
 import { display_name, join_path, mark_unsaved, now_stamp, require_export_allowed, save_project, type ExportHistoryEntry, type ScrubSession, type VaultTextMaker } from '../project';
 import type { ScanClient } from '../scan';
 import { page_workshop, type ExportBackground } from './exportClient';
@@ -13,7 +14,7 @@ import type { ExportOptions, ExportSummary, OutputGroup, PendingOutput } from '.
 import { DISCLAIMERS } from './reports';
 
 /** The commands an export run uses: a project's, reading workbooks, and writing them. */
-export interface ExportClient extends ScanClient {
+export interface ExportClient extends ScanClient, Pick<ScrubberClient, 'vaultSealToFile'> {
   writeFileBytes(path: string, bytes: Uint8Array, overwrite: boolean): Promise<void>;
 }
 

@@ -3,7 +3,7 @@ import { fakeProgram, WRONG_PASSPHRASE } from '../fakeProgram.test-support';
 import { vault_json } from './files';
 import { project_paths } from './paths';
 import { add_manual_value } from './vault';
-import { add_workbooks, create_project, DamagedProjectFile, open_project, remove_workbook, RELINK_MESSAGE, restore_project_backup, save_project, STALE_SAVE } from './session';
+import { add_workbooks, create_project, DamagedProjectFile, DamagedVaultFile, open_project, remove_workbook, RELINK_MESSAGE, restore_project_backup, save_project, STALE_SAVE } from './session';
 
 const ROOT = '/clients/acme';
 const PASS = 'correct horse';
@@ -22,14 +22,14 @@ describe('project paths', () => {
 });
 
 describe('create_project', () => {
-  it('records "Untitled project" for a blank name and writes folders, project.json, then the vault', async () => {
+  it('records "Untitled project" for a blank name and writes folders, then project.json and the vault as one', async () => {
     const program = fakeProgram();
     const session = await create_project(program.client, ROOT, '  ', PASS);
     expect(session.meta.projectName).toBe('Untitled project');
     expect(session.meta.projectId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(session.meta.createdAt).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     expect(session.meta.appVersion).toBe('1.2.3');
-    expect(program.calls).toEqual(['path_exists', 'app_version', 'create_dir_all', 'create_dir_all', 'write_text_file', 'vault_seal_to_file']);
+    expect(program.calls).toEqual(['path_exists', 'app_version', 'create_dir_all', 'create_dir_all', 'save_project_files']);
     const meta = program.files.get(`${ROOT}/.ledvik-scrubber/project.json`) as string;
     expect(Object.keys(JSON.parse(meta))).toEqual(['projectId', 'projectName', 'createdAt', 'updatedAt', 'appVersion', 'sourceFiles']);
     expect(meta).toContain('\n  "projectName": "Untitled project"');
@@ -91,6 +91,36 @@ describe('open_project', () => {
     expect(program.files.get(vaultFile)).toBe(program.files.get(`${vaultFile}.bak`));
     expect(program.files.get(`${vaultFile}.corrupt`)).toBe(JSON.stringify({ sealedWith: PASS, body: 7 }));
     expect(session.vault.vaultVersion).toBe(1);
+  });
+
+  // A vault that opens under the passphrase to something that is no mapping
+  // vault: restored from a backup that opens and reads, else named and kept.
+  it.each([
+    ['null', 'null'],
+    ['a list', '[]'],
+    ['an object of another shape', '{"vaultVersion":2,"entries":{}}'],
+  ])('a vault that opens to %s is restored from its readable backup, or named and kept', async (_name, body) => {
+    const { program } = await savedTwice();
+    const vaultFile = `${ROOT}/.ledvik-scrubber/vault.enc.json`;
+    const damaged = JSON.stringify({ sealedWith: PASS, body });
+    const backup = program.files.get(`${vaultFile}.bak`);
+    program.files.set(vaultFile, damaged);
+    const session = await open_project(program.client, ROOT, PASS);
+    expect(session.recoveryNotices).toEqual([
+      'Recovered vault.enc.json from its last valid backup after content validation failed. The damaged file was kept as vault.enc.json.corrupt.',
+    ]);
+    expect(program.files.get(vaultFile)).toBe(backup);
+    expect(program.files.get(`${vaultFile}.corrupt`)).toBe(damaged);
+
+    // With a backup that opens to no vault either, nothing is restored.
+    program.files.set(vaultFile, damaged);
+    program.files.set(`${vaultFile}.bak`, damaged);
+    program.files.delete(`${vaultFile}.corrupt`);
+    const refused = open_project(program.client, ROOT, PASS);
+    await expect(refused).rejects.toBeInstanceOf(DamagedVaultFile);
+    await expect(refused).rejects.toThrow(`The vault ${vaultFile} opened but does not hold this project's mapping vault`);
+    expect(program.files.get(vaultFile)).toBe(damaged);
+    expect(program.files.has(`${vaultFile}.corrupt`)).toBe(false);
   });
 
   // Each damage of each file of the project that reads as JSON: the file is
@@ -193,7 +223,7 @@ describe('open_project', () => {
     const session = await create_project(program.client, ROOT, 'Acme', PASS);
     add_workbooks(session, ['/clients/acme/TB 2026.xlsx', '/clients/acme/Debtors.xlsx']);
     await save_project(program.client, session);
-    expect(program.calls.slice(-3)).toEqual(['read_text_file', 'vault_seal_to_file', 'write_text_file']);
+    expect(program.calls.slice(-1)).toEqual(['save_project_files']);
     const reopened = await open_project(program.client, ROOT, PASS);
     expect(reopened.files.map((f) => [f.path, f.status, f.error])).toEqual([
       ['TB 2026.xlsx', 'error', RELINK_MESSAGE],
@@ -261,7 +291,7 @@ describe('two windows on one project', () => {
 });
 
 describe('save_project', () => {
-  it.each(['vault_seal_to_file', 'write_text_file'])('stays unsaved when %s fails and passes the failure on', async (failing) => {
+  it.each(['save_project_files'])('stays unsaved when %s fails and passes the failure on', async (failing) => {
     const program = fakeProgram();
     const session = await create_project(program.client, ROOT, 'Acme', PASS);
     add_workbooks(session, ['/c/A.xlsx']);
@@ -274,10 +304,10 @@ describe('save_project', () => {
     const program = fakeProgram();
     const session = await create_project(program.client, ROOT, 'Acme', PASS);
     const sealed: Uint8Array[][] = [];
-    const seal = program.client.vaultSealToFile;
-    program.client.vaultSealToFile = (passphrase, plaintext, path, overwrite) => {
+    const save = program.client.saveProjectFiles;
+    program.client.saveProjectFiles = (passphrase, plaintext, folder, project, readRevision) => {
       sealed.push([...(plaintext as Uint8Array[])]);
-      return seal(passphrase, plaintext, path, overwrite);
+      return save(passphrase, plaintext, folder, project, readRevision);
     };
     for (let i = 0; i < 3_000; i += 1) {
       const entry = add_manual_value(session.vault, `Ms Nomsa Dlamini ${i} \u2014 caf\u00e9 \u{1F600}`, 'Person');

@@ -3,7 +3,7 @@
 // each operation gives.
 
 import type { ScrubberClient } from '../../nativeClient';
-import { meta_json, new_project_id, now_stamp, read_meta, read_vault_bytes, vault_bytes } from './files';
+import { meta_json, new_project_id, now_stamp, read_meta, read_vault_bytes, UNSUPPORTED_VAULT_FORMAT, vault_bytes } from './files';
 import { display_name, project_paths } from './paths';
 import type { MappingVault, ScrubProjectMeta, ScrubSession, WorkbookEntry } from './records';
 import { new_vault } from './vault';
@@ -11,7 +11,7 @@ import { new_vault } from './vault';
 /** The commands a project operation uses. */
 export type ProjectClient = Pick<
   ScrubberClient,
-  'pathExists' | 'createDirAll' | 'writeTextFile' | 'writeFileBytes' | 'readTextFile' | 'readTextFileRecoverable' | 'restoreTextFileFromBackup' | 'vaultSealToFile' | 'vaultOpenBytes' | 'appVersion'
+  'pathExists' | 'createDirAll' | 'writeTextFile' | 'writeFileBytes' | 'readTextFile' | 'readTextFileRecoverable' | 'restoreTextFileFromBackup' | 'saveProjectFiles' | 'vaultOpenBytes' | 'appVersion'
 >;
 
 export const MIN_PASSPHRASE = 8;
@@ -34,34 +34,59 @@ export async function create_project(client: ProjectClient, root: string, name: 
   const vault = new_vault(meta.projectId, meta.projectName, appVersion);
   await client.createDirAll(paths.projectDir);
   await client.createDirAll(paths.runsDir);
-  await client.writeTextFile(paths.metaFile, meta_json(meta), true);
-  await client.vaultSealToFile(passphrase, vault_bytes(vault), paths.vaultFile, true);
+  await client.saveProjectFiles(passphrase, vault_bytes(vault), paths.projectDir, meta_json(meta), null);
   return { root, paths, meta, vault, passphrase, appVersion, files: [], dirty: false, recoveryNotices: [] };
 }
 
 /**
- * The vault file's sealed bytes opened: the UTF-8 bytes of its text and the
- * notice of its recovery, from its read or from its restore. A vault that no
- * longer opens while its backup does is restored from the backup; any other
- * outcome reports the first failure.
+ * A vault that opens under the passphrase but does not hold a mapping vault
+ * (null, a list, an object of another shape), while its backup does not
+ * read either. It is left as it is.
+ */
+export class DamagedVaultFile extends Error {
+  constructor(readonly path: string) {
+    super(
+      `The vault ${path} opened but does not hold this project's mapping vault (${UNSUPPORTED_VAULT_FORMAT}) It was left as it is, ` +
+        'and no readable backup of it was found: put back a copy of the file from a backup of this folder, or create a new project in another folder.',
+    );
+  }
+}
+
+/**
+ * The vault file's sealed bytes opened and read, with the notice of its
+ * recovery, from its read or from its restore. A vault that no longer opens,
+ * or opens to something that is not a mapping vault, while its backup opens
+ * and reads, is restored from the backup (the damaged file kept beside it);
+ * a wrong passphrase, which opens neither, reports the first failure.
  */
 async function openSealedVault(
   client: ProjectClient,
   vaultFile: string,
   passphrase: string,
   read: { sealed: Uint8Array; notice: string | null },
-): Promise<{ plaintext: Uint8Array; notice: string | null }> {
+  onEntries?: (read: number) => void,
+): Promise<{ vault: MappingVault; notice: string | null }> {
+  let first: unknown;
+  let opened = false;
   try {
-    return { plaintext: await client.vaultOpenBytes(passphrase, read.sealed), notice: read.notice };
-  } catch (first) {
-    try {
-      const backup = await client.readTextFile(`${vaultFile}.bak`);
-      const plaintext = await client.vaultOpenBytes(passphrase, backup);
-      return { plaintext, notice: (await client.restoreTextFileFromBackup(vaultFile)).notice };
-    } catch {
-      throw first;
-    }
+    const plaintext = await client.vaultOpenBytes(passphrase, read.sealed);
+    opened = true;
+    // The sealed bytes are let go before the text is read, and the text is
+    // read in pieces from its bytes: a large vault's text is never held whole.
+    read.sealed = new Uint8Array(0);
+    return { vault: await read_vault_bytes(plaintext, onEntries), notice: read.notice };
+  } catch (error) {
+    first = error;
   }
+  let kept: MappingVault;
+  try {
+    const backup = await client.readTextFile(`${vaultFile}.bak`);
+    kept = await read_vault_bytes(await client.vaultOpenBytes(passphrase, backup), onEntries);
+  } catch {
+    if (opened) throw new DamagedVaultFile(vaultFile);
+    throw first;
+  }
+  return { vault: kept, notice: (await client.restoreTextFileFromBackup(vaultFile)).notice };
 }
 
 /**
@@ -116,11 +141,8 @@ export async function open_project(client: ProjectClient, root: string, passphra
   const meta = await readProjectMeta(client, paths.metaFile, new TextDecoder().decode(metaRead.contents));
   const read = { sealed: vaultRead.contents, notice: vaultRead.notice };
   vaultRead.contents = new Uint8Array(0);
-  const opened = await openSealedVault(client, paths.vaultFile, passphrase, read);
-  // The sealed bytes are let go before the text is read, and the text is
-  // read in pieces from its bytes: a large vault's text is never held whole.
-  read.sealed = new Uint8Array(0);
-  const vault = await read_vault_bytes(opened.plaintext, onEntries);
+  const opened = await openSealedVault(client, paths.vaultFile, passphrase, read, onEntries);
+  const vault = opened.vault;
   const appVersion = await client.appVersion();
   const recoveryNotices = [metaRead.notice, opened.notice].filter((notice): notice is string => typeof notice === 'string' && notice !== '');
   return { root, paths, meta, vault, passphrase, appVersion, files: workbooks_from_meta(meta), dirty: false, recoveryNotices };
@@ -170,40 +192,25 @@ async function vault_text_of(session: ScrubSession, options: SaveOptions): Promi
 }
 
 /**
- * Seals and writes the vault, then the project record, as they stood when
- * the vault's text was made; a failure leaves the session unsaved, and so
- * does a change made meanwhile.
+ * Seals the vault and saves it with the project record, as one and as they
+ * stood when the vault's text was made; the program refuses the save when
+ * another window saved since this one read the project. A failure leaves the
+ * session unsaved, and so does a change made meanwhile.
  */
 export async function save_project(client: ProjectClient, session: ScrubSession, options: SaveOptions = {}): Promise<void> {
   const { plaintext, changes } = await vault_text_of(session, options);
   const revision = session.meta.revision ?? 0;
   const meta: ScrubProjectMeta = { ...session.meta, updatedAt: now_stamp(), sourceFiles: session.files.map((file) => file.fileName), revision: revision + 1 };
   const metaText = meta_json(meta);
-  await refuse_stale_save(client, session.paths.metaFile, revision);
-  await client.vaultSealToFile(session.passphrase, plaintext, session.paths.vaultFile, true);
-  await client.writeTextFile(session.paths.metaFile, metaText, true);
+  await client.saveProjectFiles(session.passphrase, plaintext, session.paths.projectDir, metaText, revision);
   session.meta = meta;
   if (changes_of(session) === changes) session.dirty = false;
 }
 
+/** The program's words for a save refused because another window saved since. */
 export const STALE_SAVE =
   'Another window saved this project after this window opened it, so this save was refused and nothing was written. ' +
   "Your changes are kept in this window; the other window's work is in the project's files. Open the project again to see it.";
-
-/**
- * Refuses a save made from the revision `revision` when the project file
- * on disk has moved on: another window (or program) saved since. A file
- * that cannot be read now is left to the write to report.
- */
-async function refuse_stale_save(client: ProjectClient, metaFile: string, revision: number): Promise<void> {
-  let onDisk: ScrubProjectMeta;
-  try {
-    onDisk = read_meta(await client.readTextFile(metaFile));
-  } catch {
-    return;
-  }
-  if ((onDisk.revision ?? 0) !== revision) throw new Error(STALE_SAVE);
-}
 
 export function workbooks_from_meta(meta: ScrubProjectMeta): WorkbookEntry[] {
   return meta.sourceFiles

@@ -270,7 +270,7 @@ describe('scan_project_workbooks', () => {
     ]);
     expect(session.vault.entries.map((e) => [e.originalValue, e.entityType, e.decision])).toEqual([['Acme Trading (Pty) Ltd', 'Client', 'pending']]);
     expect(session.vault.runs.at(-1)!.files).toEqual(['a.xlsx', 'b.xlsx']);
-    expect(program.calls.slice(-3)).toEqual(['read_text_file', 'vault_seal_to_file', 'write_text_file']);
+    expect(program.calls.slice(-1)).toEqual(['save_project_files']);
     expect(session.dirty).toBe(false);
   });
 });
