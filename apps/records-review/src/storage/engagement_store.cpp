@@ -109,8 +109,8 @@ Result<void, CommandError> write_records_engagement_json(const fs::path& root, c
       previous && !reads_as_engagement(*previous) && !program_kit::engagement_text_damaged(*previous)) {
     return fail(engagement_write_failed());
   }
-  if (!replace_stored_document(document, engagement_to_value(engagement), Unreadable::Keep)) {
-    return fail(engagement_write_failed());
+  if (auto replaced = replace_stored_document(document, engagement_to_value(engagement), Unreadable::Keep); !replaced) {
+    return fail(program_kit::engagement_write_failed(replaced.error()));
   }
   return ok();
 }

@@ -6,6 +6,7 @@
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/records/instant.hpp"
+#include "ledvik/program_kit/engagement_failures.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "storage/engagement_store.hpp"
@@ -103,12 +104,14 @@ Result<Paper, CommandError> save_paper(const fs::path& root, std::string_view cl
   // The last revision a 32-bit count holds cannot be followed; nothing is written.
   if (stored_revision == std::numeric_limits<std::uint32_t>::max()) return fail(engagement_write_failed());
   if (stored && stored_revision >= 1) {
-    if (!files::write_file_atomic(file.parent_path() / paper_backup_name, stored->bytes)) {
-      return fail(engagement_write_failed());
+    if (auto kept = files::write_file_atomic(file.parent_path() / paper_backup_name, stored->bytes); !kept) {
+      return fail(program_kit::engagement_write_failed(kept.error()));
     }
   }
   paper.revision = stored_revision + 1;
-  if (!files::write_json_atomic(file, paper_to_value(paper))) return fail(engagement_write_failed());
+  if (auto written = files::write_json_atomic(file, paper_to_value(paper)); !written) {
+    return fail(program_kit::engagement_write_failed(written.error()));
+  }
   return paper;
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "ledvik/program_kit/engagement_failures.hpp"
+
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 
@@ -62,6 +67,24 @@ TEST(CommandErrorTest, ValueFormReadsBackAsTheRecord) {
   const json::Value* issues = v.find("issues");
   ASSERT_NE(issues, nullptr);
   ASSERT_TRUE(issues->is_array());
+}
+
+
+// A write the system refused for want of space is told as a full disk, with
+// the way on; any other failure keeps the plain words.
+TEST(EngagementFailuresTest, AFullDiskIsToldAsOne) {
+  struct Case {
+    int error;
+    bool full;
+  };
+  for (const Case c : {Case{ENOSPC, true}, Case{EDQUOT, true}, Case{EACCES, false}, Case{EIO, false}}) {
+    SCOPED_TRACE(std::strerror(c.error));
+    const std::string reason = std::string("Cannot write temp file: ") + std::strerror(c.error);
+    const CommandError error = engagement_write_failed(reason);
+    EXPECT_EQ(error.code, "ENGAGEMENT_WRITE_FAILED");
+    EXPECT_EQ(error.message, c.full ? engagement_disk_full().message : engagement_write_failed().message);
+  }
+  EXPECT_NE(engagement_disk_full().message.find("the disk is full"), std::string::npos);
 }
 
 }  // namespace LEDVIK_UNITY_ID

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/papers/publication/pair_publication.hpp"
 
 namespace ledvik::program_kit {
 
@@ -10,6 +11,16 @@ CommandError engagement_write_failed() {
   return {"ENGAGEMENT_WRITE_FAILED",
           "The engagement could not be saved. Please try saving again, and if it keeps failing, keep the file you "
           "were working from."};
+}
+
+CommandError engagement_disk_full() {
+  return {"ENGAGEMENT_WRITE_FAILED",
+          "The engagement could not be saved because the disk is full, so nothing was changed: the saved file is as "
+          "it was. Free some space on the disk, then save again."};
+}
+
+CommandError engagement_write_failed(std::string_view reason) {
+  return papers::is_full_disk_failure(reason) ? engagement_disk_full() : engagement_write_failed();
 }
 
 CommandError engagement_decode_failed() {

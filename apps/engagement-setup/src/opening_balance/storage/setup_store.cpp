@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/papers/publication/pair_publication.hpp"
 #include "ledvik/import/trial_balance_lines/combined_accounts.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
@@ -21,6 +22,7 @@ const std::string kUnavailable = "SETUP_UNAVAILABLE";
 const std::string kInvalid = "SETUP_INVALID";
 const std::string kConflict = "SETUP_CONFLICT";
 const std::string kWriteFailed = "SETUP_WRITE_FAILED";
+const std::string kDiskFull = "SETUP_DISK_FULL";
 const std::string kStale = "EXPORT_REVISION_STALE";
 const std::string kEngagementDamaged = "SETUP_ENGAGEMENT_DAMAGED";
 
@@ -255,10 +257,20 @@ Result<SetupPaper> save_setup_paper(const fs::path& given_root, std::string_view
   if (!check_changed_snapshots(incoming, stored)) return fail(kInvalid);
   if (incoming.revision != (stored ? stored->revision : 0)) return fail(kConflict);
   if (stored && !histories_follow(incoming, *stored)) return fail(kInvalid);
-  if (stored && !files::write_file_atomic(held.folder / setup_paper_backup_name, stored_bytes)) return fail(kWriteFailed);
+  // A write that fails says whether the disk is full: nothing was replaced.
+  const auto write_failure = [](const std::string& reason) {
+    return papers::is_full_disk_failure(reason) ? kDiskFull : kWriteFailed;
+  };
+  if (stored) {
+    if (auto kept = files::write_file_atomic(held.folder / setup_paper_backup_name, stored_bytes); !kept) {
+      return fail(write_failure(kept.error()));
+    }
+  }
   if (stored && stored->revision == std::numeric_limits<std::uint64_t>::max()) return fail(kInvalid);
   incoming.revision = stored ? stored->revision + 1 : 1;
-  if (!files::write_json_atomic(file, serialize_setup_paper(incoming))) return fail(kWriteFailed);
+  if (auto written = files::write_json_atomic(file, serialize_setup_paper(incoming)); !written) {
+    return fail(write_failure(written.error()));
+  }
   papers::release_file_locks(held.locks);
   return incoming;
 }

@@ -4,7 +4,8 @@
 // locks, and the export's lock on the revision it exported. Every failure is
 // one bare code ("SETUP_ROOT_CHANGED", "SETUP_UNAVAILABLE", "SETUP_INVALID",
 // "SETUP_CONFLICT", "SETUP_CORRUPT", "SETUP_FUTURE_SCHEMA",
-// "SETUP_WRITE_FAILED", "EXPORT_REVISION_STALE", and "SETUP_ENGAGEMENT_DAMAGED"
+// "SETUP_WRITE_FAILED", "SETUP_DISK_FULL" (a write the full disk
+// refused before the paper was replaced), "EXPORT_REVISION_STALE", and "SETUP_ENGAGEMENT_DAMAGED"
 // for an engagement whose `engagement.json` is there but is not this
 // engagement's readable file).
 //

@@ -29,6 +29,7 @@ export const SETUP_MESSAGES: Readonly<Record<string, string>> = {
   SETUP_CONFLICT: 'Another window saved this setup. Reopen it before trying again.',
   SETUP_INVALID: 'This setup has invalid or incomplete identity details. Reopen the engagement.',
   SETUP_WRITE_FAILED: 'The setup could not be saved. Your changes remain here for another try.',
+  SETUP_DISK_FULL: 'The setup could not be saved because the disk is full: the saved setup is as it was. Your changes remain here: free some space on the disk, then save again.',
   SETUP_ENGAGEMENT_DAMAGED: "This engagement's own file could not be read.",
 };
 const OTHER_SETUP_MESSAGE = 'Opening Balance could not complete that step. Please try again.';

@@ -13,6 +13,12 @@ namespace ledvik::program_kit {
 // ENGAGEMENT_WRITE_FAILED: an engagement could not be written, or a folder
 // it needs (the documents folder, the program's data folder) cannot be named.
 [[nodiscard]] CommandError engagement_write_failed();
+// ENGAGEMENT_WRITE_FAILED for a write the full disk (or quota) refused before
+// anything was replaced: the message says so and how to go on.
+[[nodiscard]] CommandError engagement_disk_full();
+// engagement_disk_full() when the writer's failure `reason` is a full disk,
+// else engagement_write_failed().
+[[nodiscard]] CommandError engagement_write_failed(std::string_view reason);
 // ENGAGEMENT_DECODE_FAILED, "The engagement file could not be read. ...": a
 // stored engagement.json that does not read as an engagement.
 [[nodiscard]] CommandError engagement_decode_failed();
