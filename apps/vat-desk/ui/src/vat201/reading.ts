@@ -252,6 +252,10 @@ function unreadable(): Vat201Reading {
   return { values: emptyVat201Values(), warnings: [unreadablePdfMessage], readable: false, confidence: 'low' };
 }
 
+/** The warning of a Box 4 that is neither 15/115 nor 15% of Box 1 as read. */
+export const box4ShareWarning =
+  'Box 4 as read is not the VAT in Box 1 as read (15/115 of it), so one of the two was not read as printed. Check them against the PDF before importing.';
+
 /**
  * What the return's own arithmetic says against the values read: each box
  * total that differs from its boxes, and a Box 4 that is neither 15/115 of
@@ -269,7 +273,7 @@ export function boxArithmeticWarnings(values: Vat201Values): string[] {
     const inclusive = Math.round(((box1 * vatRate) / (1 + vatRate)) * 100) / 100;
     const exclusive = Math.round(box1 * vatRate * 100) / 100;
     if (!amountsAgree(box4, inclusive) && !amountsAgree(box4, exclusive)) {
-      out.push('Box 4 as read is not the VAT in Box 1 as read (15/115 of it), so one of the two was not read as printed. Check them against the PDF before importing.');
+      out.push(box4ShareWarning);
     }
   }
   return out;
