@@ -158,6 +158,7 @@ DRAWN_RETURNS = {
     "nil-output": dict(boxes=NIL_OUTPUT, groups="right"),
     "box-38": dict(boxes=BOX_38, right={"38"}),
     "two-columns": dict(boxes=THOUSANDS, groups="right", columns=True),
+    "two-columns-in-order": dict(boxes=THOUSANDS, columns=True),
     "in-order": dict(boxes=THOUSANDS),
     "box-2a-shown": dict(boxes=LARGE_OUTSIDE, shown={"2A": "250 000.00 1"}),
     "box-38-shown": dict(boxes=BOX_38, shown={"38": "183.13 81"}),

@@ -90,8 +90,8 @@ TEST(DrawnReturns, TheKeptReadingsAreTheReadersOwn) {
   expect_kept_readings("libs/pdf-text/testing/draw_pdfs.py",
                        {"return", "label-last", "label-last-r-left", "drawn-in-order", "drawn-right-to-left",
                         "drawn-r-first", "drawn-nbsp", "drawn-nbsp-r-first", "drawn-glyphs", "drawn-large-outside",
-                        "drawn-nil-output", "drawn-box-38", "drawn-two-columns", "drawn-box-2a-shown",
-                        "drawn-box-38-shown"},
+                        "drawn-nil-output", "drawn-box-38", "drawn-two-columns", "drawn-two-columns-in-order",
+                        "drawn-box-2a-shown", "drawn-box-38-shown"},
                        pdf_text::TextOrder::content, return_words, "apps/vat-desk/ui/src/vat201/testing/drawn-returns.json");
 }
 

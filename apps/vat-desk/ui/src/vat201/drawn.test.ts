@@ -46,6 +46,7 @@ describe('returns drawn as exporters write them, read by the native reader', () 
     ['drawn-nbsp-r-first', thousands],
     ['drawn-glyphs', thousands],
     ['drawn-two-columns', thousands],
+    ['drawn-two-columns-in-order', thousands],
     ['drawn-large-outside', largeOutside],
     ['drawn-nil-output', nilOutput],
     ['drawn-box-38', box38],
