@@ -91,6 +91,7 @@ const returns = [
   ['drawn-nbsp-r-first', 'high', thousands],
   ['drawn-glyphs', 'high', thousands],
   ['drawn-two-columns', 'high', thousands],
+  ['drawn-two-columns-in-order', 'high', thousands],
   ['drawn-large-outside', 'high', largeOutside],
   ['drawn-nil-output', 'high', nilOutput],
   ['drawn-box-38', 'high', box38],
