@@ -1,7 +1,8 @@
 // Reading a VAT201 return: the text layer of the PDF SARS eFiling produces,
 // then the tax period, the VAT number, the declaration's details and the box
 // amounts found in that text, with warnings and a confidence grade. Nothing
-// is guessed: a box that was not found stays null, never 0.
+// is guessed: a box that was not found stays null, never 0, and a box whose
+// text is not one amount in the order its digits stand keeps the return low.
 
 import { amountsAgree, parsePrintedAmount, readsAsOneAmount } from './amounts';
 import { boxDefinition, emptyVat201Values, type Vat201BoxField, type Vat201Values } from './boxes';
@@ -170,7 +171,7 @@ export function notOneAmountBox(warning: string): string | null {
 }
 
 class BoxStore {
-  /** Boxes stored from text that was not one amount. */
+  /** Whether a box was stored from text that is not one amount in order. */
   notOneAmount = false;
 
   constructor(
