@@ -14,6 +14,11 @@
                                       amount but standing at 400, to its left,
                                       then the label at 40
     draw_pdfs.py pages OUT COUNT      COUNT A4 pages of box lines
+    draw_pdfs.py drawn-NAME OUT       a return whose every box line is drawn piece
+                                      by piece (box, the amount's digit groups
+                                      each at its own place, "R", label), as
+                                      exporters write them; NAME is one of
+                                      DRAWN_RETURNS below
     draw_pdfs.py sealed OUT           a line of words, encrypted (RC4) with an empty
                                       user password, as files that open without
                                       one but carry an owner's restrictions are
@@ -90,6 +95,113 @@ def label_last(pdf, margin=60, box_at=330, box_right=True, amount_right=460, r_a
         pdf.drawString(r_at, y, "R")
         pdf.drawString(margin, y, label)
         y -= 20
+    pdf.showPage()
+
+
+# Returns drawn piece by piece. Each box line stands as "1 115 000.00 R
+# Standard rate supplies": the box at 60, the amount ending at 180, "R" at 186
+# and the label at 196; what varies is the order the pieces are written in
+# and how an amount's digit groups are parted.
+#   groups   "left" (written in reading order) or "right" (the last group first)
+#   r_first  "R" written before the amount's groups
+#   nbsp     each group but the last written with a no-break space after it,
+#            not parted by a gap
+#   glyphs   each character of an amount written on its own
+#   columns  the boxes from 14 on in a second column (its box at 305), written
+#            after the whole first column, whose box stands at 30
+#   right    boxes written with their groups right to left while the rest
+#            are written in reading order
+#   shown    boxes whose figure the page itself shows as given, its groups
+#            out of their order
+
+def _boxes(*pairs):
+    return list(pairs)
+
+
+THOUSANDS = _boxes(
+    ("1", "115 000.00", "Standard rate supplies"), ("1A", "23 000.00", "Capital goods supplied"),
+    ("2", "40 000.00", "Zero rated supplies"), ("2A", "60 000.00", "Exported goods"),
+    ("3", "10 000.00", "Exempt supplies"), ("4", "15 000.00", "Output tax"),
+    ("4A", "3 000.00", "Output tax on capital goods"), ("12", "2 000.00", "Imported services"),
+    ("13", "20 000.00", "Total output tax"), ("14", "6 000.00", "Capital goods"),
+    ("15", "7 000.00", "Other goods"), ("18", "1 000.00", "Other adjustments"),
+    ("19", "14 000.00", "Total input tax"), ("20", "6 000.00", "VAT payable"),
+    ("38", "6 000.00", "Total payable"))
+
+LARGE_OUTSIDE = _boxes(
+    ("1", "920.00", "Standard rate supplies"), ("2", "980 500.00", "Zero rated supplies"),
+    ("2A", "1 250 000.00", "Exported goods"), ("3", "2 400 000.00", "Exempt supplies"),
+    ("4", "120.00", "Output tax"), ("13", "120.00", "Total output tax"),
+    ("14", "50.00", "Capital goods"), ("15", "30.00", "Other goods"),
+    ("19", "80.00", "Total input tax"), ("20", "40.00", "VAT payable"), ("38", "40.00", "Total payable"))
+
+NIL_OUTPUT = _boxes(
+    ("1", "0.00", "Standard rate supplies"), ("2", "350 000.00", "Zero rated supplies"),
+    ("2A", "1 250 000.00", "Exported goods"), ("3", "96 000.00", "Exempt supplies"),
+    ("4", "0.00", "Output tax"), ("13", "0.00", "Total output tax"),
+    ("14", "0.00", "Capital goods"), ("15", "600.00", "Other goods"), ("17", "150.00", "Bad debts"),
+    ("19", "750.00", "Total input tax"), ("20", "-750.00", "VAT refundable"), ("38", "-750.00", "Total refundable"))
+
+BOX_38 = _boxes(
+    ("1", "690 000.00", "Standard rate supplies"), ("4", "90 000.00", "Output tax"),
+    ("13", "90 000.00", "Total output tax"), ("14", "3 816.87", "Capital goods"),
+    ("15", "5 000.00", "Other goods"), ("19", "8 816.87", "Total input tax"),
+    ("20", "81 183.13", "VAT payable"), ("38", "81 183.13", "Total payable"))
+
+DRAWN_RETURNS = {
+    "right-to-left": dict(boxes=THOUSANDS, groups="right"),
+    "r-first": dict(boxes=THOUSANDS, groups="right", r_first=True),
+    "nbsp": dict(boxes=THOUSANDS, groups="right", nbsp=True),
+    "nbsp-r-first": dict(boxes=THOUSANDS, groups="right", nbsp=True, r_first=True),
+    "glyphs": dict(boxes=THOUSANDS, groups="right", glyphs=True),
+    "large-outside": dict(boxes=LARGE_OUTSIDE, groups="right"),
+    "nil-output": dict(boxes=NIL_OUTPUT, groups="right"),
+    "box-38": dict(boxes=BOX_38, right={"38"}),
+    "two-columns": dict(boxes=THOUSANDS, groups="right", columns=True),
+    "two-columns-in-order": dict(boxes=THOUSANDS, columns=True),
+    "in-order": dict(boxes=THOUSANDS),
+    "box-2a-shown": dict(boxes=LARGE_OUTSIDE, shown={"2A": "250 000.00 1"}),
+    "box-38-shown": dict(boxes=BOX_38, shown={"38": "183.13 81"}),
+}
+
+
+def drawn_return(pdf, boxes, groups="left", r_first=False, nbsp=False, glyphs=False, columns=False, right=(), shown=None):
+    size = 11
+    pdf.setFont("Helvetica", size)
+    pdf.drawString(60, 790, "VAT201 Declaration")
+    pdf.drawString(60, 770, "Tax Period (CCYYMM) 202506")
+    pdf.drawString(60, 750, "VAT Reg No. 4123456789")
+    first = [b for b in boxes if not columns or not b[0].startswith(("14", "15", "16", "17", "18", "19", "20", "38"))]
+    second = [b for b in boxes if b not in first]
+    for column, lines in ((0, first), (1, second)):
+        y = 720
+        left = (30 + column * 275) if columns else 60
+        for box, amount, label in lines:
+            printed = (shown or {}).get(box, amount)
+            width = lambda text: pdf.stringWidth(text, "Helvetica", size)
+            end = left + 120
+            parts = printed.split(" ")
+            pieces = []  # (x, text) in reading order
+            at = end - width(printed)
+            for i, part in enumerate(parts):
+                last = i == len(parts) - 1
+                text = part + ("" if last or not nbsp else "\u00a0")
+                if glyphs:
+                    pieces += [(at + width(text[:n]), c) for n, c in enumerate(text)]
+                else:
+                    pieces.append((at, text))
+                at += width(part + ("" if last else " "))
+            if groups == "right" or box in right:
+                pieces.reverse()
+            pdf.drawString(left, y, box)
+            if r_first:
+                pdf.drawString(end + 6, y, "R")
+            for x, text in pieces:
+                pdf.drawString(x, y, text)
+            if not r_first:
+                pdf.drawString(end + 6, y, "R")
+            pdf.drawString(end + 16, y, label)
+            y -= 20
     pdf.showPage()
 
 
@@ -216,6 +328,8 @@ def main():
         label_last(pdf)
     elif kind == "label-last-r-left":
         label_last(pdf, margin=40, box_at=380, box_right=False, amount_right=540, r_at=400)
+    elif kind.startswith("drawn-") and kind[len("drawn-"):] in DRAWN_RETURNS:
+        drawn_return(pdf, **DRAWN_RETURNS[kind[len("drawn-"):]])
     elif kind == "pages":
         pages(pdf, int(sys.argv[3]))
     else:

@@ -15,6 +15,7 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 
@@ -61,7 +62,69 @@ bool same_line(const Box& current, const Box& next, TextOrder order) {
 struct Word {
   std::string text;
   Box box;
+  double size = 0;        // the font size (content order only)
+  bool upright = false;   // written left to right on a level baseline (content order only)
 };
+
+// Whether a word is a piece of a figure: nothing but digits and the marks
+// written with them (group and decimal separators, brackets, minus signs,
+// no-break spaces).
+bool figure_piece(const Word& word) {
+  if (!word.upright || word.text.empty()) return false;
+  const std::string_view text = word.text;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == '(' || c == ')' || c == '-') {
+      ++i;
+      continue;
+    }
+    bool mark = false;
+    for (std::string_view wide : {"\xC2\xA0", "\xE2\x80\xAF", "\xE2\x88\x92"}) {  // U+00A0, U+202F, U+2212
+      if (text.substr(i, wide.size()) == wide) {
+        i += wide.size();
+        mark = true;
+        break;
+      }
+    }
+    if (!mark) return false;
+  }
+  return true;
+}
+
+// A figure written into the page in pieces in another order than they stand
+// (its last digit group first, say) reads in the order of its places: each
+// run of figure pieces written one after another on one baseline is set out
+// left to right, and pieces that touch (closer than a tenth of the type size,
+// where the reader starts a new word) join into one word. The words around a
+// run, an "R" or a label, keep their places in the content.
+std::vector<Word> figures_in_place(std::vector<Word> words) {
+  std::vector<Word> out;
+  out.reserve(words.size());
+  for (std::size_t i = 0; i < words.size();) {
+    std::size_t end = i + 1;
+    if (figure_piece(words[i])) {
+      while (end < words.size() && figure_piece(words[end]) &&
+             same_line(words[end - 1].box, words[end].box, TextOrder::content)) {
+        ++end;
+      }
+    }
+    const auto first = words.begin() + static_cast<std::ptrdiff_t>(i);
+    const auto last = words.begin() + static_cast<std::ptrdiff_t>(end);
+    std::stable_sort(first, last, [](const Word& a, const Word& b) { return a.box.left < b.box.left; });
+    for (auto w = first; w != last; ++w) {
+      if (w != first && w->box.left - out.back().box.right < 0.1 * std::min(out.back().size, w->size)) {
+        Word& joined = out.back();
+        joined.text += w->text;
+        joined.box = {std::min(joined.box.left, w->box.left), std::min(joined.box.top, w->box.top),
+                      std::max(joined.box.right, w->box.right), std::max(joined.box.bottom, w->box.bottom)};
+        continue;
+      }
+      out.push_back(std::move(*w));
+    }
+    i = end;
+  }
+  return out;
+}
 
 // The page's words in reading order, as poppler's text list gives them.
 std::vector<Word> reading_words(const poppler::page& page) {
@@ -95,7 +158,7 @@ void append_utf8(std::string& out, Unicode code) {
 // The page's words in the order its content draws them: poppler's text
 // device kept in raw order, laid out exactly as the text list lays out its
 // words (72 dpi, no rotation of its own, the crop box), so both orders give
-// the same places.
+// the same places; a figure's pieces stand in the order of their places.
 std::vector<Word> content_words(PDFDoc& document, int page_number) {
   std::vector<Word> out;
   TextOutputDev device(nullptr, false, 0, true, false);
@@ -108,9 +171,11 @@ std::vector<Word> content_words(PDFDoc& document, int page_number) {
     Word w;
     for (int c = 0; c < word->getLength(); ++c) append_utf8(w.text, *word->getChar(c));
     word->getBBox(&w.box.left, &w.box.top, &w.box.right, &w.box.bottom);
+    w.size = word->getFontSize();
+    w.upright = word->getRotation() == 0;
     out.push_back(std::move(w));
   }
-  return out;
+  return figures_in_place(std::move(out));
 }
 
 PdfPage read_page(const poppler::page& page, std::vector<Word> words, TextOrder order) {

@@ -128,6 +128,50 @@ TEST(ReadPdfText, ContentOrderKeepsOneBaselineOneLineWhereverItsWordsStand) {
       << lines_of(reading->pages[0]);
 }
 
+// An amount's digit groups written into the page in another order than they
+// stand (the last group first, "R" first, groups parted by no-break spaces)
+// come out in the order of their places on the baseline, the box, "R" and the
+// label keeping theirs; a figure the page itself shows out of order stays as
+// shown.
+TEST(ReadPdfText, ContentOrderGivesAFiguresGroupsInTheOrderTheyStand) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"drawn-in-order", {"1 115 000.00 R Standard rate supplies", "13 20 000.00 R Total output tax"}},
+      {"drawn-right-to-left", {"1 115 000.00 R Standard rate supplies", "4A 3 000.00 R Output tax on capital goods"}},
+      {"drawn-r-first", {"1 R 115 000.00 Standard rate supplies", "38 R 6 000.00 Total payable"}},
+      {"drawn-nbsp", {"1 115 000.00 R Standard rate supplies", "19 14 000.00 R Total input tax"}},
+      {"drawn-nbsp-r-first", {"1 R 115 000.00 Standard rate supplies"}},
+      {"drawn-glyphs", {"1 115 000.00 R Standard rate supplies", "12 2 000.00 R Imported services"}},
+      {"drawn-large-outside", {"2A 1 250 000.00 R Exported goods", "3 2 400 000.00 R Exempt supplies", "1 920.00 R Standard rate supplies"}},
+      {"drawn-nil-output", {"2A 1 250 000.00 R Exported goods", "4 0.00 R Output tax", "20 -750.00 R VAT refundable"}},
+      {"drawn-box-38", {"20 81 183.13 R VAT payable", "38 81 183.13 R Total payable"}},
+      {"drawn-two-columns", {"1 115 000.00 R Standard rate supplies", "14 6 000.00 R Capital goods"}},
+      {"drawn-box-38-shown", {"38 183.13 81 R Total payable"}},
+  };
+  for (const auto& [kind, lines] : cases) {
+    SCOPED_TRACE(kind);
+    auto content = read_pdf_text(drawn(kind), TextOrder::content);
+    ASSERT_TRUE(content) << content.error();
+    ASSERT_EQ(content->pages.size(), 1u);
+    const std::string read = lines_of(content->pages[0]);
+    for (const std::string& line : lines) EXPECT_NE(read.find("\n" + line + "\n"), std::string::npos) << line << "\n" << read;
+  }
+  // Written last group first, group by group or glyph by glyph, a return
+  // reads word for word, place for place, as the one written in reading order.
+  auto in_order = read_pdf_text(drawn("drawn-in-order"), TextOrder::content);
+  ASSERT_TRUE(in_order) << in_order.error();
+  auto words = [](const PdfPage& page) {
+    std::vector<std::tuple<std::string, long, long, bool>> out;
+    for (const PdfTextItem& i : page.items) out.emplace_back(i.text, std::lround(i.x * 10), std::lround(i.y * 10), i.ends_line);
+    return out;
+  };
+  for (const std::string kind : {"drawn-right-to-left", "drawn-nbsp", "drawn-glyphs"}) {
+    SCOPED_TRACE(kind);
+    auto other = read_pdf_text(drawn(kind), TextOrder::content);
+    ASSERT_TRUE(other) << other.error();
+    EXPECT_EQ(words(other->pages[0]), words(in_order->pages[0]));
+  }
+}
+
 TEST(ReadPdfText, ContentOrderRefusesWhatReadingOrderRefuses) {
   const std::vector<std::uint8_t> whole = drawn("two-lines");
   auto locked = read_pdf_text(drawn("encrypted"), TextOrder::content);

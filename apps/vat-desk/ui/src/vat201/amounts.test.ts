@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatCents, formatMoney, parseAmountCents, parseAmountText, parsePrintedAmount, roundToCents } from './amounts';
+import { formatCents, formatMoney, parseAmountCents, parseAmountText, parsePrintedAmount, readsAsOneAmount, roundToCents } from './amounts';
 import { boxCaption, boxField, boxLabel, boxValue, boxValueStatus, emptyVat201Values, measureCaption, vat201Boxes, vat201Sections } from './boxes';
 
 describe('typed amounts', () => {
@@ -65,6 +65,43 @@ describe('printed amounts', () => {
     ['R', null],
   ])('%j is %s', (printed, value) => {
     expect(parsePrintedAmount(printed)).toBe(value);
+  });
+});
+
+describe('printed amounts read as one amount in order', () => {
+  // Text the printed-amount reading takes (so "000.00 115" would read 115)
+  // is one amount only with its digit groups in their order.
+  it.each<[string, boolean]>([
+    ['1 250 000.00', true],
+    ['115 000.00', true],
+    ['115\u00a0000.00', true],
+    ['1,250,000.00', true],
+    ['1.234,56', true],
+    ['1 234,56 R', true],
+    ['R 81 183.13', true],
+    ['(150.00)', true],
+    ['-750.00', true],
+    ['\u2212 750.00', true],
+    ['1234.56', true],
+    ['12,5', true],
+    ['0.00', true],
+    ['0', true],
+    ['1 500', true],
+    ['000.00 115', false],
+    ['000.00 250 1', false],
+    ['183.13 81', false],
+    ['250 000.00 1', false],
+    ['000.00', false],
+    ['0 500.00', false],
+    ['1 25 000.00', false],
+    ['1 2500.00', false],
+    ['1.234.56', false],
+    ['1,234,56', false],
+    ['1 234,567.00', false],
+    ['1.2345', false],
+    ['', false],
+  ])('%j: %s', (printed, one) => {
+    expect(readsAsOneAmount(printed)).toBe(one);
   });
 });
 

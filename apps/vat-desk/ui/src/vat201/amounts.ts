@@ -85,6 +85,25 @@ export function parsePrintedAmount(printed: string): number | null {
   return negative && value !== 0 ? -value : value;
 }
 
+// One amount as it stands: a first group of one to three digits and then
+// groups of three parted by one kind of mark (a space, a comma or a point),
+// or the digits ungrouped; then, parted by a comma or a point that is not the
+// group mark, one or two decimals. No part but a lone 0 starts with 0.
+const oneAmount = /^(?:[1-9]\d{0,2}(?:([ ,.])\d{3})(?:\1\d{3})*|[1-9]\d*|0)(?:([.,])\d{1,2})?$/;
+
+/**
+ * Whether a box's printed text is one amount in the order its digits stand
+ * ("1 250 000.00", "(150.00)", "1.234,56"), not groups out of their order
+ * ("000.00 250 1") that the printed-amount reading would still run together.
+ */
+export function readsAsOneAmount(printed: string): boolean {
+  let text = printed.replace(minusSigns, '-').replace(/[\u00a0\u202f]/g, ' ').replace(/(?<![A-Za-z0-9_])[Rr](?![A-Za-z0-9_])/g, '').trim();
+  if (text.startsWith('(') && text.endsWith(')')) text = text.slice(1, -1).trim();
+  if (text.startsWith('-')) text = text.slice(1).trim();
+  const m = oneAmount.exec(text.replace(/\s+/g, ' '));
+  return m !== null && (m[2] === undefined || m[1] === undefined || m[1] === ' ' || m[1] !== m[2]);
+}
+
 function shown(magnitudeText: string, negative: boolean, prefix: string): string {
   const grouped = groupedDecimalText(magnitudeText, { separator: ',' });
   const sign = negative && !/^[0.,]*$/.test(grouped) ? '-' : '';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { returnBoxLines } from './returnFixture.test-support';
-import { extractVat201Text, parseVat201Text, unreadablePdfMessage, type PdfTextLayer } from './reading';
+import { extractVat201Text, notOneAmountWarning, parseVat201Text, unreadablePdfMessage, type PdfTextLayer } from './reading';
 
 // A return as its text layer reads, every required field present.
 const complete = [
@@ -137,6 +137,32 @@ describe('reading a VAT201 text', () => {
     expect(reading.confidence).toBe('low');
     expect(reading.warnings.some((w) => /do not add up as read|is not the VAT in Box 1/.test(w))).toBe(true);
     expect(parseVat201Text(text(complete)).confidence).toBe('high');
+  });
+
+  // A box whose text is not one amount in the order its digits stand was not
+  // read as printed, though every sum holds: the boxes outside the sums and
+  // a nil return's boxes too. Low, naming the box and its text.
+  it.each<[string, (lines: string[]) => string[], string, string]>([
+    ['Box 2A outside the sums', (l) => [...l, '2A 000.00 250 1 R Exported goods'], '2A', '000.00 250 1'],
+    ['Box 38 after the sums', (l) => l.map((x) => x.replace(/^38 1 000\.00 R/, '38 000.00 1 R')), '38', '000.00 1'],
+    ['Box 3 in-line', (l) => [...l, 'Exempt 000.00 96 3 R supplies'], '3', '000.00 96'],
+    [
+      'a nil return\u2019s Box 2',
+      (l) => [...l.map((x) => x.replace(/^(1|4|13) [\d ]+\.00 R/, '$1 0.00 R').replace(/^(20|38) 1 000\.00 R/, '$1 -500.00 R')), '2 000.00 350 R Zero rated'],
+      '2',
+      '000.00 350',
+    ],
+  ])('grades a return whose %s does not read as one amount low', (_name, misdraw, code, printed) => {
+    const reading = parseVat201Text(text(misdraw([...complete])));
+    expect(reading.warnings).toEqual([notOneAmountWarning(code, printed)]);
+    expect(reading.confidence).toBe('low');
+  });
+
+  it('keeps a box read as one amount, and a repeat of it in another form, high', () => {
+    const reading = parseVat201Text(text([...complete, 'Total 1,000.00 38 R payable', '2A 1 250 000.00 R Exported goods']));
+    expect(reading.warnings).toEqual([]);
+    expect(reading.confidence).toBe('high');
+    expect(reading.values.zeroRateExportsBox2A).toBe(1250000);
   });
 
   it('grades a missing diesel box medium and a missing Box 38 low', () => {

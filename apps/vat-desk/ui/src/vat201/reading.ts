@@ -1,9 +1,10 @@
 // Reading a VAT201 return: the text layer of the PDF SARS eFiling produces,
 // then the tax period, the VAT number, the declaration's details and the box
 // amounts found in that text, with warnings and a confidence grade. Nothing
-// is guessed: a box that was not found stays null, never 0.
+// is guessed: a box that was not found stays null, never 0, and a box whose
+// text is not one amount in the order its digits stand keeps the return low.
 
-import { amountsAgree, parsePrintedAmount } from './amounts';
+import { amountsAgree, parsePrintedAmount, readsAsOneAmount } from './amounts';
 import { boxDefinition, emptyVat201Values, type Vat201BoxField, type Vat201Values } from './boxes';
 import { checkBoxRelationships, vatRate } from './relationships';
 
@@ -153,13 +154,33 @@ const inLineSearches: readonly RegExp[] = [
 ];
 const runTogether = new RegExp(`${startRule}(-?\\d+)\\.(\\d{2})(\\d+[A-Z]?)\\s*R(?=[A-Za-z]|\\s|$)`, 'g');
 
+/**
+ * The warning of a box whose printed text, as read, is not one amount in
+ * the order its digits stand: its digit groups were joined out of their
+ * order, so the figure was not read as printed whatever the sums say.
+ */
+export function notOneAmountWarning(code: string, printed: string): string {
+  return `Box ${code} as read ("${printed}") is not one amount in the order its digits stand, so it was not read as printed. Check it against the PDF before importing.`;
+}
+
+const notOneAmountPattern = /^Box (\d+A?) as read \(".*"\) is not one amount in the order its digits stand, so it was not read as printed\./;
+
+/** The box a warning says was not read as one amount, else null. */
+export function notOneAmountBox(warning: string): string | null {
+  return notOneAmountPattern.exec(warning)?.[1] ?? null;
+}
+
 class BoxStore {
+  /** Whether a box was stored from text that is not one amount in order. */
+  notOneAmount = false;
+
   constructor(
     readonly values: Vat201Values,
     private readonly warnings: Warnings,
   ) {}
 
-  store(boxCode: string, value: number | null): void {
+  /** Stores the amount `printed` reads as, when it reads as one; `printed` null for an amount made from a run-together figure. */
+  store(boxCode: string, printed: string | null, value: number | null = printed === null ? null : parsePrintedAmount(printed)): void {
     if (value === null) return;
     const box = boxDefinition(boxCode);
     if (!box) return;
@@ -167,6 +188,10 @@ class BoxStore {
     const held = this.values[field];
     if (held === null) {
       this.values[field] = value;
+      if (printed !== null && !readsAsOneAmount(printed)) {
+        this.notOneAmount = true;
+        this.warnings.addOnce(notOneAmountWarning(box.code, collapsed(printed.replace(/[\u00a0\u202f]/g, ' '))));
+      }
       return;
     }
     if (!amountsAgree(held, value)) {
@@ -185,25 +210,25 @@ function readBoxLines(text: string, boxes: BoxStore): void {
       const m = shape.pattern.exec(line);
       if (!m) continue;
       const [boxCode, token] = shape.codeFirst ? [m[1]!, m[2]!] : [m[2]!, m[1]!];
-      boxes.store(boxCode, parsePrintedAmount(token));
+      boxes.store(boxCode, token);
       done = true;
       break;
     }
     if (done) continue;
     const litres = litreLine.exec(line);
-    if (litres) boxes.store(litres[2]!, parsePrintedAmount(litres[1]!));
+    if (litres) boxes.store(litres[2]!, litres[1]!);
     kept.push(line);
   }
   for (const line of kept) {
     // Both searches capture the amount first and the box code second.
     for (const search of inLineSearches) {
-      for (const m of line.matchAll(search)) boxes.store(m[2]!, parsePrintedAmount(m[1]!));
+      for (const m of line.matchAll(search)) boxes.store(m[2]!, m[1]!);
     }
   }
   for (const m of text.matchAll(runTogether)) {
     const sign = m[1]!.startsWith('-') ? -1 : 1;
     const value = Number(`${m[1]!.replace('-', '')}.${m[2]}`);
-    boxes.store(m[3]!, value === 0 ? 0 : sign * value);
+    boxes.store(m[3]!, null, value === 0 ? 0 : sign * value);
   }
 }
 
@@ -228,6 +253,10 @@ function unreadable(): Vat201Reading {
   return { values: emptyVat201Values(), warnings: [unreadablePdfMessage], readable: false, confidence: 'low' };
 }
 
+/** The warning of a Box 4 that is neither 15/115 nor 15% of Box 1 as read. */
+export const box4ShareWarning =
+  'Box 4 as read is not the VAT in Box 1 as read (15/115 of it), so one of the two was not read as printed. Check them against the PDF before importing.';
+
 /**
  * What the return's own arithmetic says against the values read: each box
  * total that differs from its boxes, and a Box 4 that is neither 15/115 of
@@ -245,7 +274,7 @@ export function boxArithmeticWarnings(values: Vat201Values): string[] {
     const inclusive = Math.round(((box1 * vatRate) / (1 + vatRate)) * 100) / 100;
     const exclusive = Math.round(box1 * vatRate * 100) / 100;
     if (!amountsAgree(box4, inclusive) && !amountsAgree(box4, exclusive)) {
-      out.push('Box 4 as read is not the VAT in Box 1 as read (15/115 of it), so one of the two was not read as printed. Check them against the PDF before importing.');
+      out.push(box4ShareWarning);
     }
   }
   return out;
@@ -278,7 +307,8 @@ function read(extracted: string): Vat201Reading {
   values.declarationDate = readDeclarationDate(text);
   values.paymentReference = readPaymentReference(text);
 
-  readBoxLines(text.replace(/[\u2212\ufe63\uff0d]/g, '-'), new BoxStore(values, warnings));
+  const boxes = new BoxStore(values, warnings);
+  readBoxLines(text.replace(/[\u2212\ufe63\uff0d]/g, '-'), boxes);
 
   if (/DIESEL REFUND/i.test(text)) {
     const blank = dieselBoxes.filter((c) => values[boxDefinition(c)!.field] === null);
@@ -297,10 +327,14 @@ function read(extracted: string): Vat201Reading {
       warnings.add(`Could not parse ${name} from VAT201.`);
     }
   }
-  // A return whose own boxes do not add up was not read as printed (a
-  // figure drawn in another order, a digit group lost): never high.
+  // A box whose text is not one amount in the order its digits stand was
+  // not read as printed, whichever box it is: never high. A return whose own
+  // boxes do not add up was not read as printed either (a digit group lost,
+  // one misread that the form of its text does not show): the sums are the
+  // second check.
   const arithmeticBreaks = boxArithmeticWarnings(values);
   for (const warning of arithmeticBreaks) warnings.add(warning);
-  const confidence: Confidence = missing || arithmeticBreaks.length > 0 ? 'low' : warnings.list.length > 0 ? 'medium' : 'high';
+  const misread = boxes.notOneAmount || arithmeticBreaks.length > 0;
+  const confidence: Confidence = missing || misread ? 'low' : warnings.list.length > 0 ? 'medium' : 'high';
   return { values, warnings: warnings.list, readable: true, confidence };
 }

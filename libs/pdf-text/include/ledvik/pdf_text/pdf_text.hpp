@@ -5,7 +5,11 @@
 //   content  as the page's content draws them, whatever their places (a line
 //            drawn box, amount, "R" and then its label at the left margin
 //            stays "13 1 500.00 R Total output tax"), a line being the words
-//            drawn one after another on one baseline.
+//            drawn one after another on one baseline; only a figure's pieces
+//            (its digit groups, or its glyphs one by one, drawn one after
+//            another on the baseline in any order) stand left to right in the
+//            order of their places, so "1 500.00" written "500.00" first and
+//            "1" second reads "1 500.00".
 //
 //   LEDVIK_TRY(PdfText text, ledvik::pdf_text::read_pdf_text(bytes));
 //   for (const PdfPage& page : text.pages) ...

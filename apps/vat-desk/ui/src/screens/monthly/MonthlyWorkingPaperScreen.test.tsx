@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { reconcilePeriod } from '../../reconciliation/period';
 import { emptyVat201Values } from '../../vat201/boxes';
-import { recordVat201Source } from '../../period_import/periodImport';
+import { acceptReviewItem, recordVat201Override, recordVat201Source, vat201ReviewItems } from '../../period_import/periodImport';
+import { box4ShareWarning, notOneAmountWarning } from '../../vat201/reading';
 import { createClient, createPeriod, emptyBooks, type VatPeriod } from '../../document/document';
 import { MonthlyWorkingPaperScreen } from './MonthlyWorkingPaperScreen';
 
@@ -49,5 +50,44 @@ describe('the monthly working paper', () => {
     expect(html).not.toContain('payments basis');
     expect(html).toContain('Accept this difference');
     expect(html).toContain('Source VAT201: mar.pdf');
+  });
+
+  // A return whose sums hold but whose Box 2A was not read as one amount is
+  // not called consistent until that box is corrected or the item accepted.
+  describe('calling a return internally consistent', () => {
+    const misread = notOneAmountWarning('2A', '000.00 250 1');
+    const imported = (warnings: string[]) =>
+      recordVat201Source(
+        createPeriod('202506', 'monthly'),
+        {
+          ...emptyVat201Values(),
+          vatNumber: '4123456789',
+          taxPeriod: '202506',
+          standardRateSuppliesBox1: 920,
+          zeroRateExportsBox2A: 2501,
+          standardRateOutputTaxBox4: 120,
+          totalOutputTaxBox13: 120,
+          otherGoodsInputBox15: 80,
+          totalInputTaxBox19: 80,
+          vatPayableRefundableBox20: 40,
+        },
+        { sourceFileName: 'jun.pdf', warnings, importedAt: '2025-07-10T08:00:00.000Z', parserConfidence: warnings.length > 0 ? 'low' : 'high' },
+      );
+    const consistent = 'This return is internally consistent.';
+    const notice = 'The boxes that were read add up, but not every box was read as printed, so this return is not yet shown as internally consistent.';
+    const accepted = (p: VatPeriod) => acceptReviewItem(p, vat201ReviewItems(p)[0]!, { acceptedAt: '2025-07-11T08:00:00.000Z', acceptedBy: 'Local user' });
+    it.each<[string, VatPeriod, boolean]>([
+      ['read as printed', imported([]), true],
+      ['with Box 2A not one amount', imported([misread]), false],
+      ['with Box 4 not the VAT in Box 1', imported([box4ShareWarning]), false],
+      ['with Box 2A corrected', recordVat201Override(imported([misread]), 'zeroRateExportsBox2A', 1250000, 'Agreed to the PDF.', 'Local user'), true],
+      ['with Box 4 corrected', recordVat201Override(imported([box4ShareWarning]), 'standardRateOutputTaxBox4', 120, 'Agreed to the PDF.', 'Local user'), true],
+      ['with another box corrected', recordVat201Override(imported([misread]), 'zeroRateExcludingExportsBox2', 5, 'Agreed to the PDF.', 'Local user'), false],
+      ['with the item accepted', accepted(imported([misread])), true],
+    ])('%s', (_name, period, called) => {
+      const shown = sectionA(page(period));
+      expect(shown.includes(consistent)).toBe(called);
+      expect(shown.includes(notice)).toBe(!called);
+    });
   });
 });

@@ -37,6 +37,8 @@ import {
   itemAmountEdit,
   itemEffectLine,
   itemScreenMessages,
+  misreadNotice,
+  openMisreadWarnings,
   openNotes,
   periodDateRange,
   recordBox,
@@ -134,6 +136,7 @@ export function MonthlyWorkingPaperScreen({ client, period, computed, saveMessag
   const derived = deriveBooksVat(period.books);
   const incomeAccepted = period.reviewAcceptances.some((a) => a.itemId === 'income-test');
   const relationships = checkBoxRelationships(period.vat201);
+  const misread = openMisreadWarnings(period, reviewItems);
 
   const header = [message, saveMessage].filter((t) => t !== '').join(' · ');
   const goTo = (letter: string) => document.getElementById(`monthly-section-${letter}`)?.scrollIntoView({ behavior: 'smooth' });
@@ -178,7 +181,14 @@ export function MonthlyWorkingPaperScreen({ client, period, computed, saveMessag
         ) : (
           <div className="vat-columns">
             <div className="vat-return-panel">
-              {relationships.relationships.some((r) => r.status !== 'indeterminate') && !relationships.relationships.some((r) => r.status === 'breaks') ? (
+              {misread.length > 0 ? (
+                <div className="vat-consistency breaks">
+                  <p>{misreadNotice}</p>
+                  {misread.map((warning) => (
+                    <p key={warning}>{warning}</p>
+                  ))}
+                </div>
+              ) : relationships.relationships.some((r) => r.status !== 'indeterminate') && !relationships.relationships.some((r) => r.status === 'breaks') ? (
                 <div className="vat-consistency">
                   <p>This return is internally consistent.</p>
                   <p>The boxes that were read add up to the totals the return states.</p>

@@ -1,5 +1,6 @@
 // The monthly working paper's rules apart from drawing: the period's date
-// range as the books section writes it, what an edit of a box, a books line
+// range as the books section writes it, whether the return may be called
+// internally consistent, what an edit of a box, a books line
 // or a control figure does, the classified adjustment form, a reconciling
 // item's acceptance and effect line, the review cards of the engine's
 // warnings, and the completion checklist. Every figure is the period
@@ -16,10 +17,39 @@ import {
 import { shownMoney } from '../../workspace/shellRules';
 import { parseAmountText } from '../../vat201/amounts';
 import { boxDefinition, boxValue, type Vat201BoxField } from '../../vat201/boxes';
-import { openGatingItems, recordVat201Override, vat201ReviewItems, type ReviewItem } from '../../period_import/periodImport';
+import { openGatingItems, recordVat201Override, resolvingOverride, vat201ReviewItems, type ReviewItem } from '../../period_import/periodImport';
+import { box4ShareWarning, notOneAmountBox } from '../../vat201/reading';
 import { localUser, nowStamp, type BooksAdjustment, type BooksFigureField, type PeriodReconcilingItem, type VatPeriod } from '../../document/document';
 import { monthName } from '../../periods/periods';
 import { failureText } from '@ledvik/ui-shared/failure';
+
+// ---- Consistency -------------------------------------------------------------------------------
+
+/** The boxes a reader's warning says were not read as printed, else null. */
+function misreadBoxes(warning: string): string[] | null {
+  const box = notOneAmountBox(warning);
+  if (box !== null) return [box];
+  return warning === box4ShareWarning ? ['1', '4'] : null;
+}
+
+/**
+ * The active import's warnings that a box was not read as printed (its text
+ * not one amount in order, or Box 4 not the VAT in Box 1) which neither a
+ * correction of such a box against the active source nor an acceptance has
+ * settled. While any is open the paper does not call the return internally
+ * consistent: its sums may hold on figures that are not the return's.
+ */
+export function openMisreadWarnings(period: VatPeriod, items: readonly ReviewItem[] = vat201ReviewItems(period)): string[] {
+  return items
+    .filter((item) => {
+      const boxes = misreadBoxes(item.warning);
+      if (boxes === null || item.accepted) return false;
+      return !boxes.some((code) => resolvingOverride(period, item.sourceId, boxDefinition(code)!.field) !== null);
+    })
+    .map((item) => item.warning);
+}
+
+export const misreadNotice = 'The boxes that were read add up, but not every box was read as printed, so this return is not yet shown as internally consistent.';
 
 // ---- Date range ---------------------------------------------------------------------------------
 
