@@ -3,9 +3,9 @@ import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { readZipDirectory } from '../zip/packageCheck';
 import { brandMarkPng128 } from './brandMark';
-import { dropOneCellEditAs, finishWorkbookPackage } from './finishing';
+import { dropOneCellEditAs, finishWorkbookPackage, writeFinishedWorkbook } from './finishing';
 
-async function workbookWithImages(): Promise<Uint8Array> {
+function bookWithImages(): ExcelJS.Workbook {
   const book = new ExcelJS.Workbook();
   const image = book.addImage({ base64: brandMarkPng128, extension: 'png' });
   for (const name of ['One', 'Two']) {
@@ -14,7 +14,11 @@ async function workbookWithImages(): Promise<Uint8Array> {
     sheet.addImage(image, { tl: { col: 0.12, row: 0.18 }, ext: { width: 54, height: 54 } } as never);
     sheet.addImage(image, { tl: { col: 3, row: 3 }, br: { col: 5, row: 6 }, editAs: 'absolute' } as never);
   }
-  return new Uint8Array(await book.xlsx.writeBuffer());
+  return book;
+}
+
+async function workbookWithImages(): Promise<Uint8Array> {
+  return new Uint8Array(await bookWithImages().xlsx.writeBuffer());
 }
 
 const text = (bytes: Uint8Array) => new TextDecoder().decode(bytes);
@@ -46,6 +50,21 @@ describe('finishing a workbook package', () => {
     const book = new ExcelJS.Workbook();
     await book.xlsx.load(finished as unknown as ArrayBuffer);
     expect(book.getWorksheet('Two')!.getCell('B2').value).toBe('Two = 1 & <2>');
+  });
+
+  it('writes a workbook once: the parts exceljs stores are the parts finished from its deflated package, each deflated once', async () => {
+    const written = await writeFinishedWorkbook(bookWithImages());
+    const fromDeflated = finishWorkbookPackage(await workbookWithImages());
+    const parts = unzipSync(written);
+    const expected = unzipSync(fromDeflated);
+    expect(Object.keys(parts)).toEqual(Object.keys(expected));
+    for (const name of Object.keys(expected)) {
+      // Core properties carry the time of writing; every other part is the same.
+      if (name !== 'docProps/core.xml') expect(parts[name], name).toEqual(expected[name]);
+    }
+    for (const entry of readZipDirectory(written)) {
+      if (!entry.name.endsWith('/')) expect(entry.method, entry.name).toBe(8);
+    }
   });
 
   it('puts a part handed to it in place of the one written, and only that part', async () => {

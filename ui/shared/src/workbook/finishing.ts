@@ -6,12 +6,16 @@
 // caller hands a part of its own in place of exceljs's (for example a core
 // properties part without the dates exceljs always writes).
 //
-//   const bytes = finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+//   const bytes = await writeFinishedWorkbook(book);
+//
+// exceljs is asked to store its parts uncompressed, so the package is
+// deflated once, here, and its parts are never inflated to be deflated again.
 //
 // Given an entry time, every entry carries that time (for example the time
 // a report was generated, so the same facts give the same bytes) and DOS
 // attributes; otherwise each entry is stamped with the time of packing.
 
+import type { Workbook } from 'exceljs';
 import { unzipSync, zipSync, type Zippable } from 'fflate';
 
 const drawingPart = /^xl\/drawings\/[^/]+\.xml$/;
@@ -67,4 +71,18 @@ export function finishWorkbookPackage(
     stamped[name] = [data as Uint8Array, { mtime: entryTime, os: DOS_PLATFORM, attrs: 0 }];
   }
   return zipSync(stamped, { level: 6 });
+}
+
+/**
+ * The workbook as exceljs writes it, its parts stored, then finished as
+ * `finishWorkbookPackage` finishes a package: the one write of every
+ * workbook the suite makes with exceljs.
+ */
+export async function writeFinishedWorkbook(
+  book: Workbook,
+  replaced: Readonly<Record<string, string>> = {},
+  options: FinishingOptions = {},
+): Promise<Uint8Array> {
+  const written = await book.xlsx.writeBuffer({ zip: { compression: 'STORE' } });
+  return finishWorkbookPackage(new Uint8Array(written), replaced, options);
 }

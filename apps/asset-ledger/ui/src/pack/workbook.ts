@@ -9,7 +9,7 @@
 import ExcelJS, { type Worksheet } from 'exceljs';
 import { brandMarkPng } from '@ledvik/ui-shared/workbook/brand-mark';
 import { writeCoverTitleBand } from '@ledvik/ui-shared/workbook/cover';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { shareCellStyles } from '@ledvik/ui-shared/workbook';
 import type { AuditPack, CalculationRow, ClassSection } from './model';
 import {
@@ -837,5 +837,5 @@ export function buildAuditPackWorkbook(pack: AuditPack): ExcelJS.Workbook {
 export async function auditPackBytes(pack: AuditPack): Promise<Uint8Array> {
   const book = buildAuditPackWorkbook(pack);
   shareCellStyles(book);
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  return writeFinishedWorkbook(book);
 }

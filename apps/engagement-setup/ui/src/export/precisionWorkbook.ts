@@ -6,7 +6,7 @@
 
 import ExcelJS from 'exceljs';
 import { evaluateMapping, proposeExactMapping, type MappingSource } from '@ledvik/ui-shared/opening-balance';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import type { SetupPaper } from '../records';
 import { retainedZeroExportRows, sourceDisplayControl, type ExportSource } from './exportModel';
 import { textCell } from './workbookBlocks';
@@ -70,5 +70,5 @@ export async function buildPrecisionComparisonWorkbook(paper: SetupPaper): Promi
     for (const row of exact.unmatchedClient) plainRow(sheet, [row.accountCode ?? '', 'Not matched', row.amount ?? '', 'Review required']);
     plainRow(sheet, ['All accepted source rows', exact.priorControl, exact.clientControl, exact.differenceControl]);
   }
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  return writeFinishedWorkbook(book);
 }

@@ -8,7 +8,7 @@ import {
   type LoanStore,
 } from '@ledvik/ui-shared/loan-model';
 import { buildLoanConfirmationPdf } from '@ledvik/ui-shared/loan-model/confirmation-pdf';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import type { Deliver, SaveExportResult } from './delivery';
 import { confirmationWorkbook } from './confirmationWorkbook';
 import { xlsxContentType } from './excelCells';
@@ -27,7 +27,7 @@ export interface ReportDelivery {
 
 /** The workbook as xlsx bytes, finished for Excel. */
 export async function workbookBytes(book: Workbook): Promise<Uint8Array> {
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  return writeFinishedWorkbook(book);
 }
 
 const cancelled: SaveExportResult = { kind: 'cancelled' };

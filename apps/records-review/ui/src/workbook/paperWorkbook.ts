@@ -6,7 +6,7 @@
 import type ExcelJS from 'exceljs';
 import type { Worksheet } from 'exceljs';
 import { exactCents, fitRowHeights, moneyFormat, safeText, setUpSheet, styleBodyRow, styleHeaderRow } from '@ledvik/ui-shared/workbook';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import type { Engagement, Paper } from '../records';
 import { tickList } from '../stages/journals';
 import { managementReportPoint, systemNarrative } from '../stages/narrative';
@@ -288,5 +288,5 @@ export async function buildPaperWorkbook(engagement: Engagement, paper: Paper): 
   archive.finish();
 
   // Stored, not deflated: the finishing step deflates every part itself.
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer({ zip: { compression: 'STORE' } })));
+  return writeFinishedWorkbook(book);
 }

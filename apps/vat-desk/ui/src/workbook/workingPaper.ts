@@ -8,7 +8,7 @@
 //   const bytes = await buildVatWorkingPaper(client);
 
 import type ExcelJS from 'exceljs';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { evaluateAnnualReconciliation, type AnnualEvaluation } from '../reconciliation/annual';
 import { isMaterial, reconcilePeriod, summariseYear, type PeriodReconciliation, type YearSummary } from '../reconciliation/period';
 import { roundToCents } from '../vat201/amounts';
@@ -326,5 +326,5 @@ export async function buildVatWorkingPaper(client: VatClient, now: Date = new Da
   const summary = summariseYear(client.periods, client.vatNumber);
   const ctx: PaperContext = { book, client, summary, evaluation: evaluateAnnualReconciliation(client), now };
   for (const build of sheetBuilders) build(ctx);
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  return writeFinishedWorkbook(book);
 }

@@ -8,7 +8,7 @@
 
 import type { Workbook } from 'exceljs';
 import { addCoverSheet, type CoverRow } from '@ledvik/ui-shared/workbook/cover';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { displayDate, todayDisplayDate } from '@ledvik/ui-shared/display';
 import { addListSheet, setCoverPage, type ListSheet, type PageHeading } from '../shared/workbook/listSheet';
 import { complianceLabels, type ChecklistView, type ViewFinding, type ViewItem } from './checklistView';
@@ -187,7 +187,7 @@ async function build(
   });
   setCoverPage(cover, heading);
   for (const sheet of sheets) addListSheet(book, sheet, heading);
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  return writeFinishedWorkbook(book);
 }
 
 /** The full working paper. */

@@ -4,7 +4,7 @@
 //   const bytes = await build_trace_workbook(opening, rows, preparer, client, yearEnd);
 
 import { addCoverSheet } from '@ledvik/ui-shared/workbook/cover';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { exactAmount, safeText } from '@ledvik/ui-shared/workbook';
 import { addListSheet, setCoverPage } from '../shared/workbook/listSheet';
 import { displayDate, todayDisplay } from './displayForms';
@@ -97,5 +97,5 @@ export async function build_trace_workbook(
     { name: traceSheetName, headers, widths, wrap: wrapped, rows: rows.map((entry) => rowValues(entry, yearEnd)), numberFormat },
     heading,
   );
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  return writeFinishedWorkbook(book);
 }

@@ -6,7 +6,7 @@
 import type { Cell, Workbook, Worksheet } from 'exceljs';
 
 import { checkZipPackage } from '@ledvik/ui-shared/zip';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { exactAmount, moneyFormat, safeText, setUpSheet } from '@ledvik/ui-shared/workbook';
 
 import { AssetImportRefusal, assetColumns, assetLists, formulaCellText, importTexts, type AnyAsset, type AssetListName } from './ppe';
@@ -80,7 +80,7 @@ export async function assetTemplateBytes(): Promise<Uint8Array> {
   const readMe = book.addWorksheet('Read me');
   readMe.getColumn(1).width = 110;
   for (const line of templateReadMe) readMe.addRow([line]);
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  return writeFinishedWorkbook(book);
 }
 
 // ---- One list's export --------------------------------------------------------------
@@ -200,5 +200,5 @@ export async function assetListBytes(list: AssetListName, assets: readonly AnyAs
       rowNumber += 1;
     });
   }
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  return writeFinishedWorkbook(book);
 }

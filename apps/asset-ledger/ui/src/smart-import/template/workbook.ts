@@ -425,7 +425,8 @@ export function mendDefinedNames(xml: string): string {
 
 /** The written package: exceljs's bytes finished by the suite's step, with the parts it writes differently mended. */
 export async function cleanTemplateBytes(book: ExcelJS.Workbook): Promise<Uint8Array> {
-  const bytes = new Uint8Array(await book.xlsx.writeBuffer());
+  // Stored, not deflated: the finishing step deflates every part once.
+  const bytes = new Uint8Array(await book.xlsx.writeBuffer({ zip: { compression: 'STORE' } }));
   const parts = unzipSync(bytes);
   const replaced: Record<string, string> = {};
   const decode = (data: Uint8Array) => new TextDecoder().decode(data);

@@ -5,7 +5,7 @@
 import { statusText } from '../../rules/status/badges';
 import type ExcelJS from 'exceljs';
 import { bytesArguments } from '@ledvik/ui-shared/bytes';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import type { DieselDocument, StoredRecord } from '../../document/claimDocument';
 import { cleanWorkbookCells, dateValue } from './workbookLayout';
 import { failureText } from '@ledvik/ui-shared/failure';
@@ -52,8 +52,7 @@ export function documentWorkbookFilename({ businessName, period, mode }: Workboo
 /** The written book as its file: cells cleaned, re-packed with every entry at the generation time. */
 export async function packDocumentWorkbook(book: ExcelJS.Workbook, generatedAt: string): Promise<Uint8Array> {
   cleanWorkbookCells(book);
-  const written = new Uint8Array(await book.xlsx.writeBuffer());
-  return finishWorkbookPackage(written, {}, { entryTime: dateValue(generatedAt) ?? new Date(0) });
+  return writeFinishedWorkbook(book, {}, { entryTime: dateValue(generatedAt) ?? new Date(0) });
 }
 
 /** How the page reaches the native command (the shell hands it over): named arguments, one of them perhaps raw bytes. */

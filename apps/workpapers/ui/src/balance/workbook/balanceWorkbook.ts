@@ -8,7 +8,7 @@
 import type { Cell, Workbook, Worksheet } from 'exceljs';
 
 import { addCoverSheet, type CoverSection } from '@ledvik/ui-shared/workbook/cover';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { exactAmount, fitRowHeights, palette, safeText, styleBodyRow, styleHeaderRow, styleTotalRow } from '@ledvik/ui-shared/workbook';
 
 import { AmountRegister, writeAmountCell, type AmountUnit } from '../../paper/amountCells';
@@ -967,6 +967,6 @@ export async function buildBalanceWorkbook(paper: BalancePaper, ledger: LedgerRe
   exactAmountsSheet(book, ctx);
   recordSheet(book, ctx, pieces);
 
-  const bytes = finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  const bytes = await writeFinishedWorkbook(book);
   return { ok: true, bytes };
 }

@@ -7,7 +7,7 @@ import type { Row, Worksheet } from 'exceljs';
 
 import { exactAmount, fitRowHeights, moneyFormat, palette, safeText, setUpSheet, styleBodyRow, styleHeaderRow } from '@ledvik/ui-shared/workbook';
 import { addCoverSheet, notRecorded, type CoverValue } from '@ledvik/ui-shared/workbook/cover';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { shortCode } from '../shared/accounts';
 import type { FilePaperOpening } from '../shared/filePaperApi';
 import { phaseProcedures, type AnalyticalReviewPaper, type Phase, type PhaseWork } from './document';
@@ -183,5 +183,5 @@ export async function buildAnalyticalReviewWorkbook(paper: AnalyticalReviewPaper
   reviewSheet(book, paper, 'final', review.lines.final);
   proceduresSheet(book, paper);
   conclusionSheet(book, paper, open);
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  return writeFinishedWorkbook(book);
 }

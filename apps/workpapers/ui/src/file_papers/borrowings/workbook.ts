@@ -4,7 +4,7 @@
 
 import type { PageSetup, Workbook, Worksheet } from 'exceljs';
 import { addCoverSheet } from '@ledvik/ui-shared/workbook/cover';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { exactAmount, fitRowHeights, moneyFormat, palette, safeText, setUpSheet, styleBodyRow, styleHeaderRow } from '@ledvik/ui-shared/workbook';
 import { codeAndName, computeRegister } from './computations';
 import { answerLabels, completenessSources, frameworkWording, procedures, representationFacts, type Answer, type BorrowingsPaper } from './paper';
@@ -270,5 +270,5 @@ export async function buildWorkbook(paper: BorrowingsPaper, engagement: Workbook
     note: coverNote,
   });
   for (const plan of plans(paper, review)) addPlannedSheet(book, plan);
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  return writeFinishedWorkbook(book);
 }

@@ -8,7 +8,7 @@ import type { PaperSize, Row, Workbook, Worksheet } from 'exceljs';
 import { randAmountText } from '@ledvik/ui-shared/decimal';
 import { exactAmount, fitRowHeights, moneyFormat, palette, safeText, setUpSheet, styleBodyRow, styleHeaderRow } from '@ledvik/ui-shared/workbook';
 import { addCoverSheet } from '@ledvik/ui-shared/workbook/cover';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { capitalProgramme, type CapitalPaper, type NoneRecorded, type YesNo } from './document';
 import type { CapitalReview } from './review';
 
@@ -323,5 +323,5 @@ export async function capitalWorkbook(paper: CapitalPaper, review: CapitalReview
   addCompaniesAct(book, paper);
   addProcedures(book, paper);
   addConclusion(book, paper, review);
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  return writeFinishedWorkbook(book);
 }

@@ -8,7 +8,7 @@
 import type { Workbook, Worksheet } from 'exceljs';
 
 import { addCoverSheet, type CoverRow } from '@ledvik/ui-shared/workbook/cover';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { exactAmount, fitRowHeights, moneyFormat, palette, safeText, setUpSheet, styleBodyRow, styleHeaderRow } from '@ledvik/ui-shared/workbook';
 
 import { sumAmountTexts } from '../../paper/amounts';
@@ -485,5 +485,5 @@ export async function buildCashWorkbook(paper: CashPaper, review: CashReview, en
       { cells: ['Reviewer signed', signedOn(paper.reviewerSignedAt, points)] },
     ],
   });
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  return writeFinishedWorkbook(book);
 }

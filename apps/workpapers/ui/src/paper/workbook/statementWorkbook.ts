@@ -12,7 +12,7 @@
 import type { Workbook, Worksheet } from 'exceljs';
 
 import { brandMarkPng } from '@ledvik/ui-shared/workbook/brand-mark';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { fitRowHeights, palette, safeText, setUpSheet, styleBodyRow, styleHeaderRow } from '@ledvik/ui-shared/workbook';
 
 import { accountKey, amountCents, analyticalReview, centsText, displayCents, comparisonRows, comparisonTotals, differencesExportRefusal, openingReadAsNilNote, outcomeLabel, readSignedEntry, reconciliationFigures, reconProcedures } from '../amounts';
@@ -837,8 +837,6 @@ export async function buildStatementWorkbook(engagement: WorkbookEngagement, pap
   }
   // The evidence is the paper as saved, never the shown copy.
   if (paper.legacyAlignmentPopulation !== undefined) addLegacySheets(book, paper);
-  // Stored, not deflated: the finishing step deflates every part once.
-  const written = new Uint8Array(await book.xlsx.writeBuffer({ zip: { compression: 'STORE' } }));
-  return { ok: true, bytes: finishWorkbookPackage(written) };
+  return { ok: true, bytes: await writeFinishedWorkbook(book) };
 }
 

@@ -7,7 +7,7 @@
 import type { Cell, Workbook, Worksheet } from 'exceljs';
 
 import { addCoverSheet, type CoverRow, type CoverSection } from '@ledvik/ui-shared/workbook/cover';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { fitRowHeights, palette, safeText, styleHeaderRow } from '@ledvik/ui-shared/workbook';
 
 import { AmountRegister, isExactDecimal, limitedSentence, writeAmountCell, type AmountUnit } from '../../paper/amountCells';
@@ -742,6 +742,6 @@ export async function buildTradeWorkbook(paper: TradePaper, comparisonSheets: Co
   addPlannedSheet(book, exactAmountsPlan(ctx.register), ctx);
   addPlannedSheet(book, recordPlan(paper), ctx);
 
-  const bytes = finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  const bytes = await writeFinishedWorkbook(book);
   return { ok: true, bytes };
 }
