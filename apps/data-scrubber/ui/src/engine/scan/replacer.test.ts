@@ -28,6 +28,20 @@ describe('build_replacer', () => {
     expect(account.matchesNumberType(text)).toBe(count > 0);
   });
 
+  const iban = build_replacer([{ placeholder: 'BankAccount-0001', entityType: 'BankAccount', variants: ['GB82 WEST 1234 5698 7654 32'] }]);
+  it.each([
+    ['IBAN GB82 WEST 1234 5698 7654 32', 'IBAN BankAccount-0001', 1],
+    ['IBAN GB82WEST12345698765432.', 'IBAN BankAccount-0001.', 1],
+    ['iban gb82-west-1234-5698-7654-32', 'iban BankAccount-0001', 1],
+    // Its digits alone are not the account, nor is it with more written on either side.
+    ['Acc 8212345698765432', 'Acc 8212345698765432', 0],
+    ['XGB82WEST12345698765432', 'XGB82WEST12345698765432', 0],
+    ['GB82 WEST 1234 5698 7654 321', 'GB82 WEST 1234 5698 7654 321', 0],
+  ])('replaces the IBAN in %j by its letters and digits', (text, expected, count) => {
+    expect(iban.apply(text)).toEqual({ text: expected, count });
+    expect(iban.matchesNumberType(text)).toBe(count > 0);
+  });
+
   it.each([
     ['Phone', '082 123 4567', 'Call +27 82 123 4567 or 0027821234567 or 0821234567.', 'Call Phone-0001 or Phone-0001 or Phone-0001.', 3],
     ['Email', 'jan@acme.co.za', 'mailto:jan@acme.co.za; xjan@acme.co.za', 'mailto:Email-0001; xjan@acme.co.za', 1],

@@ -1,7 +1,7 @@
 // The replacer: one compiled pattern per spelling of every approved value,
 // longest spelling first, each match replaced by the entry's placeholder.
 
-import { KeywordAutomaton, normalize_value, type EntityType } from '../detect';
+import { iban_form, KeywordAutomaton, normalize_value, type EntityType } from '../detect';
 import type { ReplacementRule } from '../project';
 
 export interface Replacer {
@@ -22,6 +22,11 @@ const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\/]/gu, '\\$&');
 
 function digitsPattern(digits: string): string {
   return `(?<![0-9])${[...digits].join(`${SEPARATOR}{0,2}`)}(?![0-9])`;
+}
+
+/** An IBAN's letters and digits in order, with the same separators between them as an account's digits. */
+function ibanPattern(compact: string): string {
+  return `(?<![\\p{L}\\p{N}])${[...compact].join(`${SEPARATOR}{0,2}`)}(?![\\p{L}\\p{N}])`;
 }
 
 function phonePattern(variant: string): string {
@@ -54,6 +59,10 @@ function wordsPattern(variant: string, type: EntityType): string | null {
 function patternSource(variant: string, type: EntityType): string | null {
   if (type === 'Email') return `(?<![\\p{L}\\p{N}._%+-])${escape(variant)}(?![\\p{L}\\p{N}._%+-])`;
   if (type === 'Phone') return phonePattern(variant);
+  if (type === 'BankAccount') {
+    const compact = iban_form(variant);
+    if (compact !== null) return ibanPattern(compact);
+  }
   if (NUMBER_TYPES.has(type)) return digitsPattern(variant.replace(/\D/gu, ''));
   return wordsPattern(variant, type);
 }
