@@ -14,10 +14,11 @@ import { export_blockers, load_workbook, make_safe_copy, resolve_sheet_actions, 
 import { csv_files } from './csv';
 import { MARKDOWN_WARNING_CODES, markdown_export } from './markdown';
 import { output_file_name, SANITIZED_SUFFIX } from './names';
-import type { ExportOptions, OutputFormat, OutputGroup, ReportOutputFiles, VerificationCounts, VerificationResult, WorkbookExportResult } from './records';
+import type { ExportOptions, OutputFormat, OutputGroup, ReportOutputFiles, VerificationCounts, VerificationResult, WarningGroup, WorkbookExportResult } from './records';
 import { detailed_report, report_json, safe_report } from './reports';
 import { export_replacer, type ExportReplacer } from './replacer';
 import { sheet_texts } from './sheetTexts';
+import { single_warnings, summary_warning_lines } from './warningGroups';
 import { canaries_present, combine_verifications, verification_failure, verify_text_output, verify_xlsx_output } from './verify';
 
 export const MAX_BLOCKER_MESSAGES = 8;
@@ -60,6 +61,8 @@ export interface BuiltOutputs {
   totalReplacements: number;
   /** Every workbook warning's message with approved values replaced, for the summary. */
   warningLines: string[];
+  /** The groups the summary shows the summary warnings and these lines in, indexed from the first summary warning. */
+  warningGroups: WarningGroup[];
 }
 
 /** How far an export run has come, told in words by `export_progress_text`. */
@@ -111,6 +114,15 @@ async function contentCheck(output: { format: OutputFormat; bytes?: Uint8Array; 
   return output.bytes !== undefined ? verify_xlsx_output(output.bytes, file, replacer.canaries) : verify_text_output(output.text ?? '', file, replacer.canaries, output.format);
 }
 
+/** Whether an output read back holds exactly the bytes or text that were checked. */
+function sameContent(checked: Uint8Array | string, output: ReadBackOutput): boolean {
+  if (typeof checked === 'string') return output.bytes === undefined && output.text === checked;
+  const bytes = output.bytes;
+  if (bytes === undefined || bytes.length !== checked.length) return false;
+  for (let at = 0; at < bytes.length; at += 1) if (bytes[at] !== checked[at]) return false;
+  return true;
+}
+
 /** The export run's replacer-bound work for one vault. */
 export class ExportJob {
   private readonly replacer: ExportReplacer;
@@ -121,6 +133,10 @@ export class ExportJob {
    * for an output that could not be opened, the failure after its name.
    */
   private contents: (VerificationResult | { failure: string })[] = [];
+  /** Each built output's bytes (a copy: the page takes the built ones) or text, as its contents were checked. */
+  private checkedContents: (Uint8Array | string)[] = [];
+  /** What the first verification found in each output by its final path, with the contents it checked. */
+  private firstChecks = new Map<string, { content: Uint8Array | string; result: VerificationResult }>();
   private outputFiles: ReportOutputFiles = { xlsx: [], csv: [], aiExport: [] };
 
   constructor(private readonly vault: MappingVault) {
@@ -188,9 +204,11 @@ export class ExportJob {
       results.push({ originalFileName: file, sanitizedFileName: named.fileName, replacements: copy.replaced, warnings: [...workbook.warnings, ...copyWarnings] });
     }
     this.contents = [];
+    this.checkedContents = [];
     for (const [checked, output] of outputs.entries()) {
       tell({ step: 'checking', checked, count: outputs.length });
       const file = display_name(output.desiredPath);
+      this.checkedContents.push(output.bytes !== undefined ? output.bytes.slice() : (output.text ?? ''));
       try {
         this.contents.push(await contentCheck(output, file, replacer));
       } catch (failure) {
@@ -198,8 +216,9 @@ export class ExportJob {
         this.contents.push({ failure: failureText(failure).slice(file.length + 2) });
       }
     }
-    const warningLines = results.flatMap((result) => result.warnings.map((w) => replacer.apply(w.message).text));
-    this.built = { outputs, results, summaryWarnings, totalReplacements, warningLines };
+    const { lines: warningLines, groups } = summary_warning_lines(results, replacer, summaryWarnings.length);
+    const warningGroups = [...single_warnings(0, summaryWarnings.length), ...groups];
+    this.built = { outputs, results, summaryWarnings, totalReplacements, warningLines, warningGroups };
     return this.built;
   }
 
@@ -236,14 +255,18 @@ export class ExportJob {
     });
     const paths = [...finalPaths];
     const formats: OutputFormat[] = built.outputs.map((output) => output.format);
+    const contents = [...this.checkedContents];
     let reportText: string | null = null;
     if (report) {
       reportText = report_json(safe_report(this.reportModel(input, built)));
       results.push(verify_text_output(reportText, display_name(report.finalPath), this.replacer.canaries, 'json'));
       paths.push(report.finalPath);
       formats.push('json');
+      contents.push(reportText);
     }
     this.verdict(results, paths, formats);
+    this.firstChecks = new Map(paths.map((path, at) => [path, { content: contents[at]!, result: results[at]! }]));
+    this.checkedContents = [];
     return { reportText };
   }
 
@@ -252,7 +275,11 @@ export class ExportJob {
     const results: VerificationResult[] = [];
     for (const [checked, output] of outputs.entries()) {
       tell({ step: 'rechecking', checked, count: outputs.length });
-      results.push(await contentCheck(output, display_name(output.finalPath), this.replacer));
+      // A file read back exactly as it was checked in memory holds exactly what was found there;
+      // any other is searched again in full.
+      const first = this.firstChecks.get(output.finalPath);
+      if (first && sameContent(first.content, output)) results.push(first.result);
+      else results.push(await contentCheck(output, display_name(output.finalPath), this.replacer));
     }
     return this.verdict(
       results,

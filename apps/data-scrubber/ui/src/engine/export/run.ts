@@ -11,6 +11,7 @@ import type { ExportProgress, ReadBackOutput, SourceWorkbook } from './exportJob
 import { resolve_output_path } from './names';
 import type { ExportOptions, ExportSummary, OutputGroup, PendingOutput } from './records';
 import { DISCLAIMERS } from './reports';
+import { single_warnings } from './warningGroups';
 
 /** The commands an export run uses: a project's, reading workbooks, and writing them. */
 export interface ExportClient extends ScanClient {
@@ -108,6 +109,7 @@ async function exportRun(client: ExportClient, session: ScrubSession, options: E
     await client.vaultSealToFile(session.passphrase, await job.detailed(), detailedPath, false);
 
     const warnings = [...built.summaryWarnings, ...built.warningLines, ...DISCLAIMERS];
+    const warningGroups = [...built.warningGroups, ...single_warnings(warnings.length - DISCLAIMERS.length, DISCLAIMERS.length)];
     const inGroupOrder = GROUP_ORDER.flatMap((group) => pending.filter((output) => output.group === group));
     return {
       summary: {
@@ -118,6 +120,7 @@ async function exportRun(client: ExportClient, session: ScrubSession, options: E
         reportFiles: names('report'),
         totalReplacements: built.totalReplacements,
         warnings,
+        warningGroups,
         verified: true,
         verification,
         collisionPolicy: options.collisionPolicy,

@@ -14,7 +14,17 @@ export interface Replacer {
 const NUMBER_TYPES: ReadonlySet<EntityType> = new Set(['BankAccount', 'VATNumber', 'TaxNumber', 'IDNumber']);
 const NAME_TYPES: ReadonlySet<EntityType> = new Set(['Client', 'Company', 'Supplier', 'Customer', 'Person', 'Director', 'Employee']);
 const SEPARATOR = '[\\s\\u00AD\\-.()]';
-const WORD_CHAR = '[\\p{L}\\p{N}_]';
+
+/**
+ * The letters and digits a pattern's edges look at, as the inside of a
+ * character class: every letter and digit, or only ASCII's. Over a text of
+ * ASCII alone the two give the same matches, and the second costs a small
+ * part of the first to compile: a workbook's texts are mostly ASCII.
+ */
+type Letters = '\\p{L}\\p{N}' | 'A-Za-z0-9';
+const ALL_LETTERS: Letters = '\\p{L}\\p{N}';
+const ASCII_LETTERS: Letters = 'A-Za-z0-9';
+const ASCII_TEXT = /^[\x00-\x7F]*$/u;
 
 // A hyphen needs no escape outside a class, and an escaped one is refused by
 // Unicode-mode patterns (the whole rule would fall back to its bare literal).
@@ -25,8 +35,8 @@ function digitsPattern(digits: string): string {
 }
 
 /** An IBAN's letters and digits in order, with the same separators between them as an account's digits. */
-function ibanPattern(compact: string): string {
-  return `(?<![\\p{L}\\p{N}])${[...compact].join(`${SEPARATOR}{0,2}`)}(?![\\p{L}\\p{N}])`;
+function ibanPattern(compact: string, letters: Letters): string {
+  return `(?<![${letters}])${[...compact].join(`${SEPARATOR}{0,2}`)}(?![${letters}])`;
 }
 
 function phonePattern(variant: string): string {
@@ -45,7 +55,7 @@ function wordPart(word: string, nameType: boolean): string {
   return [...word].map(escape).join('\\u00AD?');
 }
 
-function wordsPattern(variant: string, type: EntityType): string | null {
+function wordsPattern(variant: string, type: EntityType, letters: Letters): string | null {
   const nameType = NAME_TYPES.has(type);
   const prepared = nameType
     ? variant.replace(/\s+/gu, ' ').split(' ').map((word) => word.replace(/^\u00AD+|\u00AD+$/gu, ''))
@@ -53,22 +63,25 @@ function wordsPattern(variant: string, type: EntityType): string | null {
   const words = prepared.filter((word) => word !== '');
   if (words.length === 0) return null;
   const joiner = nameType ? '[\\s\\u00AD\\u00A0-]+' : '[\\s\\u00AD]+';
-  return `(?<!${WORD_CHAR}\\u00AD*)${words.map((word) => wordPart(word, nameType)).join(joiner)}(?!\\u00AD*${WORD_CHAR})`;
+  const wordChar = `[${letters}_]`;
+  return `(?<!${wordChar}\\u00AD*)${words.map((word) => wordPart(word, nameType)).join(joiner)}(?!\\u00AD*${wordChar})`;
 }
 
-function patternSource(variant: string, type: EntityType): string | null {
-  if (type === 'Email') return `(?<![\\p{L}\\p{N}._%+-])${escape(variant)}(?![\\p{L}\\p{N}._%+-])`;
+function patternSource(variant: string, type: EntityType, letters: Letters = ALL_LETTERS): string | null {
+  if (type === 'Email') return `(?<![${letters}._%+-])${escape(variant)}(?![${letters}._%+-])`;
   if (type === 'Phone') return phonePattern(variant);
   if (type === 'BankAccount') {
     const compact = iban_form(variant);
-    if (compact !== null) return ibanPattern(compact);
+    if (compact !== null) return ibanPattern(compact, letters);
   }
   if (NUMBER_TYPES.has(type)) return digitsPattern(variant.replace(/\D/gu, ''));
-  return wordsPattern(variant, type);
+  return wordsPattern(variant, type, letters);
 }
 
 export interface CompiledRule {
   pattern: RegExp | null;
+  /** The same rule for a text of ASCII alone. */
+  asciiPattern: RegExp | null;
   placeholder: string;
   numberType: boolean;
   length: number;
@@ -125,15 +138,21 @@ function anchorOf(variant: string, type: EntityType): Anchor | null {
   return words.length === 0 ? null : { digits: false, texts: [...new Set(words)] };
 }
 
-function compile(variant: string, type: EntityType): RegExp | null {
+function compile(variant: string, type: EntityType): { pattern: RegExp | null; asciiPattern: RegExp | null } {
   const source = patternSource(variant, type);
-  if (source === null || source === '(?<![0-9])(?![0-9])') return null;
+  if (source === null || source === '(?<![0-9])(?![0-9])') return { pattern: null, asciiPattern: null };
+  let pattern: RegExp;
   try {
-    return new RegExp(source, 'giu');
+    pattern = new RegExp(source, 'giu');
   } catch {
-    return new RegExp(escape(variant), 'gi');
+    const literal = new RegExp(escape(variant), 'gi');
+    return { pattern: literal, asciiPattern: literal };
   }
+  const asciiSource = patternSource(variant, type, ASCII_LETTERS)!;
+  return { pattern, asciiPattern: asciiSource === source ? pattern : new RegExp(asciiSource, 'giu') };
 }
+
+const patternFor = (rule: CompiledRule, ascii: boolean) => (ascii ? rule.asciiPattern : rule.pattern);
 
 function matches(pattern: RegExp | null, text: string): boolean {
   if (!pattern) return false;
@@ -255,10 +274,11 @@ export function compiled_rules(rules: readonly ReplacementRule[]): CompiledRule[
     for (const raw of rule.variants) {
       const variant = raw.trim();
       if (variant === '') continue;
-      const pattern = compile(variant, rule.entityType);
+      const { pattern, asciiPattern } = compile(variant, rule.entityType);
       const literal = pattern !== null && !pattern.unicode;
       compiled.push({
         pattern,
+        asciiPattern,
         placeholder: rule.placeholder,
         numberType: NUMBER_TYPES.has(rule.entityType),
         length: variant.length,
@@ -284,16 +304,18 @@ export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
     // Rules run longest first; a replacement changes the text, so the
     // rules still to run are looked for again in what it left.
     let candidates = index.candidates(out);
+    let ascii = candidates.length > 0 && ASCII_TEXT.test(out);
     for (let k = 0; k < candidates.length; k += 1) {
       const at = candidates[k]!;
       const rule = compiled[at]!;
       const before = count;
-      out = out.replace(rule.pattern!, () => {
+      out = out.replace(patternFor(rule, ascii)!, () => {
         count += 1;
         return rule.placeholder;
       });
       if (count !== before) {
         candidates = index.candidates(out, at);
+        ascii = ASCII_TEXT.test(out);
         k = -1;
       }
     }
@@ -313,11 +335,15 @@ export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
     },
     containsSensitive(text) {
       if (!text) return false;
-      return index.candidates(text).some((at) => matches(compiled[at]!.pattern, text));
+      const candidates = index.candidates(text);
+      const ascii = candidates.length > 0 && ASCII_TEXT.test(text);
+      return candidates.some((at) => matches(patternFor(compiled[at]!, ascii), text));
     },
     matchesNumberType(text) {
       if (!text) return false;
-      return index.candidates(text).some((at) => compiled[at]!.numberType && matches(compiled[at]!.pattern, text));
+      const candidates = index.candidates(text);
+      const ascii = candidates.length > 0 && ASCII_TEXT.test(text);
+      return candidates.some((at) => compiled[at]!.numberType && matches(patternFor(compiled[at]!, ascii), text));
     },
   };
 }
