@@ -8,7 +8,7 @@
 // back the outputs, and sealing.
 
 import { countOf } from '@ledvik/ui-shared/display';
-import { display_name, join_path, type MappingEntry, type MappingVault, type WorkbookWarning } from '../project';
+import { display_name, join_path, vault_bytes, type MappingEntry, type MappingVault, type WorkbookWarning } from '../project';
 import type ExcelJS from 'exceljs';
 import { export_blockers, load_workbook, make_safe_copy, resolve_sheet_actions, split_blockers, type ExportBlocker, type FlattenPreview } from '../scan';
 import { csv_files } from './csv';
@@ -288,6 +288,11 @@ export class ExportJob {
     );
   }
 
+  /** The vault's text for its save: `head` with the entries this job holds. */
+  vaultText(head: MappingVault): Uint8Array[] {
+    return vault_bytes({ ...head, entries: this.vault.entries });
+  }
+
   /** The detailed report's text as UTF-8 bytes, for sealing. */
   detailed(): Uint8Array[] {
     const { input, built } = this.ready();
@@ -325,6 +330,7 @@ export type ExportRequestBody =
   | { kind: 'export-check'; job: number; finalPaths: string[]; outputFiles: ReportOutputFiles; report: { finalPath: string } | null }
   | { kind: 'export-recheck'; job: number; outputs: ReadBackOutput[] }
   | { kind: 'export-detailed'; job: number }
+  | { kind: 'export-vault-text'; job: number; vault: MappingVault }
   | { kind: 'export-end'; job: number }
   | { kind: 'export-preview'; job: number; vault: MappingVault; workbooks: { fileName: string; bytes: Uint8Array }[] };
 export type ExportRequest = ExportRequestBody & { id: number };
@@ -334,6 +340,7 @@ export type ExportReply = { id: number } & (
   | { ok: true; kind: 'export-check'; reportText: string | null }
   | { ok: true; kind: 'export-recheck'; verification: VerificationCounts }
   | { ok: true; kind: 'export-detailed'; plaintext: Uint8Array[] }
+  | { ok: true; kind: 'export-vault-text'; plaintext: Uint8Array[] }
   | { ok: true; kind: 'export-end' }
   | { ok: true; kind: 'export-preview'; preview: FlattenPreview }
   | { ok: false; message: string }
@@ -345,6 +352,7 @@ export const EXPORT_REQUEST_KINDS: ReadonlySet<string> = new Set([
   'export-check',
   'export-recheck',
   'export-detailed',
+  'export-vault-text',
   'export-end',
   'export-preview',
 ]);
@@ -386,6 +394,10 @@ export function exportAnswerer() {
         case 'export-detailed': {
           const plaintext = jobOf(jobs, request.job).detailed();
           return answer({ id, ok: true, kind: 'export-detailed', plaintext }, plaintext.map((piece) => piece.buffer));
+        }
+        case 'export-vault-text': {
+          const plaintext = jobOf(jobs, request.job).vaultText(request.vault);
+          return answer({ id, ok: true, kind: 'export-vault-text', plaintext }, plaintext.map((piece) => piece.buffer));
         }
         case 'export-end':
           jobs.delete(request.job);

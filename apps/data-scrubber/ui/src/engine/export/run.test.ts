@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { WRONG_PASSPHRASE } from '../fakeProgram.test-support';
 import JSZip from 'jszip';
-import { approve_entry, read_vault } from '../project';
+import { approve_entry, read_vault, vault_json } from '../project';
 import { scan_project_workbooks } from '../scan';
 import { bookBytes, readBook } from '../scan/workbooks.test-support';
 import { AT, options, outputs, PASS, ROOT, SETTINGS, testProject, textFile } from './export.test-support';
@@ -360,6 +360,21 @@ describe('an export run in the background worker', () => {
       expect(loopback.received.map((r) => r.kind)).toContain('export-recheck');
     }
     expect(handed.map((p) => p.step)).toEqual(expect.arrayContaining(['reading', 'readiness', 'copying', 'checking', 'writing', 'rechecking', 'report', 'saving']));
+  });
+
+  it('saves, from the worker that holds the vault, the vault as the page would write it', async () => {
+    const project = await testProject({ 'Debtors.xlsx': await debtorsBook() }, []);
+    const { client } = project.program;
+    await scan_project_workbooks(client, project.session);
+    for (const entry of project.session.vault.entries) approve_entry(project.session.vault, entry.id);
+    const loopback = worker();
+    const pageMade = vi.fn(async () => null);
+    await export_project(client, project.session, options(), { ...SETTINGS, background: new ExportBackground(() => loopback, 2), vaultText: pageMade });
+    expect(loopback.received.map((r) => r.kind)).toContain('export-vault-text');
+    expect(pageMade).not.toHaveBeenCalled();
+    const saved = await project.program.client.vaultOpen(PASS, textFile(project.program, `${ROOT}/.ledvik-scrubber/vault.enc.json`));
+    expect(saved).toBe(vault_json(project.session.vault));
+    expect(JSON.parse(saved).exports.at(-1)).toMatchObject({ status: 'verified', outputPaths: [`${OUT}/xlsx/Debtors.sanitized.xlsx`] });
   });
 
   it('stops with the same words in the worker as on the page, writing nothing', async () => {

@@ -138,18 +138,32 @@ function anchorOf(variant: string, type: EntityType): Anchor | null {
   return words.length === 0 ? null : { digits: false, texts: [...new Set(words)] };
 }
 
-function compile(variant: string, type: EntityType): { pattern: RegExp | null; asciiPattern: RegExp | null } {
+/** A rule's patterns; `literal` when its pattern could not be compiled and its spelling is looked for as it is. */
+interface RulePatterns {
+  pattern: RegExp | null;
+  asciiPattern: RegExp | null;
+  literal: boolean;
+}
+
+/** Whether the rule's pattern is of digits and separators alone (an IBAN has letters too). */
+const digitsOnly = (variant: string, type: EntityType) =>
+  type === 'Phone' || (NUMBER_TYPES.has(type) && !(type === 'BankAccount' && iban_form(variant) !== null));
+
+function compile(variant: string, type: EntityType): RulePatterns {
   const source = patternSource(variant, type);
-  if (source === null || source === '(?<![0-9])(?![0-9])') return { pattern: null, asciiPattern: null };
+  if (source === null || source === '(?<![0-9])(?![0-9])') return { pattern: null, asciiPattern: null, literal: false };
+  // A pattern of digits and separators matches the same without ignoring
+  // case or reading code points, and compiles in a small part of the time.
+  const flags = digitsOnly(variant, type) ? 'g' : 'giu';
   let pattern: RegExp;
   try {
-    pattern = new RegExp(source, 'giu');
+    pattern = new RegExp(source, flags);
   } catch {
     const literal = new RegExp(escape(variant), 'gi');
-    return { pattern: literal, asciiPattern: literal };
+    return { pattern: literal, asciiPattern: literal, literal: true };
   }
   const asciiSource = patternSource(variant, type, ASCII_LETTERS)!;
-  return { pattern, asciiPattern: asciiSource === source ? pattern : new RegExp(asciiSource, 'giu') };
+  return { pattern, asciiPattern: asciiSource === source ? pattern : new RegExp(asciiSource, flags), literal: false };
 }
 
 const patternFor = (rule: CompiledRule, ascii: boolean) => (ascii ? rule.asciiPattern : rule.pattern);
@@ -274,8 +288,7 @@ export function compiled_rules(rules: readonly ReplacementRule[]): CompiledRule[
     for (const raw of rule.variants) {
       const variant = raw.trim();
       if (variant === '') continue;
-      const { pattern, asciiPattern } = compile(variant, rule.entityType);
-      const literal = pattern !== null && !pattern.unicode;
+      const { pattern, asciiPattern, literal } = compile(variant, rule.entityType);
       compiled.push({
         pattern,
         asciiPattern,
