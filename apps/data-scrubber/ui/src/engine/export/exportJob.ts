@@ -159,7 +159,7 @@ export class ExportJob {
     let alone: ExcelJS.Workbook | undefined;
     for (const [index, workbook] of workbooks.entries()) {
       tell({ step: 'readiness', file: workbook.fileName, index, count });
-      const loaded = await load_workbook(workbook.bytes);
+      const loaded = (count === 1 ? takePreviewed(workbook.bytes) : null) ?? (await load_workbook(workbook.bytes));
       if (count === 1) alone = loaded;
       for (const blocker of await export_blockers(workbook.bytes, workbook.fileName, replacer, loaded)) blockers.push(blocker);
     }
@@ -313,11 +313,36 @@ export class ExportJob {
   }
 }
 
+/**
+ * The workbook the last flatten preview read, when it read one alone: the
+ * export that follows reads the same file again, and when its bytes are
+ * the same it takes this reading, untouched, instead of reading them anew.
+ * A later preview lets it go, and so does the export that takes it.
+ */
+let previewed: { bytes: Uint8Array; workbook: ExcelJS.Workbook } | null = null;
+
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  if (a.length !== b.length) return false;
+  for (let at = 0; at < a.length; at += 1) if (a[at] !== b[at]) return false;
+  return true;
+}
+
+function takePreviewed(bytes: Uint8Array): ExcelJS.Workbook | null {
+  const held = previewed;
+  previewed = null;
+  return held !== null && sameBytes(held.bytes, bytes) ? held.workbook : null;
+}
+
 /** The flatten preview of workbooks read, with the vault's current replacer. */
 export async function flatten_preview_of(vault: MappingVault, workbooks: readonly { fileName: string; bytes: Uint8Array }[]): Promise<FlattenPreview> {
+  previewed = null;
   const replacer = export_replacer(vault);
   const blockers: ExportBlocker[] = [];
-  for (const workbook of workbooks) for (const blocker of await export_blockers(workbook.bytes, workbook.fileName, replacer)) blockers.push(blocker);
+  for (const workbook of workbooks) {
+    const loaded = await load_workbook(workbook.bytes);
+    for (const blocker of await export_blockers(workbook.bytes, workbook.fileName, replacer, loaded)) blockers.push(blocker);
+    if (workbooks.length === 1) previewed = { bytes: workbook.bytes, workbook: loaded };
+  }
   return split_blockers(blockers).flattenPreview;
 }
 

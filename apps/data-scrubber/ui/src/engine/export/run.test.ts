@@ -9,7 +9,7 @@ import { DISCLAIMERS } from './reports';
 import { default_export_options, export_project, run_name } from './run';
 import { LoopbackWorker } from '@ledvik/ui-shared/background/loopback';
 import { ExportBackground } from './exportClient';
-import { exportAnswerer, type ExportProgress, type ExportReply, type ExportRequest } from './exportJob';
+import { exportAnswerer, flatten_preview_of, type ExportProgress, type ExportReply, type ExportRequest } from './exportJob';
 
 const OUT = `${ROOT}/sanitized-output`;
 const RUN = run_name(AT);
@@ -320,6 +320,33 @@ describe('a payroll with its bank accounts under their heading', () => {
     const csv = textFile(project.program, outputs(project.program).find((path) => path.endsWith('.csv'))!);
     expect(csv).not.toMatch(/62789900/u);
     expect(sheet.getCell('D4').value).toBe('250655');
+  });
+});
+
+describe('an export after the flatten preview', () => {
+  const copyOf = async (project: Awaited<ReturnType<typeof testProject>>) => project.program.files.get(outputs(project.program).find((path) => path.endsWith('.xlsx'))!) as Uint8Array;
+
+  it('makes the copy the preview had read byte for byte as it would have unread, and reads a changed file anew', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-03-02T10:00:00Z'));
+    try {
+      const made = async (preview: 'none' | 'same' | 'changed') => {
+        const project = await testProject({ 'Debtors.xlsx': await debtorsBook() }, [['Acme Trading (Pty) Ltd', 'Customer']]);
+        if (preview !== 'none') {
+          await flatten_preview_of(project.session.vault, [{ fileName: 'Debtors.xlsx', bytes: project.program.files.get(`${ROOT}/Debtors.xlsx`) as Uint8Array }]);
+        }
+        if (preview === 'changed') project.program.files.set(`${ROOT}/Debtors.xlsx`, await simpleBook());
+        await export_project(project.program.client, project.session, options(), SETTINGS);
+        return copyOf(project);
+      };
+      const unread = await made('none');
+      expect(await made('same')).toEqual(unread);
+      const changed = await readBook(await made('changed'));
+      expect(changed.worksheets.map((sheet) => sheet.name)).toEqual(['Ledger']);
+      expect(changed.getWorksheet('Ledger')!.getCell('A2').value).toBe('Customer-0001');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 
