@@ -49,7 +49,7 @@ export function summary_warning_lines(
   // Groups in the order of their first warning; a warning alone has no key.
   const order: (Gathering | number)[] = [];
   const byKey = new Map<string, Gathering>();
-  for (const result of results) {
+  for (const [workbook, result] of results.entries()) {
     for (const warning of result.warnings as readonly WorkbookWarning[]) {
       const index = first + lines.length;
       lines.push(replacer.apply(warning.message).text);
@@ -58,7 +58,7 @@ export function summary_warning_lines(
         order.push(index);
         continue;
       }
-      const key = `${warning.code}\u0000${warning.file}\u0000${warning.sheet}\u0000${column}`;
+      const key = `${workbook}\u0000${warning.code}\u0000${warning.sheet}\u0000${column}`;
       let gathering = byKey.get(key);
       if (!gathering) {
         gathering = { code: warning.code, file: result.sanitizedFileName, sheet: warning.sheet, column, lines: [] };
