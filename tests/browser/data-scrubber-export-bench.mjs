@@ -8,10 +8,13 @@
 // browser's peaks are sampled every half second. The baseline of the same
 // run is, with LEDVIK_BEFORE_BIN naming the folder of an earlier build, that
 // build run on the same workbook just before this one; the safe copies the
-// two builds wrote are then compared byte for byte. A benchmark, not a test:
-// run by hand after a build.
+// two builds wrote are then compared byte for byte. With --numeric-accounts
+// the bank accounts are held as numbers, as many ledgers hold them: each one
+// then becomes its placeholder's text with a warning of its own. The summary
+// step's longest long task is taken from the page's own record of them. A
+// benchmark, not a test: run by hand after a build.
 //
-//   LEDVIK_BIN=$PWD/build/bin [LEDVIK_BEFORE_BIN=/tmp/before/bin] node tests/browser/data-scrubber-export-bench.mjs [rows]
+//   LEDVIK_BIN=$PWD/build/bin [LEDVIK_BEFORE_BIN=/tmp/before/bin] node tests/browser/data-scrubber-export-bench.mjs [rows] [--numeric-accounts]
 
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
@@ -34,7 +37,7 @@ const CREDITORS = 500;
  * memo. Every value is one the scan finds with high confidence, so that
  * approving those leaves nothing unresolved.
  */
-async function writeLedger(path, rows) {
+async function writeLedger(path, rows, numericAccounts) {
   const workbook = new ExcelJS.Workbook();
   const sheet = workbook.addWorksheet('Creditors');
   sheet.addRow(['Full name', 'ID number', 'Email', 'Phone', 'Account number', 'Supplier', 'Amount', 'Memo']);
@@ -48,7 +51,7 @@ async function writeLedger(path, rows) {
       idNumber(c + 1),
       `${first.toLowerCase()}.${c}@farm${c % 90}.co.za`,
       `082 ${phone.slice(0, 3)} ${phone.slice(3)}`,
-      String(10_000_000_000 + c),
+      numericAccounts ? 10_000_000_000 + c : String(10_000_000_000 + c),
       `Supplier ${c} Trading (Pty) Ltd`,
       (i * 1337) / 100,
       i % 7 === 0 ? `Invoice ${i} paid to Supplier ${c} Trading (Pty) Ltd` : `Invoice ${i}: diesel, seed and transport, batch ${(i * 7919) % 100_003}`,
@@ -122,8 +125,24 @@ async function run(ledger, build) {
         if (step && told.at(-1)?.step !== step) told.push({ step, at: performance.now() });
       }).observe(document.body, { subtree: true, childList: true, characterData: true });
     });
+    // The page's own record of its long tasks, from the press to the summary drawn.
+    await page.evaluate(() => {
+      const tasks = [];
+      globalThis.__longTasks = tasks;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) tasks.push({ at: entry.startTime, took: entry.duration });
+      }).observe({ type: 'longtask' });
+    });
     const clicked = await page.evaluate(() => performance.now());
     if (!(await stage('"Create and verify safe copies"', () => create.click(), page.getByRole('heading', { name: 'Your safe copies are ready' })))) return null;
+    // Whatever the summary still draws after its heading shows.
+    await new Promise((resolve) => setTimeout(resolve, 2_000));
+    const longTasks = await page.evaluate(() => globalThis.__longTasks);
+    const longest = longTasks.reduce((top, task) => (task.took > top.took ? task : top), { at: clicked, took: 0 });
+    const summaryLines = await page.evaluate(() => document.querySelectorAll('main *').length);
+    console.log(
+      `  long tasks from the press: ${longTasks.length}, the longest ${seconds(longest.took)} at ${seconds(longest.at - clicked)} after it; the summary's page holds ${summaryLines.toLocaleString('en-US')} elements`,
+    );
     const steps = await page.evaluate(() => [...globalThis.__exportSteps, { step: 'done', at: performance.now() }]);
     let previous = { step: 'before the first step', at: clicked };
     for (const step of steps) {
@@ -148,12 +167,15 @@ async function run(ledger, build) {
   }
 }
 
-const rows = Number(process.argv[2] ?? 75_678);
-const ledgerFolder = join(tmpdir(), `ledvik-creditors-${rows}`);
+const numericAccounts = process.argv.includes('--numeric-accounts');
+const rows = Number(process.argv.slice(2).find((arg) => !arg.startsWith('--')) ?? 75_678);
+const ledgerFolder = join(tmpdir(), `ledvik-creditors-${rows}${numericAccounts ? '-numeric' : ''}`);
 mkdirSync(ledgerFolder, { recursive: true });
 const ledger = join(ledgerFolder, 'Creditors.xlsx');
-await writeLedger(ledger, rows);
-console.log(`creditors ledger: ${(readFileSync(ledger).length / 2 ** 20).toFixed(2)} MiB, ${(rows * 8).toLocaleString('en-US')} cells; load average ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
+await writeLedger(ledger, rows, numericAccounts);
+console.log(
+  `creditors ledger${numericAccounts ? ' (bank accounts held as numbers)' : ''}: ${(readFileSync(ledger).length / 2 ** 20).toFixed(2)} MiB, ${(rows * 8).toLocaleString('en-US')} cells; load average ${loadavg().map((n) => n.toFixed(2)).join(' ')}`,
+);
 // LibreOffice writing the same workbook, in the same run: the measure the safe copy's time is held to.
 if (process.env.LEDVIK_NO_LIBREOFFICE !== '1') {
   const out = join(ledgerFolder, 'libreoffice');

@@ -233,8 +233,8 @@ describe('the data scrubber journey', () => {
 
     // Step 5: the verified result, and the files on disk hold no original.
     await page.getByRole('heading', { name: 'Your safe copies are ready' }).waitFor({ timeout: 60000 });
-    // The copies were made and checked in that worker (the run's save making the vault's text in one more), the run's progress told in words.
-    assert.equal(scanWorkers(), 5, workers.join(', '));
+    // The copies were made and checked in that worker, which made the vault's text for the run's save as well, the run's progress told in words.
+    assert.equal(scanWorkers(), 4, workers.join(', '));
     const exportTold = await page.evaluate(() => globalThis.__scanDetails);
     assert.ok(exportTold.includes('Making the safe copy of Creditors.xlsx (workbook 1 of 1)…'), exportTold.join(' | '));
     assert.ok(exportTold.some((text) => /^Reading the written files back and searching them again: \d+ of 4 checked…$/.test(text)), exportTold.join(' | '));

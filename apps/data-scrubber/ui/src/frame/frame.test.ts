@@ -48,6 +48,7 @@ function summary(): ExportSummary {
     reportFiles: [],
     totalReplacements: 3,
     warnings: [],
+    warningGroups: [],
     verified: true,
     verification: { outputsChecked: 1, canariesChecked: 2 },
     collisionPolicy: 'version',

@@ -1,6 +1,9 @@
 // Step 5: the verified result of the last export run.
 
+import { useCallback, useMemo, useState } from 'react';
 import { countOf } from '@ledvik/ui-shared/display';
+import { WindowedList } from '@ledvik/ui-shared/windowed';
+import type { WarningGroup } from '../engine/export';
 import type { FrameState, ScrubberFrame } from '../frame/frame';
 
 interface Props {
@@ -68,13 +71,70 @@ export function SummaryScreen({ frame, state }: Props) {
       {summary.warnings.length > 0 && (
         <div className="notice warning">
           <strong>Warnings and reminders - read before sharing anything</strong>
-          <ul>
-            {summary.warnings.map((warning, at) => (
-              <li key={at}>{warning}</li>
-            ))}
-          </ul>
+          <WarningList warnings={summary.warnings} groups={summary.warningGroups} />
         </div>
       )}
     </section>
+  );
+}
+
+/** A line of the warning list: a group's title, or one warning (of an opened group when `group` is set). */
+export type WarningRow = { kind: 'title'; group: number } | { kind: 'line'; line: number; group: number | null };
+
+/** The rows the warning list shows: each group's title, and its warnings once it is opened; a warning alone as itself. */
+export function warning_rows(groups: readonly WarningGroup[], opened: ReadonlySet<number>): WarningRow[] {
+  const rows: WarningRow[] = [];
+  groups.forEach((group, at) => {
+    if (group.title === null) {
+      for (const line of group.lines) rows.push({ kind: 'line', line, group: null });
+      return;
+    }
+    rows.push({ kind: 'title', group: at });
+    if (opened.has(at)) for (const line of group.lines) rows.push({ kind: 'line', line, group: at });
+  });
+  return rows;
+}
+
+/**
+ * The summary's warnings, drawn only near the view: a group of warnings of
+ * one kind in one column shows its title and count, and opens to show each.
+ */
+function WarningList({ warnings, groups }: { warnings: readonly string[]; groups: readonly WarningGroup[] }) {
+  const [opened, setOpened] = useState<ReadonlySet<number>>(() => new Set());
+  const rows = useMemo(() => warning_rows(groups, opened), [groups, opened]);
+  const itemKey = useCallback((index: number) => {
+    const row = rows[index]!;
+    return row.kind === 'title' ? `group-${row.group}` : `line-${row.line}`;
+  }, [rows]);
+  const estimate = useCallback(() => 44, []);
+  const toggle = (group: number) =>
+    setOpened((was) => {
+      const next = new Set(was);
+      if (!next.delete(group)) next.add(group);
+      return next;
+    });
+  return (
+    <WindowedList
+      className="warning-list"
+      count={rows.length}
+      itemKey={itemKey}
+      estimate={estimate}
+      renderItem={(index) => {
+        const row = rows[index]!;
+        if (row.kind === 'line') {
+          return <p className={row.group === null ? 'warning-line' : 'warning-line in-group'}>{warnings[row.line]}</p>;
+        }
+        const group = groups[row.group]!;
+        const open = opened.has(row.group);
+        return (
+          <p className="warning-line group-title">
+            <span>{group.title}</span>{' '}
+            <button type="button" className="small" aria-expanded={open} onClick={() => toggle(row.group)}>
+              {open ? 'Hide each' : `Show each (${group.lines.length.toLocaleString('en-US')})`}
+            </button>
+          </p>
+        );
+      }}
+    />
   );
 }

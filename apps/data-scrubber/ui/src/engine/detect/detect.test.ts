@@ -120,6 +120,56 @@ describe('account-number labels', () => {
   });
 });
 
+// Accounts written in groups or as IBANs, under each label people write above them.
+const GROUPED_LABELS: DetectionContext[] = [
+  { header: 'Bank account' },
+  { header: 'Acc No' },
+  { header: 'Account Number' },
+  { header: 'Bank Acc No.' },
+  { header: 'Rekeningnommer' },
+  { left: 'Acc No:' },
+];
+const GROUPED_ACCOUNTS = ['6278 123 4567', '6278-555-0101', '10-12-34-56-78', '6278.123.4567', '62 78 12 34 56'];
+const IBANS = ['GB82 WEST 1234 5698 7654 32', 'DE89370400440532013000', 'NL91 ABNA 0417 1643 00'];
+
+describe('accounts written in groups or as IBANs', () => {
+  it.each(GROUPED_LABELS.flatMap((context) => GROUPED_ACCOUNTS.map((account) => [JSON.stringify(context), account, context] as const)))(
+    'under %s finds %s whole',
+    (_label, account, context) => {
+      expect(detect_sensitive_values(account, context).map((d) => [d.rawValue, d.entityType, d.confidence, d.normalizedKey])).toEqual([
+        [account, 'BankAccount', 'high', account.replace(/\D/gu, '')],
+      ]);
+    },
+  );
+
+  it.each(IBANS)('finds the IBAN %s under "IBAN", keyed by its letters and digits', (account) => {
+    for (const context of [{ header: 'IBAN' }, { left: 'IBAN:' }]) {
+      expect(detect_sensitive_values(account, context).map((d) => [d.rawValue, d.entityType, d.confidence, d.normalizedKey])).toEqual([
+        [account, 'BankAccount', 'high', account.replace(/\s/gu, '')],
+      ]);
+    }
+    expect(detect_sensitive_values(`IBAN ${account}`).map((d) => d.rawValue)).toEqual([account]);
+  });
+
+  it.each<[string, string, DetectionContext]>([
+    ['an invoice number under an account heading', 'INV-2024-1234', { header: 'Account Number' }],
+    ['an invoice number with a full stop under an account heading', 'Inv.2024.123.45', { header: 'Bank account' }],
+    ['an invoice number in words', 'Invoice 2024 123 456', {}],
+    ['grouped digits with no label', '6278 123 4567', {}],
+    ['grouped digits under a ledger code heading', '6278 123 4567', { header: 'GL account' }],
+    ['a ledger code under a bank account heading over a ledger word', '4100-000-01', { header: 'Bank account GL' }],
+    ['a word that only starts like the label', 'Bankaccountant 6278 123 4567', {}],
+    ['a branch code under an account heading', '250 655', { header: 'Bank account' }],
+    ['a dashed branch code', '250-655', { header: 'Acc No' }],
+    ['a date under an account heading', '2026-03-31', { header: 'Account Number' }],
+    ['more digits than an account holds', '6278 123 4567 8901', { header: 'Acc No' }],
+    ['an IBAN with no label', 'GB82 WEST 1234 5698 7654 32', {}],
+    ['an IBAN-shaped code under a bank name only', 'GB82 WEST 1234 5698 7654 32', { header: 'Nedbank' }],
+  ])('%s finds no account', (_name, text, context) => {
+    expect(detect_sensitive_values(text, context).filter((d) => d.entityType === 'BankAccount')).toEqual([]);
+  });
+});
+
 describe('detect_sensitive_values', () => {
   it.each(cases)('%s', (_name, text, context, expected) => {
     const found = detect_sensitive_values(text, context).map((d) => [d.rawValue, d.entityType, d.confidence, d.reason] as const);

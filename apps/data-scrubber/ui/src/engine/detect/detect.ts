@@ -3,7 +3,7 @@
 // values it holds out, ordered by position and never overlapping.
 
 import { confidence_rank, ENTITY_TYPE_RULES, ORGANISATION_TYPES, PERSON_TYPES, type Confidence, type EntityType } from './entityTypes';
-import { normalize_value } from './normalize';
+import { iban_form, normalize_value } from './normalize';
 import { is_particle, soft_hyphen_forms, strip_edges, tokens, trim_list_punctuation, wordPattern, type Token } from './textForms';
 import { is_accounting_term, keywords, label_type, looks_like_person_name, sa_id_status } from './vocabulary';
 
@@ -41,6 +41,15 @@ const identityNumber = wordPattern('\\b[0-9]{13}\\b', 'g');
 const vatNumber = wordPattern('\\b4[0-9]{9}\\b', 'g');
 const taxNumber = wordPattern('\\b[0-9]{9,10}\\b', 'g');
 const digitRun = wordPattern('\\b[0-9]{7,13}\\b', 'g');
+// An account written in groups: digits with up to two of the separators the
+// replacement allows between them ("6278 123 4567", "10-12-34-56-78"), with
+// no letter or digit on either side, nor one joined to it by a hyphen, full
+// stop or slash (the digits of "INV-2024-0012345" are an invoice's).
+const groupedDigits = /(?<![\p{L}\p{N}_][\-./]?)[0-9](?:[\s\u00AD\-.()]{0,2}[0-9])+(?![\-./]?[\p{L}\p{N}_])/gu;
+// An IBAN: the country's two capitals, two check digits and 11 to 30 capitals
+// or digits, written together or in groups of four.
+const iban = /(?<![\p{L}\p{N}_])[A-Z]{2}[0-9]{2}(?:[A-Z0-9]{11,30}|(?:[ -][A-Z0-9]{4}){2,7}(?:[ -][A-Z0-9]{1,4})?)(?![\p{L}\p{N}_])/gu;
+const isoDate = /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/u;
 const passport = wordPattern('\\bpassport(?:\\s*(?:no\\.?|number|nr))?\\s*[:#-]?\\s*(?!(?:no|number|nr)\\b)([A-Z0-9]{6,12})\\b', 'gd');
 const vin = wordPattern('\\b(?:vin|vehicle\\s+identification\\s+number)\\s*[:#-]?\\s*([A-Z0-9]{17})\\b', 'gd');
 const vinValue = /^[A-HJ-NPR-Z0-9]{17}$/u;
@@ -153,6 +162,18 @@ export function detect_sensitive_values(text: string, context: DetectionContext 
     if (labelled(keywords.ledgerCode, m.index)) continue;
     const confidence = labelled(keywords.accountNumber, m.index) ? 'high' : labelled(keywords.bankName, m.index) ? 'medium' : null;
     if (confidence !== null) add(m.index, m.index + m[0].length, 'BankAccount', confidence, 'bank account with context');
+  }
+  // Under an account-number label an account is an account however it is
+  // written: in groups of digits, or as an IBAN.
+  for (const m of text.matchAll(groupedDigits)) {
+    const digits = m[0].replace(/[^0-9]/gu, '').length;
+    if (digits < 7 || digits > 13 || digits === m[0].length || isoDate.test(m[0])) continue;
+    if (labelled(keywords.ledgerCode, m.index) || !labelled(keywords.accountNumber, m.index)) continue;
+    add(m.index, m.index + m[0].length, 'BankAccount', 'high', 'bank account with context');
+  }
+  for (const m of text.matchAll(iban)) {
+    if (iban_form(m[0]) === null || labelled(keywords.ledgerCode, m.index) || !labelled(keywords.accountNumber, m.index)) continue;
+    add(m.index, m.index + m[0].length, 'BankAccount', 'high', 'bank account with context');
   }
   for (const m of text.matchAll(passport)) {
     const [start, end] = m.indices![1]!;

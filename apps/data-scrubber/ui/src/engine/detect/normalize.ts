@@ -31,6 +31,18 @@ function phone(value: string): string {
   return digits;
 }
 
+const ibanShape = /^[A-Z]{2}[0-9]{2}[A-Z0-9]{11,30}$/u;
+
+/**
+ * An IBAN's letters and digits in capitals, or null when the value is no
+ * IBAN: its letters are part of the account, so it is not keyed by its
+ * digits alone.
+ */
+export function iban_form(value: string): string | null {
+  const compact = value.replace(/[\s\u00AD\-.()]/gu, '').toUpperCase();
+  return ibanShape.test(compact) ? compact : null;
+}
+
 /** The value as its type compares it. */
 export function normalize_value(type: EntityType, value: string): string {
   switch (ENTITY_TYPE_RULES[type].normalisation) {
@@ -41,7 +53,7 @@ export function normalize_value(type: EntityType, value: string): string {
     case 'phone':
       return phone(value);
     case 'digits':
-      return value.replace(/\D/gu, '');
+      return (type === 'BankAccount' ? iban_form(value) : null) ?? value.replace(/\D/gu, '');
     case 'registration':
       return value.replace(/\s+/gu, '').toLowerCase();
     case 'plain':

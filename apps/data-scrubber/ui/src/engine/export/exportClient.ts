@@ -31,6 +31,12 @@ export interface ExportWorkshop {
   check(finalPaths: readonly string[], outputFiles: ReportOutputFiles, report: { finalPath: string } | null): Promise<{ reportText: string | null }>;
   recheck(outputs: readonly ReadBackOutput[], tell?: Tell): Promise<VerificationCounts>;
   detailed(): Promise<Uint8Array[]>;
+  /**
+   * The vault's text as `vault_bytes` makes it, made where the job holds the
+   * vault (its entries as the job took them, the rest as `vault` has it now);
+   * null when it is not made there.
+   */
+  vaultText(vault: MappingVault): Promise<Uint8Array[] | null>;
   /** Lets the job go, whatever became of it. */
   end(): Promise<void>;
 }
@@ -43,6 +49,7 @@ export function page_workshop(vault: MappingVault): ExportWorkshop {
     check: async (finalPaths, outputFiles, report) => job.check(finalPaths, outputFiles, report),
     recheck: (outputs, tell) => job.recheck(outputs, tell),
     detailed: async () => job.detailed(),
+    vaultText: async () => null,
     end: async () => {},
   };
 }
@@ -89,6 +96,8 @@ export class ExportBackground {
     let local: ExportWorkshop | null = null;
     let input: BuildInput | null = null;
     let checked: Parameters<ExportWorkshop['check']> | null = null;
+    // What the job's entries were taken from: a vault changed since has its text made from its own.
+    const taken = { entries: vault.entries, count: vault.entries.length, updatedAt: vault.updatedAt };
     /** The page's job, built again (and checked again) up to where the worker stopped. */
     const onPage = async (): Promise<ExportWorkshop> => {
       if (local) return local;
@@ -129,6 +138,11 @@ export class ExportBackground {
           if (reply) return reply.plaintext;
         }
         return (await onPage()).detailed();
+      },
+      vaultText: async (now) => {
+        if (local || now.entries !== taken.entries || now.entries.length !== taken.count || now.updatedAt !== taken.updatedAt) return null;
+        const reply = await this.ask({ kind: 'export-vault-text', job, vault: vault_head(now) }, 'export-vault-text');
+        return reply ? reply.plaintext : null;
       },
       end: async () => {
         if (local) return;

@@ -8,16 +8,17 @@
 // back the outputs, and sealing.
 
 import { countOf } from '@ledvik/ui-shared/display';
-import { display_name, join_path, type MappingEntry, type MappingVault, type WorkbookWarning } from '../project';
+import { display_name, join_path, vault_bytes, type MappingEntry, type MappingVault, type WorkbookWarning } from '../project';
 import type ExcelJS from 'exceljs';
 import { export_blockers, load_workbook, make_safe_copy, resolve_sheet_actions, split_blockers, type ExportBlocker, type FlattenPreview } from '../scan';
 import { csv_files } from './csv';
 import { MARKDOWN_WARNING_CODES, markdown_export } from './markdown';
 import { output_file_name, SANITIZED_SUFFIX } from './names';
-import type { ExportOptions, OutputFormat, OutputGroup, ReportOutputFiles, VerificationCounts, VerificationResult, WorkbookExportResult } from './records';
+import type { ExportOptions, OutputFormat, OutputGroup, ReportOutputFiles, VerificationCounts, VerificationResult, WarningGroup, WorkbookExportResult } from './records';
 import { detailed_report, report_json, safe_report } from './reports';
 import { export_replacer, type ExportReplacer } from './replacer';
 import { sheet_texts } from './sheetTexts';
+import { single_warnings, summary_warning_lines } from './warningGroups';
 import { canaries_present, combine_verifications, verification_failure, verify_text_output, verify_xlsx_output } from './verify';
 
 export const MAX_BLOCKER_MESSAGES = 8;
@@ -60,6 +61,8 @@ export interface BuiltOutputs {
   totalReplacements: number;
   /** Every workbook warning's message with approved values replaced, for the summary. */
   warningLines: string[];
+  /** The groups the summary shows the summary warnings and these lines in, indexed from the first summary warning. */
+  warningGroups: WarningGroup[];
 }
 
 /** How far an export run has come, told in words by `export_progress_text`. */
@@ -111,6 +114,15 @@ async function contentCheck(output: { format: OutputFormat; bytes?: Uint8Array; 
   return output.bytes !== undefined ? verify_xlsx_output(output.bytes, file, replacer.canaries) : verify_text_output(output.text ?? '', file, replacer.canaries, output.format);
 }
 
+/** Whether an output read back holds exactly the bytes or text that were checked. */
+function sameContent(checked: Uint8Array | string, output: ReadBackOutput): boolean {
+  if (typeof checked === 'string') return output.bytes === undefined && output.text === checked;
+  const bytes = output.bytes;
+  if (bytes === undefined || bytes.length !== checked.length) return false;
+  for (let at = 0; at < bytes.length; at += 1) if (bytes[at] !== checked[at]) return false;
+  return true;
+}
+
 /** The export run's replacer-bound work for one vault. */
 export class ExportJob {
   private readonly replacer: ExportReplacer;
@@ -121,6 +133,10 @@ export class ExportJob {
    * for an output that could not be opened, the failure after its name.
    */
   private contents: (VerificationResult | { failure: string })[] = [];
+  /** Each built output's bytes (a copy: the page takes the built ones) or text, as its contents were checked. */
+  private checkedContents: (Uint8Array | string)[] = [];
+  /** What the first verification found in each output by its final path, with the contents it checked. */
+  private firstChecks = new Map<string, { content: Uint8Array | string; result: VerificationResult }>();
   private outputFiles: ReportOutputFiles = { xlsx: [], csv: [], aiExport: [] };
 
   constructor(private readonly vault: MappingVault) {
@@ -143,7 +159,7 @@ export class ExportJob {
     let alone: ExcelJS.Workbook | undefined;
     for (const [index, workbook] of workbooks.entries()) {
       tell({ step: 'readiness', file: workbook.fileName, index, count });
-      const loaded = await load_workbook(workbook.bytes);
+      const loaded = (count === 1 ? takePreviewed(workbook.bytes) : null) ?? (await load_workbook(workbook.bytes));
       if (count === 1) alone = loaded;
       for (const blocker of await export_blockers(workbook.bytes, workbook.fileName, replacer, loaded)) blockers.push(blocker);
     }
@@ -188,9 +204,11 @@ export class ExportJob {
       results.push({ originalFileName: file, sanitizedFileName: named.fileName, replacements: copy.replaced, warnings: [...workbook.warnings, ...copyWarnings] });
     }
     this.contents = [];
+    this.checkedContents = [];
     for (const [checked, output] of outputs.entries()) {
       tell({ step: 'checking', checked, count: outputs.length });
       const file = display_name(output.desiredPath);
+      this.checkedContents.push(output.bytes !== undefined ? output.bytes.slice() : (output.text ?? ''));
       try {
         this.contents.push(await contentCheck(output, file, replacer));
       } catch (failure) {
@@ -198,8 +216,9 @@ export class ExportJob {
         this.contents.push({ failure: failureText(failure).slice(file.length + 2) });
       }
     }
-    const warningLines = results.flatMap((result) => result.warnings.map((w) => replacer.apply(w.message).text));
-    this.built = { outputs, results, summaryWarnings, totalReplacements, warningLines };
+    const { lines: warningLines, groups } = summary_warning_lines(results, replacer, summaryWarnings.length);
+    const warningGroups = [...single_warnings(0, summaryWarnings.length), ...groups];
+    this.built = { outputs, results, summaryWarnings, totalReplacements, warningLines, warningGroups };
     return this.built;
   }
 
@@ -236,14 +255,18 @@ export class ExportJob {
     });
     const paths = [...finalPaths];
     const formats: OutputFormat[] = built.outputs.map((output) => output.format);
+    const contents = [...this.checkedContents];
     let reportText: string | null = null;
     if (report) {
       reportText = report_json(safe_report(this.reportModel(input, built)));
       results.push(verify_text_output(reportText, display_name(report.finalPath), this.replacer.canaries, 'json'));
       paths.push(report.finalPath);
       formats.push('json');
+      contents.push(reportText);
     }
     this.verdict(results, paths, formats);
+    this.firstChecks = new Map(paths.map((path, at) => [path, { content: contents[at]!, result: results[at]! }]));
+    this.checkedContents = [];
     return { reportText };
   }
 
@@ -252,13 +275,22 @@ export class ExportJob {
     const results: VerificationResult[] = [];
     for (const [checked, output] of outputs.entries()) {
       tell({ step: 'rechecking', checked, count: outputs.length });
-      results.push(await contentCheck(output, display_name(output.finalPath), this.replacer));
+      // A file read back exactly as it was checked in memory holds exactly what was found there;
+      // any other is searched again in full.
+      const first = this.firstChecks.get(output.finalPath);
+      if (first && sameContent(first.content, output)) results.push(first.result);
+      else results.push(await contentCheck(output, display_name(output.finalPath), this.replacer));
     }
     return this.verdict(
       results,
       outputs.map((output) => output.finalPath),
       outputs.map((output) => output.format),
     );
+  }
+
+  /** The vault's text for its save: `head` with the entries this job holds. */
+  vaultText(head: MappingVault): Uint8Array[] {
+    return vault_bytes({ ...head, entries: this.vault.entries });
   }
 
   /** The detailed report's text as UTF-8 bytes, for sealing. */
@@ -281,11 +313,36 @@ export class ExportJob {
   }
 }
 
+/**
+ * The workbook the last flatten preview read, when it read one alone: the
+ * export that follows reads the same file again, and when its bytes are
+ * the same it takes this reading, untouched, instead of reading them anew.
+ * A later preview lets it go, and so does the export that takes it.
+ */
+let previewed: { bytes: Uint8Array; workbook: ExcelJS.Workbook } | null = null;
+
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  if (a.length !== b.length) return false;
+  for (let at = 0; at < a.length; at += 1) if (a[at] !== b[at]) return false;
+  return true;
+}
+
+function takePreviewed(bytes: Uint8Array): ExcelJS.Workbook | null {
+  const held = previewed;
+  previewed = null;
+  return held !== null && sameBytes(held.bytes, bytes) ? held.workbook : null;
+}
+
 /** The flatten preview of workbooks read, with the vault's current replacer. */
 export async function flatten_preview_of(vault: MappingVault, workbooks: readonly { fileName: string; bytes: Uint8Array }[]): Promise<FlattenPreview> {
+  previewed = null;
   const replacer = export_replacer(vault);
   const blockers: ExportBlocker[] = [];
-  for (const workbook of workbooks) for (const blocker of await export_blockers(workbook.bytes, workbook.fileName, replacer)) blockers.push(blocker);
+  for (const workbook of workbooks) {
+    const loaded = await load_workbook(workbook.bytes);
+    for (const blocker of await export_blockers(workbook.bytes, workbook.fileName, replacer, loaded)) blockers.push(blocker);
+    if (workbooks.length === 1) previewed = { bytes: workbook.bytes, workbook: loaded };
+  }
   return split_blockers(blockers).flattenPreview;
 }
 
@@ -298,6 +355,7 @@ export type ExportRequestBody =
   | { kind: 'export-check'; job: number; finalPaths: string[]; outputFiles: ReportOutputFiles; report: { finalPath: string } | null }
   | { kind: 'export-recheck'; job: number; outputs: ReadBackOutput[] }
   | { kind: 'export-detailed'; job: number }
+  | { kind: 'export-vault-text'; job: number; vault: MappingVault }
   | { kind: 'export-end'; job: number }
   | { kind: 'export-preview'; job: number; vault: MappingVault; workbooks: { fileName: string; bytes: Uint8Array }[] };
 export type ExportRequest = ExportRequestBody & { id: number };
@@ -307,6 +365,7 @@ export type ExportReply = { id: number } & (
   | { ok: true; kind: 'export-check'; reportText: string | null }
   | { ok: true; kind: 'export-recheck'; verification: VerificationCounts }
   | { ok: true; kind: 'export-detailed'; plaintext: Uint8Array[] }
+  | { ok: true; kind: 'export-vault-text'; plaintext: Uint8Array[] }
   | { ok: true; kind: 'export-end' }
   | { ok: true; kind: 'export-preview'; preview: FlattenPreview }
   | { ok: false; message: string }
@@ -318,6 +377,7 @@ export const EXPORT_REQUEST_KINDS: ReadonlySet<string> = new Set([
   'export-check',
   'export-recheck',
   'export-detailed',
+  'export-vault-text',
   'export-end',
   'export-preview',
 ]);
@@ -359,6 +419,10 @@ export function exportAnswerer() {
         case 'export-detailed': {
           const plaintext = jobOf(jobs, request.job).detailed();
           return answer({ id, ok: true, kind: 'export-detailed', plaintext }, plaintext.map((piece) => piece.buffer));
+        }
+        case 'export-vault-text': {
+          const plaintext = jobOf(jobs, request.job).vaultText(request.vault);
+          return answer({ id, ok: true, kind: 'export-vault-text', plaintext }, plaintext.map((piece) => piece.buffer));
         }
         case 'export-end':
           jobs.delete(request.job);

@@ -35,9 +35,19 @@ export interface ExportSummary {
   reportFiles: string[];
   totalReplacements: number;
   warnings: string[];
+  /** Every warning, once, in the order of `warnings`: the warnings of one kind in one column of a sheet together. */
+  warningGroups: WarningGroup[];
   verified: boolean;
   verification: VerificationCounts;
   collisionPolicy: CollisionPolicy;
+}
+
+/** Warnings of the summary shown together. */
+export interface WarningGroup {
+  /** What the group's warnings have in common, with their count; null for a warning shown alone. */
+  title: string | null;
+  /** The group's warnings, as indices into the summary's `warnings`, in order. */
+  lines: number[];
 }
 
 export type OutputFormat = 'xlsx' | 'csv' | 'markdown' | 'json';

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { WRONG_PASSPHRASE } from '../fakeProgram.test-support';
 import JSZip from 'jszip';
-import { approve_entry, read_vault } from '../project';
+import { approve_entry, read_vault, vault_json } from '../project';
 import { scan_project_workbooks } from '../scan';
 import { bookBytes, readBook } from '../scan/workbooks.test-support';
 import { AT, options, outputs, PASS, ROOT, SETTINGS, testProject, textFile } from './export.test-support';
@@ -9,7 +9,7 @@ import { DISCLAIMERS } from './reports';
 import { default_export_options, export_project, run_name } from './run';
 import { LoopbackWorker } from '@ledvik/ui-shared/background/loopback';
 import { ExportBackground } from './exportClient';
-import { exportAnswerer, type ExportProgress, type ExportReply, type ExportRequest } from './exportJob';
+import { exportAnswerer, flatten_preview_of, type ExportProgress, type ExportReply, type ExportRequest } from './exportJob';
 
 const OUT = `${ROOT}/sanitized-output`;
 const RUN = run_name(AT);
@@ -322,6 +322,33 @@ describe('a payroll with its bank accounts under their heading', () => {
   });
 });
 
+describe('an export after the flatten preview', () => {
+  const copyOf = async (project: Awaited<ReturnType<typeof testProject>>) => project.program.files.get(outputs(project.program).find((path) => path.endsWith('.xlsx'))!) as Uint8Array;
+
+  it('makes the copy the preview had read byte for byte as it would have unread, and reads a changed file anew', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-03-02T10:00:00Z'));
+    try {
+      const made = async (preview: 'none' | 'same' | 'changed') => {
+        const project = await testProject({ 'Debtors.xlsx': await debtorsBook() }, [['Acme Trading (Pty) Ltd', 'Customer']]);
+        if (preview !== 'none') {
+          await flatten_preview_of(project.session.vault, [{ fileName: 'Debtors.xlsx', bytes: project.program.files.get(`${ROOT}/Debtors.xlsx`) as Uint8Array }]);
+        }
+        if (preview === 'changed') project.program.files.set(`${ROOT}/Debtors.xlsx`, await simpleBook());
+        await export_project(project.program.client, project.session, options(), SETTINGS);
+        return copyOf(project);
+      };
+      const unread = await made('none');
+      expect(await made('same')).toEqual(unread);
+      const changed = await readBook(await made('changed'));
+      expect(changed.worksheets.map((sheet) => sheet.name)).toEqual(['Ledger']);
+      expect(changed.getWorksheet('Ledger')!.getCell('A2').value).toBe('Customer-0001');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
 describe('an export run in the background worker', () => {
   const worker = (stopOn: ExportRequest['kind'] | null = null) => new LoopbackWorker<ExportRequest, ExportReply, ExportProgress>(exportAnswerer(), stopOn);
 
@@ -359,6 +386,21 @@ describe('an export run in the background worker', () => {
       expect(loopback.received.map((r) => r.kind)).toContain('export-recheck');
     }
     expect(handed.map((p) => p.step)).toEqual(expect.arrayContaining(['reading', 'readiness', 'copying', 'checking', 'writing', 'rechecking', 'report', 'saving']));
+  });
+
+  it('saves, from the worker that holds the vault, the vault as the page would write it', async () => {
+    const project = await testProject({ 'Debtors.xlsx': await debtorsBook() }, []);
+    const { client } = project.program;
+    await scan_project_workbooks(client, project.session);
+    for (const entry of project.session.vault.entries) approve_entry(project.session.vault, entry.id);
+    const loopback = worker();
+    const pageMade = vi.fn(async () => null);
+    await export_project(client, project.session, options(), { ...SETTINGS, background: new ExportBackground(() => loopback, 2), vaultText: pageMade });
+    expect(loopback.received.map((r) => r.kind)).toContain('export-vault-text');
+    expect(pageMade).not.toHaveBeenCalled();
+    const saved = await project.program.client.vaultOpen(PASS, textFile(project.program, `${ROOT}/.ledvik-scrubber/vault.enc.json`));
+    expect(saved).toBe(vault_json(project.session.vault));
+    expect(JSON.parse(saved).exports.at(-1)).toMatchObject({ status: 'verified', outputPaths: [`${OUT}/xlsx/Debtors.sanitized.xlsx`] });
   });
 
   it('stops with the same words in the worker as on the page, writing nothing', async () => {

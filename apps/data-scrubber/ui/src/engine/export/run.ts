@@ -7,11 +7,12 @@
 import type { ScrubberClient } from '../../nativeClient';
 import { display_name, join_path, mark_unsaved, now_stamp, require_export_allowed, save_project, type ExportHistoryEntry, type ScrubSession, type VaultTextMaker } from '../project';
 import type { ScanClient } from '../scan';
-import { page_workshop, type ExportBackground } from './exportClient';
+import { page_workshop, type ExportBackground, type ExportWorkshop } from './exportClient';
 import type { ExportProgress, ReadBackOutput, SourceWorkbook } from './exportJob';
 import { resolve_output_path } from './names';
 import type { ExportOptions, ExportSummary, OutputGroup, PendingOutput } from './records';
 import { DISCLAIMERS } from './reports';
+import { single_warnings } from './warningGroups';
 
 /** The commands an export run uses: a project's, reading workbooks, and writing them. */
 export interface ExportClient extends ScanClient, Pick<ScrubberClient, 'vaultSealToFile'> {
@@ -51,7 +52,12 @@ interface RunOutcome {
   outputPaths: string[];
 }
 
-async function exportRun(client: ExportClient, session: ScrubSession, options: ExportOptions, settings: RunSettings): Promise<RunOutcome> {
+function workshopOf(session: ScrubSession, settings: RunSettings): ExportWorkshop {
+  return settings.background ? settings.background.workshop(session.vault) : page_workshop(session.vault);
+}
+
+/** The run in `job`, which the caller lets go. */
+async function exportRun(client: ExportClient, session: ScrubSession, options: ExportOptions, settings: RunSettings, job: ExportWorkshop): Promise<RunOutcome> {
   const now = settings.now ?? (() => new Date());
   const tell = settings.onProgress ?? (() => {});
   const { paths, vault } = session;
@@ -66,8 +72,7 @@ async function exportRun(client: ExportClient, session: ScrubSession, options: E
     tell({ step: 'reading', file: file.fileName, index, count: workbooks.length });
     sources.push({ fileName: file.fileName, bytes: await client.readFileBytes(file.path), warnings: file.warnings });
   }
-  const job = settings.background ? settings.background.workshop(vault) : page_workshop(vault);
-  try {
+  {
     const built = await job.build(
       { workbooks: sources, options, projectName: session.meta.projectName, runAt, appVersion: session.appVersion, folders: { xlsx: paths.outputXlsx, csv: paths.outputCsv, ai: paths.outputAi } },
       tell,
@@ -109,6 +114,7 @@ async function exportRun(client: ExportClient, session: ScrubSession, options: E
     await client.vaultSealToFile(session.passphrase, await job.detailed(), detailedPath, false);
 
     const warnings = [...built.summaryWarnings, ...built.warningLines, ...DISCLAIMERS];
+    const warningGroups = [...built.warningGroups, ...single_warnings(warnings.length - DISCLAIMERS.length, DISCLAIMERS.length)];
     const inGroupOrder = GROUP_ORDER.flatMap((group) => pending.filter((output) => output.group === group));
     return {
       summary: {
@@ -119,19 +125,23 @@ async function exportRun(client: ExportClient, session: ScrubSession, options: E
         reportFiles: names('report'),
         totalReplacements: built.totalReplacements,
         warnings,
+        warningGroups,
         verified: true,
         verification,
         collisionPolicy: options.collisionPolicy,
       },
       outputPaths: inGroupOrder.map((output) => output.finalPath),
     };
-  } finally {
-    await job.end();
   }
 }
 
 export async function run_export(client: ExportClient, session: ScrubSession, options: ExportOptions, settings: RunSettings = {}): Promise<ExportSummary> {
-  return (await exportRun(client, session, options, settings)).summary;
+  const job = workshopOf(session, settings);
+  try {
+    return (await exportRun(client, session, options, settings, job)).summary;
+  } finally {
+    await job.end();
+  }
 }
 
 /** The run with its entry in the vault's export history, saved with the project whatever the outcome. */
@@ -147,14 +157,16 @@ export async function export_project(client: ExportClient, session: ScrubSession
   };
   session.vault.exports.push(entry);
   mark_unsaved(session);
+  const job = workshopOf(session, settings);
   try {
-    const outcome = await exportRun(client, session, options, settings);
+    const outcome = await exportRun(client, session, options, settings, job);
     settings.onProgress?.({ step: 'saving' });
     entry.status = 'verified';
     entry.completedAt = stamp();
     entry.outputPaths = outcome.outputPaths;
     entry.verification = { ...outcome.summary.verification };
-    await save_project(client, session, { vaultText: settings.vaultText });
+    // The job holds the vault already: its text is made there, with the run's entry as it now stands.
+    await save_project(client, session, { vaultText: async (vault) => (await job.vaultText(vault)) ?? (settings.vaultText ? settings.vaultText(vault) : null) });
     return outcome.summary;
   } catch (failure) {
     entry.status = options.collisionPolicy === 'cancel' ? 'cancelled' : 'failed';
@@ -168,5 +180,7 @@ export async function export_project(client: ExportClient, session: ScrubSession
       // The run's own failure is the one to report.
     }
     throw failure;
+  } finally {
+    await job.end();
   }
 }

@@ -55,6 +55,11 @@ export interface MappingEntry {
   reasons: string[];
   createdAt: string;
   updatedAt: string;
+  /**
+   * Set once the value was found in a cell that holds it as a number, so
+   * that a returned cell holding only its placeholder gets the number back.
+   */
+  heldAsNumber?: boolean;
   [other: string]: unknown;
 }
 

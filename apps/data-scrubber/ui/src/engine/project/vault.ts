@@ -28,6 +28,8 @@ export interface LocatedDetection {
   confidence: Confidence;
   reason: string;
   location: ValueLocation;
+  /** Set when the value was read from a cell that holds it as a number. */
+  heldAsNumber?: true;
 }
 
 export interface VaultStats {
@@ -128,6 +130,7 @@ export function ingest_detections(
       }
       if (!known.reasons.includes(detection.reason)) known.reasons.push(detection.reason);
       if (confidence_rank(detection.confidence) > confidence_rank(known.confidence)) known.confidence = detection.confidence;
+      if (detection.heldAsNumber) known.heldAsNumber = true;
       if (detection.entityType !== known.entityType) {
         const note = `Also detected as ${entity_type_words(detection.entityType)} (kept as ${entity_type_words(known.entityType)}).`;
         if (!known.notes.includes(note)) known.notes.push(note);
@@ -139,6 +142,7 @@ export function ingest_detections(
       entry.occurrences = 1;
       entry.locations.push(detection.location);
       entry.reasons.push(detection.reason);
+      if (detection.heldAsNumber) entry.heldAsNumber = true;
       vault.entries.push(entry);
       byKey.set(key, entry);
       added += 1;

@@ -73,6 +73,24 @@ describe('reidentify_workbook', () => {
     expect(reidentify_totals([result, result])).toEqual({ restored: 4, needsReview: 4 });
   });
 
+  it.each<[string, string, boolean, ExcelJS.CellValue, unknown]>([
+    ['a number found held as a number', '62812345678', true, 'BankAccount-0001', 62812345678],
+    ['the same with spaces around the placeholder', '62812345678', true, ' BankAccount-0001 ', 62812345678],
+    ['a number found only as text', '62812345678', false, 'BankAccount-0001', '62812345678'],
+    ['a placeholder among words', '62812345678', true, 'Acc BankAccount-0001', 'Acc 62812345678'],
+    ['digits a number cannot keep (a leading zero)', '06281234567', true, 'BankAccount-0001', '06281234567'],
+    ['digits past what a number holds exactly', '98765432109876543', true, 'BankAccount-0001', '98765432109876543'],
+  ])('restores %s', async (_name, account, heldAsNumber, cell, after) => {
+    const bytes = await bookBytes((wb) => (wb.addWorksheet('Ledger').getCell('A1').value = cell));
+    const { program, session } = await testProject({}, [[account, 'BankAccount']]);
+    if (heldAsNumber) session.vault.entries[0]!.heldAsNumber = true;
+    program.files.set(RETURNED, bytes);
+    const result = await reidentify_workbook(program.client, session, RETURNED);
+    expect(await restoredCells(program, result.outputFile, 1)).toEqual([after]);
+    expect(result.findings.map((f) => [f.status, f.placeholder, f.occurrences, f.locations])).toEqual([['exact', 'BankAccount-0001', 1, ['Ledger!A1']]]);
+    expect(result.restored).toBe(1);
+  });
+
   it('keeps at most 100 places of a finding while counting every occurrence', async () => {
     const { program, session } = await project(Array.from({ length: 120 }, () => 'Client-0001'));
     const result = await reidentify_workbook(program.client, session, RETURNED);

@@ -85,6 +85,21 @@ class Findings {
   }
 }
 
+/** A whole number's text as JavaScript writes it, so that it is the number exactly. */
+const wholeNumber = /^-?[1-9][0-9]{0,15}$/u;
+
+/**
+ * The number a text cell stands for when it holds nothing but the
+ * placeholder of a value that was found held as a number, and that value is
+ * a whole number written as the number is; otherwise null.
+ */
+function numberHeld(text: string, byPlaceholder: ReadonlyMap<string, MappingEntry>): number | null {
+  const entry = byPlaceholder.get(text.trim());
+  if (entry?.heldAsNumber !== true || !wholeNumber.test(entry.originalValue)) return null;
+  const number = Number(entry.originalValue);
+  return Number.isSafeInteger(number) && String(number) === entry.originalValue ? number : null;
+}
+
 export async function restore_placeholders(
   bytes: Uint8Array,
   entries: readonly MappingEntry[],
@@ -107,6 +122,14 @@ export async function restore_placeholders(
         }
         const value = cell.value as unknown;
         if (typeof value !== 'string') return;
+        // A number replaced by its placeholder gets the number back.
+        const number = numberHeld(value, byPlaceholder);
+        if (number !== null) {
+          findings.record('exact', value.trim(), location, byPlaceholder.get(value.trim()));
+          restored += 1;
+          cell.value = number;
+          return;
+        }
         let text = value;
         for (const token of placeholdersIn(value)) {
           const entry = byPlaceholder.get(token);

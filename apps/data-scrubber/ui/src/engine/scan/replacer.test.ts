@@ -16,16 +16,27 @@ describe('build_replacer', () => {
     expect(company.apply(text)).toEqual({ text: expected, count });
   });
 
-  const account = build_replacer([{ placeholder: 'BankAccount-0001', entityType: 'BankAccount', variants: ['12345678901'] }]);
+  // An account of digits, and an IBAN, replaced by its letters and digits.
+  const accounts = {
+    digits: build_replacer([{ placeholder: 'BankAccount-0001', entityType: 'BankAccount', variants: ['12345678901'] }]),
+    iban: build_replacer([{ placeholder: 'BankAccount-0001', entityType: 'BankAccount', variants: ['GB82 WEST 1234 5698 7654 32'] }]),
+  };
   it.each([
-    ['Acc 12345678901', 'Acc BankAccount-0001', 1],
-    ['Acc 1234 5678 901', 'Acc BankAccount-0001', 1],
-    ['Acc 123-456-789-01', 'Acc BankAccount-0001', 1],
-    ['Acc 912345678901', 'Acc 912345678901', 0],
-    ['Acc 123456789012', 'Acc 123456789012', 0],
-  ])('replaces the account in %j', (text, expected, count) => {
-    expect(account.apply(text)).toEqual({ text: expected, count });
-    expect(account.matchesNumberType(text)).toBe(count > 0);
+    ['digits', 'Acc 12345678901', 'Acc BankAccount-0001', 1],
+    ['digits', 'Acc 1234 5678 901', 'Acc BankAccount-0001', 1],
+    ['digits', 'Acc 123-456-789-01', 'Acc BankAccount-0001', 1],
+    ['digits', 'Acc 912345678901', 'Acc 912345678901', 0],
+    ['digits', 'Acc 123456789012', 'Acc 123456789012', 0],
+    ['iban', 'IBAN GB82 WEST 1234 5698 7654 32', 'IBAN BankAccount-0001', 1],
+    ['iban', 'IBAN GB82WEST12345698765432.', 'IBAN BankAccount-0001.', 1],
+    ['iban', 'iban gb82-west-1234-5698-7654-32', 'iban BankAccount-0001', 1],
+    // Its digits alone are not the account, nor is it with more written on either side.
+    ['iban', 'Acc 8212345698765432', 'Acc 8212345698765432', 0],
+    ['iban', 'XGB82WEST12345698765432', 'XGB82WEST12345698765432', 0],
+    ['iban', 'GB82 WEST 1234 5698 7654 321', 'GB82 WEST 1234 5698 7654 321', 0],
+  ] as const)('replaces the %s account in %j', (kind, text, expected, count) => {
+    expect(accounts[kind].apply(text)).toEqual({ text: expected, count });
+    expect(accounts[kind].matchesNumberType(text)).toBe(count > 0);
   });
 
   it.each([

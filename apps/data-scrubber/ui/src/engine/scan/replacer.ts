@@ -1,7 +1,7 @@
 // The replacer: one compiled pattern per spelling of every approved value,
 // longest spelling first, each match replaced by the entry's placeholder.
 
-import { KeywordAutomaton, normalize_value, type EntityType } from '../detect';
+import { iban_form, KeywordAutomaton, normalize_value, type EntityType } from '../detect';
 import type { ReplacementRule } from '../project';
 
 export interface Replacer {
@@ -14,7 +14,17 @@ export interface Replacer {
 const NUMBER_TYPES: ReadonlySet<EntityType> = new Set(['BankAccount', 'VATNumber', 'TaxNumber', 'IDNumber']);
 const NAME_TYPES: ReadonlySet<EntityType> = new Set(['Client', 'Company', 'Supplier', 'Customer', 'Person', 'Director', 'Employee']);
 const SEPARATOR = '[\\s\\u00AD\\-.()]';
-const WORD_CHAR = '[\\p{L}\\p{N}_]';
+
+/**
+ * The letters and digits a pattern's edges look at, as the inside of a
+ * character class: every letter and digit, or only ASCII's. Over a text of
+ * ASCII alone the two give the same matches, and the second costs a small
+ * part of the first to compile: a workbook's texts are mostly ASCII.
+ */
+type Letters = '\\p{L}\\p{N}' | 'A-Za-z0-9';
+const ALL_LETTERS: Letters = '\\p{L}\\p{N}';
+const ASCII_LETTERS: Letters = 'A-Za-z0-9';
+const ASCII_TEXT = /^[\x00-\x7F]*$/u;
 
 // A hyphen needs no escape outside a class, and an escaped one is refused by
 // Unicode-mode patterns (the whole rule would fall back to its bare literal).
@@ -22,6 +32,11 @@ const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\/]/gu, '\\$&');
 
 function digitsPattern(digits: string): string {
   return `(?<![0-9])${[...digits].join(`${SEPARATOR}{0,2}`)}(?![0-9])`;
+}
+
+/** An IBAN's letters and digits in order, with the same separators between them as an account's digits. */
+function ibanPattern(compact: string, letters: Letters): string {
+  return `(?<![${letters}])${[...compact].join(`${SEPARATOR}{0,2}`)}(?![${letters}])`;
 }
 
 function phonePattern(variant: string): string {
@@ -40,7 +55,7 @@ function wordPart(word: string, nameType: boolean): string {
   return [...word].map(escape).join('\\u00AD?');
 }
 
-function wordsPattern(variant: string, type: EntityType): string | null {
+function wordsPattern(variant: string, type: EntityType, letters: Letters): string | null {
   const nameType = NAME_TYPES.has(type);
   const prepared = nameType
     ? variant.replace(/\s+/gu, ' ').split(' ').map((word) => word.replace(/^\u00AD+|\u00AD+$/gu, ''))
@@ -48,18 +63,25 @@ function wordsPattern(variant: string, type: EntityType): string | null {
   const words = prepared.filter((word) => word !== '');
   if (words.length === 0) return null;
   const joiner = nameType ? '[\\s\\u00AD\\u00A0-]+' : '[\\s\\u00AD]+';
-  return `(?<!${WORD_CHAR}\\u00AD*)${words.map((word) => wordPart(word, nameType)).join(joiner)}(?!\\u00AD*${WORD_CHAR})`;
+  const wordChar = `[${letters}_]`;
+  return `(?<!${wordChar}\\u00AD*)${words.map((word) => wordPart(word, nameType)).join(joiner)}(?!\\u00AD*${wordChar})`;
 }
 
-function patternSource(variant: string, type: EntityType): string | null {
-  if (type === 'Email') return `(?<![\\p{L}\\p{N}._%+-])${escape(variant)}(?![\\p{L}\\p{N}._%+-])`;
+function patternSource(variant: string, type: EntityType, letters: Letters = ALL_LETTERS): string | null {
+  if (type === 'Email') return `(?<![${letters}._%+-])${escape(variant)}(?![${letters}._%+-])`;
   if (type === 'Phone') return phonePattern(variant);
+  if (type === 'BankAccount') {
+    const compact = iban_form(variant);
+    if (compact !== null) return ibanPattern(compact, letters);
+  }
   if (NUMBER_TYPES.has(type)) return digitsPattern(variant.replace(/\D/gu, ''));
-  return wordsPattern(variant, type);
+  return wordsPattern(variant, type, letters);
 }
 
 export interface CompiledRule {
   pattern: RegExp | null;
+  /** The same rule for a text of ASCII alone. */
+  asciiPattern: RegExp | null;
   placeholder: string;
   numberType: boolean;
   length: number;
@@ -116,15 +138,35 @@ function anchorOf(variant: string, type: EntityType): Anchor | null {
   return words.length === 0 ? null : { digits: false, texts: [...new Set(words)] };
 }
 
-function compile(variant: string, type: EntityType): RegExp | null {
-  const source = patternSource(variant, type);
-  if (source === null || source === '(?<![0-9])(?![0-9])') return null;
-  try {
-    return new RegExp(source, 'giu');
-  } catch {
-    return new RegExp(escape(variant), 'gi');
-  }
+/** A rule's patterns; `literal` when its pattern could not be compiled and its spelling is looked for as it is. */
+interface RulePatterns {
+  pattern: RegExp | null;
+  asciiPattern: RegExp | null;
+  literal: boolean;
 }
+
+/** Whether the rule's pattern is of digits and separators alone (an IBAN has letters too). */
+const digitsOnly = (variant: string, type: EntityType) =>
+  type === 'Phone' || (NUMBER_TYPES.has(type) && !(type === 'BankAccount' && iban_form(variant) !== null));
+
+function compile(variant: string, type: EntityType): RulePatterns {
+  const source = patternSource(variant, type);
+  if (source === null || source === '(?<![0-9])(?![0-9])') return { pattern: null, asciiPattern: null, literal: false };
+  // A pattern of digits and separators matches the same without ignoring
+  // case or reading code points, and compiles in a small part of the time.
+  const flags = digitsOnly(variant, type) ? 'g' : 'giu';
+  let pattern: RegExp;
+  try {
+    pattern = new RegExp(source, flags);
+  } catch {
+    const literal = new RegExp(escape(variant), 'gi');
+    return { pattern: literal, asciiPattern: literal, literal: true };
+  }
+  const asciiSource = patternSource(variant, type, ASCII_LETTERS)!;
+  return { pattern, asciiPattern: asciiSource === source ? pattern : new RegExp(asciiSource, flags), literal: false };
+}
+
+const patternFor = (rule: CompiledRule, ascii: boolean) => (ascii ? rule.asciiPattern : rule.pattern);
 
 function matches(pattern: RegExp | null, text: string): boolean {
   if (!pattern) return false;
@@ -246,10 +288,10 @@ export function compiled_rules(rules: readonly ReplacementRule[]): CompiledRule[
     for (const raw of rule.variants) {
       const variant = raw.trim();
       if (variant === '') continue;
-      const pattern = compile(variant, rule.entityType);
-      const literal = pattern !== null && !pattern.unicode;
+      const { pattern, asciiPattern, literal } = compile(variant, rule.entityType);
       compiled.push({
         pattern,
+        asciiPattern,
         placeholder: rule.placeholder,
         numberType: NUMBER_TYPES.has(rule.entityType),
         length: variant.length,
@@ -275,16 +317,18 @@ export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
     // Rules run longest first; a replacement changes the text, so the
     // rules still to run are looked for again in what it left.
     let candidates = index.candidates(out);
+    let ascii = candidates.length > 0 && ASCII_TEXT.test(out);
     for (let k = 0; k < candidates.length; k += 1) {
       const at = candidates[k]!;
       const rule = compiled[at]!;
       const before = count;
-      out = out.replace(rule.pattern!, () => {
+      out = out.replace(patternFor(rule, ascii)!, () => {
         count += 1;
         return rule.placeholder;
       });
       if (count !== before) {
         candidates = index.candidates(out, at);
+        ascii = ASCII_TEXT.test(out);
         k = -1;
       }
     }
@@ -304,11 +348,15 @@ export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
     },
     containsSensitive(text) {
       if (!text) return false;
-      return index.candidates(text).some((at) => matches(compiled[at]!.pattern, text));
+      const candidates = index.candidates(text);
+      const ascii = candidates.length > 0 && ASCII_TEXT.test(text);
+      return candidates.some((at) => matches(patternFor(compiled[at]!, ascii), text));
     },
     matchesNumberType(text) {
       if (!text) return false;
-      return index.candidates(text).some((at) => compiled[at]!.numberType && matches(compiled[at]!.pattern, text));
+      const candidates = index.candidates(text);
+      const ascii = candidates.length > 0 && ASCII_TEXT.test(text);
+      return candidates.some((at) => compiled[at]!.numberType && matches(patternFor(compiled[at]!, ascii), text));
     },
   };
 }

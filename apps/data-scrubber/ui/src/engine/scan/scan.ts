@@ -206,13 +206,15 @@ export function detections_of_scan(scan: WorkbookScan, onTexts?: (read: number, 
     read += 1;
     const context: DetectionContext = { left: text.contextLeft ?? null, header: text.contextHeader ?? null };
     for (const found of detect_sensitive_values(text.text, context)) {
-      out.push({
+      const detection: LocatedDetection = {
         rawValue: found.rawValue,
         entityType: found.entityType,
         confidence: found.confidence,
         reason: found.reason + (REASON_SUFFIX[text.kind] ?? ''),
         location: { file: scan.fileName, sheet: text.sheet, cell: text.address, kind: KIND_OF[text.kind] },
-      });
+      };
+      if (text.kind === 'number') detection.heldAsNumber = true;
+      out.push(detection);
     }
   }
   for (const sheet of scan.sheets) {
