@@ -594,6 +594,15 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
     // in the last row of an advance lease).
     if (input.migration && p == import_period) {
       LEDVIK_TRY(const InstalmentMeasure measure, measure_instalment(p, n, rate, scheduled_payment));
+      // A liability below the value of what the rows pay beside the
+      // instalment would need an instalment below zero: no schedule repays it.
+      const Decimal terminal_value = cents(measure.fixed);
+      if (carried < terminal_value) {
+        return fail("Liability at import (" + two_decimal_text(carried) +
+                    ") is less than the present value of the balloon payment and guaranteed residual value still "
+                    "due (" + two_decimal_text(terminal_value) +
+                    "). Check the liability at import and the amounts due at the end of the lease.");
+      }
       LEDVIK_TRY(std::optional<Decimal> exact, instalment_for(measure, carried));
       state.payment = exact ? cents(std::max(*exact, Decimal{})) : Decimal{};
     }

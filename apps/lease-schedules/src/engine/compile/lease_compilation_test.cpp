@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -824,6 +825,62 @@ Decimal settling_instalment_a() {
   const Decimal opening = rows_a()[11].exact_closing;
   const Decimal extra = div(dec("50000.00"), add(Decimal(1), kRateA));
   return div(sub(opening, extra), pv_exact(Decimal(1), kRateA, 1, 48)).round_dp(2, RoundingMode::Ceiling);
+}
+
+// A lease taken over in row 13 with a liability below the value of the
+// balloon and guaranteed residual its rows still pay is refused, naming both
+// figures: no instalment repays it. At or above that value it is taken, and
+// no row pays less than nothing.
+TEST(LeaseCompilation, LiabilityAtImportBelowItsTerminalCashIsRefused) {
+  struct Case {
+    const char* name;
+    PaymentTiming timing;
+    double percent;
+    const char* balloon;
+    const char* residual;
+    const char* liability;
+    std::optional<Decimal> refused_under;  // the value named, when refused
+  };
+  const Decimal both = dec("100000.00");
+  const std::vector<Case> cases = {
+      {"a balloon and a residual", PaymentTiming::Arrears, 10.5, "80000.00", "20000.00", "60000.00",
+       c2(value_from(13, 60, Decimal{}, both, 60))},
+      {"a residual at 0 %", PaymentTiming::Arrears, 0, nullptr, "38543.48", "31675.36", dec("38543.48")},
+      {"a residual in advance", PaymentTiming::Advance, 10.5, nullptr, "50000.00", "30000.00",
+       c2(value_from(13, 59, Decimal{}, dec("50000.00"), 60))},
+      {"a residual at 0 % met exactly", PaymentTiming::Arrears, 0, nullptr, "38543.48", "38543.48", std::nullopt},
+      {"a residual at 0 % and more", PaymentTiming::Arrears, 0, nullptr, "38543.48", "300000.00", std::nullopt},
+      {"a balloon and a residual and more", PaymentTiming::Arrears, 10.5, "80000.00", "20000.00", "400000.00",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeaseInput input = lease_a();
+    input.financial.payment_frequency = c.timing;
+    input.financial.borrowing_rate_percent = c.percent;
+    if (c.balloon) input.financial.balloon_payment = dec(c.balloon);
+    if (c.residual) input.financial.guaranteed_residual = dec(c.residual);
+    input = taken_over(input, "2027-03-01", dec(c.liability), "300000.00");
+    auto compiled_input = compile_lease_input(input, 2);
+    if (c.refused_under) {
+      ASSERT_FALSE(compiled_input);
+      EXPECT_EQ(compiled_input.error(), "Liability at import (" + std::string(c.liability) +
+                                            ") is less than the present value of the balloon payment and guaranteed "
+                                            "residual value still due (" + c.refused_under->to_text() +
+                                            "). Check the liability at import and the amounts due at the end of the "
+                                            "lease.");
+      continue;
+    }
+    ASSERT_TRUE(compiled_input) << compiled_input.error();
+    Decimal capital;
+    for (const AmortizationRow& row : compiled_input->result.amortization) {
+      SCOPED_TRACE(row.period_label);
+      ASSERT_FALSE(row.payment.is_negative());
+      ASSERT_FALSE(row.interest_expense.is_negative()) << row.interest_expense.to_text();
+      if (row.period >= 13) capital = add(capital, row.capital_repayment);
+    }
+    EXPECT_EQ(capital, dec(c.liability));
+  }
 }
 
 TEST(LeaseCompilation, SchedulesCloseOnWhatTheRowsStillOwe) {
