@@ -790,6 +790,42 @@ Result<LiabilityPeriod> roll_liability_period(const Decimal& opening, const Deci
   return out;
 }
 
+namespace {
+
+// The largest amount whose cents the result keeps exactly wherever it is
+// read: 2^53 - 1 cents, the most a page's number holds to the cent.
+const Decimal kLargestExactAmount = *Decimal::parse("90071992547409.91");
+
+bool exact_amount(const Decimal& amount) { return amount.abs() <= kLargestExactAmount; }
+bool exact_amount(const std::optional<Decimal>& amount) { return !amount || exact_amount(*amount); }
+
+// Every amount of the result within the exact range: a lease whose rows
+// carry a liability beyond it (a term and rate whose growth outruns what
+// the payments repay) is refused rather than booked in amounts no reader
+// keeps to the cent.
+Result<void> check_exact_amounts(const LeaseCalculationResult& result) {
+  bool exact = exact_amount(result.initial_lease_liability) && exact_amount(result.initial_rou_asset) &&
+               exact_amount(result.commencement_payment);
+  for (const AmortizationRow& row : result.amortization) {
+    if (!exact) break;
+    exact = exact_amount(row.opening_balance) && exact_amount(row.payment) && exact_amount(row.contingent_rent) &&
+            exact_amount(row.interest_expense) && exact_amount(row.capital_repayment) &&
+            exact_amount(row.closing_balance) && exact_amount(row.rou_depreciation) &&
+            exact_amount(row.rou_carrying_amount) && exact_amount(row.remeasurement_adjustment) &&
+            exact_amount(row.scope_derecognition_liability) && exact_amount(row.scope_derecognition_rou) &&
+            exact_amount(row.modification_gain_loss) && exact_amount(row.scope_recognition_liability) &&
+            exact_amount(row.scope_recognition_rou) && exact_amount(row.termination_settlement);
+  }
+  for (const JournalEntry& entry : result.journals) {
+    for (const JournalLine& line : entry.lines) exact = exact && exact_amount(line.debit) && exact_amount(line.credit);
+  }
+  for (const MaturityBucket& bucket : result.maturity_analysis) exact = exact && exact_amount(bucket.lease_liability);
+  if (!exact) return fail(std::string(kAmountTooLarge));
+  return ok();
+}
+
+}  // namespace
+
 Result<CompiledLease> compile_lease_core(const LeaseInput& input, const ClassificationResult& classification,
                                          std::uint32_t year_end_month) {
   LEDVIK_TRY_VOID(validate_lease_input_fields(input));
@@ -802,10 +838,14 @@ Result<CompiledLease> compile_lease_core(const LeaseInput& input, const Classifi
     return fail("The Section 20.15(b) expected-inflation election is available only for an IFRS for SMEs operating "
                 "lease.");
   }
+  CompiledLease compiled;
   if (classification.treatment == LeaseTreatment::Expense) {
-    return compile_expensed(input, classification, std::move(vat));
+    LEDVIK_TRY(compiled, compile_expensed(input, classification, std::move(vat)));
+  } else {
+    LEDVIK_TRY(compiled, compile_capitalised(input, classification, year_end_month, std::move(vat)));
   }
-  return compile_capitalised(input, classification, year_end_month, std::move(vat));
+  LEDVIK_TRY_VOID(check_exact_amounts(compiled.result));
+  return compiled;
 }
 
 AppliedRateSource applied_rate_source_of(const LeaseInput& input) noexcept {

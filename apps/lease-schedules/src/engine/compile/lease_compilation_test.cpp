@@ -1346,3 +1346,69 @@ TEST(LeaseCompilation, LiabilityPeriod) {
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease
+
+namespace ledvik::lease {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+// 300 years monthly in advance at 22 %, nothing paid before 2199-12-31, with
+// a CPI escalation to 40,075.81 in row 1,678: the escalation measures the
+// payments still due as if the rows paid them from its own row on, and the
+// rows, still deferred, grow that liability at 22 % for 1,900 rows.
+LeaseInput deferred_three_centuries(bool escalated) {
+  LeaseInput input = level_lease("1900-01-31", "2199-12-31");
+  input.financial.payment_frequency = PaymentTiming::Advance;
+  input.financial.borrowing_rate_percent = 22.0;
+  input.financial.payment_amount = dec("38167.44");
+  input.financial.first_payment_date = "2199-12-31";
+  if (escalated) input = with(input, {event(ModificationType::CpiIndexEscalation, 1678, "40075.81")});
+  return input;
+}
+
+// 12 or 1,200 monthly payments of the largest amount at 0 %.
+LeaseInput largest_payments(const char* end) {
+  LeaseInput input = level_lease("2026-03-01", end);
+  input.financial.borrowing_rate_percent = 0;
+  input.financial.payment_amount = dec("999999999999.99");
+  return input;
+}
+
+// A lease whose amounts leave the range a reader keeps to the cent is
+// refused, whichever step takes them there; the amounts of any other lease
+// are exact.
+TEST(LeaseCompilation, AmountsBeyondTheExactRangeAreRefused) {
+  struct Case {
+    const char* name;
+    LeaseInput input;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      // Was: row 3,599 booked -3,135,117,073,278,360,653,102.46 of interest.
+      {"a deferred 300-year lease escalated in row 1,678", deferred_three_centuries(true), true},
+      {"the same lease without the escalation", deferred_three_centuries(false), false},
+      {"1,200 payments of the largest amount", largest_payments("2126-02-28"), true},
+      {"12 payments of the largest amount", largest_payments("2027-02-28"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto compiled_input = compile_lease_input(c.input, 2);
+    if (c.refused) {
+      ASSERT_FALSE(compiled_input);
+      EXPECT_EQ(compiled_input.error(), kAmountTooLarge);
+      continue;
+    }
+    ASSERT_TRUE(compiled_input) << compiled_input.error();
+    Decimal capital;
+    for (const AmortizationRow& row : compiled_input->result.amortization) {
+      SCOPED_TRACE(row.period_label);
+      ASSERT_FALSE(row.interest_expense.is_negative()) << row.interest_expense.to_text();
+      ASSERT_EQ(add(row.interest_expense, row.capital_repayment), row.payment);
+      capital = add(capital, row.capital_repayment);
+    }
+    EXPECT_EQ(capital, compiled_input->result.initial_lease_liability);
+  }
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::lease
