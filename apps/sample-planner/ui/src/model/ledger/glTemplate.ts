@@ -3,6 +3,7 @@
 // the program where the user chooses. Values only, no formulas.
 
 import ExcelJS from 'exceljs';
+import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
 
 export const glTemplateHeadings = [
   'Date',
@@ -61,7 +62,7 @@ export async function buildGlTemplateWorkbook(): Promise<Uint8Array> {
   }
 
   const written = await book.xlsx.writeBuffer();
-  return new Uint8Array(written as ArrayBuffer);
+  return finishWorkbookPackage(new Uint8Array(written as ArrayBuffer));
 }
 
 /** The part of the command API the download needs. */
