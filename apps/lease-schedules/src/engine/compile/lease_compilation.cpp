@@ -660,6 +660,12 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
         final = p == n;
       }
     }
+    // A row that pays when no later row pays anything (a schedule whose
+    // payments end before its term, no event still to come) repays what is
+    // left: the rounding of the shown balance lands in its interest, not as
+    // a cent carried to the last row of the term and booked there as
+    // negative interest.
+    if (!final && payment.is_positive() && next >= placed.size() && due[p + 1 - due_from].is_zero()) final = true;
     // The re-derived instalment is in cents: the final row pays what is left
     // of the balance with its interest, so the schedule closes on that
     // rounding in the payment and not as interest.

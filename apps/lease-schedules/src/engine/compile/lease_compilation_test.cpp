@@ -1409,6 +1409,55 @@ TEST(LeaseCompilation, AmountsBeyondTheExactRangeAreRefused) {
   }
 }
 
+// A custom schedule in arrears whose payments end before its term: the row
+// of the last payment repays what is left, so the cent its rounding leaves
+// lands in that row's interest and no later row books negative interest.
+TEST(LeaseCompilation, PaymentsEndingBeforeTheTermLandTheirLastCent) {
+  struct Case {
+    const char* name;
+    double percent;
+    const char* amount;
+    std::uint32_t paid;  // rows 1 to paid pay the amount
+    const char* end;
+    std::size_t rows;
+  };
+  const std::vector<Case> cases = {
+      // Was: row 154 left 0.01, carried through rows 155 to 162, and row 162 booked -0.01 of interest.
+      {"154 of 162 rows at 12 %", 12, "10000.00", 154, "2039-06-30", 162},
+      {"12 of 24 rows at 15 %", 15, "10000.00", 12, "2027-12-31", 24},
+      {"12 of 24 rows of 1,234.56 at 7 %", 7, "1234.56", 12, "2027-12-31", 24},
+      {"every row of 24 at 15 %", 15, "10000.00", 24, "2027-12-31", 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeaseInput input = level_lease("2026-01-01", c.end);
+    input.financial.borrowing_rate_percent = c.percent;
+    std::vector<CustomPaymentEntry> entries;
+    for (std::uint32_t p = 1; p <= c.paid; ++p) entries.push_back({p, dec(c.amount), std::nullopt});
+    input.financial.payment_schedule = CustomSchedule{entries};
+    const CompiledLease lease = compiled(input);
+    ASSERT_EQ(lease.result.amortization.size(), c.rows);
+    const Decimal r = monthly(std::to_string(static_cast<int>(c.percent)).c_str());
+    EXPECT_EQ(lease.result.initial_lease_liability, pv(dec(c.amount), r, 1, static_cast<int>(c.paid)));
+    Decimal capital;
+    for (const AmortizationRow& x : lease.result.amortization) {
+      SCOPED_TRACE(x.period_label);
+      ASSERT_FALSE(x.interest_expense.is_negative()) << x.interest_expense.to_text();
+      EXPECT_EQ(add(x.interest_expense, x.capital_repayment), x.payment);
+      if (x.period > c.paid) {
+        EXPECT_EQ(x.opening_balance, Decimal{}) << x.opening_balance.to_text();
+        EXPECT_EQ(x.payment, Decimal{});
+      }
+      capital = add(capital, x.capital_repayment);
+    }
+    const AmortizationRow& last = row(lease, c.paid);
+    EXPECT_EQ(last.closing_balance, Decimal{});
+    EXPECT_LE(sub(last.interest_expense, c2(mul(last.opening_balance, r))).abs(), dec("0.01"))
+        << last.interest_expense.to_text();
+    EXPECT_EQ(capital, lease.result.initial_lease_liability);
+  }
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease
