@@ -311,11 +311,13 @@ Result<std::string> quote_formula_like_texts(std::string package) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(package.data()), package.size());
   LEDVIK_TRY(ZipArchive archive, ZipArchive::open(bytes));
   std::vector<bool> shared;
+  bool strings_present = false;
   std::optional<std::size_t> styles_at;
   std::vector<std::pair<std::string, std::size_t>> sheets;
   for (std::size_t i = 0; i < archive.entry_count(); ++i) {
     LEDVIK_TRY(ZipEntryInfo info, archive.entry(i));
     if (info.name == strings_part) {
+      strings_present = true;
       LEDVIK_TRY(std::string xml, read_entry(archive, i));
       const std::string_view view(xml);
       for (std::size_t at = view.find("<si"); at != std::string_view::npos; at = view.find("<si", at + 3)) {
@@ -338,6 +340,11 @@ Result<std::string> quote_formula_like_texts(std::string package) {
   }
   bool any_shared = false;
   for (bool b : shared) any_shared = any_shared || b;
+  // The writer keeps every text of a workbook as a shared string, or (in
+  // its constant-memory mode, without a shared strings part) every text in
+  // its cell: with shared strings none of which reads like a formula, no
+  // sheet needs reading.
+  if (strings_present && !any_shared) return package;
   std::optional<QuotedFormats> formats;
   if (styles_at) {
     LEDVIK_TRY(std::string xml, read_entry(archive, *styles_at));
