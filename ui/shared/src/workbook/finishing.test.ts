@@ -94,6 +94,8 @@ describe('texts that read like formulas', () => {
     ['-5', true],
     ['@home', true],
     ['  =SUM(A1:A3)', true],
+    ["'=A1", true],
+    ["'tis", false],
     ['Total = 5', false],
     ['A1', false],
     ['', false],

@@ -36,6 +36,14 @@ export function dropOneCellEditAs(xml: string): string {
 }
 
 const sheetPart = /^xl\/worksheets\/[^/]+\.xml$/;
+
+/**
+ * Whether a text cell needs the quote prefix to stay as it stands when
+ * edited: a text that reads like a formula, or one a writer escaped with an
+ * apostrophe in front of such a text (a spreadsheet would take that
+ * apostrophe for the prefix and drop it).
+ */
+const needsQuotePrefix = (text: string): boolean => looksLikeFormula(text) || (text.startsWith("'") && looksLikeFormula(text.slice(1)));
 const stringsPart = 'xl/sharedStrings.xml';
 const stylesPart = 'xl/styles.xml';
 
@@ -100,6 +108,14 @@ class QuotedFormats {
 
 const decoder = () => new TextDecoder('utf-8', { fatal: true });
 
+/** Whether any item of a shared strings part reads like a formula. */
+export function sharesFormulaLikeText(strings: Uint8Array): boolean {
+  for (const item of decoder().decode(strings).matchAll(/<si\b[^>]*?(?:\/>|>([\s\S]*?)<\/si>)/g)) {
+    if (needsQuotePrefix(itemText(item[1] ?? ''))) return true;
+  }
+  return false;
+}
+
 /**
  * The parts changed so that every text cell reading like a formula has the
  * quote-prefix style: its sheets and the styles part, by name; nothing when
@@ -110,7 +126,7 @@ export function quotedFormulaTexts(parts: Readonly<Record<string, Uint8Array>>):
   const shared: boolean[] = [];
   if (strings) {
     for (const item of decoder().decode(strings).matchAll(/<si\b[^>]*?(?:\/>|>([\s\S]*?)<\/si>)/g)) {
-      shared.push(looksLikeFormula(itemText(item[1] ?? '')));
+      shared.push(needsQuotePrefix(itemText(item[1] ?? '')));
     }
   }
   const anyShared = shared.includes(true);
@@ -130,7 +146,7 @@ export function quotedFormulaTexts(parts: Readonly<Record<string, Uint8Array>>):
         const index = /<v>\s*([0-9]+)\s*<\/v>/.exec(body)?.[1];
         formulaLike = index !== undefined && shared[Number(index)] === true;
       } else if (type === 'inlineStr') {
-        formulaLike = looksLikeFormula(itemText(/<is>([\s\S]*?)<\/is>/.exec(body)?.[1] ?? ''));
+        formulaLike = needsQuotePrefix(itemText(/<is>([\s\S]*?)<\/is>/.exec(body)?.[1] ?? ''));
       }
       if (!formulaLike) return cell;
       if (formats === undefined) formats = styles ? QuotedFormats.of(decoder().decode(styles)) : null;
@@ -191,4 +207,13 @@ export function finishWorkbookPackage(
     stamped[name] = [data as Uint8Array, { mtime: entryTime, os: DOS_PLATFORM, attrs: 0 }];
   }
   return zipSync(stamped, { level: 6 });
+}
+
+/**
+ * A package whose texts that read like formulas have the quote-prefix
+ * style: the bytes as they are when none needs it, else the package
+ * finished (finishWorkbookPackage).
+ */
+export function quotedWorkbookPackage(bytes: Uint8Array): Uint8Array {
+  return Object.keys(quotedFormulaTexts(unzipSync(bytes))).length > 0 ? finishWorkbookPackage(bytes) : bytes;
 }
