@@ -140,7 +140,7 @@ describe('texts that read like formulas', () => {
     ['inline rich texts', false],
   ])('gives each such text in %s the quote prefix, on a copy of its own style', async (_kind, shared) => {
     const finished = finishWorkbookPackage(await written(shared));
-    const expected = texts.flatMap(([value, formulaLike], i) =>
+    const expected = texts.flatMap(([, formulaLike], i) =>
       [false, true].map((bold) => [`S${i}${bold ? 'b' : ''}`, formulaLike, false, false, bold]),
     );
     expect(marks(finished)).toEqual(expected);
