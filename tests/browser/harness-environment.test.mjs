@@ -36,7 +36,7 @@ describe('the isolated environment', () => {
   });
 
   it("drops every program's home variable, and the launch variables, of the caller's shell", () => {
-    const set = [...homeVariablesOfPrograms(), 'LEDVIK_PAPERS_ROOT', 'LEDVIK_ENGAGEMENT_CLIENT', 'LEDVIK_TEST_SESSION_ROOT'];
+    const set = [...homeVariablesOfPrograms(), 'LEDVIK_PAPERS_ROOT', 'LEDVIK_ENGAGEMENT_CLIENT', 'LEDVIK_TEST_SESSION_ROOT', 'LEDVIK_WINDOW_PORT'];
     const saved = Object.fromEntries(set.map((name) => [name, process.env[name]]));
     for (const name of set) process.env[name] = `/caller/${name}`;
     const world = isolatedEnvironment();

@@ -70,7 +70,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The caller's variables an isolated run drops: the launch and test ones,
 // and every program's own home folder (LEDVIK_LT_HOME, LEDVIK_JP_HOME, ...),
 // which would otherwise point a program at the caller's papers.
-export const clearedVariable = /^LEDVIK_(ENGAGEMENT|PAPERS|TEST_SESSION|STATEMENT|DIALOG|[A-Z0-9]+_HOME$)/;
+export const clearedVariable = /^LEDVIK_(ENGAGEMENT|PAPERS|TEST_SESSION|STATEMENT|DIALOG|WINDOW_PORT|[A-Z0-9]+_HOME$)/;
 
 /** A temporary home with the folders the programs use, and the environment naming them. */
 export function isolatedEnvironment(extra = {}, at = null) {

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
 import { existsSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { freePort, isolatedEnvironment, startProgram } from './harness.mjs';
 
 const program = 'tax_return_builder';
 const disclaimerKey = 'ledvik-tax-return-builder.disclaimerAccepted.v1';
@@ -65,17 +65,23 @@ describe('the page store', () => {
     const iso = isolatedEnvironment();
     let app;
     try {
-      app = await startProgram({ program, isolation: iso });
+      // The browser keeps a page's storage per origin, so both starts are
+      // served on one port: one the system has just found free, named to
+      // the program, rather than the program's usual port, which another
+      // run may hold.
+      app = await startProgram({ program, isolation: iso, env: { LEDVIK_WINDOW_PORT: String(await freePort()) } });
       await app.page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
       // What an earlier version of the program left in the browser's own storage.
       const cdp = await app.page.context().newCDPSession(app.page);
       await cdp.send('DOMStorage.enable');
       const storageId = { securityOrigin: app.origin, isLocalStorage: true };
       await cdp.send('DOMStorage.setDOMStorageItem', { storageId, key: disclaimerKey, value: 'true' });
+      const kept = new URL(app.origin).port;
       await app.stop();
       rmSync(storeFile(iso));
 
-      app = await startProgram({ program, isolation: iso });
+      app = await startProgram({ program, isolation: iso, env: { LEDVIK_WINDOW_PORT: kept } });
+      assert.equal(new URL(app.origin).port, kept, 'the second start is served where the browser kept the page');
       await app.page.getByText(startScreen).waitFor();
       assert.equal(await app.page.getByRole('heading', { name: 'Before we dig in' }).count(), 0);
       // Once taken over, the program's store holds: the browser's is not read again.

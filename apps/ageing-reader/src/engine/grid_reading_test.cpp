@@ -261,6 +261,33 @@ TEST(ReportFacts, SideComesFromHeadingsTitlesAndTheTab) {
   EXPECT_EQ(row_side("Debtors and creditors"), std::nullopt);
 }
 
+// Every side word, in a title of its own, names its side; a title with a
+// word of each side names none.
+TEST(ReportFacts, EachSideWordNamesItsSide) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"Payables", "payables"},        {"Payable", "payables"},          {"Amounts payable in 30 days", std::nullopt},
+      {"Supplier", "payables"},        {"Suppliers", "payables"},        {"Creditor", "payables"},
+      {"Creditors", "payables"},       {"Vendor", "payables"},           {"Vendors", "payables"},
+      {"Krediteur", "payables"},       {"Krediteure", "payables"},       {"Crediteure", "payables"},
+      {"Verskaffer", "payables"},      {"Verskaffers", "payables"},      {"Leweransier", "payables"},
+      {"Leweransiers", "payables"},    {"A/P", "payables"},              {"Receivable", "receivables"},
+      {"Receivables", "receivables"},  {"Customer", "receivables"},      {"Customers", "receivables"},
+      {"Debtor", "receivables"},       {"Debtors", "receivables"},       {"Debiteure", "receivables"},
+      {"Debiteur", "receivables"},     {"Klante", "receivables"},        {"Kli\u00ebnt", "receivables"},
+      {"Kli\u00ebnte", "receivables"}, {"Klient", "receivables"},        {"Kliente", "receivables"},
+      {"A/R", "receivables"},          {"Crediteure en debiteure", std::nullopt},
+  };
+  for (const auto& [word, side] : cases) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(row_side(word + " ouderdomsanalise"), side);
+  }
+  Cells crediteure = {{"Crediteure ouderdomsanalise soos op 31 Maart 2026"}, {"Naam", "Huidig", "30 Dae", "Totaal"},
+                      {"Acme", "100.00", "50.00", "150.00"}, {"Totaal", "100.00", "50.00", "150.00"}};
+  const Value headed = read(grid_of(crediteure, "Blad1"));
+  EXPECT_EQ(text(headed, "side"), "payables");
+  EXPECT_FALSE(has(headed, "issues", "SIDE_FROM_SHEET_TAB"));
+}
+
 TEST(ReportFacts, CurrencyComesFromEvidenceOnly) {
   const Cells dollars = {{"Acme", "$1,200.00", "", "$1,200.00"}, {"Total", "$1,200.00", "", "$1,200.00"}};
   const Value bare = read(grid_of(summary({{"Age analysis as at 31 March 2026"}}, dollars)));

@@ -33,7 +33,7 @@ std::string lower_code(const std::string& code) {
 
 bool payable_words(const std::string& k) {
   if (has_any_word(k, {"payables", "supplier", "suppliers", "creditor", "creditors", "vendor", "vendors",
-                       "krediteur", "krediteure", "verskaffer", "verskaffers", "leweransier", "leweransiers",
+                       "krediteur", "krediteure", "crediteure", "verskaffer", "verskaffers", "leweransier", "leweransiers",
                        "a/p"})) {
     return true;
   }

@@ -10,3 +10,9 @@ declare module 'pako/lib/deflate' {
     msg: string;
   }
 }
+
+// ... and its inflate, to read a part the page deflated.
+declare module 'pako/lib/inflate' {
+  /** The raw deflate data inflated; throws when it is not deflate data. */
+  export function inflateRaw(data: Uint8Array): Uint8Array;
+}

@@ -559,6 +559,22 @@ int preferred_port(std::string_view identifier, int slot) {
   return 20000 + static_cast<int>(hash % 2500u) * window_slots + (slot % window_slots);
 }
 
+int first_window_port(std::string_view identifier, int slot, std::optional<std::string_view> named) {
+  if (named && !named->empty() && named->size() <= 5) {
+    int port = 0;
+    bool digits = true;
+    for (char c : *named) {
+      if (c < '0' || c > '9') {
+        digits = false;
+        break;
+      }
+      port = port * 10 + (c - '0');
+    }
+    if (digits && port >= 1 && port <= 65535) return port;
+  }
+  return preferred_port(identifier, slot);
+}
+
 std::vector<std::string> browser_arguments(const BrowserLaunch& launch) {
   std::vector<std::string> args = {
       "--app=" + launch.page_url,
@@ -1247,7 +1263,8 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   LoopbackServer server(ServerLimits{}, on_head, LoopbackServer::ListsRequestHandler(on_request),
                         registrations.reads_kept_lists ? registrations.reads_kept_lists
                                                        : [](std::string_view) { return false; });
-  LEDVIK_TRY(int port, server.listen(preferred_port(config.identifier, slot.slot)));
+  const std::optional<std::string> named_port = env_text("LEDVIK_WINDOW_PORT");
+  LEDVIK_TRY(int port, server.listen(first_window_port(config.identifier, slot.slot, named_port)));
   guard = RequestGuard{"127.0.0.1:" + std::to_string(port),
                        "http://127.0.0.1:" + std::to_string(port), key};
   server.start();

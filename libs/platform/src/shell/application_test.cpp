@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +126,21 @@ TEST(ShellOpen, RefusesOtherSchemesAndBadArguments) {
   }
   EXPECT_EQ(std::vector<std::string_view>(std::begin(shell_open_schemes), std::end(shell_open_schemes)),
             (std::vector<std::string_view>{"http", "https", "mailto", "tel"}));
+}
+
+// A named port is taken only as a plain port number; anything else leaves
+// the slot's preferred port.
+TEST(PreferredPort, ANamedPortComesFirst) {
+  const int preferred = preferred_port("com.ledvik.papersuite.ledgertidy", 2);
+  const std::vector<std::pair<std::optional<std::string_view>, int>> cases = {
+      {std::nullopt, preferred}, {"", preferred},      {"41234", 41234},   {"1", 1},
+      {"65535", 65535},          {"65536", preferred}, {"0", preferred},   {"-5", preferred},
+      {"4123x", preferred},      {" 4123", preferred}, {"000080", preferred},
+  };
+  for (const auto& [named, port] : cases) {
+    SCOPED_TRACE(named ? std::string(*named) : "(none)");
+    EXPECT_EQ(first_window_port("com.ledvik.papersuite.ledgertidy", 2, named), port);
+  }
 }
 
 TEST(PreferredPort, StablePerProgramAndDistinctPerSlot) {

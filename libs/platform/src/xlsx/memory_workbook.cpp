@@ -31,7 +31,7 @@ Result<std::string> MemoryFile::contents() const {
     bytes.append(buffer, static_cast<std::size_t>(got));
     offset += got;
   }
-  return bytes;
+  return quote_formula_like_texts(std::move(bytes));
 }
 
 Book::Book(const std::string& path) : book_(workbook_new(path.c_str())) {}

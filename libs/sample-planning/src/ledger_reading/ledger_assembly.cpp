@@ -30,10 +30,9 @@ bool takes_part(RowClassification c) { return is_kept(c) || c == RowClassificati
 // A decimal text read strictly, zero when it does not read.
 Decimal decimal_or_zero(std::string_view text) { return parse_decimal_text(text).value_or(Decimal()); }
 
-// The account code, else the account name.
 std::optional<std::string> account_key_of(const NormalizedFields& fields) {
-  if (fields.account_code) return fields.account_code;
-  return fields.account_name;
+  const std::string* account = row_account(fields);
+  return account != nullptr ? std::optional<std::string>(*account) : std::nullopt;
 }
 
 const NormalizedAmount* first_amount(const ImportResult& source) {

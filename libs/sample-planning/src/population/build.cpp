@@ -71,9 +71,8 @@ std::optional<Decimal> side_amount(const NormalizedAmount& amount) {
 }
 
 std::string_view account_key(const NormalizedFields& fields) {
-  if (fields.account_code) return *fields.account_code;
-  if (fields.account_name) return *fields.account_name;
-  return "(unmapped)";
+  const std::string* account = row_account(fields);
+  return account != nullptr ? std::string_view(*account) : std::string_view("(unmapped)");
 }
 
 std::string_view month_key(const NormalizedFields& fields) {
@@ -274,11 +273,7 @@ Result<SamplingUnitMetrics, PopulationBuildError> unit_metrics(
     const NormalizedFields& f = line.normalized;
     LEDVIK_TRY(std::optional<ParsedAmount> amount, parse_row_amount(f));
     if (amount) LEDVIK_TRY_VOID(totals.add(*amount));
-    if (f.account_code) {
-      m.accounts_affected.insert(*f.account_code);
-    } else if (f.account_name) {
-      m.accounts_affected.insert(*f.account_name);
-    }
+    if (const std::string* account = row_account(f)) m.accounts_affected.insert(*account);
     for (const auto& [role, date] : f.dates) {
       if (earliest == nullptr || date < *earliest) earliest = &date;
       if (latest == nullptr || *latest < date) latest = &date;

@@ -103,3 +103,79 @@ describe('finishing a workbook package', () => {
     expect(dropOneCellEditAs(xml)).toBe(expected);
   });
 });
+
+describe('texts that read like formulas', () => {
+  // Each text in B2 of its own sheet, bold on the second sheet of each pair,
+  // with a plain text and a number beside it.
+  const texts: readonly [string, boolean][] = [
+    ['=A1', true],
+    ['+27 82 555 0101', true],
+    ['-5', true],
+    ['@home', true],
+    ['  =SUM(A1:A3)', true],
+    ["'=A1", true],
+    ["'tis", false],
+    ['Total = 5', false],
+    ['A1', false],
+    ['', false],
+  ];
+
+  async function written(shared: boolean): Promise<Uint8Array> {
+    const book = new ExcelJS.Workbook();
+    texts.forEach(([value], i) => {
+      for (const bold of [false, true]) {
+        const sheet = book.addWorksheet(`S${i}${bold ? 'b' : ''}`);
+        const cell = sheet.getCell('B2');
+        cell.value = shared ? value : { richText: [{ text: value }] };
+        if (bold) cell.font = { bold: true };
+        sheet.getCell('C2').value = 'plain';
+        sheet.getCell('D2').value = 5;
+      }
+    });
+    return new Uint8Array(await book.xlsx.writeBuffer());
+  }
+
+  /** For each sheet, whether B2, C2 and D2 carry the quote prefix, and B2's font is bold. */
+  function marks(bytes: Uint8Array): [string, boolean, boolean, boolean, boolean][] {
+    const parts = unzipSync(bytes);
+    const styles = text(parts['xl/styles.xml']!);
+    const formats = [.../<cellXfs\b[^>]*>([\s\S]*?)<\/cellXfs>/.exec(styles)![1]!.matchAll(/<xf\b[^>]*?(?:\/>|>[\s\S]*?<\/xf>)/g)].map((m) => m[0]);
+    const count = Number(/<cellXfs count="([0-9]+)"/.exec(styles)![1]);
+    expect(count).toBe(formats.length);
+    const fonts = [...styles.matchAll(/<font>[\s\S]*?<\/font>|<font\/>/g)].map((m) => m[0]);
+    const workbook = text(parts['xl/workbook.xml']!);
+    const names = [...workbook.matchAll(/<sheet\b[^>]*?\sname="([^"]+)"/g)].map((m) => m[1]!);
+    return names.map((name, i) => {
+      const sheet = text(parts[`xl/worksheets/sheet${i + 1}.xml`]!);
+      const styleOf = (ref: string) => Number(new RegExp(`<c r="${ref}"[^>]*?\\ss="([0-9]+)"`).exec(sheet)?.[1] ?? 0);
+      const quoted = (ref: string) => /quotePrefix="1"/.test(formats[styleOf(ref)] ?? '');
+      const font = Number(/fontId="([0-9]+)"/.exec(formats[styleOf('B2')] ?? '')?.[1] ?? 0);
+      return [name, quoted('B2'), quoted('C2'), quoted('D2'), /<b\/>/.test(fonts[font] ?? '')];
+    });
+  }
+
+  it.each([
+    ['shared strings', true],
+    ['inline rich texts', false],
+  ])('gives each such text in %s the quote prefix, on a copy of its own style', async (_kind, shared) => {
+    const finished = finishWorkbookPackage(await written(shared));
+    const expected = texts.flatMap(([, formulaLike], i) =>
+      [false, true].map((bold) => [`S${i}${bold ? 'b' : ''}`, formulaLike, false, false, bold]),
+    );
+    expect(marks(finished)).toEqual(expected);
+    // The texts read back as they were written.
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.load(finished as unknown as ArrayBuffer);
+    const read = book.getWorksheet('S0')!.getCell('B2').value;
+    expect(typeof read === 'string' ? read : (read as ExcelJS.CellRichTextValue).richText.map((r) => r.text).join('')).toBe('=A1');
+  });
+
+  it('leaves a workbook without such texts as exceljs wrote it', async () => {
+    const book = new ExcelJS.Workbook();
+    book.addWorksheet('Plain').getCell('A1').value = 'Nothing to quote';
+    const raw = new Uint8Array(await book.xlsx.writeBuffer());
+    const before = unzipSync(raw);
+    const after = unzipSync(finishWorkbookPackage(raw));
+    for (const name of Object.keys(before)) expect(after[name], name).toEqual(before[name]);
+  });
+});

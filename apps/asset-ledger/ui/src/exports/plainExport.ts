@@ -3,6 +3,7 @@
 // written to bytes and saved through the native save dialog.
 
 import ExcelJS from 'exceljs';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import type { SaveTarget } from './saveTarget';
 
 export type CellValue = string | number | boolean | null | undefined;
@@ -82,7 +83,7 @@ export function plainExportWorkbook(rows: readonly ExportRow[], options: ExcelEx
 
 /** The workbook's xlsx bytes. */
 export async function workbookBytes(book: ExcelJS.Workbook): Promise<Uint8Array> {
-  return new Uint8Array(await book.xlsx.writeBuffer());
+  return writeFinishedWorkbook(book);
 }
 
 /** Writes the bytes, then asks where: true when saved, false when the dialog was cancelled. */

@@ -103,6 +103,36 @@ describe('texts that begin like a formula, written by each writer', () => {
     }
   });
 
+  /** Each text cell of the package as [text, whether its style carries the quote prefix]. */
+  function textCells(bytes: Uint8Array): [string, boolean][] {
+    const parts = unzipSync(bytes);
+    const read = (t: string) => t.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&amp;/g, '&');
+    const runs = (xml: string) => [...xml.matchAll(/<t(?:\s[^>]*)?>([\s\S]*?)<\/t>/g)].map((m) => read(m[1]!)).join('');
+    const strings = parts['xl/sharedStrings.xml'] ? [...strFromU8(parts['xl/sharedStrings.xml']).matchAll(/<si>([\s\S]*?)<\/si>/g)].map((m) => runs(m[1]!)) : [];
+    const styles = strFromU8(parts['xl/styles.xml']!);
+    const xfs = [...styles.slice(styles.indexOf('<cellXfs')).matchAll(/<xf\b[^>]*?(\/>|>)/g)].map((m) => m[0]);
+    const cells: [string, boolean][] = [];
+    for (const [name, data] of Object.entries(parts)) {
+      if (!/^xl\/worksheets\/[^/]+\.xml$/.test(name)) continue;
+      for (const cell of strFromU8(data).matchAll(/<c\b([^>]*?)(?:\/>|>([\s\S]*?)<\/c>)/g)) {
+        const type = /\st="([^"]*)"/.exec(cell[1]!)?.[1];
+        const body = cell[2] ?? '';
+        const text = type === 's' ? strings[Number(/<v>([0-9]+)<\/v>/.exec(body)?.[1])] : type === 'inlineStr' ? runs(body) : undefined;
+        if (text === undefined) continue;
+        const style = Number(/\ss="([0-9]+)"/.exec(cell[1]!)?.[1] ?? 0);
+        cells.push([text, (xfs[style] ?? '').includes('quotePrefix="1"')]);
+      }
+    }
+    return cells;
+  }
+
+  it.each(writers)('%s marks each to stay text when edited, and other texts not', async (_, write) => {
+    const cells = textCells(await write());
+    for (const text of typed) expect(cells.some(([t]) => t === text), text).toBe(true);
+    for (const [text, quoted] of cells) expect(quoted, text).toBe((typed as readonly string[]).includes(text) || /^\s*[=+\-@]/.test(text));
+    expect(cells.some(([, quoted]) => !quoted)).toBe(true);
+  });
+
   it('LibreOffice shows each as typed in every writer\'s workbook', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'typed-texts-'));
     try {

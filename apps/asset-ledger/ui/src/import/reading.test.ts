@@ -441,6 +441,23 @@ describe('cross-row checks', () => {
     expect(rows.map((r) => r.status)).toEqual(['error', 'error']);
   });
 
+  const laptop: Value[] = ['C-1', 'Laptop', '2024-01-01', 900, 3];
+  it.each([
+    ['a pair on the first tab and a third copy on the second', [[laptop, laptop], [laptop]]],
+    ['one copy on the first tab and a pair on the second', [[laptop], [laptop, laptop]]],
+    ['a pair on each of two tabs', [[laptop, laptop], [laptop, laptop]]],
+    ['one copy on each of three tabs', [[laptop], [laptop], [laptop]]],
+    ['a pair on the first tab and a copy on each of two more', [[laptop, laptop], [laptop], [laptop]]],
+    ['a copy blocked for an ambiguous date on the first tab and a clean one on the second', [[['C-1', 'Laptop', '03/04/2024', 900, 3]], [laptop]]],
+  ])('pauses every copy of an asset across the tabs: %s', (_what, tabs) => {
+    const names = ['Computer', 'Machinery', 'Vehicles'];
+    const rows = readBook(book(...(tabs as Value[][][]).map((lines, i) => sheet(names[i]!, [heads, ...lines])))).rows;
+    expect(rows.map((r) => [r.status, r.errors.some((e) => e.field === 'duplicate' && e.message === duplicateMessage)])).toEqual(
+      rows.map(() => ['error', true]),
+    );
+    expect(rows).toHaveLength((tabs as Value[][][]).flat().length);
+  });
+
   it('groups one fixture into the issue cards in order, with counts and actions', () => {
     const rows = stageLines([
       ['A-1', 'Desk', 'Furniture', '', 500, 5],

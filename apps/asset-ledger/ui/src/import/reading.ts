@@ -1339,7 +1339,8 @@ export function* crossRowCheckSteps(rows: StagedImportRow[], mode: ImportMode, c
 /**
  * The cross-row checks taken a row at a time, as the rows are staged: each
  * row's own checks (a total or heading, impossible take-on figures) and its
- * duplicate keys' hashes tallied while the row is at hand; `finish`, once
+ * duplicate keys' hashes (of every row but an update, in error or not)
+ * tallied while the row is at hand; `finish`, once
  * every row has come, compares the rows that share a hash by their keys and
  * marks the duplicates.
  */
@@ -1359,7 +1360,9 @@ class CrossRowChecks {
     if (isTotalOrHeadingRow(row)) addError(row, 'row', totalRowMessage);
     if (row.isUpdate) return;
     if (hasImpossibleTakeOn(row)) addError(row, 'takeOnCarryingAmount', invalidTakeOnMessage);
-    if (row.status === 'error') return;
+    // A row in error is keyed too: a copy already paused as a duplicate on
+    // its own sheet, or blocked for another fault, still makes every later
+    // copy of it in the file a duplicate.
     const owner = this.candidates.length;
     const hashes = keyHashes(row, this.cache);
     for (let i = 0; i < hashes.length; i++) this.tally.add(hashes[i]!, owner);

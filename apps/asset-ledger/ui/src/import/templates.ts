@@ -10,6 +10,7 @@ import { classDisplayOrder } from '../model/assetClasses';
 import { taxState, type Asset } from '../model/asset';
 import type { SaveTarget } from '../exports/saveTarget';
 import { displayDate } from '@ledvik/ui-shared/display';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 
 export const accountingHeadings = [
   'Reference/Code',
@@ -222,7 +223,7 @@ export function taxTemplateWorkbook(
 async function saveWorkbook(book: ExcelJS.Workbook, target: SaveTarget, defaultPath: string, title: string): Promise<boolean> {
   const path = await target.choosePath(defaultPath, title);
   if (path === null) return false;
-  const bytes = new Uint8Array(await book.xlsx.writeBuffer());
+  const bytes = await writeFinishedWorkbook(book);
   await target.write(path, bytes);
   return true;
 }

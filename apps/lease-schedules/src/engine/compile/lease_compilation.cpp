@@ -594,6 +594,15 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
     // in the last row of an advance lease).
     if (input.migration && p == import_period) {
       LEDVIK_TRY(const InstalmentMeasure measure, measure_instalment(p, n, rate, scheduled_payment));
+      // A liability below the value of what the rows pay beside the
+      // instalment would need an instalment below zero: no schedule repays it.
+      const Decimal terminal_value = cents(measure.fixed);
+      if (carried < terminal_value) {
+        return fail("Liability at import (" + two_decimal_text(carried) +
+                    ") is less than the present value of the balloon payment and guaranteed residual value still "
+                    "due (" + two_decimal_text(terminal_value) +
+                    "). Check the liability at import and the amounts due at the end of the lease.");
+      }
       LEDVIK_TRY(std::optional<Decimal> exact, instalment_for(measure, carried));
       state.payment = exact ? cents(std::max(*exact, Decimal{})) : Decimal{};
     }
@@ -651,6 +660,12 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
         final = p == n;
       }
     }
+    // A row that pays when no later row pays anything (a schedule whose
+    // payments end before its term, no event still to come) repays what is
+    // left: the rounding of the shown balance lands in its interest, not as
+    // a cent carried to the last row of the term and booked there as
+    // negative interest.
+    if (!final && payment.is_positive() && next >= placed.size() && due[p + 1 - due_from].is_zero()) final = true;
     // The re-derived instalment is in cents: the final row pays what is left
     // of the balance with its interest, so the schedule closes on that
     // rounding in the payment and not as interest.
@@ -781,6 +796,42 @@ Result<LiabilityPeriod> roll_liability_period(const Decimal& opening, const Deci
   return out;
 }
 
+namespace {
+
+// The largest amount whose cents the result keeps exactly wherever it is
+// read: 2^53 - 1 cents, the most a page's number holds to the cent.
+const Decimal kLargestExactAmount = *Decimal::parse("90071992547409.91");
+
+bool exact_amount(const Decimal& amount) { return amount.abs() <= kLargestExactAmount; }
+bool exact_amount(const std::optional<Decimal>& amount) { return !amount || exact_amount(*amount); }
+
+// Every amount of the result within the exact range: a lease whose rows
+// carry a liability beyond it (a term and rate whose growth outruns what
+// the payments repay) is refused rather than booked in amounts no reader
+// keeps to the cent.
+Result<void> check_exact_amounts(const LeaseCalculationResult& result) {
+  bool exact = exact_amount(result.initial_lease_liability) && exact_amount(result.initial_rou_asset) &&
+               exact_amount(result.commencement_payment);
+  for (const AmortizationRow& row : result.amortization) {
+    if (!exact) break;
+    exact = exact_amount(row.opening_balance) && exact_amount(row.payment) && exact_amount(row.contingent_rent) &&
+            exact_amount(row.interest_expense) && exact_amount(row.capital_repayment) &&
+            exact_amount(row.closing_balance) && exact_amount(row.rou_depreciation) &&
+            exact_amount(row.rou_carrying_amount) && exact_amount(row.remeasurement_adjustment) &&
+            exact_amount(row.scope_derecognition_liability) && exact_amount(row.scope_derecognition_rou) &&
+            exact_amount(row.modification_gain_loss) && exact_amount(row.scope_recognition_liability) &&
+            exact_amount(row.scope_recognition_rou) && exact_amount(row.termination_settlement);
+  }
+  for (const JournalEntry& entry : result.journals) {
+    for (const JournalLine& line : entry.lines) exact = exact && exact_amount(line.debit) && exact_amount(line.credit);
+  }
+  for (const MaturityBucket& bucket : result.maturity_analysis) exact = exact && exact_amount(bucket.lease_liability);
+  if (!exact) return fail(std::string(kAmountTooLarge));
+  return ok();
+}
+
+}  // namespace
+
 Result<CompiledLease> compile_lease_core(const LeaseInput& input, const ClassificationResult& classification,
                                          std::uint32_t year_end_month) {
   LEDVIK_TRY_VOID(validate_lease_input_fields(input));
@@ -793,10 +844,14 @@ Result<CompiledLease> compile_lease_core(const LeaseInput& input, const Classifi
     return fail("The Section 20.15(b) expected-inflation election is available only for an IFRS for SMEs operating "
                 "lease.");
   }
+  CompiledLease compiled;
   if (classification.treatment == LeaseTreatment::Expense) {
-    return compile_expensed(input, classification, std::move(vat));
+    LEDVIK_TRY(compiled, compile_expensed(input, classification, std::move(vat)));
+  } else {
+    LEDVIK_TRY(compiled, compile_capitalised(input, classification, year_end_month, std::move(vat)));
   }
-  return compile_capitalised(input, classification, year_end_month, std::move(vat));
+  LEDVIK_TRY_VOID(check_exact_amounts(compiled.result));
+  return compiled;
 }
 
 AppliedRateSource applied_rate_source_of(const LeaseInput& input) noexcept {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -826,6 +827,62 @@ Decimal settling_instalment_a() {
   return div(sub(opening, extra), pv_exact(Decimal(1), kRateA, 1, 48)).round_dp(2, RoundingMode::Ceiling);
 }
 
+// A lease taken over in row 13 with a liability below the value of the
+// balloon and guaranteed residual its rows still pay is refused, naming both
+// figures: no instalment repays it. At or above that value it is taken, and
+// no row pays less than nothing.
+TEST(LeaseCompilation, LiabilityAtImportBelowItsTerminalCashIsRefused) {
+  struct Case {
+    const char* name;
+    PaymentTiming timing;
+    double percent;
+    const char* balloon;
+    const char* residual;
+    const char* liability;
+    std::optional<Decimal> refused_under;  // the value named, when refused
+  };
+  const Decimal both = dec("100000.00");
+  const std::vector<Case> cases = {
+      {"a balloon and a residual", PaymentTiming::Arrears, 10.5, "80000.00", "20000.00", "60000.00",
+       c2(value_from(13, 60, Decimal{}, both, 60))},
+      {"a residual at 0 %", PaymentTiming::Arrears, 0, nullptr, "38543.48", "31675.36", dec("38543.48")},
+      {"a residual in advance", PaymentTiming::Advance, 10.5, nullptr, "50000.00", "30000.00",
+       c2(value_from(13, 59, Decimal{}, dec("50000.00"), 60))},
+      {"a residual at 0 % met exactly", PaymentTiming::Arrears, 0, nullptr, "38543.48", "38543.48", std::nullopt},
+      {"a residual at 0 % and more", PaymentTiming::Arrears, 0, nullptr, "38543.48", "300000.00", std::nullopt},
+      {"a balloon and a residual and more", PaymentTiming::Arrears, 10.5, "80000.00", "20000.00", "400000.00",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeaseInput input = lease_a();
+    input.financial.payment_frequency = c.timing;
+    input.financial.borrowing_rate_percent = c.percent;
+    if (c.balloon) input.financial.balloon_payment = dec(c.balloon);
+    if (c.residual) input.financial.guaranteed_residual = dec(c.residual);
+    input = taken_over(input, "2027-03-01", dec(c.liability), "300000.00");
+    auto compiled_input = compile_lease_input(input, 2);
+    if (c.refused_under) {
+      ASSERT_FALSE(compiled_input);
+      EXPECT_EQ(compiled_input.error(), "Liability at import (" + std::string(c.liability) +
+                                            ") is less than the present value of the balloon payment and guaranteed "
+                                            "residual value still due (" + c.refused_under->to_text() +
+                                            "). Check the liability at import and the amounts due at the end of the "
+                                            "lease.");
+      continue;
+    }
+    ASSERT_TRUE(compiled_input) << compiled_input.error();
+    Decimal capital;
+    for (const AmortizationRow& row : compiled_input->result.amortization) {
+      SCOPED_TRACE(row.period_label);
+      ASSERT_FALSE(row.payment.is_negative());
+      ASSERT_FALSE(row.interest_expense.is_negative()) << row.interest_expense.to_text();
+      if (row.period >= 13) capital = add(capital, row.capital_repayment);
+    }
+    EXPECT_EQ(capital, dec(c.liability));
+  }
+}
+
 TEST(LeaseCompilation, SchedulesCloseOnWhatTheRowsStillOwe) {
   struct Case {
     const char* name;
@@ -1284,6 +1341,121 @@ TEST(LeaseCompilation, LiabilityPeriod) {
   EXPECT_EQ(last.closing, Decimal{});
   auto over = *roll_liability_period(dec("50.00"), dec("100.00"), dec("0.01"), false);
   EXPECT_EQ(over.closing, Decimal{});
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::lease
+
+namespace ledvik::lease {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+// 300 years monthly in advance at 22 %, nothing paid before 2199-12-31, with
+// a CPI escalation to 40,075.81 in row 1,678: the escalation measures the
+// payments still due as if the rows paid them from its own row on, and the
+// rows, still deferred, grow that liability at 22 % for 1,900 rows.
+LeaseInput deferred_three_centuries(bool escalated) {
+  LeaseInput input = level_lease("1900-01-31", "2199-12-31");
+  input.financial.payment_frequency = PaymentTiming::Advance;
+  input.financial.borrowing_rate_percent = 22.0;
+  input.financial.payment_amount = dec("38167.44");
+  input.financial.first_payment_date = "2199-12-31";
+  if (escalated) input = with(input, {event(ModificationType::CpiIndexEscalation, 1678, "40075.81")});
+  return input;
+}
+
+// 12 or 1,200 monthly payments of the largest amount at 0 %.
+LeaseInput largest_payments(const char* end) {
+  LeaseInput input = level_lease("2026-03-01", end);
+  input.financial.borrowing_rate_percent = 0;
+  input.financial.payment_amount = dec("999999999999.99");
+  return input;
+}
+
+// A lease whose amounts leave the range a reader keeps to the cent is
+// refused, whichever step takes them there; the amounts of any other lease
+// are exact.
+TEST(LeaseCompilation, AmountsBeyondTheExactRangeAreRefused) {
+  struct Case {
+    const char* name;
+    LeaseInput input;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      // Was: row 3,599 booked -3,135,117,073,278,360,653,102.46 of interest.
+      {"a deferred 300-year lease escalated in row 1,678", deferred_three_centuries(true), true},
+      {"the same lease without the escalation", deferred_three_centuries(false), false},
+      {"1,200 payments of the largest amount", largest_payments("2126-02-28"), true},
+      {"12 payments of the largest amount", largest_payments("2027-02-28"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto compiled_input = compile_lease_input(c.input, 2);
+    if (c.refused) {
+      ASSERT_FALSE(compiled_input);
+      EXPECT_EQ(compiled_input.error(), kAmountTooLarge);
+      continue;
+    }
+    ASSERT_TRUE(compiled_input) << compiled_input.error();
+    Decimal capital;
+    for (const AmortizationRow& row : compiled_input->result.amortization) {
+      SCOPED_TRACE(row.period_label);
+      ASSERT_FALSE(row.interest_expense.is_negative()) << row.interest_expense.to_text();
+      ASSERT_EQ(add(row.interest_expense, row.capital_repayment), row.payment);
+      capital = add(capital, row.capital_repayment);
+    }
+    EXPECT_EQ(capital, compiled_input->result.initial_lease_liability);
+  }
+}
+
+// A custom schedule in arrears whose payments end before its term: the row
+// of the last payment repays what is left, so the cent its rounding leaves
+// lands in that row's interest and no later row books negative interest.
+TEST(LeaseCompilation, PaymentsEndingBeforeTheTermLandTheirLastCent) {
+  struct Case {
+    const char* name;
+    double percent;
+    const char* amount;
+    std::uint32_t paid;  // rows 1 to paid pay the amount
+    const char* end;
+    std::size_t rows;
+  };
+  const std::vector<Case> cases = {
+      // Was: row 154 left 0.01, carried through rows 155 to 162, and row 162 booked -0.01 of interest.
+      {"154 of 162 rows at 12 %", 12, "10000.00", 154, "2039-06-30", 162},
+      {"12 of 24 rows at 15 %", 15, "10000.00", 12, "2027-12-31", 24},
+      {"12 of 24 rows of 1,234.56 at 7 %", 7, "1234.56", 12, "2027-12-31", 24},
+      {"every row of 24 at 15 %", 15, "10000.00", 24, "2027-12-31", 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeaseInput input = level_lease("2026-01-01", c.end);
+    input.financial.borrowing_rate_percent = c.percent;
+    std::vector<CustomPaymentEntry> entries;
+    for (std::uint32_t p = 1; p <= c.paid; ++p) entries.push_back({p, dec(c.amount), std::nullopt});
+    input.financial.payment_schedule = CustomSchedule{entries};
+    const CompiledLease lease = compiled(input);
+    ASSERT_EQ(lease.result.amortization.size(), c.rows);
+    const Decimal r = monthly(std::to_string(static_cast<int>(c.percent)).c_str());
+    EXPECT_EQ(lease.result.initial_lease_liability, pv(dec(c.amount), r, 1, static_cast<int>(c.paid)));
+    Decimal capital;
+    for (const AmortizationRow& x : lease.result.amortization) {
+      SCOPED_TRACE(x.period_label);
+      ASSERT_FALSE(x.interest_expense.is_negative()) << x.interest_expense.to_text();
+      EXPECT_EQ(add(x.interest_expense, x.capital_repayment), x.payment);
+      if (x.period > c.paid) {
+        EXPECT_EQ(x.opening_balance, Decimal{}) << x.opening_balance.to_text();
+        EXPECT_EQ(x.payment, Decimal{});
+      }
+      capital = add(capital, x.capital_repayment);
+    }
+    const AmortizationRow& last = row(lease, c.paid);
+    EXPECT_EQ(last.closing_balance, Decimal{});
+    EXPECT_LE(sub(last.interest_expense, c2(mul(last.opening_balance, r))).abs(), dec("0.01"))
+        << last.interest_expense.to_text();
+    EXPECT_EQ(capital, lease.result.initial_lease_liability);
+  }
 }
 
 }  // namespace LEDVIK_UNITY_ID

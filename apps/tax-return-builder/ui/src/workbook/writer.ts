@@ -7,6 +7,7 @@
 // Static: the export's writer is part of the main script, so the page ships no separate chunk for it.
 import ExcelJS from 'exceljs';
 import { bodyCellStyle, headerCellStyle, palette, safeText, totalCellStyle } from '@ledvik/ui-shared/workbook';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import type { Sheet, SheetCell } from './model';
 
 /** Rand with thousands separators, negatives red in brackets, zero a dash. */
@@ -150,5 +151,5 @@ export async function writeTaxWorkbook(model: readonly Sheet[], now: Date = new 
   book.creator = taxWorkbookCreator;
   book.created = now;
   model.forEach((sheet, i) => writeSheet(book, sheet, i + 1));
-  return new Uint8Array(await book.xlsx.writeBuffer());
+  return writeFinishedWorkbook(book);
 }

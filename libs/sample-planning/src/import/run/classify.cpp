@@ -715,7 +715,7 @@ std::optional<Decimal> debit_positive_amount(const ImportedRow& row) {
 
 // Rows that share a document reference are the lines of one entry when they
 // all carry one transaction date and one journal number (or all none), no
-// account code is on two of them, and their amounts net to zero: a
+// account (its code, else its name) is on two of them, and their amounts net to zero: a
 // double-entry ledger gives every line of an entry its reference by design,
 // so such lines are no repeat of a reference. An entry posted twice, or a
 // second entry given the first one's reference, balances too, but it names
@@ -733,7 +733,8 @@ bool lines_of_one_entry(const std::vector<ImportedRow>& rows, std::span<const st
   std::set<std::string_view> accounts;
   for (const std::size_t i : group) {
     const NormalizedFields& n = rows[i].normalized;
-    if (n.account_code && !accounts.insert(*n.account_code).second) return false;
+    const std::string* account = row_account(n);
+    if (account != nullptr && !accounts.insert(*account).second) return false;
     const std::string* its_date = date_of(n);
     if (its_date == nullptr || *its_date != *date) return false;
     const std::string* its_journal = present_text(n.journal_number);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -368,7 +369,8 @@ TEST(Duplicates, LinesOfOneEntryShareTheirReference) {
 
 // The lines of one balanced entry are not flagged; an entry posted twice on
 // one day (with or without a running balance mapped) and a second entry
-// renumbered to the first one's reference are.
+// renumbered to the first one's reference are, whether the ledger names its
+// accounts by code, by name or by both.
 TEST(Duplicates, TrueDuplicateEntriesAreFlagged) {
   struct Line {
     std::string reference;
@@ -401,21 +403,28 @@ TEST(Duplicates, TrueDuplicateEntriesAreFlagged) {
        {reference, reference, reference, reference}},
       {"a second entry renumbered, with balances", renumbered, true, {reference, reference, reference, reference}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<ImportedRow> rows(c.lines.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const Line& line = c.lines[i];
-      NormalizedFields& n = rows[i].normalized;
-      n.document_number = line.reference;
-      n.description = line.description;
-      n.account_code = line.account;
-      n.dates[DateRole::Transaction] = "2024-03-01";
-      n.amount = NormalizedAmount{PositiveSide::DebitPositive, line.amount, "", "", ""};
-      if (c.balance) n.running_balance = std::to_string(1000 + i) + ".00";
+  const std::map<std::string, std::string> names = {{"1000", "Bank"}, {"4000", "Sales"}, {"2200", "VAT control"}};
+  enum class Accounts { Codes, Names, Both };
+  const std::vector<std::pair<Accounts, std::string>> account_columns = {
+      {Accounts::Codes, "accounts by code"}, {Accounts::Names, "accounts by name"}, {Accounts::Both, "accounts by both"}};
+  for (const auto& [accounts, accounts_name] : account_columns) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + ", " + accounts_name);
+      std::vector<ImportedRow> rows(c.lines.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Line& line = c.lines[i];
+        NormalizedFields& n = rows[i].normalized;
+        n.document_number = line.reference;
+        n.description = line.description;
+        if (accounts != Accounts::Names) n.account_code = line.account;
+        if (accounts != Accounts::Codes) n.account_name = names.at(line.account);
+        n.dates[DateRole::Transaction] = "2024-03-01";
+        n.amount = NormalizedAmount{PositiveSide::DebitPositive, line.amount, "", "", ""};
+        if (c.balance) n.running_balance = std::to_string(1000 + i) + ".00";
+      }
+      flag_duplicate_rows(rows);
+      for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(codes(rows[i]), c.expected[i]) << "row " << i;
     }
-    flag_duplicate_rows(rows);
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(codes(rows[i]), c.expected[i]) << "row " << i;
   }
 }
 

@@ -4,7 +4,7 @@ import { sideModelFixture } from './fixture';
 import { keepLaterRows, withEveryRowInLibrary, type RowCell } from './listRows';
 import type { SideModel } from './sideModel';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
-import { workbookPackageBytes } from './workbookPackage';
+import { quotedLibraryPackage, workbookPackageBytes } from './workbookPackage';
 
 type Issue = SideModel['mappingAndImportIssues'][number];
 
@@ -168,7 +168,7 @@ describe('the rows a list sheet keeps out of the library', () => {
     ['a paired workbook keeping its sides\' matches, the signed source and the issues', paired(repeating(12), { riskRulesAndMatches: matches(8), signedSourcePopulation: signed(21) })],
   ])('are written as the library writes every row: %s', async (_, build) => {
     const reference = withEveryRowInLibrary(build);
-    const expected = new Uint8Array((await reference.xlsx.writeBuffer()) as ArrayBuffer);
+    const expected = quotedLibraryPackage(new Uint8Array((await reference.xlsx.writeBuffer()) as ArrayBuffer));
     const book = build();
     const bytes = await workbookPackageBytes(book, null);
     expect(bytes.length).toBe(expected.length);
@@ -192,7 +192,7 @@ describe('the rows a list sheet keeps out of the library', () => {
   ] as [string, RowCell[][], RowCell[][], RowCell[][] | undefined, number][])(
     'make the package the library writes with every row in it: %s',
     async (_, held, later, libraryHolds, libraryRows) => {
-      const expected = new Uint8Array((await keptSheet(held, later, false, libraryHolds).xlsx.writeBuffer()) as ArrayBuffer);
+      const expected = quotedLibraryPackage(new Uint8Array((await keptSheet(held, later, false, libraryHolds).xlsx.writeBuffer()) as ArrayBuffer));
       const book = keptSheet(held, later, true, libraryHolds);
       const bytes = await workbookPackageBytes(book, null);
       expect(Buffer.from(bytes).equals(Buffer.from(expected))).toBe(true);

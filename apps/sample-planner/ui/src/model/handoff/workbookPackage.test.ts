@@ -1,11 +1,12 @@
 import ExcelJS from 'exceljs';
+import { checkZipPackage } from '@ledvik/ui-shared/zip';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sideModelFixture } from './fixture';
 import { withEveryRowInLibrary } from './listRows';
 import { deflatePart, PartDeflater } from './partDeflate';
 import type { SideModel } from './sideModel';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
-import { DeflateWorkers, workbookPackageBytes } from './workbookPackage';
+import { DeflateWorkers, quotedLibraryPackage, workbookPackageBytes } from './workbookPackage';
 
 // A stand-in for a page worker: answers each part, or each message of several parts, a turn later, as the deflate
 // worker does, or fails as a worker that cannot run; a warm-up it takes without an answer.
@@ -129,7 +130,8 @@ describe('the workbook package', () => {
     ['large parts whose worker refuses them, deflated here again', () => buildSelectionWorkbook(withIssues(6000)), 'refuses', 2],
     ['a workbook with a picture, a note and a link, all small', pictured, 'deflates', 0],
   ] as const)('is the bytes the library writes: %s', async (_, build, behaviour, started) => {
-    const expected = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
+    const library = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
+    const expected = quotedLibraryPackage(library);
     const bytes = await workbookPackageBytes(build(), behaviour === null ? null : workers(behaviour));
     expect(bytes.length).toBe(expected.length);
     expect(Buffer.from(bytes).equals(Buffer.from(expected))).toBe(true);
@@ -138,7 +140,8 @@ describe('the workbook package', () => {
 
   it('takes the workers started ahead for its parts, and deflates here where none could start', async () => {
     const build = () => buildSelectionWorkbook(withIssues(6000));
-    const expected = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
+    const library = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
+    const expected = quotedLibraryPackage(library);
     const pool = workers('deflates');
     pool.startAhead();
     pool.startAhead();
@@ -158,7 +161,8 @@ describe('the workbook package', () => {
     ['whose worker refuses them, deflated here again', 'refuses'],
   ] as const)('gives its small parts to the workers started ahead, together, after a warm-up: %s', async (_, behaviour) => {
     const build = () => buildSelectionWorkbook(withIssues(6000));
-    const expected = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
+    const library = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
+    const expected = quotedLibraryPackage(library);
     const running = workers(behaviour);
     running.startAhead();
     expect(Buffer.from(await workbookPackageBytes(build(), running)).equals(Buffer.from(expected))).toBe(true);
@@ -166,7 +170,7 @@ describe('the workbook package', () => {
     // A worker fails only after the parts were all given out.
     const together = FakeWorker.messages.filter((m): m is number[] => Array.isArray(m));
     expect(together.length).toBe(1);
-    const small = unzippedSizes(expected).filter((size) => size > 0 && size < 256 * 1024);
+    const small = unzippedSizes(library).filter((size) => size > 0 && size < 256 * 1024);
     expect([...together[0]].sort((a, b) => a - b)).toEqual(small.sort((a, b) => a - b));
   }, 120000);
 
@@ -178,7 +182,8 @@ describe('the workbook package', () => {
     PieceWorker.pieces = [];
     PieceWorker.starts = [];
     const build = () => buildPairedWorkbook({ pairId: 'P', sides: [{ side: 'Debits', model: sideModelFixture() }, { side: 'Credits', model: withIssues(40000) }], skipped: [] });
-    const expected = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
+    const library = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
+    const expected = quotedLibraryPackage(library);
     const bytes = await workbookPackageBytes(build(), new DeflateWorkers(() => new PieceWorker(behaviour) as unknown as Worker, 2, true));
     expect(Buffer.from(bytes).equals(Buffer.from(expected))).toBe(true);
     // The issue sheet went as its head, each megabyte of rows and its tail; then the shared strings as they were written.
@@ -187,5 +192,42 @@ describe('the workbook package', () => {
     expect(PieceWorker.starts[0]).toContain('<worksheet ');
     expect(PieceWorker.pieces[1]).toBeGreaterThan(0);
     expect(PieceWorker.starts[1]).toContain('<sst ');
+  }, 120000);
+});
+
+/** Each text cell of the package as [text, whether its format carries the quote prefix]. */
+async function textCells(bytes: Uint8Array): Promise<[string, boolean][]> {
+  const entries = await checkZipPackage(bytes, undefined, { keep: () => true });
+  const part = (name: string) => new TextDecoder().decode(entries.find((e) => e.name === name)?.bytes ?? new Uint8Array());
+  const read = (t: string) => t.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, '&');
+  const runs = (xml: string) => [...xml.matchAll(/<t(?:\s[^>]*)?>([\s\S]*?)<\/t>/g)].map((m) => read(m[1]!)).join('');
+  const strings = [...part('xl/sharedStrings.xml').matchAll(/<si>([\s\S]*?)<\/si>/g)].map((m) => runs(m[1]!));
+  const styles = part('xl/styles.xml');
+  const formats = [...styles.slice(styles.indexOf('<cellXfs')).matchAll(/<xf\b[^>]*?(\/>|>)/g)].map((m) => m[0]);
+  const cells: [string, boolean][] = [];
+  for (const entry of entries) {
+    if (!/^xl\/worksheets\/sheet[0-9]+\.xml$/.test(entry.name)) continue;
+    for (const cell of part(entry.name).matchAll(/<c\b([^>]*?)(?:\/>|>([\s\S]*?)<\/c>)/g)) {
+      if (!/\st="s"/.test(cell[1]!)) continue;
+      const text = strings[Number(/<v>([0-9]+)<\/v>/.exec(cell[2] ?? '')?.[1])] ?? '';
+      const style = Number(/\ss="([0-9]+)"/.exec(cell[1]!)?.[1] ?? 0);
+      cells.push([text, (formats[style] ?? '').includes('quotePrefix="1"')]);
+    }
+  }
+  return cells;
+}
+
+describe('texts that read like formulas, or are escaped as such, in a hand-off workbook', () => {
+  it.each([
+    ['a selection workbook, its rows all in the library', () => buildSelectionWorkbook(sideModelFixture())],
+    ['a paired workbook with kept issue rows', () => buildPairedWorkbook({ pairId: 'P', sides: [{ side: 'Debits', model: sideModelFixture() }, { side: 'Credits', model: withIssues(300) }], skipped: [] })],
+  ])('carry the quote prefix, and no other text does: %s', async (_, build) => {
+    const cells = await textCells(await workbookPackageBytes(build(), null));
+    // A formula-like text, as it stands or escaped with an apostrophe in front.
+    const formulaLike = (text: string) => /^'?\s*[=+\-@]/.test(text);
+    expect(cells.filter(([text]) => formulaLike(text)).map(([text]) => text)).toEqual(
+      expect.arrayContaining(['\'=HYPERLINK("x")', '-300.000']),
+    );
+    for (const [text, quoted] of cells) expect(quoted, text).toBe(formulaLike(text));
   }, 120000);
 });

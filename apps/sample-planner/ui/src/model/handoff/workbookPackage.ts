@@ -25,6 +25,8 @@
 // `writeBuffer` writes the package, every kept row first put into it.
 import type ExcelJS from 'exceljs';
 import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
+import { quotedFormulaTexts, quotedWorkbookPackage, sharesFormulaLikeText } from '@ledvik/ui-shared/workbook/finishing';
+import { inflateRaw } from 'pako/lib/inflate';
 import { fillLaterRows, laterRowsOf, placeLaterRows, type LaterRows, type PieceSink, type SheetPart } from './listRows';
 import { deflatePart, type DeflatedPart } from './partDeflate';
 
@@ -364,13 +366,84 @@ function packageOf(entries: Entries): () => Promise<LaidOutPackage> {
   return async () => {
     // The small parts here, while the workers deflate the large ones.
     const made = entries.list.map((e) => (e.content instanceof SmallPart ? deflatePart(e.content.bytes) : (e.content ?? null)));
-    return { ...zipBytes(entries.list, await Promise.all(made)), kept: entries.kept };
+    const parts = quotedParts(entries.list, await Promise.all(made), entries.kept);
+    return { ...zipBytes(entries.list, parts), kept: entries.kept };
   };
+}
+
+/**
+ * The parts with each text cell that reads like a formula given the
+ * quote-prefix style, so that a spreadsheet keeps it text when it is edited:
+ * the library and the kept rows write every text as a shared string, so
+ * only when one of those reads like a formula are the sheets and the styles
+ * read again, and the parts that change deflated anew (their kept bytes
+ * too).
+ */
+function quotedParts(list: readonly Entry[], parts: (DeflatedPart | null)[], kept: Map<string, Uint8Array>): (DeflatedPart | null)[] {
+  const plain = (i: number): Uint8Array => (parts[i] ? inflateRaw(parts[i].data) : new Uint8Array());
+  const strings = list.findIndex((e) => e.name === 'xl/sharedStrings.xml');
+  let shared: Uint8Array;
+  try {
+    shared = strings < 0 ? new Uint8Array() : plain(strings);
+  } catch {
+    // Not the deflate this writes (a stand-in deflater's parts): left as given.
+    return parts;
+  }
+  if (!sharesFormulaLikeText(shared)) return parts;
+  const read: Record<string, Uint8Array> = {};
+  list.forEach((e, i) => {
+    if (e.name === 'xl/sharedStrings.xml' || e.name === 'xl/styles.xml' || worksheetPart.test(e.name)) read[e.name] = plain(i);
+  });
+  const changed = quotedFormulaTexts(read);
+  return parts.map((part, i) => {
+    const text = changed[list[i].name];
+    if (text === undefined) return part;
+    const bytes = new TextEncoder().encode(text);
+    if (kept.has(list[i].name)) kept.set(list[i].name, bytes);
+    return deflatePart(bytes);
+  });
 }
 
 async function libraryBytes(workbook: ExcelJS.Workbook): Promise<Uint8Array> {
   fillLaterRows(workbook);
-  return new Uint8Array((await workbook.xlsx.writeBuffer()) as ArrayBuffer);
+  return quotedLibraryPackage(new Uint8Array((await workbook.xlsx.writeBuffer()) as ArrayBuffer));
+}
+
+/**
+ * A package the library's zip laid out, with each text cell that reads like
+ * a formula given the quote-prefix style: laid out again as the library lays
+ * it out, the parts that change deflated anew and every other entry as it
+ * was; the bytes themselves when no text needs it. So the package this
+ * writes and the library's own, so marked, are the same bytes.
+ */
+export function quotedLibraryPackage(bytes: Uint8Array): Uint8Array {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const entries: Entry[] = [];
+  const parts: (DeflatedPart | null)[] = [];
+  let at = 0;
+  while (at + localHeader <= bytes.length && view.getUint32(at, true) === 0x04034b50) {
+    const method = view.getUint16(at + 8, true);
+    const time = view.getUint16(at + 10, true);
+    const day = view.getUint16(at + 12, true);
+    const crc = view.getUint32(at + 14, true);
+    const packed = view.getUint32(at + 18, true);
+    const size = view.getUint32(at + 22, true);
+    const nameLength = view.getUint16(at + 26, true);
+    const extra = view.getUint16(at + 28, true);
+    const flags = view.getUint16(at + 6, true);
+    // Only the layout the library's zip writes: sizes in the header, deflated or empty entries.
+    if (flags !== 0 || extra !== 0 || (method !== 8 && !(method === 0 && packed === 0))) return quotedWorkbookPackage(bytes);
+    const name = String.fromCharCode(...bytes.subarray(at + localHeader, at + localHeader + nameLength));
+    const date = new Date(Date.UTC((day >> 9) + 1980, ((day >> 5) & 15) - 1, day & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2));
+    const start = at + localHeader + nameLength;
+    entries.push({ name, date });
+    parts.push(method === 8 ? { crc, size, data: bytes.subarray(start, start + packed) } : null);
+    at = start + packed;
+  }
+  if (entries.length === 0) return bytes;
+  const quoted = quotedParts(entries, parts, new Map());
+  if (quoted.every((part, i) => part === parts[i])) return bytes;
+  return zipBytes(entries, quoted).bytes;
 }
 
 // ---- The zip layout --------------------------------------------------------------------------

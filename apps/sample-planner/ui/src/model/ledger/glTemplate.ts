@@ -3,6 +3,7 @@
 // the program where the user chooses. Values only, no formulas.
 
 import ExcelJS from 'exceljs';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 
 export const glTemplateHeadings = [
   'Date',
@@ -60,8 +61,7 @@ export async function buildGlTemplateWorkbook(): Promise<Uint8Array> {
     }
   }
 
-  const written = await book.xlsx.writeBuffer();
-  return new Uint8Array(written as ArrayBuffer);
+  return writeFinishedWorkbook(book);
 }
 
 /** The part of the command API the download needs. */

@@ -154,6 +154,13 @@ ledvik::Result<AppConfig, ConfigThreadError> build_config_on_large_stack(
 // (the page's local storage is kept per origin), spread by identifier.
 [[nodiscard]] int preferred_port(std::string_view identifier, int slot);
 
+// The port a window is served on when it is free (another one when it is
+// taken): the one `named` gives, when it is a port number from 1 to 65535
+// in plain digits (LEDVIK_WINDOW_PORT, for a run that must find a window's
+// origin again, as a test of the browser's kept store does), else the
+// preferred port of the slot.
+[[nodiscard]] int first_window_port(std::string_view identifier, int slot, std::optional<std::string_view> named);
+
 // The browser's argument vector for a window.
 struct BrowserLaunch {
   std::string page_url;  // opened as the app window's page

@@ -13,6 +13,7 @@
 #include <xlsxwriter.h>
 
 #include <string>
+#include <string_view>
 
 #include "ledvik/core/result.hpp"
 
@@ -28,7 +29,9 @@ class MemoryFile {
   [[nodiscard]] bool open() const { return fd_ >= 0; }
   // A path the writer can open: the file's descriptor under /proc/self/fd.
   [[nodiscard]] std::string path() const;
-  // Every byte written so far; "cannot read the built workbook: {reason}".
+  // The workbook written to it: every byte written so far, with each text
+  // cell that reads like a formula given the quote-prefix style
+  // (quote_formula_like_texts); "cannot read the built workbook: {reason}".
   [[nodiscard]] Result<std::string> contents() const;
 
  private:
@@ -49,5 +52,15 @@ class Book {
  private:
   lxw_workbook* book_;
 };
+
+// Whether a text begins (after any white space) with =, +, - or @, as a
+// formula a user types does.
+[[nodiscard]] bool looks_like_formula(std::string_view text);
+
+// The package with each text cell that reads like a formula given a copy of
+// its cell format with the quote prefix, so that a spreadsheet keeps the
+// text as it stands when the cell is edited (the writer has no such format
+// of its own); the package unchanged when no cell needs it.
+[[nodiscard]] Result<std::string> quote_formula_like_texts(std::string package);
 
 }  // namespace ledvik::platform::xlsx

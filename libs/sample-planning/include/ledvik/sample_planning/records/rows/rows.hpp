@@ -179,6 +179,13 @@ template <class Held>
   return held.has_value() ? &*held : nullptr;
 }
 
+// The account a row posts to as the ledger names it: its account code, else
+// its account name; null when it has neither.
+[[nodiscard]] inline const std::string* row_account(const NormalizedFields& fields) noexcept {
+  if (fields.account_code) return &*fields.account_code;
+  return present_text(fields.account_name);
+}
+
 // ---- Decisions -------------------------------------------------------------------------
 
 struct RowDecision {
