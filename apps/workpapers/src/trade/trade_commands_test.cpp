@@ -133,7 +133,7 @@ TEST(TradeStore, SavesOverTheTokenItWasGivenAndKeepsTheEarlierBytes) {
   const std::string first_bytes = read_text(window.paper).value();
   EXPECT_EQ(first_bytes, write_json_indented(parse(paper_text("debtors", "one"))).value());
   EXPECT_EQ(token_of(first), core::source_sha256_hex(first_bytes).value());
-  EXPECT_EQ(parse(first.json), parse(R"({"paper":)" + paper_text("debtors", "one") + R"(,"token":)" +
+  EXPECT_EQ(parse(first.json), parse(R"({"paper":)" + paper_text("debtors", "one") + R"(,"sources":{},"token":)" +
                                      json_text(token_of(first)) + "}"));
   EXPECT_EQ(call("trade_load", store_args("debtors", "Acme Trading", "2025-02-28")).json, first.json);
 
@@ -220,42 +220,80 @@ json::Value held_sources_put_back(json::Value v, bool reduced) {
   return v;
 }
 
-TEST(TradeStore, TheFileIsWrittenFromThePapersValueAndTheRepliesHoldItsSources) {
+// Each place that refers to a source (`{"bytes": marker}`) given the held form the reply sent under `sources`.
+json::Value with_held_forms(json::Value v, const json::Value& sources) {
+  if (json::Array* list = v.as_array()) {
+    for (json::Value& e : *list) e = with_held_forms(std::move(e), sources);
+    return v;
+  }
+  const json::Value* bytes = v.find("bytes");
+  const std::string* marker = bytes != nullptr ? bytes->as_text() : nullptr;
+  if (marker != nullptr && marker->starts_with(held_marker_prefix)) return member_at(sources, {*marker});
+  if (json::Object* members = v.as_object()) {
+    for (auto& [name, member] : *members) member = with_held_forms(std::move(member), sources);
+  }
+  return v;
+}
+
+TEST(TradeStore, TheFileKeepsEachSourceOnceAndTheRepliesHoldIt) {
   TradeWindow window;
   const std::string sent = respelt_paper_text();
   const Answer saved = call("trade_save", save_args(sent, std::nullopt));
   ASSERT_TRUE(saved.ok) << saved.json;
   const std::string file = read_text(window.paper).value();
-  // The file as the value's indented writer writes it ...
-  EXPECT_EQ(file, write_json_indented(parse(sent)).value());
-  // ... and both replies the same: the paper with each retained source held
-  // (its marker at `bytes`, its records in columns), and what is held under
-  // each marker the source as saved, its bytes as base64.
+  const json::Value written = parse(file);
+  // The file is indented JSON; the one source, written in four places, is
+  // kept once and referred to from each.
+  EXPECT_EQ(file, write_json_indented(written).value());
+  const json::Value& kept = member_at(written, {"retainedSources"});
+  ASSERT_EQ(kept.as_object()->size(), 1u);
+  const std::string digest = kept.as_object()->begin()->first;
+  const json::Value reference = parse(R"({"retained":)" + json_text(digest) + "}");
+  for (const auto& place : {member_at(written, {"source"}), member_at(written, {"comparison", "prior"}),
+                            member_at(*written.find("history")->as_array()->data(), {"source"}),
+                            member_at(*member_at(written, {"comparison", "archives"}).as_array()->data(), {"current"})}) {
+    EXPECT_EQ(place, reference);
+  }
+  EXPECT_EQ(compact(member_at(kept, {digest, "bytes"})), R"("aGk=")");
+  EXPECT_EQ(compact(member_at(kept, {digest, "report", "records"})), R"({"column":{"values":[]},"count":0})");
+  // The size worked out before the file was written is the file's.
+  const Result<TradePaperParts> parts = paper_parts(read_trade_paper_text(file).value());
+  ASSERT_TRUE(parts) << parts.error();
+  EXPECT_EQ(stored_trade_paper(*parts).value().size, file.size());
+
+  // Both replies the same: the paper with each place holding the source's
+  // marker alone, and under that marker once the source held (its records in
+  // columns); what is held under the marker the source as sent, bytes as base64.
   const std::string token = core::source_sha256_hex(file).value();
   EXPECT_EQ(text_at(parse(saved.json), {"token"}), token);
   EXPECT_EQ(call("trade_load", store_args("debtors", "Acme Trading", "2025-02-28")).json, saved.json);
-  const json::Value paper = member_at(parse(saved.json), {"paper"});
-  EXPECT_EQ(text_at(paper, {"source", "bytes"}).substr(0, 5), "held:");
-  EXPECT_EQ(compact(member_at(paper, {"source", "report", "records"})), R"({"column":{"values":[]},"count":0})");
-  EXPECT_EQ(held_sources_put_back(paper, false), with_base64(parse(file)));
+  const json::Value reply = parse(saved.json);
+  const json::Value paper = member_at(reply, {"paper"});
+  const json::Value& sources = member_at(reply, {"sources"});
+  const std::string marker = std::string(held_marker_prefix) + digest;
+  EXPECT_EQ(paper.find("source")->as_object()->size(), 1u);
+  EXPECT_EQ(text_at(paper, {"source", "bytes"}), marker);
+  EXPECT_EQ(sources.as_object()->size(), 1u);
+  EXPECT_EQ(compact(member_at(sources, {marker, "report", "records"})), R"({"column":{"values":[]},"count":0})");
+  EXPECT_EQ(held_sources_put_back(paper, false), with_base64(parse(sent)));
   EXPECT_EQ(text_at(paper, {"scope", "bytes"}), "not a list");
 
-  // The page sends the held sources back as their markers alone: the file
-  // is the same paper, its sources' bytes now base64.
-  const std::string back = compact(held_sources_put_back(paper, true));
+  // Sent back as the markers alone, the file is the same paper, byte for byte.
+  const std::string back = compact(paper);
   EXPECT_LT(back.size(), sent.size());
   const Answer again = call("trade_save", save_args(back, token));
   ASSERT_TRUE(again.ok) << again.json;
-  EXPECT_EQ(parse(read_text(window.paper).value()), with_base64(parse(file)));
+  EXPECT_EQ(read_text(window.paper).value(), file);
   EXPECT_EQ(member_at(parse(again.json), {"paper"}), paper);
-  // Sent whole, in the form they came in, they are put back the same.
-  const Answer whole = call("trade_save", save_args(compact(paper), text_at(parse(again.json), {"token"})));
+  // Sent with the held forms, as the page has them, the same.
+  const Answer whole =
+      call("trade_save", save_args(compact(with_held_forms(paper, sources)), text_at(parse(again.json), {"token"})));
   ASSERT_TRUE(whole.ok) << whole.json;
-  EXPECT_EQ(parse(read_text(window.paper).value()), with_base64(parse(file)));
+  EXPECT_EQ(read_text(window.paper).value(), file);
 
   // A marker this program does not hold is no source's bytes.
   const std::string unknown = std::string(held_marker_prefix) + std::string(64, 'a');
-  json::Value stray = held_sources_put_back(paper, true);
+  json::Value stray = paper;
   members(members(stray)["source"])["bytes"] = json::Value(unknown);
   EXPECT_EQ(refusal(call("trade_save", save_args(compact(stray), text_at(parse(whole.json), {"token"})))),
             held_source_let_go_message);
