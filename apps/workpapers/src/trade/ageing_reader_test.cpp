@@ -328,6 +328,7 @@ TEST_F(ReaderRuns, AnImportIsRefusedForAPaperTheWindowCouldNotSave) {
   write_file(files_.path() / "aged.csv", aged_csv);
   const std::string file = json_text((files_.path() / "aged.csv").string());
   const std::string paper = R"({"schema":"ledvik.tradePaper.v2"})";
+  const std::size_t held_before = held_totals().sources;
   struct Case {
     const char* what;
     std::string kind, client, year;
@@ -359,7 +360,7 @@ TEST_F(ReaderRuns, AnImportIsRefusedForAPaperTheWindowCouldNotSave) {
     // The same words a save of that paper gets.
     EXPECT_EQ(refusal(call("trade_save", "{" + who + R"(,"paper":)" + paper + R"(,"token":null})")), message);
   }
-  EXPECT_EQ(held_totals().sources, 0u);
+  EXPECT_EQ(held_totals().sources, held_before);
   EXPECT_TRUE(fs::is_empty(papers_.path()));
 }
 

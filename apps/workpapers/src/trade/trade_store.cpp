@@ -124,10 +124,10 @@ std::string source_name(const KeptSource& kept) {
 // The refusal of a paper of `size` bytes, with the way on: the earlier age
 // analyses only its history and comparison archives keep, oldest first,
 // each with what it takes and what keeps it.
-std::string too_large_with_way_on(const TradePaperParts& parts, std::uint64_t size,
+std::string too_large_with_way_on(const TradePaperParts& parts, std::uint64_t size, std::uint64_t limit,
                                   const std::map<std::string, std::uint64_t, std::less<>>& sizes) {
   std::string text = std::string(trade_too_large_message) + " It would take " + megabytes(size) + " of the " +
-                     megabytes(trade_paper_size_limit) + " a paper may take.";
+                     megabytes(limit) + " a paper may take.";
   const json::Value& paper = parts.paper;
   std::set<std::string, std::less<>> own;
   if (const json::Value* source = paper.find("source")) references_in(*source, own);
@@ -196,7 +196,7 @@ Result<StoredTradePaper> stored_trade_paper(const TradePaperParts& paper, std::u
   std::uint64_t file_sizes = 0;
   for (const auto& [digest, base64] : paper.files) file_sizes += table_entry_size({base64.size() + 2, 0});
   size += table_size(retained_files_member, paper.files.size(), file_sizes);
-  if (size > size_limit) return fail(too_large_with_way_on(paper, size, sizes));
+  if (size > size_limit) return fail(too_large_with_way_on(paper, size, size_limit, sizes));
 
   // Worked out from the parts: only now is the text made, once.
   std::uint64_t compact = text.size();
