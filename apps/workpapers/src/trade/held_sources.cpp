@@ -76,6 +76,13 @@ class HeldSources {
     return {Found::held, text->second};
   }
 
+  // The text held under a marker, whichever paper it serves (none when nothing is).
+  std::shared_ptr<const std::string> text_of(std::string_view marker) const {
+    const std::scoped_lock lock(mutex_);
+    const auto text = texts_.find(marker);
+    return text == texts_.end() ? nullptr : text->second;
+  }
+
   HeldTotals totals() const {
     const std::scoped_lock lock(mutex_);
     return {bytes_, texts_.size()};
@@ -546,8 +553,21 @@ class PartsMaker {
       if (parts_.sources.contains(*digest)) return ok();
       json::Value* entry = find_member(sources_table_, *digest);
       if (entry == nullptr) return ok();  // refers to nothing kept: the check refuses it
-      LEDVIK_TRY(std::string held, json::to_compact_text(*entry));
+      // Kept as its compact text (or, written by hand, as the value itself).
+      std::string held;
+      if (const std::string* text = entry->as_text()) {
+        held = *text;
+      } else {
+        LEDVIK_TRY(held, json::to_compact_text(*entry));
+      }
       *entry = json::Value();
+      // The very text this window holds under its marker was checked when it was taken.
+      const std::shared_ptr<const std::string> known =
+          HeldSources::instance().text_of(std::string(held_marker_prefix) + *digest);
+      if (known != nullptr && *known == held) {
+        keep(*digest, known, std::nullopt);
+        return ok();
+      }
       std::optional<std::string> problem = kept_source_problem(*digest, held);
       keep(*digest, std::make_shared<const std::string>(std::move(held)), std::move(problem));
       return ok();

@@ -29,8 +29,8 @@
 // a save) and those imported for it since. Opening a paper closes every
 // other (the window shows one paper), and an open or a save forgets the
 // imports that the read-back paper no longer holds. A source is held as its
-// held form with the file's bytes (its records in columns) and made whole
-// again when a save or a comparison needs it. Everything held takes at most
+// held form with the file's bytes (its records in columns), the form a saved
+// paper keeps it in, and made whole again when a comparison needs it. Everything held takes at most
 // `held_source_text_limit`; an import beyond it is refused.
 //
 // A marker is taken only where a source stands in a paper: the paper's

@@ -254,8 +254,11 @@ TEST(TradeStore, TheFileKeepsEachSourceOnceAndTheRepliesHoldIt) {
                             member_at(*member_at(written, {"comparison", "archives"}).as_array()->data(), {"current"})}) {
     EXPECT_EQ(place, reference);
   }
-  EXPECT_EQ(compact(member_at(kept, {digest, "bytes"})), R"("aGk=")");
-  EXPECT_EQ(compact(member_at(kept, {digest, "report", "records"})), R"({"column":{"values":[]},"count":0})");
+  // Kept as the compact text of its held form: bytes as base64, records in columns.
+  const std::string* held_text = member_at(kept, {digest}).as_text();
+  ASSERT_NE(held_text, nullptr);
+  EXPECT_EQ(compact(member_at(parse(*held_text), {"bytes"})), R"("aGk=")");
+  EXPECT_EQ(compact(member_at(parse(*held_text), {"report", "records"})), R"({"column":{"values":[]},"count":0})");
   // The size worked out before the file was written is the file's.
   const Result<TradePaperParts> parts = paper_parts(read_trade_paper_text(file).value());
   ASSERT_TRUE(parts) << parts.error();

@@ -92,9 +92,9 @@ struct TradePaperText {
 // source stands (the paper's and each history entry's `source`, a
 // comparison's `prior`, each comparison archive's `current` and `prior`),
 // and at each `liabilities.sourceBytes`, the paper holds a reference
-// {"retained": "<digest>"}; the file holds the sources, in their held form
-// (bytes as base64, records in columns), under `retainedSources` and the
-// payments bytes under `retainedFiles`. A paper so grows with the distinct
+// {"retained": "<digest>"}; the file holds under `retainedSources` each
+// source's held form (bytes as base64, records in columns) as its compact
+// JSON text, and under `retainedFiles` the payments files' base64 text. A paper so grows with the distinct
 // sources and readings it holds, not with how often its history and archives
 // refer to them.
 inline constexpr std::string_view retained_member = "retained";

@@ -187,10 +187,14 @@ Result<StoredTradePaper> stored_trade_paper(const TradePaperParts& paper, std::u
   std::uint64_t size = pretty_size(text).bytes;
   std::map<std::string, std::uint64_t, std::less<>> sizes;
   std::uint64_t entry_sizes = 0;
+  // Each source kept as its compact text: one line, its quotes and backslashes escaped.
+  std::map<std::string_view, std::string> quoted;
   for (const auto& [digest, kept] : paper.sources) {
-    const std::uint64_t entry = table_entry_size(pretty_size(*kept.held));
+    LEDVIK_TRY(std::string text_of_source, json::to_compact_text(json::Value(*kept.held)));
+    const std::uint64_t entry = table_entry_size({text_of_source.size(), 0});
     sizes.emplace(digest, entry);
     entry_sizes += entry;
+    quoted.emplace(digest, std::move(text_of_source));
   }
   size += table_size(retained_sources_member, paper.sources.size(), entry_sizes);
   std::uint64_t file_sizes = 0;
@@ -200,17 +204,17 @@ Result<StoredTradePaper> stored_trade_paper(const TradePaperParts& paper, std::u
 
   // Worked out from the parts: only now is the text made, once.
   std::uint64_t compact = text.size();
-  for (const auto& [digest, kept] : paper.sources) compact += 70 + kept.held->size();
+  for (const auto& [digest, text_of_source] : quoted) compact += 70 + text_of_source.size();
   for (const auto& [digest, base64] : paper.files) compact += 70 + base64.size() + 2;
   text.reserve(static_cast<std::size_t>(compact) + 64);
   text.pop_back();
-  const auto table = [&](std::string_view name, const auto& entries, const auto& value_of) {
+  const auto table = [&](std::string_view name, auto& entries, const auto& value_of) {
     if (entries.empty()) return;
     text += text.size() == 1 ? "\"" : ",\"";
     text += name;
     text += "\":{";
     bool first = true;
-    for (const auto& [digest, entry] : entries) {
+    for (auto& [digest, entry] : entries) {
       if (!first) text += ',';
       first = false;
       text += '"';
@@ -225,7 +229,10 @@ Result<StoredTradePaper> stored_trade_paper(const TradePaperParts& paper, std::u
     text += base64;
     text += '"';
   });
-  table(retained_sources_member, paper.sources, [&](const KeptSource& kept) { text += *kept.held; });
+  table(retained_sources_member, quoted, [&](std::string& text_of_source) {
+    text += text_of_source;
+    std::string().swap(text_of_source);
+  });
   text += '}';
   return StoredTradePaper{std::move(text), size};
 }
