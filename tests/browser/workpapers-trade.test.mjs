@@ -13,10 +13,14 @@ import { refusedAtField } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
 
-/** What a reference in a saved trade paper stands for: the source or payments bytes the paper keeps once, by digest. */
+/**
+ * What a reference in a saved trade paper stands for: the source (kept as its
+ * compact JSON text) or the payments file's base64 text the paper keeps once, by digest.
+ */
 function keptSource(paper, place) {
   assert.ok(place !== null && typeof place === 'object' && typeof place.retained === 'string', `a reference, not ${JSON.stringify(place)?.slice(0, 80)}`);
-  const kept = paper.retainedSources?.[place.retained] ?? paper.retainedFiles?.[place.retained];
+  const source = paper.retainedSources?.[place.retained];
+  const kept = source === undefined ? paper.retainedFiles?.[place.retained] : JSON.parse(source);
   assert.ok(kept !== undefined, `nothing kept under ${place.retained}`);
   return kept;
 }
