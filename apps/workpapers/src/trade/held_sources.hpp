@@ -56,7 +56,8 @@ namespace ledvik::workpapers {
 inline constexpr std::string_view held_marker_prefix = "held:";
 
 // What this window holds at most, as the sources' texts.
-inline constexpr std::uint64_t held_source_text_limit = 268'435'456;  // 256 MiB
+// As much as one saved paper may hold: a paper the window may save it can also work on.
+inline constexpr std::uint64_t held_source_text_limit = 536'870'912;  // 512 MiB
 
 inline constexpr std::string_view held_source_let_go_message =
     "This age analysis is no longer held in this window (it was let go when the paper was opened again, closed or "
@@ -68,7 +69,7 @@ inline constexpr std::string_view held_source_misplaced_message =
     "A held age analysis was sent in a part of the paper that holds no age analysis. Nothing was saved. Open the "
     "paper again and redo the last change.";
 inline constexpr std::string_view held_sources_full_message =
-    "This window already holds 256 MB of age analyses, as much as it can. Nothing was imported. Save the paper and "
+    "This window already holds 512 MB of age analyses, as much as it can. Nothing was imported. Save the paper and "
     "open it again (analyses it no longer holds are let go), or close other papers, then import the file.";
 inline constexpr std::string_view held_source_compare_message =
     "An age analysis to compare is no longer held in this window. Nothing was compared. Open the paper again, or "

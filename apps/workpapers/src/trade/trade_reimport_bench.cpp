@@ -6,7 +6,8 @@
 // comparison archives as re-importing makes them) and opened again after
 // each. Prints the saved file's size after each save with what the paper
 // refers to, the time, and the program's resident and peak memory (the peak
-// counted again for each save); then forged saves whose comparison repeats
+// counted again for each save and each open; the open's reply read here with
+// its records passed over, as they are the page's to read); then forged saves whose comparison repeats
 // one `{current, prior}` archive entry 3, 7 and 100,000 times. The baseline
 // is the program's memory before the first import.
 //
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ledvik/core/json/passing_over.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "shared_files/shared_files.hpp"
 #include "trade/ageing_bench_files.hpp"
@@ -151,7 +153,8 @@ bool save_and_open(const fs::path& folder, const std::string& text, std::optiona
   if (!read || !*read) return std::printf("  %s: not opened: %s\n", what, read ? "none" : read.error().c_str()), false;
   auto opened = saved_trade_paper_reply(acme, std::move(*read), ReadBack::opened);
   if (!opened) return std::printf("  %s: not opened: %s\n", what, opened.error().c_str()), false;
-  const json::Value page = json::read_strict_json_value(*opened).value();
+  // The reply read as the page reads it, the records of its sources passed over (they are the page's, not the program's).
+  const json::Value page = json::read_strict_json_value_passing_over(*opened, "records").value();
   opened = Result<std::string>(std::string());
   ::malloc_trim(0);
   const json::Value& paper = *page.find("paper");

@@ -70,6 +70,12 @@ fs::path trade_paper_path(const fs::path& folder, std::string_view kind) {
 
 namespace {
 
+// How long a text is once written as a JSON string.
+struct QuotedSize {
+  std::uint64_t bytes = 0;
+  void append(const char*, std::size_t n) { bytes += n; }
+};
+
 // A compact JSON text's pretty size, and how many line breaks it has.
 struct PrettySize {
   std::uint64_t bytes = 0;
@@ -187,14 +193,13 @@ Result<StoredTradePaper> stored_trade_paper(const TradePaperParts& paper, std::u
   std::uint64_t size = pretty_size(text).bytes;
   std::map<std::string, std::uint64_t, std::less<>> sizes;
   std::uint64_t entry_sizes = 0;
-  // Each source kept as its compact text: one line, its quotes and backslashes escaped.
-  std::map<std::string_view, std::string> quoted;
+  // Each source kept as its compact text: one JSON string on one line, counted as it would be written.
   for (const auto& [digest, kept] : paper.sources) {
-    LEDVIK_TRY(std::string text_of_source, json::to_compact_text(json::Value(*kept.held)));
-    const std::uint64_t entry = table_entry_size({text_of_source.size(), 0});
+    QuotedSize quoted;
+    if (!json::append_quoted_text(quoted, *kept.held)) return fail(std::string(trade_encode_failed_message));
+    const std::uint64_t entry = table_entry_size({quoted.bytes, 0});
     sizes.emplace(digest, entry);
     entry_sizes += entry;
-    quoted.emplace(digest, std::move(text_of_source));
   }
   size += table_size(retained_sources_member, paper.sources.size(), entry_sizes);
   std::uint64_t file_sizes = 0;
@@ -204,17 +209,17 @@ Result<StoredTradePaper> stored_trade_paper(const TradePaperParts& paper, std::u
 
   // Worked out from the parts: only now is the text made, once.
   std::uint64_t compact = text.size();
-  for (const auto& [digest, text_of_source] : quoted) compact += 70 + text_of_source.size();
+  for (const auto& [digest, entry] : sizes) compact += entry;
   for (const auto& [digest, base64] : paper.files) compact += 70 + base64.size() + 2;
   text.reserve(static_cast<std::size_t>(compact) + 64);
   text.pop_back();
-  const auto table = [&](std::string_view name, auto& entries, const auto& value_of) {
+  const auto table = [&](std::string_view name, const auto& entries, const auto& value_of) {
     if (entries.empty()) return;
     text += text.size() == 1 ? "\"" : ",\"";
     text += name;
     text += "\":{";
     bool first = true;
-    for (auto& [digest, entry] : entries) {
+    for (const auto& [digest, entry] : entries) {
       if (!first) text += ',';
       first = false;
       text += '"';
@@ -229,10 +234,7 @@ Result<StoredTradePaper> stored_trade_paper(const TradePaperParts& paper, std::u
     text += base64;
     text += '"';
   });
-  table(retained_sources_member, quoted, [&](std::string& text_of_source) {
-    text += text_of_source;
-    std::string().swap(text_of_source);
-  });
+  table(retained_sources_member, paper.sources, [&](const KeptSource& kept) { (void)json::append_quoted_text(text, *kept.held); });
   text += '}';
   return StoredTradePaper{std::move(text), size};
 }
@@ -251,13 +253,16 @@ Result<SavedTradePaper> save_trade_paper(const fs::path& folder, std::string_vie
       .read = {},
   };
   LEDVIK_TRY_VOID(validate_trade_paper(paper, kind, client, year_end));
-  LEDVIK_TRY(const StoredTradePaper stored, stored_trade_paper(paper, rules.size_limit));
+  LEDVIK_TRY(StoredTradePaper stored, stored_trade_paper(paper, rules.size_limit));
   return replace_paper_with_backup<SavedTradePaper>(
       trade_paper_path(folder, kind), token, rules,
       [&](const fs::path& at) { return read_trade_paper(at, kind, client, year_end); },
       [&](const fs::path& at) {
-        return files::write_file_atomic_from(
+        auto written = files::write_file_atomic_from(
             at, [&](const files::PieceTaker& put) { return json::write_checked_pretty_text(stored.text, put); });
+        // Not needed for the read-back.
+        std::string().swap(stored.text);
+        return written;
       });
 }
 

@@ -76,7 +76,7 @@ export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge(
       const backupToken = answer?.backupToken;
       const currentToken = answer?.currentToken;
       if (typeof backupToken !== 'string' || !(typeof currentToken === 'string' || currentToken === null)) throw new Error(unfinishedText);
-      const { paper } = checked(kind, client, yearEnd, shown({ paper: answer.paper, token: backupToken }));
+      const { paper } = checked(kind, client, yearEnd, shown({ paper: answer.paper, sources: answer.sources, token: backupToken }));
       return { paper, backupToken, currentToken };
     },
     restore: async (kind, client, yearEnd, currentToken, backupToken) =>
