@@ -12,6 +12,26 @@ import { assertLabelsClear } from './layout-checks.mjs';
 import { refusedAtField } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
+
+/**
+ * What a reference in a saved trade paper stands for: the source (kept as its
+ * compact JSON text) or the payments file's base64 text the paper keeps once, by digest.
+ */
+function keptSource(paper, place) {
+  assert.ok(place !== null && typeof place === 'object' && typeof place.retained === 'string', `a reference, not ${JSON.stringify(place)?.slice(0, 80)}`);
+  const source = paper.retainedSources?.[place.retained];
+  const kept = source === undefined ? paper.retainedFiles?.[place.retained] : JSON.parse(source);
+  assert.ok(kept !== undefined, `nothing kept under ${place.retained}`);
+  return kept;
+}
+
+/** A kept source (its records in columns) holds what the source did, its records counted. */
+function assertSameSource(kept, source) {
+  const { records, ...report } = kept.report;
+  const { records: listed, ...expected } = source.report;
+  assert.equal(records.count, listed.length);
+  assert.deepEqual({ ...kept, bytes: null, report }, { ...source, bytes: null, report: expected });
+}
 const client = 'Acme Trading';
 const yearEnd = '2025-02-28';
 
@@ -565,10 +585,11 @@ describe('the trade window', () => {
       const before = JSON.parse(fixture.toString('utf8'));
       const after = JSON.parse(readFileSync(paperFile, 'utf8'));
       const sources = (p) => [p.source, p.comparison.prior, p.comparison.archives[0].current, p.comparison.archives[0].prior];
-      for (const [old, saved] of sources(before).map((s, i) => [s, sources(after)[i]])) {
+      for (const [old, place] of sources(before).map((s, i) => [s, sources(after)[i]])) {
+        const saved = keptSource(after, place);
         assert.equal(typeof saved.bytes, 'string');
         assert.deepEqual([...Buffer.from(saved.bytes, 'base64')], old.bytes);
-        assert.deepEqual({ ...saved, bytes: null }, { ...old, bytes: null });
+        assertSameSource(saved, old);
       }
       assert.deepEqual(after.work, before.work);
       assert.deepEqual(after.comparison.archives[0], { ...before.comparison.archives[0], current: after.comparison.archives[0].current, prior: after.comparison.archives[0].prior });
@@ -608,9 +629,25 @@ describe('the trade window', () => {
         w.iso.cleanup();
       }
     }
-    // Both saved the same paper: the sources' bytes as base64, everything else as it stood.
+    // Both saved the same paper: each source kept once, its bytes as base64, everything else as it stood.
     assert.deepEqual(savedFiles[0], savedFiles[1]);
-    assert.deepEqual(savedFiles[1], { ...JSON.parse(JSON.stringify(base64)), reference: 'D100', liabilities: { ...base64.liabilities, sourceBytes: '' } });
+    const places = (p) => [p.source, p.comparison.prior, ...p.comparison.archives.flatMap((a) => [a.current, a.prior])];
+    const withoutSources = ({ retainedSources, retainedFiles, ...p }) => {
+      const bare = structuredClone(p);
+      bare.source = bare.comparison.prior = null;
+      for (const archive of bare.comparison.archives) archive.current = archive.prior = null;
+      return bare;
+    };
+    const expected = { ...JSON.parse(JSON.stringify(base64)), reference: 'D100', liabilities: { ...base64.liabilities, sourceBytes: '' } };
+    assert.deepEqual(withoutSources(savedFiles[1]), withoutSources(expected));
+    const saved = places(savedFiles[1]);
+    places(expected).forEach((old, i) => {
+      if (old === null) return assert.equal(saved[i], null);
+      const kept = keptSource(savedFiles[1], saved[i]);
+      assert.equal(kept.bytes, old.bytes);
+      assertSameSource(kept, old);
+    });
+    assert.equal(Object.keys(savedFiles[1].retainedSources).length, new Set(places(expected).filter((x) => x !== null).map((x) => x.sha256)).size);
   });
 
   it('shows the busy close prompt while the reader runs', async () => {
@@ -756,8 +793,9 @@ describe('the trade window', () => {
       await statusReads(page, /^Saved and read back/);
       const saved = JSON.parse(readFileSync(join(w.folder, 'trade-creditors-paper.json'), 'utf8'));
       assert.deepEqual(saved.liabilities.rows.map((r) => [r.id, r.reference]), [['payment:2', 'P1'], ['payment:3', '=P2']]);
-      assert.equal(typeof saved.liabilities.sourceBytes, 'string');
-      assert.equal(Buffer.from(saved.liabilities.sourceBytes, 'base64').toString(), readFileSync(good, 'utf8'));
+      const payments = keptSource(saved, saved.liabilities.sourceBytes);
+      assert.equal(typeof payments, 'string');
+      assert.equal(Buffer.from(payments, 'base64').toString(), readFileSync(good, 'utf8'));
     } finally {
       await app.stop();
       w.iso.cleanup();

@@ -197,7 +197,9 @@ Result<json::Value> held_reading(const HeldPaper& paper, const json::Value& read
 bool run_ageing_command(std::string_view name, const platform::CommandCall& call) {
   if (name == "trade_import_ageing") {
     // The source is held here; the page has its held form.
-    run_with_arguments<TradeImportAgeingArguments>(call, [](const TradeImportAgeingArguments& args) {
+    run_with_arguments<TradeImportAgeingArguments>(call, [](const TradeImportAgeingArguments& args) -> Result<json::Value> {
+      // The paper the source is held for is one this window may save.
+      LEDVIK_TRY_VOID(trade_folder(args.kind, args.client, args.year));
       Result<json::Value> shown = on_worker(
           [&]() -> Result<json::Value> {
             LEDVIK_TRY(fs::path folder, program_folder());
@@ -212,7 +214,8 @@ bool run_ageing_command(std::string_view name, const platform::CommandCall& call
     return true;
   }
   if (name == "trade_compare") {
-    run_with_arguments<TradeCompareArguments>(call, [](const TradeCompareArguments& args) {
+    run_with_arguments<TradeCompareArguments>(call, [](const TradeCompareArguments& args) -> Result<json::Value> {
+      LEDVIK_TRY_VOID(trade_folder(args.kind, args.client, args.year));
       return on_worker(
           [&]() -> Result<json::Value> {
             LEDVIK_TRY(fs::path folder, program_folder());

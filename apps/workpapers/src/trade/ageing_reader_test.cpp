@@ -24,6 +24,8 @@
 #include "ledvik/platform/sealing/sealing.hpp"
 #include "trade/ageing_import.hpp"
 #include "trade/held_sources.hpp"
+#include "trade/trade_store.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 
 namespace ledvik::workpapers {
 namespace {
@@ -84,7 +86,11 @@ class ReaderRuns : public ::testing::Test {
   TempFolder temp_;
   TempFolder programs_;
   TempFolder files_;  // the user's files
+  TempFolder papers_;
   ScopedVariable tmpdir_{"TMPDIR", temp_.path().string()};
+  // A debtors window with its papers root.
+  ScopedVariable kind_{"LEDVIK_STATEMENT_KIND", "debtors"};
+  ScopedVariable root_{"LEDVIK_PAPERS_ROOT", papers_.path().string()};
   [[nodiscard]] bool temp_is_empty() const {
     std::string left;
     for (const auto& entry : fs::directory_iterator(temp_.path())) left += entry.path().filename().string() + " ";
@@ -316,6 +322,46 @@ TEST_F(ReaderRuns, ImportThroughTheDispatcherWithTheRealReader) {
   EXPECT_EQ(refusal(call("trade_import_ageing", import_args(files_.path() / "absent.csv", 36500))),
             "The file could not be opened.");
   EXPECT_TRUE(temp_is_empty());
+}
+
+TEST_F(ReaderRuns, AnImportIsRefusedForAPaperTheWindowCouldNotSave) {
+  write_file(files_.path() / "aged.csv", aged_csv);
+  const std::string file = json_text((files_.path() / "aged.csv").string());
+  const std::string paper = R"({"schema":"ledvik.tradePaper.v2"})";
+  const std::size_t held_before = held_totals().sources;
+  struct Case {
+    const char* what;
+    std::string kind, client, year;
+    std::string_view message;
+  };
+  const std::string nul("a\0b", 3);
+  const Case cases[] = {
+      {"the other trade kind", "creditors", "Acme Trading", "2026-02-28", other_paper_kind_message},
+      {"an unknown kind", "x", "Acme Trading", "2026-02-28", unsupported_trade_kind_message},
+      {"a kind that is a path", "../", "Acme Trading", "2026-02-28", unsupported_trade_kind_message},
+      {"an empty kind", "", "Acme Trading", "2026-02-28", unsupported_trade_kind_message},
+      {"a kind with a NUL", "debtors" + std::string(1, '\0'), "Acme Trading", "2026-02-28", unsupported_trade_kind_message},
+      {"a client that climbs out", "debtors", "../", "2026-02-28", papers::unsafe_engagement_name_message},
+      {"a client that is an absolute path", "debtors", "/etc/passwd", "2026-02-28", papers::unsafe_engagement_name_message},
+      {"a client with a NUL", "debtors", nul, "2026-02-28", papers::unsafe_engagement_name_message},
+      {"a client of 5,000 characters", "debtors", std::string(5000, 'c'), "2026-02-28", client_name_too_long_message},
+      {"an empty client", "debtors", "", "2026-02-28", client_name_message},
+      {"a year end of no day", "debtors", "Acme Trading", "2025-13-45", year_end_message},
+      {"a year end that is a path", "debtors", "Acme Trading", "../", year_end_message},
+      {"an empty year end", "debtors", "Acme Trading", "", year_end_message},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string who = R"("kind":)" + json_text(c.kind) + R"(,"client":)" + json_text(c.client) +
+                            R"(,"year":)" + json_text(c.year);
+    const std::string message = refusal(call("trade_import_ageing", "{" + who + R"(,"path":)" + file +
+                                                                         R"(,"options":)" + options_json() + "}"));
+    EXPECT_EQ(message, c.message);
+    // The same words a save of that paper gets.
+    EXPECT_EQ(refusal(call("trade_save", "{" + who + R"(,"paper":)" + paper + R"(,"token":null})")), message);
+  }
+  EXPECT_EQ(held_totals().sources, held_before);
+  EXPECT_TRUE(fs::is_empty(papers_.path()));
 }
 
 TEST_F(ReaderRuns, ImportRefusalsInTheirOrder) {

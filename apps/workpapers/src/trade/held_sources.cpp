@@ -6,13 +6,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/platform/sealing/sealing.hpp"
 #include "shared_files/shared_files.hpp"
 #include "trade/trade_store.hpp"
 
@@ -40,7 +43,8 @@ class HeldSources {
   }
 
   // A paper's read-back: the sources it holds (marker and text).
-  void hold_read_back(const HeldPaper& paper, std::vector<std::pair<std::string, std::string>> sources, ReadBack how) {
+  void hold_read_back(const HeldPaper& paper,
+                      std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> sources, ReadBack how) {
     const std::scoped_lock lock(mutex_);
     if (how == ReadBack::opened) {
       std::erase_if(papers_, [&](const auto& open) { return open.first != paper; });
@@ -51,7 +55,10 @@ class HeldSources {
       refers.imported.clear();
     }
     for (auto& [marker, text] : sources) {
-      if (!texts_.contains(marker)) add(marker, std::move(text));
+      if (!texts_.contains(marker)) {
+        bytes_ += text->size();
+        texts_.emplace(marker, std::move(text));
+      }
       refers.read_back.insert(std::move(marker));
     }
     release_unreferred();
@@ -67,6 +74,13 @@ class HeldSources {
                                                   open->second.imported.contains(marker));
     if (!serves) return {Found::other_paper, nullptr};
     return {Found::held, text->second};
+  }
+
+  // The text held under a marker, whichever paper it serves (none when nothing is).
+  std::shared_ptr<const std::string> text_of(std::string_view marker) const {
+    const std::scoped_lock lock(mutex_);
+    const auto text = texts_.find(marker);
+    return text == texts_.end() ? nullptr : text->second;
   }
 
   HeldTotals totals() const {
@@ -406,24 +420,6 @@ Result<json::Value> held_form(json::Value source, Collected& collected) {
   return source;
 }
 
-// Every retained source of the paper in its held form; every other member
-// named `bytes` given back as it stood.
-Result<void> sources_for_page(json::Value& outline, const TradePaperText& paper, Collected& collected) {
-  const auto at_source = [&](json::Value& v) -> Result<void> {
-    const json::Value* bytes = v.find("bytes");
-    const auto found = bytes == nullptr ? paper.bytes.end() : paper.bytes.find({bytes->end.line, bytes->end.column});
-    LEDVIK_TRY_VOID(restore_bytes(v, paper));
-    if (found != paper.bytes.end() && found->second.held && found->second.count <= retained_source_byte_limit) {
-      LEDVIK_TRY(v, held_form(std::move(v), collected));
-    }
-    return ok();
-  };
-  const auto elsewhere = [&](std::string_view name, json::Value& v) {
-    return name == "bytes" ? restore_member(v, paper) : restore_bytes(v, paper);
-  };
-  return walk_source_places(outline, at_source, elsewhere);
-}
-
 }  // namespace
 
 json::Value column_of(const json::Array& values) {
@@ -450,109 +446,252 @@ Result<json::Value> held_source(const HeldPaper& paper, std::string_view marker)
   return whole_value(*text);
 }
 
-Result<std::string> paper_for_page(const HeldPaper& held, TradePaperText paper, ReadBack how) {
-  json::Value outline = std::move(paper.outline);
-  Collected collected;
-  LEDVIK_TRY_VOID(sources_for_page(outline, paper, collected));
-  HeldSources::instance().hold_read_back(held, std::move(collected), how);
-  return json::to_compact_text(outline);
-}
-
 HeldTotals held_totals() { return HeldSources::instance().totals(); }
 
 void let_go_held_sources() { HeldSources::instance().let_go_all(); }
 
 namespace {
 
-// The page's paper walked by where sources stand: every source sent as a
-// marker (alone, or in its whole held form) reduced to the marker alone,
-// its held text found; a marker anywhere else refused.
-class MarkerWalk {
- public:
-  explicit MarkerWalk(const HeldPaper& paper) : paper_(paper) {}
+// The member of an object, or none.
+json::Value* find_member(json::Value& v, std::string_view name) {
+  json::Object* members = v.as_object();
+  if (members == nullptr) return nullptr;
+  const auto found = members->find(std::string(name));
+  return found == members->end() ? nullptr : &found->second;
+}
 
-  Result<void> paper(json::Value& v) {
-    return walk_source_places(
-        v, [&](json::Value& at) { return source(at); }, [&](std::string_view, const json::Value& at) { return nowhere(at); });
+json::Value reference_to(std::string_view digest) {
+  json::Object reference;
+  reference.emplace(std::string(retained_member), json::Value(std::string(digest)));
+  return json::Value(std::move(reference));
+}
+
+// A part where no source stands: no marker anywhere in it.
+Result<void> no_marker_in(const json::Value& v) {
+  if (const std::string* text = v.as_text()) {
+    if (is_marker(*text)) return fail(std::string(held_source_misplaced_message));
+  } else if (const json::Array* list = v.as_array()) {
+    for (const json::Value& e : *list) LEDVIK_TRY_VOID(no_marker_in(e));
+  } else if (const json::Object* members = v.as_object()) {
+    for (const auto& [name, member] : *members) LEDVIK_TRY_VOID(no_marker_in(member));
   }
+  return ok();
+}
 
-  std::uint64_t held_size() const { return held_size_; }
+// Why a kept source cannot be kept (the check's sentence), or none: its
+// records read back from their columns, the source as the check wants it,
+// and the digest of its compact text the one it is kept under.
+std::optional<std::string> kept_source_problem(std::string_view digest, const std::string& held) {
+  auto whole = whole_value(held);
+  if (!whole) return whole.error();
+  if (auto checked = verify_retained_ageing_source(&*whole); !checked) return checked.error();
+  auto text = json::to_compact_text(*whole);
+  auto made = text ? core::source_sha256_hex(*text) : Result<std::string>(fail(std::string(source_damaged_message)));
+  if (!made || *made != digest) return std::string(source_damaged_message);
+  return std::nullopt;
+}
 
-  std::shared_ptr<const std::string> text_of(std::string_view marker) const {
-    const auto found = texts_.find(marker);
-    return found == texts_.end() ? nullptr : found->second;
+// Base64 text of a list of whole numbers 0 to 255, or none.
+std::optional<std::string> base64_of_byte_list(const json::Array& list) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(list.size());
+  for (const json::Value& b : list) {
+    const std::uint64_t* u = b.as_unsigned();
+    if (u == nullptr || *u > 255) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(*u));
+  }
+  return platform::encode_base64(std::span(bytes.data(), bytes.size()));
+}
+
+// A paper's outline made into its parts: each sound source where a source
+// stands, and each payments file, kept once and referred to. Sources come
+// from the paper's tables (a paper saved in this form), whole where they
+// stand (one saved before), or, for the page, as the markers of sources this
+// program holds for it (a marker anywhere else refused).
+class PartsMaker {
+ public:
+  PartsMaker(const TradePaperText& text, const HeldPaper* page) : text_(text), page_(page) {}
+
+  Result<TradePaperParts> make(json::Value outline) && {
+    if (json::Object* top = outline.as_object()) {
+      // The page sends no tables: anything under their names is dropped.
+      sources_table_ = take(*top, retained_sources_member);
+      files_table_ = take(*top, retained_files_member);
+      if (page_ != nullptr) sources_table_ = files_table_ = json::Value();
+      if (json::Object* table = sources_table_.as_object()) {
+        for (auto& [digest, entry] : *table) LEDVIK_TRY_VOID(restore_bytes(entry, text_));
+      }
+    }
+    const auto elsewhere = [&](std::string_view name, json::Value& at) -> Result<void> {
+      LEDVIK_TRY_VOID(name == "bytes" ? restore_member(at, text_) : restore_bytes(at, text_));
+      return page_ != nullptr ? no_marker_in(at) : ok();
+    };
+    LEDVIK_TRY_VOID(walk_source_places(outline, [&](json::Value& at) { return source(at); }, elsewhere));
+    payments(outline);
+    if (json::Value* history = find_member(outline, "history"); history != nullptr && history->is_array()) {
+      for (json::Value& entry : *history->as_array()) payments(entry);
+    }
+    parts_.paper = std::move(outline);
+    return std::move(parts_);
   }
 
  private:
-  // Where a source stands: sent as its marker, or whole.
+  static json::Value take(json::Object& top, std::string_view name) {
+    const auto found = top.find(std::string(name));
+    if (found == top.end()) return json::Value();
+    json::Value taken = std::move(found->second);
+    top.erase(found);
+    return taken;
+  }
+
+  void keep(std::string digest, std::shared_ptr<const std::string> held, std::optional<std::string> problem) {
+    parts_.sources.try_emplace(std::move(digest), KeptSource{std::move(held), std::move(problem)});
+  }
+
   Result<void> source(json::Value& v) {
+    if (const std::string* digest = retained_reference(v)) {
+      if (parts_.sources.contains(*digest)) return ok();
+      json::Value* entry = find_member(sources_table_, *digest);
+      if (entry == nullptr) return ok();  // refers to nothing kept: the check refuses it
+      // Kept as its compact text (or, written by hand, as the value itself).
+      std::string held;
+      if (const std::string* text = entry->as_text()) {
+        held = *text;
+      } else {
+        LEDVIK_TRY(held, json::to_compact_text(*entry));
+      }
+      *entry = json::Value();
+      // The very text this window holds under its marker was checked when it was taken.
+      const std::shared_ptr<const std::string> known =
+          HeldSources::instance().text_of(std::string(held_marker_prefix) + *digest);
+      if (known != nullptr && *known == held) {
+        keep(*digest, known, std::nullopt);
+        return ok();
+      }
+      std::optional<std::string> problem = kept_source_problem(*digest, held);
+      keep(*digest, std::make_shared<const std::string>(std::move(held)), std::move(problem));
+      return ok();
+    }
+    LEDVIK_TRY_VOID(restore_bytes(v, text_));
     const json::Value* bytes = v.find("bytes");
-    const std::string* marker = bytes != nullptr ? bytes->as_text() : nullptr;
-    if (marker == nullptr || !is_marker(*marker)) return nowhere(v);
-    const std::string held = *marker;
-    if (!texts_.contains(held)) {
-      const auto [found, text] = HeldSources::instance().find(paper_, held);
+    if (bytes == nullptr) return ok();
+    const std::string* marker = bytes->as_text();
+    if (page_ != nullptr && marker != nullptr && is_marker(*marker)) {
+      const std::string held = *marker;
+      const auto [found, text] = HeldSources::instance().find(*page_, held);
       if (found == HeldSources::Found::other_paper) return fail(std::string(held_source_other_paper_message));
       if (text == nullptr) return fail(std::string(held_source_let_go_message));
-      LEDVIK_TRY(json::Value whole, whole_value(*text));
-      LEDVIK_TRY(std::string whole_text, json::to_compact_text(whole));
-      texts_.emplace(held, std::make_shared<const std::string>(std::move(whole_text)));
+      const std::string digest = held.substr(held_marker_prefix.size());
+      keep(digest, text, std::nullopt);
+      v = reference_to(digest);
+      return ok();
     }
-    held_size_ += texts_.at(held)->size();
-    json::Object alone;
-    alone.emplace("bytes", json::Value(held));
-    v = json::Value(std::move(alone));
+    // A source written whole: kept when sound, else left for the check to refuse.
+    if (!verify_retained_ageing_source(&v)) return ok();
+    Collected collected;
+    LEDVIK_TRY(json::Value shown, held_form(std::move(v), collected));
+    auto& [held_marker, held] = collected.front();
+    const std::string digest = held_marker.substr(held_marker_prefix.size());
+    keep(digest, std::make_shared<const std::string>(std::move(held)), std::nullopt);
+    v = reference_to(digest);
     return ok();
   }
 
-  // A part where no source stands: no marker anywhere in it.
-  Result<void> nowhere(const json::Value& v) {
-    if (const std::string* text = v.as_text()) {
-      if (is_marker(*text)) return fail(std::string(held_source_misplaced_message));
-    } else if (const json::Array* list = v.as_array()) {
-      for (const json::Value& e : *list) LEDVIK_TRY_VOID(nowhere(e));
-    } else if (const json::Object* members = v.as_object()) {
-      for (const auto& [name, member] : *members) LEDVIK_TRY_VOID(nowhere(member));
+  // The payments file's bytes of a paper or history entry kept once, by the digest of their base64 text.
+  void payments(json::Value& paper) {
+    json::Value* liabilities = find_member(paper, "liabilities");
+    json::Value* bytes = liabilities != nullptr ? find_member(*liabilities, "sourceBytes") : nullptr;
+    if (bytes == nullptr) return;
+    if (const std::string* digest = retained_reference(*bytes)) {
+      if (parts_.files.contains(*digest)) return;
+      json::Value* kept = find_member(files_table_, *digest);
+      const std::string* base64 = kept != nullptr ? kept->as_text() : nullptr;
+      if (base64 != nullptr) parts_.files.emplace(*digest, *base64);
+      return;
     }
-    return ok();
+    std::optional<std::string> base64;
+    if (const std::string* text = bytes->as_text()) {
+      if (!text->empty()) base64 = *text;
+    } else if (const json::Array* list = bytes->as_array()) {
+      if (!list->empty()) base64 = base64_of_byte_list(*list);
+    }
+    if (!base64) return;
+    auto digest = core::source_sha256_hex(*base64);
+    if (!digest) return;
+    *bytes = reference_to(*digest);
+    parts_.files.try_emplace(std::move(digest).value(), std::move(*base64));
   }
 
-  const HeldPaper& paper_;
-  std::map<std::string, std::shared_ptr<const std::string>, std::less<>> texts_;
-  std::uint64_t held_size_ = 0;
+  const TradePaperText& text_;
+  const HeldPaper* page_;
+  json::Value sources_table_;
+  json::Value files_table_;
+  TradePaperParts parts_;
 };
+
+// A held source as the page gets it: its `bytes` its marker.
+Result<std::string> shown_text(const std::string& marker, const std::string& held) {
+  LEDVIK_TRY(json::Value source, json::read_strict_json_value(held));
+  if (json::Object* members = source.as_object()) members->insert_or_assign("bytes", json::Value(marker));
+  return json::to_compact_text(source);
+}
 
 }  // namespace
 
-Result<std::string> paper_from_page(const HeldPaper& paper, std::string_view text) {
-  if (text.find(held_marker_prefix) == std::string_view::npos) return std::string(text);
+Result<TradePaperParts> paper_parts(TradePaperText text) {
+  json::Value outline = std::move(text.outline);
+  return PartsMaker(text, nullptr).make(std::move(outline));
+}
+
+Result<TradePaperParts> paper_parts_from_page(const HeldPaper& paper, std::string_view text) {
   // The arguments were read strictly with the call, so the text reads.
-  LEDVIK_TRY(json::Value value, json::read_strict_json_value(text));
-  MarkerWalk walk(paper);
-  LEDVIK_TRY_VOID(walk.paper(value));
-  LEDVIK_TRY(std::string reduced, json::to_compact_text(value));
-  // Never built past what a paper may be: it could be neither saved nor opened.
-  if (reduced.size() + walk.held_size() > trade_paper_read_limit) return fail(std::string(trade_too_large_message));
-  // A `"` inside a JSON text is always escaped, so this opening stands only
-  // where an object begins with a `bytes` member, and every marker so placed
-  // stands where a source does (the walk refused any other).
-  constexpr std::string_view opening = R"({"bytes":")";
-  std::string whole;
-  whole.reserve(reduced.size() + walk.held_size());
-  std::size_t from = 0;
-  for (std::size_t at = reduced.find(opening); at != std::string::npos; at = reduced.find(opening, at + 1)) {
-    const std::size_t marker_at = at + opening.size();
-    const std::size_t close = reduced.find('"', marker_at);
-    if (close == std::string::npos || std::string_view(reduced).substr(close, 2) != "\"}") continue;
-    const std::shared_ptr<const std::string> held = walk.text_of(std::string_view(reduced).substr(marker_at, close - marker_at));
-    if (held == nullptr) continue;
-    whole.append(reduced, from, at - from);
-    whole.append(*held);
-    from = close + 2;
-    at = from - 1;
+  LEDVIK_TRY(TradePaperText read, read_trade_paper_text(std::string(text)));
+  json::Value outline = std::move(read.outline);
+  return PartsMaker(read, &paper).make(std::move(outline));
+}
+
+Result<std::string> paper_for_page(const HeldPaper& held, TradePaperParts parts, ReadBack how) {
+  json::Value paper = std::move(parts.paper);
+  const auto shown_marker = [&](const std::string& digest) { return std::string(held_marker_prefix) + digest; };
+  LEDVIK_TRY_VOID(walk_source_places(
+      paper,
+      [&](json::Value& at) -> Result<void> {
+        const std::string* digest = retained_reference(at);
+        if (digest == nullptr) return ok();
+        const auto kept = parts.sources.find(*digest);
+        if (kept == parts.sources.end() || kept->second.problem) return ok();
+        json::Object alone;
+        alone.emplace("bytes", json::Value(shown_marker(*digest)));
+        at = json::Value(std::move(alone));
+        return ok();
+      },
+      [](std::string_view, json::Value&) -> Result<void> { return ok(); }));
+  // The payments files' bytes where they stand, as base64 text.
+  const auto payments = [&](json::Value& v) {
+    json::Value* liabilities = find_member(v, "liabilities");
+    json::Value* bytes = liabilities != nullptr ? find_member(*liabilities, "sourceBytes") : nullptr;
+    const std::string* digest = bytes != nullptr ? retained_reference(*bytes) : nullptr;
+    const auto file = digest != nullptr ? parts.files.find(*digest) : parts.files.end();
+    if (file != parts.files.end()) *bytes = json::Value(file->second);
+  };
+  payments(paper);
+  if (json::Value* history = find_member(paper, "history"); history != nullptr && history->is_array()) {
+    for (json::Value& entry : *history->as_array()) payments(entry);
   }
-  whole.append(reduced, from);
-  return whole;
+  std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> sources;
+  std::string shown = "{";
+  for (const auto& [digest, kept] : parts.sources) {
+    if (kept.problem) continue;
+    const std::string marker = shown_marker(digest);
+    LEDVIK_TRY(std::string text, shown_text(marker, *kept.held));
+    if (shown.size() > 1) shown += ',';
+    shown += "\"" + marker + "\":" + text;
+    sources.emplace_back(marker, kept.held);
+  }
+  shown += "}";
+  HeldSources::instance().hold_read_back(held, std::move(sources), how);
+  LEDVIK_TRY(std::string text, json::to_compact_text(paper));
+  return "\"paper\":" + text + ",\"sources\":" + shown;
 }
 
 }  // namespace ledvik::workpapers

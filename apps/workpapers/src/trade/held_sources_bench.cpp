@@ -80,7 +80,7 @@ int main() {
     fs::remove(csv);
   }
   // The window opens another paper: Acme's is closed and what it held let go.
-  (void)paper_for_page({"debtors", "Beta Stores", "2026-02-28"}, TradePaperText{}, ReadBack::opened);
+  (void)paper_for_page({"debtors", "Beta Stores", "2026-02-28"}, TradePaperParts{}, ReadBack::opened);
   const HeldTotals after = held_totals();
   std::printf("after the paper was closed: held %zu sources, %llu bytes; %.1f MiB resident (peak %.1f, baseline %.1f)\n",
               after.sources, static_cast<unsigned long long>(after.bytes), resident_mib(), peak, baseline);

@@ -33,12 +33,6 @@ namespace {
 
 using platform::CommandCall;
 
-// The window's kind checked and the client folder found, on the task.
-Result<fs::path> trade_folder(std::string_view kind, std::string_view client, std::string_view year) {
-  LEDVIK_TRY_VOID(check_trade_kind(kind));
-  return resolve_paper_folder(client, year);
-}
-
 // A reply written as its text on the blocking pool, or the failure's sentence.
 template <class Work>
 void answer_text_from_worker(const CommandCall& call, Work work, std::string_view stopped) {
@@ -70,8 +64,8 @@ void trade_load(const CommandCall& call) {
       "Open worker failed.");
 }
 
-// The paper is taken as its text, never read into a value (see
-// trade_paper.hpp), with the sources this program holds put back in it.
+// The paper is taken as its text and made into its parts, each source it
+// refers to the one this program holds (held_sources.hpp).
 void trade_save(const CommandCall& call) {
   program_kit::ArgumentReader reader(call.name, call, program_kit::Reading::ByMember);
   auto kind = reader.required("kind", records::text);
@@ -86,9 +80,7 @@ void trade_save(const CommandCall& call) {
       call,
       [&]() -> Result<std::string> {
         const HeldPaper held{*kind, *client, *year};
-        LEDVIK_TRY(std::string whole, paper_from_page(held, *paper_text));
-        // The arguments were checked strictly with the call, so the paper's text reads.
-        LEDVIK_TRY(TradePaperText paper, read_trade_paper_text(std::move(whole)));
+        LEDVIK_TRY(TradePaperParts paper, paper_parts_from_page(held, *paper_text));
         LEDVIK_TRY(SavedTradePaper saved, save_trade_paper(*folder, *kind, *client, *year, paper, *token));
         return saved_trade_paper_reply(held, std::move(saved), ReadBack::saved);
       },
@@ -117,7 +109,7 @@ void trade_recovery(const CommandCall& call) {
         const std::string token = backup->token;
         LEDVIK_TRY(std::string paper,
                    paper_for_page({args.kind, args.client, args.year}, std::move(backup->paper), ReadBack::checked));
-        return "{\"paper\":" + paper + ",\"backupToken\":\"" + token + "\",\"currentToken\":" + current + "}";
+        return "{" + paper + ",\"backupToken\":\"" + token + "\",\"currentToken\":" + current + "}";
       },
       "Recovery inspection worker failed.");
 }
@@ -152,6 +144,11 @@ Result<json::Value> export_reply(const ExportSettings& settings, const ExportArg
 }
 
 }  // namespace
+
+Result<fs::path> trade_folder(std::string_view kind, std::string_view client, std::string_view year) {
+  LEDVIK_TRY_VOID(check_trade_kind(kind));
+  return resolve_paper_folder(client, year);
+}
 
 Result<json::Value> adopt_retained_trial_balance(const fs::path& folder, std::string_view client,
                                                  std::string_view year_end) {

@@ -26,6 +26,12 @@
 
 namespace ledvik::workpapers {
 
+// The window's kind checked and the client folder found (neither made nor
+// looked at): every trade command's first step, on the command's task, its
+// refusals the sentences the screens show.
+[[nodiscard]] Result<std::filesystem::path> trade_folder(std::string_view kind, std::string_view client,
+                                                         std::string_view year);
+
 // The reply as compact JSON, or the failure's sentence.
 void answer_value(const platform::CommandCall& call, const Result<json::Value>& reply);
 

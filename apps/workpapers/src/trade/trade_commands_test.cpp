@@ -133,7 +133,7 @@ TEST(TradeStore, SavesOverTheTokenItWasGivenAndKeepsTheEarlierBytes) {
   const std::string first_bytes = read_text(window.paper).value();
   EXPECT_EQ(first_bytes, write_json_indented(parse(paper_text("debtors", "one"))).value());
   EXPECT_EQ(token_of(first), core::source_sha256_hex(first_bytes).value());
-  EXPECT_EQ(parse(first.json), parse(R"({"paper":)" + paper_text("debtors", "one") + R"(,"token":)" +
+  EXPECT_EQ(parse(first.json), parse(R"({"paper":)" + paper_text("debtors", "one") + R"(,"sources":{},"token":)" +
                                      json_text(token_of(first)) + "}"));
   EXPECT_EQ(call("trade_load", store_args("debtors", "Acme Trading", "2025-02-28")).json, first.json);
 
@@ -220,42 +220,83 @@ json::Value held_sources_put_back(json::Value v, bool reduced) {
   return v;
 }
 
-TEST(TradeStore, TheFileIsWrittenFromThePapersValueAndTheRepliesHoldItsSources) {
+// Each place that refers to a source (`{"bytes": marker}`) given the held form the reply sent under `sources`.
+json::Value with_held_forms(json::Value v, const json::Value& sources) {
+  if (json::Array* list = v.as_array()) {
+    for (json::Value& e : *list) e = with_held_forms(std::move(e), sources);
+    return v;
+  }
+  const json::Value* bytes = v.find("bytes");
+  const std::string* marker = bytes != nullptr ? bytes->as_text() : nullptr;
+  if (marker != nullptr && marker->starts_with(held_marker_prefix)) return member_at(sources, {*marker});
+  if (json::Object* members = v.as_object()) {
+    for (auto& [name, member] : *members) member = with_held_forms(std::move(member), sources);
+  }
+  return v;
+}
+
+TEST(TradeStore, TheFileKeepsEachSourceOnceAndTheRepliesHoldIt) {
   TradeWindow window;
   const std::string sent = respelt_paper_text();
   const Answer saved = call("trade_save", save_args(sent, std::nullopt));
   ASSERT_TRUE(saved.ok) << saved.json;
   const std::string file = read_text(window.paper).value();
-  // The file as the value's indented writer writes it ...
-  EXPECT_EQ(file, write_json_indented(parse(sent)).value());
-  // ... and both replies the same: the paper with each retained source held
-  // (its marker at `bytes`, its records in columns), and what is held under
-  // each marker the source as saved, its bytes as base64.
+  const json::Value written = parse(file);
+  // The file is indented JSON; the one source, written in four places, is
+  // kept once and referred to from each.
+  EXPECT_EQ(file, write_json_indented(written).value());
+  const json::Value& kept = member_at(written, {"retainedSources"});
+  ASSERT_EQ(kept.as_object()->size(), 1u);
+  const std::string digest = kept.as_object()->begin()->first;
+  const json::Value reference = parse(R"({"retained":)" + json_text(digest) + "}");
+  for (const auto& place : {member_at(written, {"source"}), member_at(written, {"comparison", "prior"}),
+                            member_at(*written.find("history")->as_array()->data(), {"source"}),
+                            member_at(*member_at(written, {"comparison", "archives"}).as_array()->data(), {"current"})}) {
+    EXPECT_EQ(place, reference);
+  }
+  // Kept as the compact text of its held form: bytes as base64, records in columns.
+  const std::string* held_text = member_at(kept, {digest}).as_text();
+  ASSERT_NE(held_text, nullptr);
+  EXPECT_EQ(compact(member_at(parse(*held_text), {"bytes"})), R"("aGk=")");
+  EXPECT_EQ(compact(member_at(parse(*held_text), {"report", "records"})), R"({"column":{"values":[]},"count":0})");
+  // The size worked out before the file was written is the file's.
+  const Result<TradePaperParts> parts = paper_parts(read_trade_paper_text(file).value());
+  ASSERT_TRUE(parts) << parts.error();
+  EXPECT_EQ(stored_trade_paper(*parts).value().size, file.size());
+
+  // Both replies the same: the paper with each place holding the source's
+  // marker alone, and under that marker once the source held (its records in
+  // columns); what is held under the marker the source as sent, bytes as base64.
   const std::string token = core::source_sha256_hex(file).value();
   EXPECT_EQ(text_at(parse(saved.json), {"token"}), token);
   EXPECT_EQ(call("trade_load", store_args("debtors", "Acme Trading", "2025-02-28")).json, saved.json);
-  const json::Value paper = member_at(parse(saved.json), {"paper"});
-  EXPECT_EQ(text_at(paper, {"source", "bytes"}).substr(0, 5), "held:");
-  EXPECT_EQ(compact(member_at(paper, {"source", "report", "records"})), R"({"column":{"values":[]},"count":0})");
-  EXPECT_EQ(held_sources_put_back(paper, false), with_base64(parse(file)));
+  const json::Value reply = parse(saved.json);
+  const json::Value paper = member_at(reply, {"paper"});
+  const json::Value& sources = member_at(reply, {"sources"});
+  const std::string marker = std::string(held_marker_prefix) + digest;
+  EXPECT_EQ(paper.find("source")->as_object()->size(), 1u);
+  EXPECT_EQ(text_at(paper, {"source", "bytes"}), marker);
+  EXPECT_EQ(sources.as_object()->size(), 1u);
+  EXPECT_EQ(compact(member_at(sources, {marker, "report", "records"})), R"({"column":{"values":[]},"count":0})");
+  EXPECT_EQ(held_sources_put_back(paper, false), with_base64(parse(sent)));
   EXPECT_EQ(text_at(paper, {"scope", "bytes"}), "not a list");
 
-  // The page sends the held sources back as their markers alone: the file
-  // is the same paper, its sources' bytes now base64.
-  const std::string back = compact(held_sources_put_back(paper, true));
+  // Sent back as the markers alone, the file is the same paper, byte for byte.
+  const std::string back = compact(paper);
   EXPECT_LT(back.size(), sent.size());
   const Answer again = call("trade_save", save_args(back, token));
   ASSERT_TRUE(again.ok) << again.json;
-  EXPECT_EQ(parse(read_text(window.paper).value()), with_base64(parse(file)));
+  EXPECT_EQ(read_text(window.paper).value(), file);
   EXPECT_EQ(member_at(parse(again.json), {"paper"}), paper);
-  // Sent whole, in the form they came in, they are put back the same.
-  const Answer whole = call("trade_save", save_args(compact(paper), text_at(parse(again.json), {"token"})));
+  // Sent with the held forms, as the page has them, the same.
+  const Answer whole =
+      call("trade_save", save_args(compact(with_held_forms(paper, sources)), text_at(parse(again.json), {"token"})));
   ASSERT_TRUE(whole.ok) << whole.json;
-  EXPECT_EQ(parse(read_text(window.paper).value()), with_base64(parse(file)));
+  EXPECT_EQ(read_text(window.paper).value(), file);
 
   // A marker this program does not hold is no source's bytes.
   const std::string unknown = std::string(held_marker_prefix) + std::string(64, 'a');
-  json::Value stray = held_sources_put_back(paper, true);
+  json::Value stray = paper;
   members(members(stray)["source"])["bytes"] = json::Value(unknown);
   EXPECT_EQ(refusal(call("trade_save", save_args(compact(stray), text_at(parse(whole.json), {"token"})))),
             held_source_let_go_message);
@@ -880,6 +921,142 @@ TEST(HeldSourcesInASave, TheWrittenPaperIsTheOneSentWholeAndNoLarger) {
   EXPECT_EQ(refusal(call("trade_save", save_args(acme, amplified, token))), held_source_misplaced_message);
   EXPECT_EQ(read_text(window.acme_paper).value(), written_whole);
   EXPECT_FALSE(fs::exists(window.acme_paper.string() + ".bak"));
+}
+
+// A paper as the page makes it after `imports` re-imports: the standing
+// source `sources.back()`, the prior `prior`, one history entry and one
+// comparison archive per earlier source, each history entry holding the
+// comparison (and its archives) as it then stood; `payments` in every
+// liabilities record.
+std::string reimported_paper(const std::vector<std::string>& sources, const std::string& prior,
+                             const std::string& payments = "\"\"") {
+  const auto comparison = [&](std::size_t archived) {
+    std::string archives;
+    for (std::size_t i = 0; i < archived; ++i) {
+      archives += (i == 0 ? "" : ",") + std::string(R"({"current":)") + sources[i] + R"(,"prior":)" + prior +
+                  R"(,"archives":[],"reason":"Current ageing replaced"})";
+    }
+    return R"({"prior":)" + prior + R"(,"assumptions":{},"reviews":{},"archives":[)" + archives + "]}";
+  };
+  const std::string liabilities = R"({"rows":[],"sourceBytes":)" + payments + "}";
+  std::string history;
+  for (std::size_t i = 0; i + 1 < sources.size(); ++i) {
+    history += (i == 0 ? "" : ",") + std::string(R"({"source":)") + sources[i] + R"(,"work":{},"liabilities":)" +
+               liabilities + R"(,"comparison":)" + comparison(i) + "}";
+  }
+  return R"({"schema":"ledvik.tradePaper.v2","kind":"debtors","client":"Acme Trading","yearEnd":"2025-02-28",)"
+         R"("scope":{},"work":{},"lead":{},"liabilities":)" + liabilities + R"(,"history":[)" + history +
+         R"(],"source":)" + sources.back() + R"(,"comparison":)" + comparison(sources.size() - 1) + "}";
+}
+
+TEST(HeldSourcesInASave, APaperGrowsWithTheSourcesItHoldsNotWithHowOftenItRefersToThem) {
+  HeldWindow window;
+  const std::string prior = alone(imported(acme, source_of(40'000, 'p')));
+  std::vector<std::string> sources;
+  std::vector<std::uint64_t> sizes;
+  std::optional<std::string> token;
+  for (char c : std::string("abcdef")) {
+    sources.push_back(alone(imported(acme, source_of(40'000, c))));
+    const Answer saved = call("trade_save", save_args(acme, reimported_paper(sources, prior), token));
+    ASSERT_TRUE(saved.ok) << saved.json.substr(0, 300);
+    token = *parse(saved.json).find("token")->as_text();
+    sizes.push_back(fs::file_size(window.acme_paper));
+    // Every source once, whatever refers to it.
+    EXPECT_EQ(member_at(parse(read_text(window.acme_paper).value()), {"retainedSources"}).as_object()->size(),
+              sources.size() + 1);
+  }
+  // Each re-import adds one source's worth (and the few lines that refer to it), the same each time.
+  ASSERT_EQ(sizes.size(), 6u);
+  const std::uint64_t step = sizes.at(1) - sizes.at(0);
+  for (std::size_t i = 2; i < sizes.size(); ++i) {
+    EXPECT_LT(sizes.at(i) - sizes.at(i - 1), step + 4'000) << i;
+    EXPECT_GT(sizes.at(i) - sizes.at(i - 1), step - 1'000) << i;
+  }
+
+  // A forged save with the same two sources in 2,000 archive entries, in the
+  // paper and in each of 20 history entries: no larger for them than the
+  // references themselves.
+  std::string forged_archives;
+  for (int i = 0; i < 2'000; ++i) {
+    forged_archives += (i == 0 ? "" : ",") + std::string(R"({"current":)") + sources[0] + R"(,"prior":)" + prior + "}";
+  }
+  const std::string comparison = R"({"prior":)" + prior + R"(,"assumptions":{},"reviews":{},"archives":[)" +
+                                 forged_archives + "]}";
+  std::string history;
+  for (int i = 0; i < 20; ++i) {
+    history += (i == 0 ? "" : ",") + std::string(R"({"source":)") + sources[0] + R"(,"comparison":)" + comparison + "}";
+  }
+  std::string forged = held_paper_text(sources[0], "", "[" + history + "]");
+  const std::string empty = R"("comparison":{"prior":null,"assumptions":{},"reviews":{},"archives":[]})";
+  forged.replace(forged.find(empty), empty.size(), R"("comparison":)" + comparison);
+  const Answer saved = call("trade_save", save_args(acme, forged, token));
+  ASSERT_TRUE(saved.ok) << saved.json.substr(0, 300);
+  const json::Value written = parse(read_text(window.acme_paper).value());
+  EXPECT_EQ(member_at(written, {"retainedSources"}).as_object()->size(), 2u);
+  EXPECT_LT(fs::file_size(window.acme_paper), sizes.at(0) + 42 * 2'001 * 90 * 2);
+}
+
+TEST(HeldSourcesInASave, APaperTooLargeIsRefusedFromItsPartsWithTheAnalysesToLetGo) {
+  HeldWindow window;
+  const std::string prior = alone(imported(acme, source_of(30'000, 'p')));
+  std::vector<std::string> sources;
+  for (char c : std::string("abc")) sources.push_back(alone(imported(acme, source_of(300'000, c))));
+  const Result<TradePaperParts> parts = paper_parts_from_page(acme, reimported_paper(sources, prior));
+  ASSERT_TRUE(parts) << parts.error();
+  const Result<StoredTradePaper> fits = stored_trade_paper(*parts);
+  ASSERT_TRUE(fits) << fits.error();
+  // One byte short of what it needs: refused before its text is made, in words with the way on.
+  const Result<StoredTradePaper> over = stored_trade_paper(*parts, fits->size - 1);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(),
+            std::string(trade_too_large_message) + " It would take 1.2 MB of the 1.2 MB a paper may take. Its "
+            "history and comparison archives keep 2 earlier age analyses (0.8 MB) that the paper itself no longer "
+            "uses. The oldest is \"age.csv\" (0.4 MB), kept by archived import 1, archived import 2 and comparison "
+            "archive 1. Export the workbook to keep a copy, let go of the oldest archived imports and comparison "
+            "archives until the paper fits, and save again.");
+  // A paper whose own analyses are all it holds has no earlier one to let go.
+  const Result<TradePaperParts> alone_paper = paper_parts_from_page(acme, reimported_paper({sources[0]}, prior));
+  ASSERT_TRUE(alone_paper);
+  EXPECT_NE(stored_trade_paper(*alone_paper, 1).error().find("keep no age analysis the paper itself does not use"),
+            std::string::npos);
+}
+
+TEST(HeldSourcesInASave, APaperSavedBeforeOpensAndIsSavedKeepingEachSourceAndPaymentsFileOnce) {
+  HeldWindow window;
+  // Written as papers were: each source whole where it stands, its bytes a
+  // list of numbers, and the payments file's bytes in every liabilities record.
+  const std::string hi = core::source_sha256_hex(std::string_view("hi")).value();
+  const std::string listed = R"({"bytes":[104,105],"name":"old.csv","sha256":")" + hi +
+                             R"(","report":{"records":[{"id":"r1","row":2}],"source_sha256":")" + hi + R"("}})";
+  const std::string current = compact(source_of(20'000, 'n'));
+  const std::string payments = "[80,65,89]";  // "PAY"
+  const std::string old = reimported_paper({listed, listed, current}, listed, payments);
+  // What it holds, as this program holds it: bytes as base64 text.
+  std::string in_base64 = listed;
+  in_base64.replace(in_base64.find("[104,105]"), 9, R"("aGk=")");
+  const json::Value as_read = parse(reimported_paper({in_base64, in_base64, current}, in_base64, R"("UEFZ")"));
+  fs::create_directories(window.acme_paper.parent_path());
+  write_text(window.acme_paper, write_json_indented(parse(old)).value());
+
+  const Answer opened = call("trade_load", paper_args(acme));
+  ASSERT_TRUE(opened.ok) << opened.json.substr(0, 300);
+  const json::Value reply = parse(opened.json);
+  const json::Value& paper = member_at(reply, {"paper"});
+  EXPECT_EQ(member_at(reply, {"sources"}).as_object()->size(), 2u);
+  EXPECT_EQ(text_at(paper, {"liabilities", "sourceBytes"}), "UEFZ");
+  EXPECT_EQ(held_sources_put_back(paper, false), as_read);
+
+  // Saved back as the page sends it: the new form, each source and the payments bytes once.
+  const Answer saved = call("trade_save", save_args(acme, compact(paper), *reply.find("token")->as_text()));
+  ASSERT_TRUE(saved.ok) << saved.json.substr(0, 300);
+  const json::Value written = parse(read_text(window.acme_paper).value());
+  EXPECT_EQ(member_at(written, {"retainedSources"}).as_object()->size(), 2u);
+  ASSERT_EQ(member_at(written, {"retainedFiles"}).as_object()->size(), 1u);
+  EXPECT_EQ(compact(member_at(written, {"retainedFiles"}).as_object()->begin()->second), R"("UEFZ")");
+  EXPECT_NE(compact(member_at(written, {"liabilities", "sourceBytes"})).find("retained"), std::string::npos);
+  EXPECT_EQ(held_sources_put_back(member_at(parse(saved.json), {"paper"}), false), as_read);
+  EXPECT_LT(fs::file_size(window.acme_paper), write_json_indented(parse(old)).value().size());
+  EXPECT_EQ(parse(read_text(window.acme_paper.string() + ".bak").value()), parse(old));
 }
 
 TEST(HeldSourcesInASave, ASourceIsLetGoOnceNoOpenPaperRefersToIt) {

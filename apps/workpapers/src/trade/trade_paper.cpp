@@ -15,6 +15,7 @@
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/sealing/sealing.hpp"
 #include "shared_files/shared_files.hpp"
+#include "trade/held_sources.hpp"
 
 namespace ledvik::workpapers {
 
@@ -112,6 +113,8 @@ Result<void> check_tb_lead(const json::Value* lead, std::string_view year_end) {
 
 // What a member named `bytes` holds, from its value (none when there is no member).
 using BytesOf = std::function<RetainedBytes(const json::Value* bytes)>;
+// The check of one place where a source stands (none: an empty place).
+using SourceCheck = std::function<Result<void>(const json::Value* source)>;
 
 // The digest of bytes of a retained source, when there are not too many of them.
 std::optional<std::string> digest_of(const RetainedBytes& held, std::string_view content) {
@@ -170,7 +173,7 @@ Result<void> verify_source(const json::Value* source, const BytesOf& bytes_of) {
 }
 
 Result<void> validate_paper(const json::Value& paper, std::string_view kind, std::string_view client,
-                            std::string_view year_end, const BytesOf& bytes_of);
+                            std::string_view year_end, const SourceCheck& check);
 
 // Finds, in a text the strict reader accepted, every member named `bytes`
 // and reads what its value holds (base64 text, or a list of bytes as papers
@@ -309,24 +312,49 @@ Result<void> verify_retained_ageing_source(const json::Value* source) {
   return verify_source(source, bytes_of_value);
 }
 
+const std::string* retained_reference(const json::Value& v) {
+  const json::Object* members = v.as_object();
+  if (members == nullptr || members->size() != 1) return nullptr;
+  const json::Value* digest = v.find(retained_member);
+  const std::string* text = digest != nullptr ? digest->as_text() : nullptr;
+  const bool hex = text != nullptr && text->size() == 64 &&
+                   std::ranges::all_of(*text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return hex ? text : nullptr;
+}
+
 Result<void> validate_trade_paper(const json::Value& paper, std::string_view kind, std::string_view client,
                                   std::string_view year_end) {
-  return validate_paper(paper, kind, client, year_end, bytes_of_value);
+  return validate_paper(paper, kind, client, year_end,
+                        [](const json::Value* source) { return verify_source(source, bytes_of_value); });
 }
 
 Result<void> validate_trade_paper(const TradePaperText& paper, std::string_view kind, std::string_view client,
                                   std::string_view year_end) {
-  return validate_paper(paper.outline, kind, client, year_end, [&](const json::Value* bytes) {
+  const BytesOf bytes_of = [&](const json::Value* bytes) {
     if (bytes == nullptr) return RetainedBytes{};
     const auto found = paper.bytes.find({bytes->end.line, bytes->end.column});
     return found == paper.bytes.end() ? bytes_of_value(bytes) : found->second;
+  };
+  return validate_paper(paper.outline, kind, client, year_end,
+                        [&](const json::Value* source) { return verify_source(source, bytes_of); });
+}
+
+Result<void> validate_trade_paper(const TradePaperParts& paper, std::string_view kind, std::string_view client,
+                                  std::string_view year_end) {
+  return validate_paper(paper.paper, kind, client, year_end, [&](const json::Value* source) -> Result<void> {
+    const std::string* digest = source != nullptr ? retained_reference(*source) : nullptr;
+    if (digest == nullptr) return verify_source(source, bytes_of_value);
+    const auto kept = paper.sources.find(*digest);
+    if (kept == paper.sources.end()) return refuse(source_bytes_missing_message);
+    if (kept->second.problem) return fail(*kept->second.problem);
+    return ok();
   });
 }
 
 namespace {
 
 Result<void> validate_paper(const json::Value& paper, std::string_view kind, std::string_view client,
-                            std::string_view year_end, const BytesOf& bytes_of) {
+                            std::string_view year_end, const SourceCheck& check) {
   if (!has_identity(paper, kind, client, year_end)) return refuse(trade_identity_message);
   if (!has_shape(paper)) return refuse(trade_incomplete_message);
   if (paper.find("tbLead") != nullptr) LEDVIK_TRY_VOID(check_tb_lead(paper.find("tbLead"), year_end));
@@ -347,7 +375,13 @@ Result<void> validate_paper(const json::Value& paper, std::string_view kind, std
       LEDVIK_TRY_VOID(check_retained_comparison(entry.find("comparison"), sources));
     }
   }
-  for (const json::Value* source : sources) LEDVIK_TRY_VOID(verify_source(source, bytes_of));
+  // A source referred to from many places is checked once.
+  std::set<std::string_view> checked;
+  for (const json::Value* source : sources) {
+    const std::string* digest = source != nullptr ? retained_reference(*source) : nullptr;
+    if (digest != nullptr && !checked.insert(*digest).second) continue;
+    LEDVIK_TRY_VOID(check(source));
+  }
   return ok();
 }
 
@@ -367,11 +401,13 @@ namespace {
 Result<SavedTradePaper> read_checked_file(const fs::path& path, std::string_view kind, std::string_view client,
                                      std::string_view year_end) {
   LEDVIK_TRY(std::string bytes, read_file_capped(path, trade_paper_read_limit));
-  auto paper = read_trade_paper_text(std::move(bytes));
+  auto token = core::source_sha256_hex(bytes);
+  if (!token) return fail(std::string(trade_check_failed_message));
+  auto text = read_trade_paper_text(std::move(bytes));
+  if (!text) return fail(std::string(trade_unreadable_message));
+  auto paper = paper_parts(std::move(text).value());
   if (!paper) return fail(std::string(trade_unreadable_message));
   LEDVIK_TRY_VOID(validate_trade_paper(*paper, kind, client, year_end));
-  auto token = core::source_sha256_hex(paper->text);
-  if (!token) return fail(std::string(trade_check_failed_message));
   return SavedTradePaper{std::move(token).value(), std::move(paper).value()};
 }
 

@@ -11,8 +11,8 @@
 //   LEDVIK_TRY(TradePaperText draft, read_trade_paper_text(text));   // as the page sent it
 //   LEDVIK_TRY_VOID(validate_trade_paper(draft, "debtors", client, year_end));
 //
-// A paper is held as its JSON text: a paper near its size limit is nearly all
-// retained bytes, and as a tree of numbers it would take many times its size.
+// A paper is read from its JSON text: a paper near its size limit is nearly
+// all retained bytes, and as a tree of numbers it would take many times its size.
 // What the check reads is the paper's value with every source's bytes left
 // out (each member named `bytes`, at any depth, null), and for each such
 // member what it holds: whether it is bytes (base64 text, or the list of
@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,11 +86,45 @@ struct TradePaperText {
   std::map<std::pair<std::uint32_t, std::uint32_t>, RetainedBytes> bytes;
 };
 
+// A paper keeps each retained source once, by the digest of its compact
+// JSON text (the digest its held marker names, held_sources.hpp), and each
+// payments file's bytes once, by the digest of their base64 text. Where a
+// source stands (the paper's and each history entry's `source`, a
+// comparison's `prior`, each comparison archive's `current` and `prior`),
+// and at each `liabilities.sourceBytes`, the paper holds a reference
+// {"retained": "<digest>"}; the file holds under `retainedSources` each
+// source's held form (bytes as base64, records in columns) as its compact
+// JSON text, and under `retainedFiles` the payments files' base64 text. A paper so grows with the distinct
+// sources and readings it holds, not with how often its history and archives
+// refer to them.
+inline constexpr std::string_view retained_member = "retained";
+inline constexpr std::string_view retained_sources_member = "retainedSources";
+inline constexpr std::string_view retained_files_member = "retainedFiles";
+
+// One kept source: its held text, and why it cannot be kept (the sentence
+// a check gives) when it cannot.
+struct KeptSource {
+  std::shared_ptr<const std::string> held;
+  std::optional<std::string> problem;
+};
+
+// A trade paper as its parts: the paper with its references (a source that
+// could not be kept stands where it stood, whole, for the check to refuse),
+// the sources and the payments files it refers to.
+struct TradePaperParts {
+  json::Value paper;
+  std::map<std::string, KeptSource, std::less<>> sources;
+  std::map<std::string, std::string, std::less<>> files;
+};
+
+// The digest a value {"retained": "<64 lower-case hex>"} refers to, or none.
+[[nodiscard]] const std::string* retained_reference(const json::Value& v);
+
 // A saved trade paper: the token (the SHA-256 of the file's bytes) and the
-// file's bytes as read, validated.
+// paper read from it, validated.
 struct SavedTradePaper {
   std::string token;
-  TradePaperText paper;
+  TradePaperParts paper;
 };
 
 // The text read, or the strict reader's refusal.
@@ -121,6 +156,13 @@ struct SavedTradePaper {
                                                 std::string_view client, std::string_view year_end);
 // The same check of a paper held as its text.
 [[nodiscard]] Result<void> validate_trade_paper(const TradePaperText& paper, std::string_view kind,
+                                                std::string_view client, std::string_view year_end);
+
+// The same check of a paper held as its parts: each reference names a kept
+// source (else "An age analysis in this paper has no file bytes ...") that
+// is sound (else its sentence); each source is checked once however often
+// it is referred to.
+[[nodiscard]] Result<void> validate_trade_paper(const TradePaperParts& paper, std::string_view kind,
                                                 std::string_view client, std::string_view year_end);
 
 // One comparison object's shape; its retained readings (the prior, and each

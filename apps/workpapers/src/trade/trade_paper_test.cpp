@@ -19,6 +19,7 @@ using platform::testing::TempFolder;
 using platform::testing::write_text;
 
 json::Value parse(std::string_view text) { return json::read_strict_json_value(text).value(); }
+std::string compact(const json::Value& v) { return json::to_compact_text(v).value(); }
 
 // A retained source holding "hi" as a list of numbers (as papers were once
 // saved), its digest as given.
@@ -189,8 +190,17 @@ TEST(TradePaperCheck, ReadingASavedFile) {
   auto saved = read_trade_paper(path, "debtors", "Acme Trading", "2025-02-28");
   ASSERT_TRUE(saved && *saved) << (saved ? "none" : saved.error());
   EXPECT_EQ((*saved)->token, core::source_sha256_hex(text).value());
-  EXPECT_EQ((*saved)->paper.text, text);
-  EXPECT_EQ(parse((*saved)->paper.text), paper());
+  // Read as its parts: the paper as it was, its source kept once, its bytes base64, and referred to.
+  const TradePaperParts& read = (*saved)->paper;
+  const json::Value* source = read.paper.find("source");
+  const std::string* digest = source != nullptr ? retained_reference(*source) : nullptr;
+  ASSERT_NE(digest, nullptr);
+  EXPECT_EQ(with(read.paper, {"source"}, "null"), with(paper(), {"source"}, "null"));
+  ASSERT_EQ(read.sources.size(), 1u);
+  const KeptSource& kept = read.sources.at(*digest);
+  EXPECT_FALSE(kept.problem);
+  EXPECT_EQ(compact(*parse(*kept.held).find("bytes")), R"("aGk=")");
+  EXPECT_EQ(compact(*parse(*kept.held).find("fileName")), R"("age.csv")");
 
   EXPECT_EQ(read_trade_paper(path, "creditors", "Acme Trading", "2025-02-28").error(),
             damaged_trade_paper_message(path, trade_identity_message, false));

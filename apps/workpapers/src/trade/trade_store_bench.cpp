@@ -105,7 +105,7 @@ std::string paper_with_source(const std::string& content, std::size_t extra_zero
   return outline.substr(0, at) + "\"bytes\":" + list + outline.substr(at + 10);
 }
 
-TradePaperText read_paper(std::string text) { return read_trade_paper_text(std::move(text)).value(); }
+TradePaperParts read_paper(std::string text) { return paper_parts(read_trade_paper_text(std::move(text)).value()).value(); }
 
 void save_bench(const fs::path& root) {
   const fs::path folder = root / "engagements" / "Acme-Trading-2025-02-28";
@@ -114,7 +114,7 @@ void save_bench(const fs::path& root) {
 
   {
     // One byte over the source bound: damaged, whatever else the paper holds.
-    const TradePaperText over_paper = read_paper(paper_with_source(zeros, 1));
+    const TradePaperParts over_paper = read_paper(paper_with_source(zeros, 1));
     const auto over = validate_trade_paper(over_paper, "debtors", "Acme Trading", "2025-02-28");
     std::printf("retained source of %llu bytes: %s\n",
                 static_cast<unsigned long long>(retained_source_byte_limit + 1),

@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 
-import { columnValues, forProgram, fromProgram, MalformedColumn } from './heldSources';
+import { columnValues, forProgram, fromProgram, MalformedColumn, paperFromProgram } from './heldSources';
 
 const held = `held:${'c'.repeat(64)}`;
 
@@ -45,5 +45,28 @@ describe('the held sources on the command bridge', () => {
     });
     // What was read is not changed.
     expect(paper.source.report.records).toEqual(crossed.report.records);
+  });
+
+  it('puts the one source sent under its marker wherever a paper refers to it, its records read back once', () => {
+    const other = `held:${'d'.repeat(64)}`;
+    const crossed = {
+      bytes: held,
+      name: 'a.csv',
+      report: { status: 'reconciled', records: { count: 2, column: { rows: { keys: [['id', 'row']], shape: { same: 0 }, columns: { id: { values: ['r1', 'r2'] }, row: { values: [2, 3] } } } } } },
+    };
+    const paper = {
+      source: { bytes: held },
+      history: [{ source: { bytes: held }, comparison: { prior: { bytes: other }, archives: [{ current: { bytes: held }, prior: { bytes: other } }] } }],
+      comparison: { prior: { bytes: other }, archives: [] },
+    };
+    const read = paperFromProgram(paper, { [held]: crossed }) as typeof paper;
+    const shown = { ...crossed, report: { ...crossed.report, records: [{ id: 'r1', row: 2 }, { id: 'r2', row: 3 }] } };
+    expect(read.source).toEqual(shown);
+    expect(read.history[0]!.source).toBe(read.source);
+    expect(read.history[0]!.comparison.archives[0]!.current).toBe(read.source);
+    // A marker with no source sent stays as it came, for the paper's check to refuse.
+    expect(read.comparison.prior).toEqual({ bytes: other });
+    expect(forProgram(read)).toEqual(paper);
+    expect(() => paperFromProgram(paper, { [held]: { ...crossed, report: { records: { count: 1, column: { other: [] } } } } })).toThrow(MalformedColumn);
   });
 });

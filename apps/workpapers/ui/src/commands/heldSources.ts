@@ -1,9 +1,11 @@
 // The retained age-analysis sources as they cross the command bridge. The
 // program holds each source (the file's bytes and its reading) and sends it
 // once, held: its `bytes` a marker ("held:" and a digest) and its reading's
-// records in columns. The page reads the records back into their list and
-// keeps the marker; a held source goes back to the program as its marker
-// alone, and the program puts the source it holds in its place.
+// records in columns. A paper comes with each source it refers to once,
+// under `sources`, and the marker alone wherever the source stands; the page
+// reads the records back into their list once and puts that one source at
+// each place. A held source goes back to the program as its marker alone,
+// and the program keeps the source it holds under it.
 //
 // A column stands for a list of values: {same: v} (all equal scalars),
 // {values: [...]}, {rows: {keys, shape, columns}} (objects: the distinct
@@ -99,4 +101,30 @@ export function forProgram(value: Json): Json {
   if (!isObject(value)) return value;
   if (isHeldMarker(value.bytes)) return { bytes: value.bytes };
   return Object.fromEntries(Object.entries(value).map(([name, member]) => [name, forProgram(member)]));
+}
+
+/**
+ * A paper from the program with each source it refers to (its marker alone
+ * where it stands, its held form once under `sources`) put in each place as
+ * one shared source with its records read back.
+ */
+export function paperFromProgram(paper: Json, sources: Json): Json {
+  const table = isObject(sources) ? sources : {};
+  const shown = new Map<string, Json>();
+  const resolve = (value: Json): Json => {
+    if (Array.isArray(value)) return value.map(resolve);
+    if (!isObject(value)) return value;
+    if (isHeldMarker(value.bytes)) {
+      const marker = value.bytes;
+      let source = shown.get(marker);
+      if (source === undefined) {
+        const held = Object.prototype.hasOwnProperty.call(table, marker) ? table[marker] : undefined;
+        source = shownSource(isObject(held) && held.bytes === marker ? held : value);
+        shown.set(marker, source);
+      }
+      return source;
+    }
+    return Object.fromEntries(Object.entries(value).map(([name, member]) => [name, resolve(member)]));
+  };
+  return resolve(paper);
 }

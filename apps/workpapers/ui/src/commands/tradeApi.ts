@@ -6,7 +6,7 @@ import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { WorkpapersCommandTableName } from '../generated/commandTable';
-import { forProgram, fromProgram, MalformedColumn } from './heldSources';
+import { forProgram, fromProgram, MalformedColumn, paperFromProgram } from './heldSources';
 import { sentenceKeepingBridge } from './sentences';
 import { isHeldMarker, type RetainedSource, type TrialBalanceLeadSource } from '../trade/rules/document';
 import { checked, type TradeApi } from '../trade/window/tradeApi';
@@ -33,9 +33,17 @@ function readBack(value: unknown, sentence: string): unknown {
     throw e;
   }
 }
-/** A load's or save's answer with the held sources' records read back. */
-const shown = (answer: unknown): unknown =>
-  typeof answer === 'object' && answer !== null ? { ...answer, paper: readBack((answer as { paper?: unknown }).paper, unfinishedText) } : answer;
+/** A load's or save's answer: its paper with each held source it refers to put in place, the records read back. */
+function shown(answer: unknown): unknown {
+  if (typeof answer !== 'object' || answer === null) return answer;
+  const { paper, sources, ...rest } = answer as { paper?: unknown; sources?: unknown };
+  try {
+    return { ...rest, paper: paperFromProgram(paper, sources) };
+  } catch (e) {
+    if (e instanceof MalformedColumn) throw new Error(unfinishedText);
+    throw e;
+  }
+}
 
 export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge()): TradeApi {
   const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));
@@ -68,7 +76,7 @@ export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge(
       const backupToken = answer?.backupToken;
       const currentToken = answer?.currentToken;
       if (typeof backupToken !== 'string' || !(typeof currentToken === 'string' || currentToken === null)) throw new Error(unfinishedText);
-      const { paper } = checked(kind, client, yearEnd, shown({ paper: answer.paper, token: backupToken }));
+      const { paper } = checked(kind, client, yearEnd, shown({ paper: answer.paper, sources: answer.sources, token: backupToken }));
       return { paper, backupToken, currentToken };
     },
     restore: async (kind, client, yearEnd, currentToken, backupToken) =>

@@ -245,6 +245,29 @@ describe('replacing the age analysis', () => {
     expect(replace(paper(), second).comparison.archives).toEqual([]);
   });
 
+  it('grows by one archive of the comparison alone at each re-import, the held sources shared, not copied', () => {
+    const heldSource = (c: string) => ({ ...source(report([partyRow({ A: '1' }, '1')]), digest(c)), bytes: `held:${c.repeat(64)}` });
+    const prior = heldSource('9');
+    let p = paper('debtors', (x) => {
+      x.source = heldSource('1');
+      x.comparison.prior = prior;
+    });
+    const imports = ['2', '3', '4', '5', '6', '7', '8'];
+    for (const c of imports) p = replace(p, heldSource(c));
+    // One archive per re-import, in order, none holding the archives before it.
+    expect(p.comparison.archives.map((a) => a.current?.sha256)).toEqual(['1', ...imports.slice(0, -1)].map(digest));
+    expect(p.comparison.archives.every((a) => a.archives.length === 0)).toBe(true);
+    expect(p.history.map((h) => h.comparison.archives.length)).toEqual([0, 1, 2, 3, 4, 5, 6]);
+    // The prior file is the one object wherever it stands, and so is each archived analysis.
+    expect(p.history.every((h) => h.comparison.prior === prior)).toBe(true);
+    expect(p.comparison.archives.every((a) => a.prior === prior)).toBe(true);
+    p.history.forEach((h, i) => expect(p.comparison.archives[i]!.current).toBe(h.source));
+    // What goes to the program grows with the re-imports, not twice over at each.
+    const sent = (q: TradePaper) => JSON.stringify(q).length;
+    const once = replace(p, heldSource('a'));
+    expect(sent(replace(once, heldSource('b'))) - sent(once)).toBeLessThan(2 * (sent(once) - sent(p)));
+  });
+
   it('keeps a comparison holding only a prior file when that alone is not reason enough', () => {
     const p = paper('debtors', (x) => (x.comparison.prior = source(report([]), digest('9'))));
     expect(archiveComparison(p, 'Assumptions changed', false, 'T').archives).toEqual([]);

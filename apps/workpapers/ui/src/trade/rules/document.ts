@@ -775,6 +775,20 @@ export function openTradePaper(value: unknown, kind: TradeKind, client?: string,
 // ---- Replacing the age analysis -----------------------------------------------------
 
 /**
+ * A copy of part of a paper in which every source the program holds is the
+ * same object, not a copy: a held source is never changed in place, and a
+ * paper's history and archives refer to the sources it holds many times.
+ */
+export function copyKeepingSources<T>(value: T): T {
+  const copy = (v: Json): Json => {
+    if (Array.isArray(v)) return v.map(copy);
+    if (!isObject(v) || isHeldMarker(v.bytes)) return v;
+    return Object.fromEntries(Object.entries(v).map(([name, member]) => [name, copy(member)]));
+  };
+  return copy(value) as T;
+}
+
+/**
  * The comparison with its current work archived (when it has a prepared
  * result, a review, or a prior file while that alone is reason enough) and
  * then cleared; the prior file and the assumptions stay.
@@ -782,10 +796,11 @@ export function openTradePaper(value: unknown, kind: TradeKind, client?: string,
 export function archiveComparison(paper: TradePaper, reason: string, priorAlone: boolean, now: string): ComparisonRecord {
   const c = paper.comparison;
   const worth = c.prepared !== null || Object.keys(c.reviews).length > 0 || (priorAlone && c.prior !== null);
+  // The archive is this comparison alone: the earlier archives stand before it in the same list.
   const archives = worth
     ? [
         ...c.archives,
-        { ...structuredClone(c), current: paper.source, currentScope: structuredClone(c.prepared?.currentScope ?? paper.scope), archivedAt: now, reason },
+        { ...copyKeepingSources({ ...c, archives: [] }), current: paper.source, currentScope: structuredClone(c.prepared?.currentScope ?? paper.scope), archivedAt: now, reason },
       ]
     : c.archives;
   return { ...c, prepared: null, reviews: {}, groupProcedures: newGroupProcedures(), archives };
@@ -801,7 +816,7 @@ export function replaceTradeSource(paper: TradePaper, source: RetainedSource, no
   const problem = retainedSourceProblem(source);
   if (problem !== null) return { ok: false, message: problem };
   const { history, ...standing } = paper;
-  const archived = paper.source === null ? history : [...history, structuredClone(standing)];
+  const archived = paper.source === null ? history : [...history, copyKeepingSources(standing)];
   const comparison = archiveComparison(paper, 'Current ageing replaced', true, now);
   comparison.assumptions = { ...comparison.assumptions, sameEntity: false, comparableScope: false, codeNamespace: false };
   const fallBack = (r: ProcedureResponse): ProcedureResponse => (r.status === 'completed' ? { ...r, status: 'in_progress' } : r);
