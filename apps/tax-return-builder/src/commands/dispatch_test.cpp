@@ -54,10 +54,14 @@ json::Value stored_part(const json::Value& reply) {
   return out;
 }
 
+// The names in a folder, not counting the token files the save guard locks.
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> out;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) out.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!(name.starts_with(".") && name.ends_with(".lock"))) out.push_back(name);
+  }
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -87,7 +91,26 @@ class TaxFixture : public ::testing::Test {
                                                           std::move(name), std::move(args));
   }
 
-  static Answer save(const std::string& request) { return call("save_tax_workbook", R"({"request":)" + request + "}"); }
+  // The revision a window that opened the workbook as it is now names (none: no file).
+  [[nodiscard]] std::string stored_revision(const std::string& id) const {
+    return fs::exists(main(id)) ? *core::source_sha256_hex(read_text(main(id))) : std::string();
+  }
+  // A save by a window that opened the workbook's file as it is now (or
+  // found none), unless the request names its own revision.
+  Answer save(const std::string& request) const {
+    std::string sent = request;
+    auto value = json::read_strict_json_value(request);
+    const json::Value* id = value ? value->find("id") : nullptr;
+    if (value && value->find("revision") == nullptr && id != nullptr && id->as_text() != nullptr) {
+      const std::string read = stored_revision(std::string(text::trim_white_space(*id->as_text())));
+      sent = request.substr(0, request.size() - 1) + R"(,"revision":)" + as_json_text(read) + "}";
+    }
+    return call("save_tax_workbook", R"({"request":)" + sent + "}");
+  }
+  // A save as sent, naming whatever revision the request names.
+  static Answer save_as_sent(const std::string& request) {
+    return call("save_tax_workbook", R"({"request":)" + request + "}");
+  }
   static Answer load(const std::string& id) { return call("load_tax_workbook", R"({"id":)" + as_json_text(id) + "}"); }
   static Answer remove(const std::string& id) { return call("delete_tax_workbook", R"({"id":)" + as_json_text(id) + "}"); }
   static Answer list() { return call("get_tax_workbooks"); }
@@ -260,8 +283,7 @@ TEST_F(TaxFixture, CreateWithADocumentTakesTheSummaryFromTheDocument) {
   const std::vector<Case> cases = {
       {R"({"companyName":" Beta Ltd ","financialYearEnd":" 2027-06-30 "})", "Beta Ltd", "2027-06-30"},
       {R"({})", "Demo", "Not set"},
-      {R"({"companyName":5,"financialYearEnd":null})", "Demo", "Not set"},
-      {R"({"companyName":["x"],"financialYearEnd":"  "})", "Demo", "Not set"},
+      {R"({"companyName":"  ","financialYearEnd":"  "})", "Demo", "Not set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.workbook);
@@ -274,10 +296,21 @@ TEST_F(TaxFixture, CreateWithADocumentTakesTheSummaryFromTheDocument) {
     EXPECT_EQ(*reply.find("workbook"), parsed(c.workbook));
     fs::remove(main(text_of(reply, "id")));
   }
+  // A name or year of another kind is no workbook the page reads: refused, naming it, and nothing is created.
+  for (const auto& [sent, named] : std::vector<std::pair<std::string, std::string>>{
+           {R"({"companyName":5})", "the companyName of the workbook is a number, not text"},
+           {R"({"companyName":["x"]})", "the companyName of the workbook is a list, not text"},
+           {R"({"financialYearEnd":null})", "the financialYearEnd of the workbook is null, not text"}}) {
+    SCOPED_TRACE(sent);
+    const Answer wrong = call("create_tax_workbook", R"({"request":{"entityName":"Ignored","workbook":)" + sent + "}}");
+    ASSERT_FALSE(wrong.ok);
+    EXPECT_NE(wrong.json.find(named), std::string::npos) << wrong.json;
+    EXPECT_TRUE(names_in(folder()).empty());
+  }
   // A workbook that is not a record is no tax workbook: nothing is created.
   const Answer refused = call("create_tax_workbook", R"({"request":{"entityName":"Ignored","workbook":[1,2]}})");
   EXPECT_FALSE(refused.ok);
-  EXPECT_FALSE(fs::exists(folder()) && fs::directory_iterator(folder()) != fs::directory_iterator());
+  EXPECT_TRUE(names_in(folder()).empty());
 }
 
 // ---- The file's bytes ------------------------------------------------------------
@@ -305,7 +338,7 @@ TEST_F(TaxFixture, TheFileIsSortedPrettyJsonWithoutAFinalLineBreak) {
 
 // ---- Save ------------------------------------------------------------------------
 
-TEST_F(TaxFixture, SavingTwiceBacksUpTheFirstReEncodedAndKeepsItsCreationTime) {
+TEST_F(TaxFixture, SavingTwiceBacksUpTheFirstByteForByteAndKeepsItsCreationTime) {
   // The first version as another writer left it: compact, members unsorted.
   store("twice", "twice", "2021-05-05T10:00:00Z", R"({"companyName":"First","b":1,"a":2})");
   const std::string first = read_text(main("twice"));
@@ -315,8 +348,7 @@ TEST_F(TaxFixture, SavingTwiceBacksUpTheFirstReEncodedAndKeepsItsCreationTime) {
   EXPECT_EQ(text_of(reply, "createdAt"), "2020-01-01T00:00:00Z");
   EXPECT_NE(text_of(reply, "updatedAt"), "2021-05-05T10:00:00Z");
   EXPECT_EQ(text_of(reply, "entityName"), "Second");
-  EXPECT_EQ(read_text(bak("twice")), *json::to_pretty_text(parsed(first)));
-  EXPECT_NE(read_text(bak("twice")), first);
+  EXPECT_EQ(read_text(bak("twice")), first);
   EXPECT_EQ(read_text(main("twice")), *json::to_pretty_text(stored_part(reply)));
   EXPECT_FALSE(fs::exists(corrupt("twice")));
 
@@ -849,7 +881,7 @@ TEST_F(TaxFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
     sized.workbook = parsed(R"({"t":")" + std::string(static_cast<std::size_t>(size) - frame, 'x') + R"("})");
     return sized;
   };
-  auto saved = write_workbook_with_backup(folder(), of_size(stored_workbook_limit + 1));
+  auto saved = write_workbook_with_backup(folder(), of_size(stored_workbook_limit + 1), stored_revision("w"));
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(),
             "Cannot serialise workbook: the workbook file would be larger than 64 MiB, the largest workbook file the "
@@ -861,7 +893,7 @@ TEST_F(TaxFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
 
   // One of exactly the limit is saved and opens again as it was.
   const TaxWorkbookFile largest = of_size(stored_workbook_limit);
-  auto kept = write_workbook_with_backup(folder(), largest);
+  auto kept = write_workbook_with_backup(folder(), largest, stored_revision("w"));
   ASSERT_TRUE(kept.has_value()) << kept.error();
   EXPECT_EQ(fs::file_size(main("w")), stored_workbook_limit);
   auto back = load_workbook(folder(), "w");
