@@ -20,6 +20,7 @@
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/program_kit/testing/generated_file.hpp"
+#include "ledvik/program_kit/testing/two_process_saves.hpp"
 #include "lib/application.hpp"
 
 namespace ledvik::tax_return_builder {
@@ -687,6 +688,13 @@ TEST_F(TaxFixture, AFileOfTheWrongShapeIsNamedInTheListWithItsReadableBackupAndO
     text.replace(text.find(from), from.size(), to);
     return text;
   };
+  // The stored file with one member of its workbook set to the JSON given.
+  auto with_member = [&](const std::string& key, const std::string& value) {
+    json::Value file = parsed(whole);
+    json::Value* workbook = file.as_object() != nullptr ? &file.as_object()->at("workbook") : nullptr;
+    if (workbook != nullptr && workbook->as_object() != nullptr) workbook->as_object()->insert_or_assign(key, parsed(value));
+    return json::to_pretty_text(file).value_or(std::string());
+  };
   // The stored file with its workbook member changed.
   auto with_workbook = [&](bool wrapped) {
     json::Value file = parsed(whole);
@@ -717,14 +725,39 @@ TEST_F(TaxFixture, AFileOfTheWrongShapeIsNamedInTheListWithItsReadableBackupAndO
        "Cannot parse workbook JSON: "},
       {"cut", whole.substr(0, whole.size() / 3), "Cannot parse workbook JSON: "},
       {"a gigabyte", "", "Cannot read workbook: "},
+      {"a year end as a number", with_member("financialYearEnd", "20260228"),
+       "Cannot parse workbook JSON: the file holds no tax workbook as this program reads it (the financialYearEnd of "
+       "the workbook is a number, not text)"},
+      {"an object where the differences list is", with_member("currentTax", R"({"permanentDifferences":{"d":{}}})"),
+       "Cannot parse workbook JSON: the file holds no tax workbook as this program reads it (the permanentDifferences "
+       "of the workbook's currentTax is a record, not a list of records)"},
+      {"a row's amount as a record",
+       with_member("currentTax", R"({"temporaryDifferences":[{"amount":{"value":5},"id":"r1"}]})"),
+       "Cannot parse workbook JSON: the file holds no tax workbook as this program reads it (the amount of row 1 of "
+       "the temporaryDifferences of the workbook's currentTax is a record, not an amount or empty)"},
+      {"the disclaimer as text", with_member("disclaimerAccepted", R"("yes")"),
+       "Cannot parse workbook JSON: the file holds no tax workbook as this program reads it (the disclaimerAccepted of "
+       "the workbook is text, not yes or no (true or false))"},
   };
+  // A backup that reads but holds a wrong type deep inside reads no better than no backup.
+  const std::string wrong_shape_backup = [&] {
+    json::Value file = parsed(backup);
+    json::Value* workbook = file.as_object() != nullptr ? &file.as_object()->at("workbook") : nullptr;
+    if (workbook != nullptr && workbook->as_object() != nullptr) {
+      workbook->as_object()->insert_or_assign("taxRate", json::Value(json::Object{{"rate", json::Value(27)}}));
+    }
+    return json::to_pretty_text(file).value_or(std::string());
+  }();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const bool with_backup : {true, false}) {
-      SCOPED_TRACE(with_backup ? "with its backup" : "without a backup");
+    for (const char* beside : {"with its backup", "without a backup", "beside a backup of the wrong shape"}) {
+      SCOPED_TRACE(beside);
+      const bool with_backup = std::string_view(beside) == "with its backup";
+      const bool wrong_backup = std::string_view(beside) == "beside a backup of the wrong shape";
       fs::remove_all(folder());
       fs::create_directories(folder());
       if (with_backup) write_text(bak("w"), backup);
+      if (wrong_backup) write_text(bak("w"), wrong_shape_backup);
       if (c.bytes.empty()) {
         std::ofstream out(main("w"), std::ios::binary | std::ios::trunc);
         out.seekp(static_cast<std::streamoff>(std::uint64_t{1} << 30));
@@ -760,6 +793,11 @@ TEST_F(TaxFixture, AFileOfTheWrongShapeIsNamedInTheListWithItsReadableBackupAndO
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(fingerprint(main("w")), damaged);
         EXPECT_FALSE(fs::exists(corrupt("w")));
+        if (wrong_backup) {
+          EXPECT_EQ(read_text(bak("w")), wrong_shape_backup);
+        } else {
+          EXPECT_FALSE(fs::exists(bak("w")));
+        }
         continue;
       }
       EXPECT_EQ(text_of(*kept, "entityName"), "Acme");
@@ -807,6 +845,76 @@ TEST_F(TaxFixture, TwoWindowsSavingInBothOrdersLoseNothingAndTheLaterOneIsTold) 
     const json::Value stored = *parsed(read_text(main("w"))).find("workbook");
     EXPECT_EQ(text_of(stored, "responsiblePerson"), "A");
     EXPECT_EQ(*stored.find("taxRate"), json::Value(std::uint64_t{28}));
+  }
+}
+
+// Every save of a stored workbook names the revision its window opened.
+// One left out, null, empty, stale or of another type is refused in words
+// and the file and its backup stay byte for byte; left out, it holds only
+// while there is no file (a first save).
+TEST_F(TaxFixture, ASaveWhoseRevisionIsMissingStaleOrOfAnotherTypeIsRefusedOverAStoredFile) {
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Acme"}})").ok);
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Acme"}})").ok);
+  const std::string before = read_text(main("w"));
+  const std::string backup_before = read_text(bak("w"));
+  struct Case {
+    const char* name;
+    std::string revision_member;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"absent", "", stale_save_text()},
+      {"null", R"(,"revision":null)", stale_save_text()},
+      {"empty", R"(,"revision":"")", stale_save_text()},
+      {"stale", R"(,"revision":")" + std::string(64, 'a') + "\"", stale_save_text()},
+      {"a number", R"(,"revision":7)", "invalid args `request.revision` for command `save_tax_workbook`"},
+      {"a list", R"(,"revision":["r"])", "invalid args `request.revision` for command `save_tax_workbook`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer a = save_as_sent(R"({"id":"w","workbook":{"companyName":"Other"})" + c.revision_member + "}");
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.json.rfind("\"" + c.refusal, 0), 0u) << a.json;
+    EXPECT_EQ(read_text(main("w")), before);
+    EXPECT_EQ(read_text(bak("w")), backup_before);
+  }
+  const Answer first = save_as_sent(R"({"id":"fresh","workbook":{"companyName":"New"}})");
+  ASSERT_TRUE(first.ok) << first.json;
+  EXPECT_EQ(text_of(parsed(first.json), "revision"), *core::source_sha256_hex(read_text(main("fresh"))));
+}
+
+// Two windows (two processes) that opened the same 8 MiB workbook save at
+// once or a little apart, in both orders: exactly one is told it saved, a
+// third window opens what it saved, and the backup is the file both opened.
+TEST_F(TaxFixture, TwoProcessesSavingTheSameOpenedWorkbookAreOneSavedOneRefused) {
+  const std::string padding(std::size_t{8} << 20, 'x');
+  auto large = [&](const std::string& name) {
+    return parsed(R"({"companyName":")" + name + R"(","notes":")" + padding + R"("})");
+  };
+  const json::Value alpha = large("Alpha");
+  const json::Value beta = large("Beta");
+  for (const int delay : {0, 5, 20, 60, 300}) {
+    for (const bool alpha_first : {true, false}) {
+      SCOPED_TRACE(std::to_string(delay) + " ms apart, " + (alpha_first ? "Alpha" : "Beta") + " first");
+      fs::remove_all(folder());
+      ASSERT_TRUE(save_workbook(folder(), "w", large("Base"), std::nullopt).has_value());
+      const std::string read = stored_revision("w");
+      const std::string base_text = read_text(main("w"));
+      auto saves = [&](const json::Value& document) {
+        return [&, document] { return save_workbook(folder(), "w", document, read).has_value(); };
+      };
+      const auto outcome = program_kit::testing::save_in_two_processes(
+          saves(alpha_first ? alpha : beta), saves(alpha_first ? beta : alpha), std::chrono::milliseconds(delay));
+      ASSERT_TRUE(outcome.reported);
+      ASSERT_EQ(outcome.first_saved + outcome.second_saved, 1);
+      const bool alpha_saved = (outcome.first_saved == 1) == alpha_first;
+      auto third = load_workbook(folder(), "w");
+      ASSERT_TRUE(third.has_value()) << third.error();
+      EXPECT_EQ(third->entity_name, alpha_saved ? "Alpha" : "Beta");
+      EXPECT_TRUE(third->workbook == (alpha_saved ? alpha : beta));
+      EXPECT_EQ(read_text(bak("w")), base_text);
+      EXPECT_FALSE(fs::exists(corrupt("w")));
+    }
   }
 }
 
