@@ -31,7 +31,7 @@ std::string write_args(int expected, const std::string& raw) {
 
 using LoanStoreFiles = LoanBookFixture;
 
-TEST_F(LoanStoreFiles, EachSaveWritesTheNextRevisionAndTheBackupComesFromThePage) {
+TEST_F(LoanStoreFiles, EachSaveWritesTheNextRevisionAndKeepsTheStoredTextAsTheBackup) {
   // First save into an empty folder: revision 1, no backup.
   auto first = call("write_loan_store_if_revision", write_args(0, doc(1)));
   ASSERT_TRUE(first.ok) << first.json;
@@ -41,8 +41,7 @@ TEST_F(LoanStoreFiles, EachSaveWritesTheNextRevisionAndTheBackupComesFromThePage
   EXPECT_TRUE(fs::exists(data() / ".ledvik-loans.lock"));
   EXPECT_FALSE(fs::exists(data() / "loans.tmp"));
 
-  // Second: the page writes the backup, then revision 2 against 1.
-  ASSERT_TRUE(call("write_loan_store_backup", R"({"raw":)" + quoted(doc(1)) + "}").ok);
+  // Second: revision 2 against 1 keeps revision 1 as the backup in the same step.
   ASSERT_TRUE(call("write_loan_store_if_revision", write_args(1, doc(2))).ok);
   EXPECT_EQ(read_file_text(data() / "loans.json"), doc(2));
   EXPECT_EQ(read_file_text(data() / "loans.json.bak"), doc(1));
@@ -203,7 +202,7 @@ TEST_F(LoanStoreFiles, AStoreLargerThanIsReadIsNotWrittenAndTheFilesKept) {
   ASSERT_TRUE(back.has_value()) << back.error();
   ASSERT_TRUE(back->active.has_value());
   EXPECT_TRUE(*back->active == largest);
-  EXPECT_EQ(back->backup, std::optional<std::string>(doc(1)));
+  EXPECT_EQ(back->backup, std::optional<std::string>(doc(2)));
 }
 
 TEST(LoanStoreWrite, TemporaryNamesAndAFailedFlushLeavesTheTargetWhole) {

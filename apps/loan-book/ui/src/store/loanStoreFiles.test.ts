@@ -11,7 +11,7 @@ import {
   type LoanStore,
 } from '@ledvik/ui-shared/loan-model';
 import type { CommandBridge } from '../bridge';
-import { browserStoreAdapter, nativeStoreAdapter, noWebLocksMessage, openLoanStore, storeKey, type WebLocks } from './loanStoreFiles';
+import { browserStoreAdapter, decodeStoredLoanStore, nativeStoreAdapter, noWebLocksMessage, openLoanStore, storeKey, type WebLocks } from './loanStoreFiles';
 
 const stamp = '2026-01-01T00:00:00.000Z';
 
@@ -81,8 +81,14 @@ class FakeNative {
               revision = undefined;
             }
             const preserved = [...this.corrupt.values()].includes(this.active);
-            if (typeof revision !== 'number' && !preserved) throw new Error('The stored Loan Book document has no revision.');
-            if (typeof revision === 'number' && revision !== args.expectedRevision) throw new Error('LOAN_STORE_REVISION_CONFLICT');
+            const counted = typeof revision === 'number' && Number.isInteger(revision) && revision >= 1;
+            if (!counted && !preserved) throw new Error('The stored Loan Book document has no revision.');
+            if (counted && revision !== args.expectedRevision) throw new Error('LOAN_STORE_REVISION_CONFLICT');
+            // As the native store does: the stored text is kept as the backup in
+            // the same step, and only a text that reads.
+            if (counted && decodeStoredLoanStore(this.active).kind === 'decoded') this.backup = this.active;
+          } else if (args.expectedRevision !== 0) {
+            throw new Error('LOAN_STORE_REVISION_CONFLICT');
           }
           this.active = args.raw;
           return null;
@@ -146,6 +152,8 @@ describe('saves on the native back end', () => {
     const second = await files.saveIfRevision(storeAt(1), 1);
     expect(second).toEqual({ kind: 'saved', store: storeAt(2) });
     expect([native.active, native.backup]).toEqual([text(2), text(1)]);
+    // The backup is the native save's own step, never a write of the page's.
+    expect(native.calls).not.toContain('write_loan_store_backup');
   });
 
   it('two windows on revision 5: the first saves 6, the second is refused and writes nothing', async () => {
@@ -251,6 +259,9 @@ describe('loads and recovery', () => {
     ['the store in a list', `[${text(4)}]`],
     ["another program's file", '{"schemaVersion":3,"revision":4,"clientName":"Acme","yearEnd":"2025-02-28"}'],
     ['cut', text(4).slice(0, 20)],
+    ['a revision of -1', reshaped((d) => ({ ...d, revision: -1 }))],
+    ['no revision', reshaped((d) => ({ ...d, revision: undefined }))],
+    ['a revision of 0', reshaped((d) => ({ ...d, revision: 0 }))],
   ])('%s: the damaged store is kept byte for byte and the last valid backup restored', async (_name, bad) => {
     const native = new FakeNative();
     native.active = bad;

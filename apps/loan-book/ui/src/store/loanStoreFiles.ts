@@ -62,8 +62,9 @@ export function nativeStoreAdapter(bridge: CommandBridge): StoreAdapter {
     async readActive() {
       const { active } = await texts();
       if (active !== null) {
+        // Only a revision a save wrote: a damaged text's is no revision to name.
         const revision = revisionOf(active);
-        if (revision !== null) expectedRevision = revision;
+        if (revision !== null && Number.isInteger(revision) && revision >= 1) expectedRevision = revision;
       }
       return active;
     },
@@ -124,6 +125,23 @@ export interface LoanStoreFiles {
   saveIfRevision(store: LoanStore, expectedRevision: number): Promise<SaveResult>;
 }
 
+/**
+ * A stored loan store as a save left it: decoded, and with the revision a
+ * save writes (a whole number from 1). A text whose revision is missing or
+ * below 1 was not written by a save: it is damaged, not full.
+ */
+export function decodeStoredLoanStore(text: string): ReturnType<typeof decodeLoanStore> {
+  const decoded = decodeLoanStore(text);
+  if (decoded.kind !== 'decoded' || decoded.store.revision >= 1) return decoded;
+  const stored = revisionOf(text);
+  const found = stored === null ? 'none' : String(stored);
+  return {
+    kind: 'refused',
+    code: 'LOAN_STORE_SHAPE_INVALID',
+    message: `The loan store cannot be read. store.revision: expected a whole number from 1, found ${found}.`,
+  };
+}
+
 const invalid = 'LOAN_STORE_ACTIVE_AND_BACKUP_INVALID';
 const unreadable = 'LOAN_STORE_ACTIVE_UNREADABLE';
 
@@ -131,10 +149,10 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
   const load = async (): Promise<LoadResult> => {
     const active = await adapter.readActive();
     if (active !== null) {
-      const decoded = decodeLoanStore(active);
+      const decoded = decodeStoredLoanStore(active);
       if (decoded.kind === 'decoded') return { kind: 'loaded', store: decoded.store, recoveryNotice: null };
       const backup = await adapter.readBackup();
-      const restored = backup === null ? null : decodeLoanStore(backup);
+      const restored = backup === null ? null : decodeStoredLoanStore(backup);
       if (backup !== null && restored?.kind === 'decoded') {
         const name = await adapter.preserveCorruptActive(active);
         await adapter.writeActiveAtomic(backup);
@@ -153,7 +171,7 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
     }
     const backup = await adapter.readBackup();
     if (backup === null) return { kind: 'absent' };
-    const restored = decodeLoanStore(backup);
+    const restored = decodeStoredLoanStore(backup);
     if (restored.kind !== 'decoded') {
       return {
         kind: 'refused',
@@ -189,7 +207,7 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
     const active = await adapter.readActive();
     let storedRevision = 0;
     if (active !== null) {
-      const decoded = decodeLoanStore(active);
+      const decoded = decodeStoredLoanStore(active);
       if (decoded.kind !== 'decoded') {
         const name = await adapter.preserveCorruptActive(active);
         return {
@@ -220,7 +238,10 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
     } catch (error) {
       return { kind: 'refused', code: 'LOAN_STORE_SHAPE_INVALID', message: `${(error as Error).message} No data was changed.` };
     }
-    if (active !== null) await adapter.writeBackupAtomic(active);
+    // The native store keeps the stored text as the backup in the same step
+    // as its revision check and write, and only a text that reads; local
+    // storage, under its Web Lock, is kept here.
+    if (active !== null && !adapter.isNative) await adapter.writeBackupAtomic(active);
     await adapter.writeActiveAtomic(encoded);
     return { kind: 'saved', store: next };
   };
