@@ -326,6 +326,26 @@ describe('loads and recovery', () => {
     expect([native.active, native.backup, native.corrupt.size]).toEqual(['[]', 'not json', 0]);
   });
 
+  it.each([
+    ['a backup of revision -1', JSON.stringify({ ...JSON.parse(text(3)), revision: -1 })],
+    ['a backup with an object for its loans', JSON.stringify({ ...JSON.parse(text(3)), loans: {} })],
+  ])('%s beside a damaged store: both named, neither restored nor saved over', async (_name, backup) => {
+    const native = new FakeNative();
+    native.active = JSON.stringify({ ...JSON.parse(text(4)), revision: -1 });
+    native.backup = backup;
+    const before = [native.active, native.backup];
+    const loaded = await native.files().load();
+    expect(loaded.kind).toBe('refused');
+    expect(loaded.kind === 'refused' && loaded.message).toMatch(
+      /^Neither the loan store nor its backup is valid, so Ledvik has not guessed at either\. Active: .+ Backup: .+$/,
+    );
+    expect([native.active, native.backup, native.corrupt.size]).toEqual([...before, 0]);
+    const saved = await native.files().saveIfRevision(storeAt(4), 4);
+    expect(saved.kind).toBe('refused');
+    expect([native.active, native.backup]).toEqual(before);
+    expect(native.calls).not.toContain('write_loan_store_if_revision');
+  });
+
   it('one load or save of a page runs at a time, and a failed one does not block the next', async () => {
     const native = new FakeNative();
     const order: string[] = [];
