@@ -164,16 +164,16 @@ describe('saves on the native back end', () => {
     expect((await one.load()).kind).toBe('loaded');
     expect((await two.load()).kind).toBe('loaded');
     expect((await one.saveIfRevision(storeAt(5), 5)).kind).toBe('saved');
-    const writes = native.calls.filter((c) => c.startsWith('write')).length;
+    // The second names revision 5, which the native store refuses in the step of its write.
     expect(await two.saveIfRevision(storeAt(5), 5)).toEqual({
       kind: 'refused', code: 'LOAN_STORE_REVISION_CONFLICT',
       message: 'The loan store changed in another open Loan Book window. No stale data was saved. Reload Ledvik before continuing.',
     });
-    expect(native.calls.filter((c) => c.startsWith('write')).length).toBe(writes);
-    expect(native.active).toBe(text(6));
+    expect(native.calls).not.toContain('write_loan_store_backup');
+    expect([native.active, native.backup]).toEqual([text(6), text(5)]);
   });
 
-  it('a conflict the native write finds after the page check rejects with the bare code', async () => {
+  it('a conflict the native write finds (another process saved between the read and the write) is refused in words', async () => {
     const native = new FakeNative();
     native.active = text(5);
     const files = native.files();
@@ -184,7 +184,10 @@ describe('saves on the native back end', () => {
       if (name === 'write_loan_store_if_revision') native.active = text(6);
       return call(name as never, args as never);
     }) as CommandBridge['call'];
-    await expect(files.saveIfRevision(storeAt(5), 5)).rejects.toThrow(/^LOAN_STORE_REVISION_CONFLICT$/);
+    expect(await files.saveIfRevision(storeAt(5), 5)).toEqual({
+      kind: 'refused', code: 'LOAN_STORE_REVISION_CONFLICT',
+      message: 'The loan store changed in another open Loan Book window. No stale data was saved. Reload Ledvik before continuing.',
+    });
     expect(native.active).toBe(text(6));
   });
 

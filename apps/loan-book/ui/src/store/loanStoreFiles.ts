@@ -19,7 +19,11 @@ export interface StoreAdapter {
   withExclusive<T>(task: () => Promise<T>): Promise<T>;
   readActive(): Promise<string | null>;
   readBackup(): Promise<string | null>;
-  writeActiveAtomic(text: string): Promise<void>;
+  /**
+   * Writes the store text. `expectedRevision`: the revision the window read
+   * (0: none), which the native store checks in the same step as its write.
+   */
+  writeActiveAtomic(text: string, expectedRevision?: number): Promise<void>;
   writeBackupAtomic(text: string): Promise<void>;
   preserveCorruptActive(text: string): Promise<string>;
   readonly isNative: boolean;
@@ -71,8 +75,8 @@ export function nativeStoreAdapter(bridge: CommandBridge): StoreAdapter {
     async readBackup() {
       return (await texts()).backup;
     },
-    async writeActiveAtomic(text) {
-      await bridge.call('write_loan_store_if_revision', { expectedRevision, raw: text });
+    async writeActiveAtomic(text, read) {
+      await bridge.call('write_loan_store_if_revision', { expectedRevision: read ?? expectedRevision, raw: text });
       const revision = revisionOf(text);
       if (revision !== null) expectedRevision = revision;
     },
@@ -143,6 +147,13 @@ export function decodeStoredLoanStore(text: string): ReturnType<typeof decodeLoa
 }
 
 const invalid = 'LOAN_STORE_ACTIVE_AND_BACKUP_INVALID';
+/** The native store's refusal of a write whose revision is not the stored one. */
+const nativeRevisionConflict = 'LOAN_STORE_REVISION_CONFLICT';
+const revisionConflict: SaveResult = {
+  kind: 'refused',
+  code: 'LOAN_STORE_REVISION_CONFLICT',
+  message: 'The loan store changed in another open Loan Book window. No stale data was saved. Reload Ledvik before continuing.',
+};
 const unreadable = 'LOAN_STORE_ACTIVE_UNREADABLE';
 
 export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
@@ -180,7 +191,7 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
           'The active loan store is missing and its backup cannot be read. Ledvik did not start an empty workspace or overwrite the backup. No data was changed.',
       };
     }
-    await adapter.writeActiveAtomic(backup);
+    await adapter.writeActiveAtomic(backup, 0);
     return { kind: 'loaded', store: restored.store, recoveryNotice: 'The loan store was missing. Ledvik restored the last valid backup.' };
   };
 
@@ -224,13 +235,9 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
         message: 'The active loan store is missing but a backup exists. Reload Loan Book to recover it before saving. No data was changed.',
       };
     }
-    if (storedRevision !== expectedRevision) {
-      return {
-        kind: 'refused',
-        code: 'LOAN_STORE_REVISION_CONFLICT',
-        message: 'The loan store changed in another open Loan Book window. No stale data was saved. Reload Ledvik before continuing.',
-      };
-    }
+    // The native store checks the revision in the same step as its write,
+    // across processes; local storage is checked here, under its Web Lock.
+    if (!adapter.isNative && storedRevision !== expectedRevision) return revisionConflict;
     const next: LoanStore = { ...store, revision };
     let encoded: string;
     try {
@@ -242,7 +249,12 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
     // as its revision check and write, and only a text that reads; local
     // storage, under its Web Lock, is kept here.
     if (active !== null && !adapter.isNative) await adapter.writeBackupAtomic(active);
-    await adapter.writeActiveAtomic(encoded);
+    try {
+      await adapter.writeActiveAtomic(encoded, expectedRevision);
+    } catch (error) {
+      if (adapter.isNative && error instanceof Error && error.message === nativeRevisionConflict) return revisionConflict;
+      throw error;
+    }
     return { kind: 'saved', store: next };
   };
 
