@@ -178,13 +178,9 @@ std::string save_failure_words(const fs::path& folder, const program_kit::SaveFa
 // Runs a step of the store's own under the lock every save and read of it takes.
 template <class T, class Step>
 Result<T, std::string> under_guard_lock(const fs::path& folder, Step step) {
-  Result<T, std::string> out = fail(std::string());
-  auto done = program_kit::with_own_files_locked({own_store_file(folder)}, [&]() -> Result<void, program_kit::SaveFailure> {
-    out = step();
-    return ok();
-  });
-  if (!done) return fail(save_failure_words(folder, done.error()));
-  return out;
+  return program_kit::answer_with_own_files_locked<T>(
+      {own_store_file(folder)}, step,
+      [&](const program_kit::SaveFailure& failure) { return save_failure_words(folder, failure); });
 }
 
 // The page's restore of its backup over a damaged text it has preserved

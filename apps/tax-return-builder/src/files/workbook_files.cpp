@@ -203,13 +203,7 @@ std::string locked_failure_words(const program_kit::SaveFailure& failure) {
 // every save and load of them takes.
 template <class T, class Step>
 Result<T, std::string> under_guard_lock(const fs::path& main, Step step) {
-  Result<T, std::string> out = fail(std::string());
-  auto done = program_kit::with_own_files_locked({own_workbook_file(main)}, [&]() -> Result<void, program_kit::SaveFailure> {
-    out = step();
-    return ok();
-  });
-  if (!done) return fail(locked_failure_words(done.error()));
-  return out;
+  return program_kit::answer_with_own_files_locked<T>({own_workbook_file(main)}, step, locked_failure_words);
 }
 
 std::string save_failure_words(const fs::path& main, const program_kit::SaveFailure& failure) {

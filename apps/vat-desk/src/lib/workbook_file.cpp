@@ -426,13 +426,7 @@ std::string locked_failure_words(const program_kit::SaveFailure& failure) {
 // Runs a step of the program's own under the guard's lock of the workbook.
 template <class T, class Step>
 Result<T, std::string> under_guard_lock(const fs::path& active, Step step) {
-  Result<T, std::string> out = fail(std::string());
-  auto done = program_kit::with_own_files_locked({own_workbook_file(active)}, [&]() -> Result<void, program_kit::SaveFailure> {
-    out = step();
-    return ok();
-  });
-  if (!done) return fail(locked_failure_words(done.error()));
-  return out;
+  return program_kit::answer_with_own_files_locked<T>({own_workbook_file(active)}, step, locked_failure_words);
 }
 
 Result<LoadReply, std::string> load_guarded(const fs::path& active) {
