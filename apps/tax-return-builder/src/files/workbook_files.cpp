@@ -456,14 +456,6 @@ std::string stale_save_text() {
          "workbook again from the saved list and enter them there.";
 }
 
-std::string workbook_revision(const fs::path& folder, std::string_view id) {
-  auto main = workbook_path(folder, id);
-  if (!main || !file_exists(*main)) return std::string();
-  auto bytes = platform::read_regular_file(*main, stored_workbook_limit);
-  if (!bytes) return std::string();
-  return program_kit::revision_by_digest({std::move(*bytes)});
-}
-
 Result<TaxWorkbookFile, std::string> save_workbook(const fs::path& folder, std::optional<std::string> id,
                                                    json::Value document, const std::optional<std::string>& expected,
                                                    std::string* revision) {

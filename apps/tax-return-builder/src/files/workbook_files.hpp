@@ -169,9 +169,6 @@ inline constexpr std::uint64_t stored_workbook_limit = std::uint64_t{64} << 20;
                                                                  std::string* revision = nullptr);
 [[nodiscard]] std::string stale_save_text();
 
-// The revision of the identifier's main file: the SHA-256 of its bytes in
-// hex, or the empty text when it is absent or cannot be read.
-[[nodiscard]] std::string workbook_revision(const std::filesystem::path& folder, std::string_view id);
 [[nodiscard]] Result<void, std::string> delete_workbook(const std::filesystem::path& folder, std::string_view id);
 
 // ---- Replies ----------------------------------------------------------------------
