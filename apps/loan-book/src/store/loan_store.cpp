@@ -77,13 +77,10 @@ Result<bool, std::string> preserved_copy_exists(const fs::path& folder, std::str
   return false;
 }
 
-// The stored text's top-level revision when it is an unsigned whole number.
-// The strict scan judges the whole text once without building it (a
-// repeated key is refused as the reader refuses it); then the top-level
-// members are walked only up to `revision`, which the scan has made sure is
-// there at most once, and only its own text is read.
-Result<std::optional<std::uint64_t>, std::string> stored_revision(std::string_view stored) {
-  if (auto checked = json::scan_strict_json(stored); !checked) return fail(std::move(checked.error()));
+// The top-level revision of a text the strict scan accepted (so `revision`
+// stands there at most once), when it is an unsigned whole number: the
+// top-level members are walked only up to it, and only its own text is read.
+std::optional<std::uint64_t> top_level_revision(std::string_view stored) {
   json::Lexer lexer(stored);
   lexer.skip_white_space();
   if (lexer.at_end() || lexer.peek() != '{') return std::optional<std::uint64_t>();
@@ -124,15 +121,25 @@ constexpr program_kit::MemberRule store_rules[] = {
 // Why a store text is not a loan store a save wrote, as the end of a
 // sentence about it ("has no revision"); none when it is one.
 std::optional<std::string> store_text_fault(std::string_view text) {
-  auto revision = stored_revision(text);
-  if (!revision) return "is not readable JSON: " + revision.error();
-  if (!*revision || **revision == 0) return std::string("has no revision");
-  auto value = json::read_strict_json_value(text);
-  if (!value) return "is not readable JSON: " + value.error();
-  const json::Value* schema = value->find("schemaVersion");
-  const std::uint64_t* version = schema != nullptr ? schema->as_unsigned() : nullptr;
+  // Judged from the text, building no value: a store is read whole only by the page.
+  auto parts = json::scan_object_parts(text);
+  if (!parts) return "is not readable JSON: " + parts.error();
+  const auto member = [&](std::string_view name) -> std::optional<json::Value> {
+    for (const json::MemberText& m : parts->members) {
+      if (m.name == name) {
+        auto value = json::read_strict_json_value(m.value);
+        if (value) return std::move(*value);
+      }
+    }
+    return std::nullopt;
+  };
+  const std::optional<json::Value> revision = parts->is_object ? member("revision") : std::nullopt;
+  const std::uint64_t* counted = revision ? revision->as_unsigned() : nullptr;
+  if (counted == nullptr || *counted == 0) return std::string("has no revision");
+  const std::optional<json::Value> schema = member("schemaVersion");
+  const std::uint64_t* version = schema ? schema->as_unsigned() : nullptr;
   if (version == nullptr || *version != 1) return std::string("is not a version 1 loan store");
-  if (auto fault = program_kit::member_kind_fault(*value, store_rules, "the loan store")) {
+  if (auto fault = program_kit::member_text_kind_fault(parts->members, store_rules, "the loan store")) {
     return "is not a loan store: " + *fault;
   }
   return std::nullopt;
@@ -144,10 +151,11 @@ program_kit::OwnFile own_store_file(const fs::path& folder) {
 }
 
 // The stored revision as the guard compares it: the number's digits.
+// (Called only for stored texts the guard found to read.)
 std::string revision_of_stored(const program_kit::StoredBytes& stored) {
   if (stored.empty() || !stored.front()) return {};
-  auto revision = stored_revision(*stored.front());
-  return revision && *revision ? std::to_string(**revision) : std::string();
+  const std::optional<std::uint64_t> revision = top_level_revision(*stored.front());
+  return revision ? std::to_string(*revision) : std::string();
 }
 
 std::string save_failure_words(const fs::path& folder, const program_kit::SaveFailure& failure) {

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "ledvik/core/json/lexer.hpp"
+#include "ledvik/core/json/reader.hpp"
+
 namespace ledvik::program_kit {
 
 std::string_view value_kind_in_words(const json::Value& value) {
@@ -116,6 +119,76 @@ std::optional<std::string> member_kind_fault(const json::Value& holder, std::spa
         return "entry " + std::to_string(index) + " of " + where + " is " + std::string(value_kind_in_words(entry)) +
                ", not " + std::string(leaf_in_words(entry_kind));
       }
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// A value of the kind its text begins with, standing in for words.
+json::Value kind_of_text(std::string_view text) {
+  if (text.empty()) return json::Value();
+  switch (text.front()) {
+    case '{':
+      return json::Value(json::Object{});
+    case '[':
+      return json::Value(json::Array{});
+    case '"':
+      return json::Value(std::string());
+    case 't':
+    case 'f':
+      return json::Value(true);
+    case 'n':
+      return json::Value();
+    default:
+      return json::Value(0);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> member_text_kind_fault(std::span<const json::MemberText> members,
+                                                  std::span<const MemberRule> rules, std::string_view whose) {
+  for (const MemberRule& rule : rules) {
+    const json::MemberText* member = nullptr;
+    for (const json::MemberText& m : members) {
+      if (m.name == rule.name) member = &m;
+    }
+    if (member == nullptr) continue;
+    const std::string where = "the " + std::string(rule.name) + " of " + std::string(whose);
+    const json::Value shape = kind_of_text(member->value);
+    const bool large = shape.is_array() || shape.is_object();
+    // A small member is read whole; a record or list is judged by its kind.
+    json::Value small;
+    if (!large) {
+      auto read = json::read_strict_json_value(member->value);
+      if (read) small = std::move(*read);
+    }
+    const json::Value& judged = large ? shape : small;
+    if (!is_of_kind(judged, rule.kind)) {
+      return where + " is " + std::string(value_kind_in_words(judged)) + ", not " + std::string(leaf_in_words(rule.kind));
+    }
+    if (rule.kind != Leaf::ListOfRecords && rule.kind != Leaf::ListOfText) continue;
+    const char wanted = rule.kind == Leaf::ListOfRecords ? '{' : '"';
+    const Leaf entry_kind = rule.kind == Leaf::ListOfRecords ? Leaf::Record : Leaf::Text;
+    json::Lexer lexer(member->value);
+    lexer.advance();  // the opening bracket
+    std::size_t index = 0;
+    for (;;) {
+      lexer.skip_white_space();
+      if (lexer.at_end() || lexer.peek() == ']') break;
+      ++index;
+      const char* start = lexer.cursor();
+      if (lexer.peek() != wanted) {
+        const json::Value found = kind_of_text(std::string_view(start, 1));
+        return "entry " + std::to_string(index) + " of " + where + " is " + std::string(value_kind_in_words(found)) +
+               ", not " + std::string(leaf_in_words(entry_kind));
+      }
+      if (!json::scan_value_at(lexer, 1, json::ReadOptions{})) break;
+      lexer.skip_white_space();
+      if (lexer.at_end() || lexer.peek() != ',') break;
+      lexer.advance();
     }
   }
   return std::nullopt;

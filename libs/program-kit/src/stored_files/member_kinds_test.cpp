@@ -34,6 +34,8 @@ TEST(MemberKinds, EachMemberOfTheWrongKindIsNamedWithWhatItHoldsAndWhatBelongs) 
       {R"({"books":[]})", "the books of client 1 is a list, not a record"},
       {R"({"items":{"a":{}}})", "the items of client 1 is a record, not a list of records"},
       {R"({"items":[{},null]})", "entry 2 of the items of client 1 is null, not a record"},
+      {R"({"items":[ {"a":[1,{"b":2}]} , {} , 7 ]})", "entry 3 of the items of client 1 is a number, not a record"},
+      {R"({"items":[]})", ""},
       {R"({"warnings":["w",3]})", "entry 2 of the warnings of client 1 is a number, not text"},
       {R"({"amount":true})", "the amount of client 1 is true or false, not an amount"},
       {R"({"source":[]})", "the source of client 1 is a list, not text or empty"},
@@ -43,10 +45,16 @@ TEST(MemberKinds, EachMemberOfTheWrongKindIsNamedWithWhatItHoldsAndWhatBelongs) 
     auto value = json::read_strict_json_value(c.document);
     ASSERT_TRUE(value.has_value());
     const std::optional<std::string> fault = member_kind_fault(*value, rules, "client 1");
+    // Judged from the text, building no value, the words are the same.
+    auto parts = json::scan_object_parts(c.document);
+    ASSERT_TRUE(parts.has_value());
+    const std::optional<std::string> from_text = member_text_kind_fault(parts->members, rules, "client 1");
     if (*c.fault == '\0') {
       EXPECT_EQ(fault, std::nullopt);
+      EXPECT_EQ(from_text, std::nullopt);
     } else {
       EXPECT_EQ(fault.value_or("<reads>"), c.fault);
+      EXPECT_EQ(from_text.value_or("<reads>"), c.fault);
     }
   }
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/json/value.hpp"
 
 namespace ledvik::program_kit {
@@ -56,5 +57,13 @@ struct MemberRule {
 // is text, not a record"); none when every one is.
 [[nodiscard]] std::optional<std::string> member_kind_fault(const json::Value& holder, std::span<const MemberRule> rules,
                                                            std::string_view whose);
+
+// The same for a large record judged from its text, building no value
+// tree: `members` as json::scan_object_parts gives them from a text the
+// strict scan accepted. Lists are walked entry by entry; only the small
+// members are read as values.
+[[nodiscard]] std::optional<std::string> member_text_kind_fault(std::span<const json::MemberText> members,
+                                                                std::span<const MemberRule> rules,
+                                                                std::string_view whose);
 
 }  // namespace ledvik::program_kit
