@@ -28,7 +28,7 @@ describe('the tax program over a saved workbook that is not its own', () => {
         await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
         const created = await app.invoke('create_tax_workbook', { request: { entityName: 'Acme', workbook: fixtureWorkbook('Acme') } });
         const id = created.value.id;
-        const saved = await app.invoke('save_tax_workbook', { request: { id, workbook: fixtureWorkbook('Acme') } });
+        const saved = await app.invoke('save_tax_workbook', { request: { id, workbook: fixtureWorkbook('Acme'), revision: created.value.revision } });
         assert.ok(saved.ok, JSON.stringify(saved));
         const folder = join(app.isolation.env.LOCALAPPDATA, 'com.ledvik.taxreturnbuilder', 'Workbooks');
         const file = join(folder, `${id}.taxworkbook.json`);

@@ -6,6 +6,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { routeCommands } from './command-routes.mjs';
 import { startProgram } from './harness.mjs';
 import { toolbarShows } from './tax-return-builder-fixture.mjs';
 
@@ -156,11 +157,20 @@ describe('the tax program screens', () => {
   });
 
   it('shows the crash screen for a failing screen, copies its report and goes back to the workbook list', async () => {
-    // A damaged file whose company name is not a text cannot be drawn.
+    // The program refuses to store or hand over a company name that is not a
+    // text, so the page is handed one on the way: a workbook it cannot draw.
     const damaged = await app.invoke('save_tax_workbook', {
-      request: { workbook: { companyName: { damaged: true }, responsiblePerson: 'X', setupComplete: true, disclaimerAccepted: true } },
+      request: { workbook: { companyName: 'Damaged Ltd', responsiblePerson: 'X', setupComplete: true, disclaimerAccepted: true } },
     });
     assert.equal(damaged.ok, true, JSON.stringify(damaged));
+    await routeCommands(page, async (route, name) => {
+      if (name !== 'load_tax_workbook') return route.continue();
+      const response = await route.fetch();
+      const body = await response.json();
+      const file = body && typeof body === 'object' && 'value' in body ? body.value : body;
+      if (file?.workbook?.companyName === 'Damaged Ltd') file.workbook.companyName = { damaged: true };
+      return route.fulfill({ response, json: body });
+    });
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
     answerNext(true);
     await page.getByRole('button', { name: 'Menu' }).click();

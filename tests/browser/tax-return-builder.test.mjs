@@ -10,6 +10,9 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { clickBlankLink, isolatedEnvironment, startProgram, stubOpener } from './harness.mjs';
 
+// The folder's files, not counting the token files the program locks while it saves.
+const workbookFiles = (folder) => readdirSync(folder).filter((name) => !(name.startsWith('.') && name.endsWith('.lock')));
+
 const onePixel =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
 
@@ -57,7 +60,7 @@ describe('the tax program started from the launcher', () => {
     assert.deepEqual(Object.keys(created.value), ['id', 'entityName', 'yearOfAssessment', 'schemaVersion', 'createdAt', 'updatedAt', 'workbook', 'revision']);
     assert.equal(created.value.entityName, 'Acme');
     assert.equal(created.value.workbook.companyName, 'Acme');
-    assert.deepEqual(readdirSync(folder), [`${created.value.id}.taxworkbook.json`]);
+    assert.deepEqual(workbookFiles(folder), [`${created.value.id}.taxworkbook.json`]);
     const stored = readFileSync(join(folder, `${created.value.id}.taxworkbook.json`), 'utf8');
     assert.ok(stored.startsWith('{\n  "createdAt": '), stored.slice(0, 40));
     assert.ok(!stored.endsWith('\n'));
@@ -91,7 +94,7 @@ describe('the tax program started from the launcher', () => {
       assert.deepEqual(await app.invoke(name, {}), { ok: false, error: `Command ${name} not found` });
     }
     assert.deepEqual(await app.invoke('delete_tax_workbook', { id: created.value.id }), { ok: true, value: null });
-    assert.deepEqual(readdirSync(folder), []);
+    assert.deepEqual(workbookFiles(folder), []);
   });
 
   it('blocks an image from another origin and shows one from a data address', async () => {

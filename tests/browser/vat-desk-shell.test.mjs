@@ -303,6 +303,7 @@ describe('the VAT desk after a load that failed, and after a restored backup', (
     ['the workbook wrapped in a list', (acme) => `[${acme}]`],
     ['clients renamed', (acme) => acme.replace('"clients"', '"customers"')],
     ["another program's file", () => JSON.stringify({ entityName: 'Acme', id: 'tax-1', schemaVersion: 'v0.1.1', workbook: { companyName: 'Acme' } })],
+    ['a financial year that is a record', (acme) => acme.replace('"financialYear":2025', '"financialYear":{"year":2025}')],
   ];
   for (const [name, damage] of wrongShapes) {
     it(`keeps a workbook file holding ${name} as its damaged copy and saves the first new client beside the earlier ones`, async () => {
@@ -318,6 +319,7 @@ describe('the VAT desk after a load that failed, and after a restored backup', (
         const { page } = app;
         await page.getByText(`The saved VAT Desk file was damaged. Ledvik restored the last valid backup and preserved the damaged file as '${storeFile(iso)}.corrupt'.`).waitFor();
         await page.getByRole('button', { name: 'Open Acme' }).waitFor();
+        assert.equal(await page.getByText('Something went wrong').count(), 0);
         assert.equal(await page.getByText('No saved clients yet').count(), 0);
         assert.equal(readFileSync(`${storeFile(iso)}.corrupt`, 'utf8'), damaged);
         await createClient(page, { name: 'Beta Traders' });

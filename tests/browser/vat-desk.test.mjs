@@ -76,7 +76,8 @@ describe('the VAT desk window', () => {
   });
 
   it('restores a damaged workbook from its backup and says where the damaged one went', async () => {
-    assert.equal((await app.invoke('save_vat_workbook', { workbook: { version: 2, clients: [{ clientName: 'Later' }] } })).ok, true);
+    const read = (await app.invoke('load_vat_workbook', {})).value.revision;
+    assert.equal((await app.invoke('save_vat_workbook', { workbook: { version: 2, clients: [{ clientName: 'Later' }] }, revision: read })).ok, true);
     writeFileSync(join(folder, 'vat-desk-workbook.json'), '{"version": 3, "version": 4}');
     const reply = await app.invoke('load_vat_workbook', {});
     const corrupt = join(folder, 'vat-desk-workbook.json.corrupt');

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 #include <system_error>
 
 #include "ledvik/core/json/lexer.hpp"
@@ -13,6 +12,8 @@
 #include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/program_kit/stored_files/member_kinds.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 
 namespace ledvik::loan_book {
 
@@ -76,13 +77,10 @@ Result<bool, std::string> preserved_copy_exists(const fs::path& folder, std::str
   return false;
 }
 
-// The stored text's top-level revision when it is an unsigned whole number.
-// The strict scan judges the whole text once without building it (a
-// repeated key is refused as the reader refuses it); then the top-level
-// members are walked only up to `revision`, which the scan has made sure is
-// there at most once, and only its own text is read.
-Result<std::optional<std::uint64_t>, std::string> stored_revision(std::string_view stored) {
-  if (auto checked = json::scan_strict_json(stored); !checked) return fail(std::move(checked.error()));
+// The top-level revision of a text the strict scan accepted (so `revision`
+// stands there at most once), when it is an unsigned whole number: the
+// top-level members are walked only up to it, and only its own text is read.
+std::optional<std::uint64_t> top_level_revision(std::string_view stored) {
   json::Lexer lexer(stored);
   lexer.skip_white_space();
   if (lexer.at_end() || lexer.peek() != '{') return std::optional<std::uint64_t>();
@@ -109,22 +107,118 @@ Result<std::optional<std::uint64_t>, std::string> stored_revision(std::string_vi
   }
 }
 
-// Step 7's check of the stored text: ok to replace, or the refusal.
-Result<void, std::string> check_stored(const fs::path& folder, const std::string& stored, std::uint64_t expected) {
-  auto revision = stored_revision(stored);
-  if (!revision || !*revision) {
-    LEDVIK_TRY(bool preserved, preserved_copy_exists(folder, stored));
-    if (preserved) return ok();
-    if (!revision) return fail("The stored Loan Book document is not readable JSON: " + revision.error());
-    return fail(std::string("The stored Loan Book document has no revision."));
+// The members of a loan store each of the kind the page reads (the page's
+// reader goes further still: it judges every loan and event).
+constexpr program_kit::MemberRule store_rules[] = {
+    {"updatedAt", program_kit::Leaf::Text},
+    {"activeEntityId", program_kit::Leaf::TextOrNull},
+    {"entities", program_kit::Leaf::ListOfRecords},
+    {"counterparties", program_kit::Leaf::ListOfRecords},
+    {"loans", program_kit::Leaf::ListOfRecords},
+    {"auditEvents", program_kit::Leaf::ListOfRecords},
+};
+
+// Why a store text is not a loan store a save wrote, as the end of a
+// sentence about it ("has no revision"); none when it is one.
+std::optional<std::string> store_text_fault(std::string_view text) {
+  // Judged from the text, building no value: a store is read whole only by the page.
+  auto parts = json::scan_object_parts(text);
+  if (!parts) return "is not readable JSON: " + parts.error();
+  const auto member = [&](std::string_view name) -> std::optional<json::Value> {
+    for (const json::MemberText& m : parts->members) {
+      if (m.name == name) {
+        auto value = json::read_strict_json_value(m.value);
+        if (value) return std::move(*value);
+      }
+    }
+    return std::nullopt;
+  };
+  const std::optional<json::Value> revision = parts->is_object ? member("revision") : std::nullopt;
+  const std::uint64_t* counted = revision ? revision->as_unsigned() : nullptr;
+  if (counted == nullptr || *counted == 0) return std::string("has no revision");
+  const std::optional<json::Value> schema = member("schemaVersion");
+  const std::uint64_t* version = schema ? schema->as_unsigned() : nullptr;
+  if (version == nullptr || *version != 1) return std::string("is not a version 1 loan store");
+  if (auto fault = program_kit::member_text_kind_fault(parts->members, store_rules, "the loan store")) {
+    return "is not a loan store: " + *fault;
   }
-  if (**revision != expected) return fail(std::string(revision_conflict));
-  return ok();
+  return std::nullopt;
 }
 
-std::mutex& store_mutex() {
-  static std::mutex mutex;
-  return mutex;
+program_kit::OwnFile own_store_file(const fs::path& folder) {
+  return program_kit::OwnFile{folder / active_file_name, store_file_limit, store_text_fault,
+                              folder / backup_file_name};
+}
+
+// The stored revision as the guard compares it: the number's digits.
+// (Called only for stored texts the guard found to read.)
+std::string revision_of_stored(const program_kit::StoredBytes& stored) {
+  if (stored.empty() || !stored.front()) return {};
+  const std::optional<std::uint64_t> revision = top_level_revision(*stored.front());
+  return revision ? std::to_string(*revision) : std::string();
+}
+
+std::string save_failure_words(const fs::path& folder, const program_kit::SaveFailure& failure) {
+  using program_kit::SaveRefusal;
+  switch (failure.kind) {
+    case SaveRefusal::Stale:
+      return std::string(revision_conflict);
+    case SaveRefusal::StoredDamaged:
+      return "The stored Loan Book document " + failure.reason + ".";
+    case SaveRefusal::WouldNotRead:
+      return "The Loan Book document to save " + failure.reason + ". No data was saved.";
+    case SaveRefusal::TooLarge:
+      return store_too_large_text();
+    case SaveRefusal::Composing:
+      return failure.reason;
+    case SaveRefusal::DiskFull:
+      return "Cannot write the Loan Book document: the disk is full. Free some space on it, then save again. No data "
+             "was saved.";
+    case SaveRefusal::Failed:
+      break;
+  }
+  if (failure.file && *failure.file == folder / backup_file_name) {
+    return "Cannot keep the Loan Book backup: " + failure.reason + ". No data was saved.";
+  }
+  return "Cannot save the Loan Book document: " + failure.reason + ". No data was saved.";
+}
+
+// Runs a step of the store's own under the lock every save and read of it takes.
+template <class T, class Step>
+Result<T, std::string> under_guard_lock(const fs::path& folder, Step step) {
+  return program_kit::answer_with_own_files_locked<T>(
+      {own_store_file(folder)}, step,
+      [&](const program_kit::SaveFailure& failure) { return save_failure_words(folder, failure); });
+}
+
+// The page's restore of its backup over a damaged text it has preserved
+// byte for byte in `corrupt/`: the damaged text is not kept as the backup,
+// and the restored text must read.
+Result<bool, std::string> restore_over_preserved(const fs::path& folder, std::string_view raw) {
+  return under_guard_lock<bool>(folder, [&]() -> Result<bool, std::string> {
+    const fs::path active = folder / active_file_name;
+    LEDVIK_TRY(std::optional<std::string> stored, read_store_file(active));
+    if (!stored || !store_text_fault(*stored)) return false;  // changed since: the guard judges again
+    LEDVIK_TRY(bool preserved, preserved_copy_exists(folder, *stored));
+    if (!preserved) return false;
+    if (raw.size() > store_file_limit) return fail(store_too_large_text());
+    if (auto fault = store_text_fault(raw)) {
+      return fail("The Loan Book document to save " + *fault + ". No data was saved.");
+    }
+    LEDVIK_TRY_VOID(write_store_text_atomically(active, raw));
+    return true;
+  });
+}
+
+// The launcher's sign that a loan book is saving: `.ledvik-loans.lock`,
+// held around every write beside the guard's own lock.
+Result<platform::FileLock, std::string> take_store_lock(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail("Cannot create the Loan Book folder for locking: " + error.message());
+  auto lock = platform::wait_for_exclusive_lock(folder / lock_file_name);
+  if (!lock) return fail("Cannot acquire the Loan Book cross-process lock: " + lock.error().message);
+  return std::move(*lock);
 }
 
 }  // namespace
@@ -146,10 +240,13 @@ Result<fs::path, std::string> loan_store_folder(const RoamingFolder& roaming) {
 }
 
 Result<LoanStoreTexts, std::string> read_loan_store(const fs::path& folder) {
-  LoanStoreTexts texts;
-  LEDVIK_TRY(texts.active, read_store_file(folder / active_file_name));
-  LEDVIK_TRY(texts.backup, read_store_file(folder / backup_file_name));
-  return texts;
+  // Both texts as one save left them: read under the lock every save takes.
+  return under_guard_lock<LoanStoreTexts>(folder, [&]() -> Result<LoanStoreTexts, std::string> {
+    LoanStoreTexts texts;
+    LEDVIK_TRY(texts.active, read_store_file(folder / active_file_name));
+    LEDVIK_TRY(texts.backup, read_store_file(folder / backup_file_name));
+    return texts;
+  });
 }
 
 std::string store_too_large_text() {
@@ -206,26 +303,37 @@ Result<void, std::string> write_store_text_atomically(const fs::path& target, st
 
 Result<void, std::string> write_loan_store_if_revision(const fs::path& folder, std::uint64_t expected,
                                                        std::string_view raw) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return fail("Cannot create the Loan Book folder for locking: " + error.message());
-
-  // A std::mutex is never left broken by a failed holder: the guard always
-  // releases it, so the "lock unavailable" case cannot arise here. The lock
-  // file is unlocked and closed, then the process lock released, as the two
-  // guards end, on success and on every failure.
-  std::lock_guard process_lock(store_mutex());
-  auto lock = platform::wait_for_exclusive_lock(folder / lock_file_name);
-  if (!lock) return fail("Cannot acquire the Loan Book cross-process lock: " + lock.error().message);
-
-  const fs::path active = folder / active_file_name;
-  LEDVIK_TRY(std::optional<std::string> stored, read_store_file(active));
-  if (stored) LEDVIK_TRY_VOID(check_stored(folder, *stored, expected));
-  return write_store_text_atomically(active, raw);
+  // Nothing is written larger than a store file is read: it would not open again.
+  if (raw.size() > store_file_limit) return fail(store_too_large_text());
+  LEDVIK_TRY(platform::FileLock held, take_store_lock(folder));
+  // Revision 0: the window read no store, which holds only while none is stored.
+  const std::optional<std::string> read =
+      expected == 0 ? std::optional<std::string>() : std::optional<std::string>(std::to_string(expected));
+  auto saved = program_kit::save_own_file(own_store_file(folder), revision_of_stored, read,
+                                          [&](const std::optional<std::string>&) -> Result<std::string, std::string> {
+                                            return std::string(raw);
+                                          });
+  if (saved) return ok();
+  if (saved.error().kind == program_kit::SaveRefusal::StoredDamaged) {
+    LEDVIK_TRY(bool restored, restore_over_preserved(folder, raw));
+    if (restored) return ok();
+  }
+  return fail(save_failure_words(folder, saved.error()));
 }
 
 Result<void, std::string> write_loan_store_backup(const fs::path& folder, std::string_view raw) {
-  return write_store_text_atomically(folder / backup_file_name, raw);
+  if (raw.size() > store_file_limit) return fail(store_too_large_text());
+  // Only a text that reads is ever kept as the backup.
+  if (auto fault = store_text_fault(raw)) {
+    return fail("The Loan Book backup was not written: the document " + *fault + ". No data was changed.");
+  }
+  LEDVIK_TRY(platform::FileLock held, take_store_lock(folder));
+  auto written = under_guard_lock<bool>(folder, [&]() -> Result<bool, std::string> {
+    LEDVIK_TRY_VOID(write_store_text_atomically(folder / backup_file_name, raw));
+    return true;
+  });
+  if (!written) return fail(std::move(written.error()));
+  return ok();
 }
 
 Result<std::string, std::string> preserve_corrupt_loan_store(const fs::path& folder, std::string_view raw) {

@@ -3,8 +3,9 @@
 // lock file `.ledvik-loans.lock` and the preserved damaged copies in
 // `corrupt/`, all in the data folder `com.ledvik.loanbook`.
 //
-// The page owns the document: these operations never look inside it beyond
-// its top-level `revision`. Every failure is the sentence the page shows,
+// The page owns the document: these operations read it only as far as
+// telling a loan store a save wrote from one that does not read (its
+// `revision`, its schema version and the kinds of its top-level members). Every failure is the sentence the page shows,
 // and leaves every file as it was (a failed write or flush may leave its
 // temporary file behind, never a half-written target).
 //
@@ -53,14 +54,22 @@ struct LoanStoreTexts {
 [[nodiscard]] Result<LoanStoreTexts, std::string> read_loan_store(const std::filesystem::path& folder);
 
 // Replaces `loans.json` with `raw` when its stored revision is `expected`
-// (or it does not exist), under the process-wide lock and the exclusive lock
-// of `.ledvik-loans.lock`, which it waits for. A stored text that is not
-// readable JSON or has no revision is replaced only when a byte-identical
-// copy of it lies in `corrupt/` (the page preserves a damaged text before it
-// restores the backup over it); otherwise it is refused.
+// (0: the window read none, which holds only while no store is stored),
+// through the program kit's save guard: the check, keeping the stored text
+// as `loans.json.bak` and the write are one step under the lock every
+// process saving or reading the store takes (and `.ledvik-loans.lock`, the
+// launcher's sign of a loan book saving, is held around it). A stored text
+// that does not read as a loan store (no revision a save wrote, not JSON, a
+// member of the wrong kind) is never kept as the backup: it is replaced
+// only when a byte-identical copy of it lies in `corrupt/` (the page
+// preserves a damaged text before it restores the backup over it);
+// otherwise the write is refused. A `raw` that would not read is refused.
 [[nodiscard]] Result<void, std::string> write_loan_store_if_revision(const std::filesystem::path& folder,
                                                                     std::uint64_t expected, std::string_view raw);
 
+// Writes `raw` as the backup under the same locks; refused, writing nothing,
+// when it does not read as a loan store. (The save keeps the backup itself;
+// this is the plain browser's way, kept for a page that asks.)
 [[nodiscard]] Result<void, std::string> write_loan_store_backup(const std::filesystem::path& folder,
                                                                std::string_view raw);
 

@@ -4,9 +4,10 @@
 //
 //   loan_store_bench [--mib N]   (default 20)
 //
-// The store write reads and parses the stored document (the same 20 MiB) to
-// check its revision, takes the process and file locks, then writes,
-// flushes and renames; the core write only writes, flushes and renames. The
+// The store write takes the file locks, scans the stored document (the
+// same 20 MiB) to judge it and check its revision, scans the new one to
+// judge it, keeps the stored one as the backup, then writes, flushes and
+// renames; the core write only writes, flushes and renames. The
 // stored document is in place before each timed write, so both replace an
 // existing file.
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ledvik/platform/files/file_lock.hpp"
+#include "ledvik/program_kit/testing/two_process_saves.hpp"
 #include "testing/loan_book_fixtures.hpp"
 
 namespace ledvik::loan_book {
@@ -31,7 +32,7 @@ std::string write_args(int expected, const std::string& raw) {
 
 using LoanStoreFiles = LoanBookFixture;
 
-TEST_F(LoanStoreFiles, EachSaveWritesTheNextRevisionAndTheBackupComesFromThePage) {
+TEST_F(LoanStoreFiles, EachSaveWritesTheNextRevisionAndKeepsTheStoredTextAsTheBackup) {
   // First save into an empty folder: revision 1, no backup.
   auto first = call("write_loan_store_if_revision", write_args(0, doc(1)));
   ASSERT_TRUE(first.ok) << first.json;
@@ -41,8 +42,7 @@ TEST_F(LoanStoreFiles, EachSaveWritesTheNextRevisionAndTheBackupComesFromThePage
   EXPECT_TRUE(fs::exists(data() / ".ledvik-loans.lock"));
   EXPECT_FALSE(fs::exists(data() / "loans.tmp"));
 
-  // Second: the page writes the backup, then revision 2 against 1.
-  ASSERT_TRUE(call("write_loan_store_backup", R"({"raw":)" + quoted(doc(1)) + "}").ok);
+  // Second: revision 2 against 1 keeps revision 1 as the backup in the same step.
   ASSERT_TRUE(call("write_loan_store_if_revision", write_args(1, doc(2))).ok);
   EXPECT_EQ(read_file_text(data() / "loans.json"), doc(2));
   EXPECT_EQ(read_file_text(data() / "loans.json.bak"), doc(1));
@@ -203,7 +203,118 @@ TEST_F(LoanStoreFiles, AStoreLargerThanIsReadIsNotWrittenAndTheFilesKept) {
   ASSERT_TRUE(back.has_value()) << back.error();
   ASSERT_TRUE(back->active.has_value());
   EXPECT_TRUE(*back->active == largest);
-  EXPECT_EQ(back->backup, std::optional<std::string>(doc(1)));
+  EXPECT_EQ(back->backup, std::optional<std::string>(doc(2)));
+}
+
+// Every write names the revision its window read. Left out, null, of
+// another type, stale, or 0 (read none) over a stored store: refused in
+// words, and the store and its backup stay byte for byte.
+TEST_F(LoanStoreFiles, AWriteWhoseRevisionIsMissingStaleOrOfAnotherTypeIsRefused) {
+  ASSERT_TRUE(call("write_loan_store_if_revision", write_args(0, doc(1))).ok);
+  ASSERT_TRUE(call("write_loan_store_if_revision", write_args(1, doc(2))).ok);
+  const std::string raw = R"(,"raw":)" + quoted(doc(3)) + "}";
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string refusal;  // the start of the words
+  };
+  const std::vector<Case> cases = {
+      {"absent", "{" + raw.substr(1), "command write_loan_store_if_revision missing required key expectedRevision"},
+      {"null", R"({"expectedRevision":null)" + raw, "invalid args `expectedRevision` for command `write_loan_store_if_revision`"},
+      {"text", R"({"expectedRevision":"2")" + raw, "invalid args `expectedRevision` for command `write_loan_store_if_revision`"},
+      {"negative", R"({"expectedRevision":-1)" + raw, "invalid args `expectedRevision` for command `write_loan_store_if_revision`"},
+      {"stale", R"({"expectedRevision":1)" + raw, "LOAN_STORE_REVISION_CONFLICT"},
+      {"read none", R"({"expectedRevision":0)" + raw, "LOAN_STORE_REVISION_CONFLICT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto refused = call("write_loan_store_if_revision", c.args);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.json.starts_with("\"" + c.refusal)) << refused.json;
+    EXPECT_EQ(read_file_text(data() / "loans.json"), doc(2));
+    EXPECT_EQ(read_file_text(data() / "loans.json.bak"), doc(1));
+  }
+}
+
+// A stored store that does not read is never kept as the backup: the save
+// over it is refused and the readable backup stays; nor is a text that does
+// not read ever written as the store or its backup.
+TEST_F(LoanStoreFiles, ABackupIsNeverReplacedByATextThatDoesNotRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* refusal;
+  };
+  const std::vector<Case> cases = {
+      {"no revision", R"({"schemaVersion":1,"loans":[]})", "The stored Loan Book document has no revision."},
+      {"a revision of -1", R"({"schemaVersion":1,"revision":-1})", "The stored Loan Book document has no revision."},
+      {"a revision of 0", R"({"schemaVersion":1,"revision":0})", "The stored Loan Book document has no revision."},
+      {"an object for the loans", R"({"schemaVersion":1,"revision":2,"loans":{"l1":{}}})",
+       "The stored Loan Book document is not a loan store: the loans of the loan store is a record, not a list of "
+       "records."},
+      {"another version", R"({"schemaVersion":2,"revision":2})",
+       "The stored Loan Book document is not a version 1 loan store."},
+      {"cut", R"({"schemaVersion":1,"rev)", "The stored Loan Book document is not readable JSON: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data());
+    ASSERT_TRUE(call("write_loan_store_if_revision", write_args(0, doc(1))).ok);
+    ASSERT_TRUE(call("write_loan_store_if_revision", write_args(1, doc(2))).ok);
+    write_text(data() / "loans.json", c.text);
+    auto refused = call("write_loan_store_if_revision", write_args(2, doc(3)));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.json.starts_with(quoted(c.refusal).substr(0, quoted(c.refusal).size() - 1))) << refused.json;
+    EXPECT_EQ(read_file_text(data() / "loans.json"), c.text);
+    EXPECT_EQ(read_file_text(data() / "loans.json.bak"), doc(1));
+
+    // The same text sent as the backup, or as the store, is not written.
+    write_text(data() / "loans.json", doc(2));
+    auto as_backup = call("write_loan_store_backup", R"({"raw":)" + quoted(c.text) + "}");
+    EXPECT_FALSE(as_backup.ok);
+    EXPECT_TRUE(as_backup.json.starts_with(quoted("The Loan Book backup was not written: the document ").substr(0, 40)))
+        << as_backup.json;
+    auto as_store = call("write_loan_store_if_revision", write_args(2, c.text));
+    EXPECT_FALSE(as_store.ok);
+    EXPECT_TRUE(as_store.json.starts_with(quoted("The Loan Book document to save ").substr(0, 25))) << as_store.json;
+    EXPECT_EQ(read_file_text(data() / "loans.json"), doc(2));
+    EXPECT_EQ(read_file_text(data() / "loans.json.bak"), doc(1));
+  }
+}
+
+// Two windows (two processes) that read the same 8 MiB store write at once
+// or a little apart, in both orders: exactly one is told it saved, a third
+// window reads what it saved, and the backup is the store both read.
+TEST_F(LoanStoreFiles, TwoProcessesWritingTheSameReadRevisionAreOneSavedOneRefused) {
+  const std::string padding(std::size_t{8} << 20, 'x');
+  auto large = [&](int revision, const std::string& name) {
+    return R"({"schemaVersion":1,"revision":)" + std::to_string(revision) + R"(,"updatedAt":")" + name +
+           R"(","pad":")" + padding + R"("})";
+  };
+  const std::string base = large(4, "base");
+  const std::string alpha = large(5, "alpha");
+  const std::string beta = large(5, "beta");
+  for (const int delay : {0, 5, 20, 60, 300}) {
+    for (const bool alpha_first : {true, false}) {
+      SCOPED_TRACE(std::to_string(delay) + " ms apart, " + (alpha_first ? "alpha" : "beta") + " first");
+      fs::remove_all(data());
+      ASSERT_TRUE(write_loan_store_if_revision(data(), 0, base).has_value());
+      auto writes = [&](const std::string& raw) {
+        return [&, raw] { return write_loan_store_if_revision(data(), 4, raw).has_value(); };
+      };
+      const auto outcome = program_kit::testing::save_in_two_processes(
+          writes(alpha_first ? alpha : beta), writes(alpha_first ? beta : alpha), std::chrono::milliseconds(delay));
+      ASSERT_TRUE(outcome.reported);
+      ASSERT_EQ(outcome.first_saved + outcome.second_saved, 1);
+      const bool alpha_saved = (outcome.first_saved == 1) == alpha_first;
+      auto third = read_loan_store(data());
+      ASSERT_TRUE(third.has_value()) << third.error();
+      ASSERT_TRUE(third->active.has_value());
+      EXPECT_TRUE(*third->active == (alpha_saved ? alpha : beta));
+      ASSERT_TRUE(third->backup.has_value());
+      EXPECT_TRUE(*third->backup == base);
+    }
+  }
 }
 
 TEST(LoanStoreWrite, TemporaryNamesAndAFailedFlushLeavesTheTargetWhole) {

@@ -38,7 +38,9 @@ constexpr auto record_schema(records::For<CreateTaxWorkbookRequest>) {
 }
 
 // `revision`: the revision of the file the window opened or last saved
-// (see workbook_revision); left out, the save is not checked.
+// (the SHA-256 of its bytes, as each workbook reply gives it); left out,
+// null or empty, the window opened no file, which holds only while none is
+// stored.
 struct SaveTaxWorkbookRequest {
   std::optional<std::string> id;
   json::Value workbook;  // a record; anything else is refused

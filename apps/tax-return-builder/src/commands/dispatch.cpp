@@ -47,23 +47,26 @@ void run_create_tax_workbook(CommandCall& call) {
           a.request.entity_name ? text::trim_white_space(*a.request.entity_name) : std::string_view();
       document = default_workbook_document(name.empty() ? std::string_view("Demo") : name);
     }
-    LEDVIK_TRY(TaxWorkbookFile file, create_workbook(folder, std::move(document)));
-    return workbook_file_json(file, workbook_revision(folder, file.id));
+    std::string revision;
+    LEDVIK_TRY(TaxWorkbookFile file, create_workbook(folder, std::move(document), &revision));
+    return workbook_file_json(file, revision);
   });
 }
 
 void run_load_tax_workbook(CommandCall& call) {
   run_in_folder<IdArguments>(call, [](IdArguments a, const fs::path& folder) -> Answer {
-    LEDVIK_TRY(TaxWorkbookFile file, load_workbook(folder, a.id));
-    return workbook_file_json(file, workbook_revision(folder, file.id));
+    std::string revision;
+    LEDVIK_TRY(TaxWorkbookFile file, load_workbook(folder, a.id, &revision));
+    return workbook_file_json(file, revision);
   });
 }
 
 void run_save_tax_workbook(CommandCall& call) {
   run_in_folder<SaveArguments>(call, [](SaveArguments a, const fs::path& folder) -> Answer {
+    std::string revision;
     LEDVIK_TRY(TaxWorkbookFile file, save_workbook(folder, std::move(a.request.id), std::move(a.request.workbook),
-                                                   a.request.revision));
-    return workbook_file_json(file, workbook_revision(folder, file.id));
+                                                   a.request.revision, &revision));
+    return workbook_file_json(file, revision);
   });
 }
 

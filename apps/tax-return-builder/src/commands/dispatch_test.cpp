@@ -20,6 +20,7 @@
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/program_kit/testing/generated_file.hpp"
+#include "ledvik/program_kit/testing/two_process_saves.hpp"
 #include "lib/application.hpp"
 
 namespace ledvik::tax_return_builder {
@@ -54,10 +55,14 @@ json::Value stored_part(const json::Value& reply) {
   return out;
 }
 
+// The names in a folder, not counting the token files the save guard locks.
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> out;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) out.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!(name.starts_with(".") && name.ends_with(".lock"))) out.push_back(name);
+  }
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -87,7 +92,26 @@ class TaxFixture : public ::testing::Test {
                                                           std::move(name), std::move(args));
   }
 
-  static Answer save(const std::string& request) { return call("save_tax_workbook", R"({"request":)" + request + "}"); }
+  // The revision a window that opened the workbook as it is now names (none: no file).
+  [[nodiscard]] std::string stored_revision(const std::string& id) const {
+    return fs::exists(main(id)) ? *core::source_sha256_hex(read_text(main(id))) : std::string();
+  }
+  // A save by a window that opened the workbook's file as it is now (or
+  // found none), unless the request names its own revision.
+  Answer save(const std::string& request) const {
+    std::string sent = request;
+    auto value = json::read_strict_json_value(request);
+    const json::Value* id = value ? value->find("id") : nullptr;
+    if (value && value->find("revision") == nullptr && id != nullptr && id->as_text() != nullptr) {
+      const std::string read = stored_revision(std::string(text::trim_white_space(*id->as_text())));
+      sent = request.substr(0, request.size() - 1) + R"(,"revision":)" + as_json_text(read) + "}";
+    }
+    return call("save_tax_workbook", R"({"request":)" + sent + "}");
+  }
+  // A save as sent, naming whatever revision the request names.
+  static Answer save_as_sent(const std::string& request) {
+    return call("save_tax_workbook", R"({"request":)" + request + "}");
+  }
   static Answer load(const std::string& id) { return call("load_tax_workbook", R"({"id":)" + as_json_text(id) + "}"); }
   static Answer remove(const std::string& id) { return call("delete_tax_workbook", R"({"id":)" + as_json_text(id) + "}"); }
   static Answer list() { return call("get_tax_workbooks"); }
@@ -260,8 +284,7 @@ TEST_F(TaxFixture, CreateWithADocumentTakesTheSummaryFromTheDocument) {
   const std::vector<Case> cases = {
       {R"({"companyName":" Beta Ltd ","financialYearEnd":" 2027-06-30 "})", "Beta Ltd", "2027-06-30"},
       {R"({})", "Demo", "Not set"},
-      {R"({"companyName":5,"financialYearEnd":null})", "Demo", "Not set"},
-      {R"({"companyName":["x"],"financialYearEnd":"  "})", "Demo", "Not set"},
+      {R"({"companyName":"  ","financialYearEnd":"  "})", "Demo", "Not set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.workbook);
@@ -274,10 +297,21 @@ TEST_F(TaxFixture, CreateWithADocumentTakesTheSummaryFromTheDocument) {
     EXPECT_EQ(*reply.find("workbook"), parsed(c.workbook));
     fs::remove(main(text_of(reply, "id")));
   }
+  // A name or year of another kind is no workbook the page reads: refused, naming it, and nothing is created.
+  for (const auto& [sent, named] : std::vector<std::pair<std::string, std::string>>{
+           {R"({"companyName":5})", "the companyName of the workbook is a number, not text"},
+           {R"({"companyName":["x"]})", "the companyName of the workbook is a list, not text"},
+           {R"({"financialYearEnd":null})", "the financialYearEnd of the workbook is null, not text"}}) {
+    SCOPED_TRACE(sent);
+    const Answer wrong = call("create_tax_workbook", R"({"request":{"entityName":"Ignored","workbook":)" + sent + "}}");
+    ASSERT_FALSE(wrong.ok);
+    EXPECT_NE(wrong.json.find(named), std::string::npos) << wrong.json;
+    EXPECT_TRUE(names_in(folder()).empty());
+  }
   // A workbook that is not a record is no tax workbook: nothing is created.
   const Answer refused = call("create_tax_workbook", R"({"request":{"entityName":"Ignored","workbook":[1,2]}})");
   EXPECT_FALSE(refused.ok);
-  EXPECT_FALSE(fs::exists(folder()) && fs::directory_iterator(folder()) != fs::directory_iterator());
+  EXPECT_TRUE(names_in(folder()).empty());
 }
 
 // ---- The file's bytes ------------------------------------------------------------
@@ -305,7 +339,7 @@ TEST_F(TaxFixture, TheFileIsSortedPrettyJsonWithoutAFinalLineBreak) {
 
 // ---- Save ------------------------------------------------------------------------
 
-TEST_F(TaxFixture, SavingTwiceBacksUpTheFirstReEncodedAndKeepsItsCreationTime) {
+TEST_F(TaxFixture, SavingTwiceBacksUpTheFirstByteForByteAndKeepsItsCreationTime) {
   // The first version as another writer left it: compact, members unsorted.
   store("twice", "twice", "2021-05-05T10:00:00Z", R"({"companyName":"First","b":1,"a":2})");
   const std::string first = read_text(main("twice"));
@@ -315,8 +349,7 @@ TEST_F(TaxFixture, SavingTwiceBacksUpTheFirstReEncodedAndKeepsItsCreationTime) {
   EXPECT_EQ(text_of(reply, "createdAt"), "2020-01-01T00:00:00Z");
   EXPECT_NE(text_of(reply, "updatedAt"), "2021-05-05T10:00:00Z");
   EXPECT_EQ(text_of(reply, "entityName"), "Second");
-  EXPECT_EQ(read_text(bak("twice")), *json::to_pretty_text(parsed(first)));
-  EXPECT_NE(read_text(bak("twice")), first);
+  EXPECT_EQ(read_text(bak("twice")), first);
   EXPECT_EQ(read_text(main("twice")), *json::to_pretty_text(stored_part(reply)));
   EXPECT_FALSE(fs::exists(corrupt("twice")));
 
@@ -655,6 +688,13 @@ TEST_F(TaxFixture, AFileOfTheWrongShapeIsNamedInTheListWithItsReadableBackupAndO
     text.replace(text.find(from), from.size(), to);
     return text;
   };
+  // The stored file with one member of its workbook set to the JSON given.
+  auto with_member = [&](const std::string& key, const std::string& value) {
+    json::Value file = parsed(whole);
+    json::Value* workbook = file.as_object() != nullptr ? &file.as_object()->at("workbook") : nullptr;
+    if (workbook != nullptr && workbook->as_object() != nullptr) workbook->as_object()->insert_or_assign(key, parsed(value));
+    return json::to_pretty_text(file).value_or(std::string());
+  };
   // The stored file with its workbook member changed.
   auto with_workbook = [&](bool wrapped) {
     json::Value file = parsed(whole);
@@ -685,14 +725,39 @@ TEST_F(TaxFixture, AFileOfTheWrongShapeIsNamedInTheListWithItsReadableBackupAndO
        "Cannot parse workbook JSON: "},
       {"cut", whole.substr(0, whole.size() / 3), "Cannot parse workbook JSON: "},
       {"a gigabyte", "", "Cannot read workbook: "},
+      {"a year end as a number", with_member("financialYearEnd", "20260228"),
+       "Cannot parse workbook JSON: the file holds no tax workbook as this program reads it (the financialYearEnd of "
+       "the workbook is a number, not text)"},
+      {"an object where the differences list is", with_member("currentTax", R"({"permanentDifferences":{"d":{}}})"),
+       "Cannot parse workbook JSON: the file holds no tax workbook as this program reads it (the permanentDifferences "
+       "of the workbook's currentTax is a record, not a list of records)"},
+      {"a row's amount as a record",
+       with_member("currentTax", R"({"temporaryDifferences":[{"amount":{"value":5},"id":"r1"}]})"),
+       "Cannot parse workbook JSON: the file holds no tax workbook as this program reads it (the amount of row 1 of "
+       "the temporaryDifferences of the workbook's currentTax is a record, not an amount or empty)"},
+      {"the disclaimer as text", with_member("disclaimerAccepted", R"("yes")"),
+       "Cannot parse workbook JSON: the file holds no tax workbook as this program reads it (the disclaimerAccepted of "
+       "the workbook is text, not yes or no (true or false))"},
   };
+  // A backup that reads but holds a wrong type deep inside reads no better than no backup.
+  const std::string wrong_shape_backup = [&] {
+    json::Value file = parsed(backup);
+    json::Value* workbook = file.as_object() != nullptr ? &file.as_object()->at("workbook") : nullptr;
+    if (workbook != nullptr && workbook->as_object() != nullptr) {
+      workbook->as_object()->insert_or_assign("taxRate", json::Value(json::Object{{"rate", json::Value(27)}}));
+    }
+    return json::to_pretty_text(file).value_or(std::string());
+  }();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const bool with_backup : {true, false}) {
-      SCOPED_TRACE(with_backup ? "with its backup" : "without a backup");
+    for (const char* beside : {"with its backup", "without a backup", "beside a backup of the wrong shape"}) {
+      SCOPED_TRACE(beside);
+      const bool with_backup = std::string_view(beside) == "with its backup";
+      const bool wrong_backup = std::string_view(beside) == "beside a backup of the wrong shape";
       fs::remove_all(folder());
       fs::create_directories(folder());
       if (with_backup) write_text(bak("w"), backup);
+      if (wrong_backup) write_text(bak("w"), wrong_shape_backup);
       if (c.bytes.empty()) {
         std::ofstream out(main("w"), std::ios::binary | std::ios::trunc);
         out.seekp(static_cast<std::streamoff>(std::uint64_t{1} << 30));
@@ -728,6 +793,11 @@ TEST_F(TaxFixture, AFileOfTheWrongShapeIsNamedInTheListWithItsReadableBackupAndO
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(fingerprint(main("w")), damaged);
         EXPECT_FALSE(fs::exists(corrupt("w")));
+        if (wrong_backup) {
+          EXPECT_EQ(read_text(bak("w")), wrong_shape_backup);
+        } else {
+          EXPECT_FALSE(fs::exists(bak("w")));
+        }
         continue;
       }
       EXPECT_EQ(text_of(*kept, "entityName"), "Acme");
@@ -775,6 +845,76 @@ TEST_F(TaxFixture, TwoWindowsSavingInBothOrdersLoseNothingAndTheLaterOneIsTold) 
     const json::Value stored = *parsed(read_text(main("w"))).find("workbook");
     EXPECT_EQ(text_of(stored, "responsiblePerson"), "A");
     EXPECT_EQ(*stored.find("taxRate"), json::Value(std::uint64_t{28}));
+  }
+}
+
+// Every save of a stored workbook names the revision its window opened.
+// One left out, null, empty, stale or of another type is refused in words
+// and the file and its backup stay byte for byte; left out, it holds only
+// while there is no file (a first save).
+TEST_F(TaxFixture, ASaveWhoseRevisionIsMissingStaleOrOfAnotherTypeIsRefusedOverAStoredFile) {
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Acme"}})").ok);
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Acme"}})").ok);
+  const std::string before = read_text(main("w"));
+  const std::string backup_before = read_text(bak("w"));
+  struct Case {
+    const char* name;
+    std::string revision_member;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"absent", "", stale_save_text()},
+      {"null", R"(,"revision":null)", stale_save_text()},
+      {"empty", R"(,"revision":"")", stale_save_text()},
+      {"stale", R"(,"revision":")" + std::string(64, 'a') + "\"", stale_save_text()},
+      {"a number", R"(,"revision":7)", "invalid args `request.revision` for command `save_tax_workbook`"},
+      {"a list", R"(,"revision":["r"])", "invalid args `request.revision` for command `save_tax_workbook`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer a = save_as_sent(R"({"id":"w","workbook":{"companyName":"Other"})" + c.revision_member + "}");
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.json.rfind("\"" + c.refusal, 0), 0u) << a.json;
+    EXPECT_EQ(read_text(main("w")), before);
+    EXPECT_EQ(read_text(bak("w")), backup_before);
+  }
+  const Answer first = save_as_sent(R"({"id":"fresh","workbook":{"companyName":"New"}})");
+  ASSERT_TRUE(first.ok) << first.json;
+  EXPECT_EQ(text_of(parsed(first.json), "revision"), *core::source_sha256_hex(read_text(main("fresh"))));
+}
+
+// Two windows (two processes) that opened the same 8 MiB workbook save at
+// once or a little apart, in both orders: exactly one is told it saved, a
+// third window opens what it saved, and the backup is the file both opened.
+TEST_F(TaxFixture, TwoProcessesSavingTheSameOpenedWorkbookAreOneSavedOneRefused) {
+  const std::string padding(std::size_t{8} << 20, 'x');
+  auto large = [&](const std::string& name) {
+    return parsed(R"({"companyName":")" + name + R"(","notes":")" + padding + R"("})");
+  };
+  const json::Value alpha = large("Alpha");
+  const json::Value beta = large("Beta");
+  for (const int delay : {0, 5, 20, 60, 300}) {
+    for (const bool alpha_first : {true, false}) {
+      SCOPED_TRACE(std::to_string(delay) + " ms apart, " + (alpha_first ? "Alpha" : "Beta") + " first");
+      fs::remove_all(folder());
+      ASSERT_TRUE(save_workbook(folder(), "w", large("Base"), std::nullopt).has_value());
+      const std::string read = stored_revision("w");
+      const std::string base_text = read_text(main("w"));
+      auto saves = [&](const json::Value& document) {
+        return [&, document] { return save_workbook(folder(), "w", document, read).has_value(); };
+      };
+      const auto outcome = program_kit::testing::save_in_two_processes(
+          saves(alpha_first ? alpha : beta), saves(alpha_first ? beta : alpha), std::chrono::milliseconds(delay));
+      ASSERT_TRUE(outcome.reported);
+      ASSERT_EQ(outcome.first_saved + outcome.second_saved, 1);
+      const bool alpha_saved = (outcome.first_saved == 1) == alpha_first;
+      auto third = load_workbook(folder(), "w");
+      ASSERT_TRUE(third.has_value()) << third.error();
+      EXPECT_EQ(third->entity_name, alpha_saved ? "Alpha" : "Beta");
+      EXPECT_TRUE(third->workbook == (alpha_saved ? alpha : beta));
+      EXPECT_EQ(read_text(bak("w")), base_text);
+      EXPECT_FALSE(fs::exists(corrupt("w")));
+    }
   }
 }
 
@@ -849,7 +989,7 @@ TEST_F(TaxFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
     sized.workbook = parsed(R"({"t":")" + std::string(static_cast<std::size_t>(size) - frame, 'x') + R"("})");
     return sized;
   };
-  auto saved = write_workbook_with_backup(folder(), of_size(stored_workbook_limit + 1));
+  auto saved = write_workbook_with_backup(folder(), of_size(stored_workbook_limit + 1), stored_revision("w"));
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(),
             "Cannot serialise workbook: the workbook file would be larger than 64 MiB, the largest workbook file the "
@@ -861,7 +1001,7 @@ TEST_F(TaxFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
 
   // One of exactly the limit is saved and opens again as it was.
   const TaxWorkbookFile largest = of_size(stored_workbook_limit);
-  auto kept = write_workbook_with_backup(folder(), largest);
+  auto kept = write_workbook_with_backup(folder(), largest, stored_revision("w"));
   ASSERT_TRUE(kept.has_value()) << kept.error();
   EXPECT_EQ(fs::file_size(main("w")), stored_workbook_limit);
   auto back = load_workbook(folder(), "w");

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   if (!folder) return 1;
   for (int n = 0; n < workbooks; ++n) {
     auto document = json::read_strict_json_value(document_text(n, rows));
-    if (!document || !save_workbook(*folder, "tax-" + std::to_string(n), std::move(*document))) return 1;
+    if (!document || !save_workbook(*folder, "tax-" + std::to_string(n), std::move(*document), std::nullopt)) return 1;
   }
   std::uintmax_t bytes = 0;
   for (const auto& entry : fs::directory_iterator(*folder)) bytes += entry.file_size();

@@ -4,17 +4,19 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <system_error>
 #include <utility>
 
 #include "ledvik/core/files/atomic_write.hpp"
-#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
+#include "ledvik/program_kit/stored_files/member_kinds.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 
 namespace ledvik::tax_return_builder {
 
@@ -24,6 +26,106 @@ namespace {
 
 constexpr std::string_view not_a_document_text =
     "Cannot parse workbook JSON: the file holds no tax workbook (its workbook member is not a record)";
+
+// The members of a tax workbook the page reads, each of the kind it reads
+// them as (an amount may be stored as text: the page reads it as one).
+namespace leaf = program_kit;
+constexpr leaf::MemberRule document_rules[] = {
+    {"disclaimerAccepted", leaf::Leaf::Boolean},   {"setupComplete", leaf::Leaf::Boolean},
+    {"companyName", leaf::Leaf::Text},             {"responsiblePerson", leaf::Leaf::TextOrNull},
+    {"financialYearEnd", leaf::Leaf::Text},        {"taxRate", leaf::Leaf::AmountOrNull},
+    {"priorYearTaxRate", leaf::Leaf::AmountOrNull}, {"taxRules", leaf::Leaf::Record},
+    {"currentPage", leaf::Leaf::TextOrNull},       {"currentTax", leaf::Leaf::Record},
+    {"deferredTax", leaf::Leaf::Record},           {"reconciliation", leaf::Leaf::Record},
+    {"reviewAcceptances", leaf::Leaf::ListOfRecords},
+};
+constexpr leaf::MemberRule tax_rules_rules[] = {
+    {"assessedLossFixedThreshold", leaf::Leaf::AmountOrNull},
+    {"assessedLossPercentageLimit", leaf::Leaf::AmountOrNull},
+    {"declarationAccepted", leaf::Leaf::Boolean},
+    {"declarationAcceptedAt", leaf::Leaf::TextOrNull},
+};
+constexpr leaf::MemberRule current_tax_rules[] = {
+    {"accountingProfit", leaf::Leaf::AmountOrNull},   {"assessedLossBroughtForward", leaf::Leaf::AmountOrNull},
+    {"assessedLossLimitBase", leaf::Leaf::TextOrNull}, {"assessedLossDeferredTax", leaf::Leaf::Record},
+    {"permanentDifferences", leaf::Leaf::ListOfRecords}, {"temporaryDifferences", leaf::Leaf::ListOfRecords},
+    {"cgt", leaf::Leaf::Record},                      {"donations", leaf::Leaf::Record},
+    {"doubtfulDebts", leaf::Leaf::Record},            {"capitalDevelopment", leaf::Leaf::Record},
+    {"s6quat", leaf::Leaf::Record},                   {"taxBalance", leaf::Leaf::Record},
+    {"disposalCgtExplainerSeen", leaf::Leaf::Boolean},
+};
+constexpr leaf::MemberRule adjustment_line_rules[] = {
+    {"id", leaf::Leaf::Text},                 {"description", leaf::Leaf::TextOrNull},
+    {"amount", leaf::Leaf::AmountOrNull},     {"group", leaf::Leaf::TextOrNull},
+    {"subcategory", leaf::Leaf::TextOrNull},  {"actReference", leaf::Leaf::TextOrNull},
+    {"treatment", leaf::Leaf::TextOrNull},    {"direction", leaf::Leaf::TextOrNull},
+    {"reason", leaf::Leaf::TextOrNull},       {"notes", leaf::Leaf::TextOrNull},
+    {"isCustom", leaf::Leaf::Boolean},        {"optionLabel", leaf::Leaf::TextOrNull},
+    {"calcOutputType", leaf::Leaf::TextOrNull}, {"generatedCalcLines", leaf::Leaf::ListOfText},
+    {"amountSign", leaf::Leaf::AmountOrNull}, {"movementGroupId", leaf::Leaf::TextOrNull},
+    {"generatedIndex", leaf::Leaf::AmountOrNull}, {"deferredLinkKey", leaf::Leaf::TextOrNull},
+};
+constexpr leaf::MemberRule tax_balance_rules[] = {
+    {"openingTaxBalance", leaf::Leaf::AmountOrNull}, {"interest", leaf::Leaf::AmountOrNull},
+    {"priorYearRefundOrPayment", leaf::Leaf::AmountOrNull}, {"priorYearBalance", leaf::Leaf::AmountOrNull},
+    {"priorYearUnderProvision", leaf::Leaf::AmountOrNull}, {"provisional1", leaf::Leaf::AmountOrNull},
+    {"provisional2", leaf::Leaf::AmountOrNull},      {"withholdingTax", leaf::Leaf::AmountOrNull},
+};
+constexpr leaf::MemberRule deferred_tax_rules[] = {
+    {"items", leaf::Leaf::ListOfRecords},
+    {"schedule", leaf::Leaf::ListOfRecords},
+    {"priorYearReview", leaf::Leaf::ListOfRecords},
+};
+constexpr leaf::MemberRule reconciliation_rules[] = {{"preparerItems", leaf::Leaf::ListOfRecords}};
+constexpr leaf::MemberRule preparer_item_rules[] = {
+    {"id", leaf::Leaf::Text},
+    {"label", leaf::Leaf::TextOrNull},
+    {"reason", leaf::Leaf::TextOrNull},
+    {"amount", leaf::Leaf::AmountOrNull},
+};
+
+// Each record of a list member judged by its rules.
+std::optional<std::string> rows_fault(const json::Value& holder, std::string_view member, std::string_view row_name,
+                                      std::span<const leaf::MemberRule> rules, const std::string& whose) {
+  const json::Value* list = holder.find(member);
+  const json::Array* rows = list != nullptr ? list->as_array() : nullptr;
+  if (rows == nullptr) return std::nullopt;
+  std::size_t index = 0;
+  for (const json::Value& row : *rows) {
+    ++index;
+    const std::string where =
+        std::string(row_name) + " " + std::to_string(index) + " of the " + std::string(member) + " of " + whose;
+    if (auto fault = leaf::member_kind_fault(row, rules, where)) return fault;
+  }
+  return std::nullopt;
+}
+
+// Why a tax workbook document is not one the page reads as it is; none when it is.
+std::optional<std::string> document_fault(const json::Value& document) {
+  if (auto fault = leaf::member_kind_fault(document, document_rules, "the workbook")) return fault;
+  if (const json::Value* rules = document.find("taxRules")) {
+    if (auto fault = leaf::member_kind_fault(*rules, tax_rules_rules, "the workbook's taxRules")) return fault;
+  }
+  if (const json::Value* current = document.find("currentTax")) {
+    const std::string whose = "the workbook's currentTax";
+    if (auto fault = leaf::member_kind_fault(*current, current_tax_rules, whose)) return fault;
+    for (std::string_view list : {"permanentDifferences", "temporaryDifferences"}) {
+      if (auto fault = rows_fault(*current, list, "row", adjustment_line_rules, whose)) return fault;
+    }
+    if (const json::Value* balance = current->find("taxBalance")) {
+      if (auto fault = leaf::member_kind_fault(*balance, tax_balance_rules, whose + "'s taxBalance")) return fault;
+    }
+  }
+  if (const json::Value* deferred = document.find("deferredTax")) {
+    if (auto fault = leaf::member_kind_fault(*deferred, deferred_tax_rules, "the workbook's deferredTax")) return fault;
+  }
+  if (const json::Value* reconciliation = document.find("reconciliation")) {
+    const std::string whose = "the workbook's reconciliation";
+    if (auto fault = leaf::member_kind_fault(*reconciliation, reconciliation_rules, whose)) return fault;
+    if (auto fault = rows_fault(*reconciliation, "preparerItems", "item", preparer_item_rules, whose)) return fault;
+  }
+  return std::nullopt;
+}
 
 TaxWorkbookSummary summary_of(TaxWorkbookFile file) {
   return {std::move(file.id),          std::move(file.entity_name), std::move(file.year_of_assessment),
@@ -81,6 +183,69 @@ Result<void, std::string> restore_from(const fs::path& main, const TaxWorkbookFi
   return write_file_atomically(main, records::record_to_value(kept));
 }
 
+std::optional<std::string> workbook_bytes_fault(std::string_view bytes) {
+  auto read = parse_workbook_file(bytes);
+  if (read) return std::nullopt;
+  return std::move(read.error());
+}
+
+program_kit::OwnFile own_workbook_file(const fs::path& main) {
+  return program_kit::OwnFile{main, stored_workbook_limit, workbook_bytes_fault, sibling_path(main, "bak")};
+}
+
+// A guard failure of a load or a recovery step, in words.
+std::string locked_failure_words(const program_kit::SaveFailure& failure) {
+  if (failure.kind == program_kit::SaveRefusal::Composing) return failure.reason;
+  return "Cannot open workbook: " + failure.reason;
+}
+
+// Runs a step of the program's own on a workbook's files under the lock
+// every save and load of them takes.
+template <class T, class Step>
+Result<T, std::string> under_guard_lock(const fs::path& main, Step step) {
+  return program_kit::answer_with_own_files_locked<T>({own_workbook_file(main)}, step, locked_failure_words);
+}
+
+std::string save_failure_words(const fs::path& main, const program_kit::SaveFailure& failure) {
+  using program_kit::SaveRefusal;
+  switch (failure.kind) {
+    case SaveRefusal::Stale:
+      return stale_save_text();
+    case SaveRefusal::StoredDamaged:
+      return "Cannot save workbook: the saved workbook '" + main.string() +
+             "' could not be read, so it was kept as it is and not replaced. " + failure.reason;
+    case SaveRefusal::WouldNotRead:
+      return "Cannot save workbook: the window sent no tax workbook this program reads (" + failure.reason +
+             "); nothing was changed.";
+    case SaveRefusal::TooLarge:
+      return "Cannot serialise workbook: " + workbook_too_large_text();
+    case SaveRefusal::Composing:
+      return failure.reason;
+    case SaveRefusal::DiskFull:
+      return "Cannot save workbook: the disk is full. Free some space on it, then save again; nothing was changed.";
+    case SaveRefusal::Failed:
+      break;
+  }
+  if (failure.file && *failure.file == sibling_path(main, "bak")) {
+    return "Cannot preserve the prior valid workbook backup: " + failure.reason;
+  }
+  return failure.reason;
+}
+
+// Keeps an unreadable main file byte for byte as `.corrupt` and moves it out
+// of the way, so a save may start the workbook afresh; refused, with nothing
+// moved, when the file reads by now (another window restored or saved it).
+Result<bool, std::string> keep_damaged_aside(const fs::path& main) {
+  return under_guard_lock<bool>(main, [&]() -> Result<bool, std::string> {
+    if (!file_exists(main) || read_workbook_file(main)) return false;
+    LEDVIK_TRY_VOID(preserve_damaged(main));
+    std::error_code error;
+    fs::remove(main, error);
+    if (error && file_exists(main)) return fail("Cannot preserve the damaged workbook before recovery: " + error.message());
+    return true;
+  });
+}
+
 }  // namespace
 
 // ---- Paths ---------------------------------------------------------------------------
@@ -128,6 +293,9 @@ Result<TaxWorkbookFile, std::string> parse_workbook_file(std::string_view bytes)
   auto record = records::read_record_from_text<TaxWorkbookFile>(bytes);
   if (!record) return fail("Cannot parse workbook JSON: " + record.error());
   if (!record->workbook.is_object()) return fail(std::string(not_a_document_text));
+  if (auto fault = document_fault(record->workbook)) {
+    return fail("Cannot parse workbook JSON: the file holds no tax workbook as this program reads it (" + *fault + ")");
+  }
   return std::move(*record);
 }
 
@@ -157,7 +325,8 @@ TaxWorkbookFile build_workbook_record(std::optional<std::string> id, std::option
   return record;
 }
 
-Result<void, std::string> write_workbook_with_backup(const fs::path& folder, const TaxWorkbookFile& record) {
+Result<std::string, std::string> write_workbook_with_backup(const fs::path& folder, const TaxWorkbookFile& record,
+                                                            const std::optional<std::string>& read_revision) {
   LEDVIK_TRY(fs::path main, workbook_path(folder, record.id));
   if (!record.workbook.is_object()) {
     return fail("Cannot save workbook: the window sent no tax workbook (it is not a record); nothing was changed.");
@@ -165,19 +334,16 @@ Result<void, std::string> write_workbook_with_backup(const fs::path& folder, con
   // The new file's text first: one that cannot be kept leaves both files as they are.
   auto text = workbook_file_text(records::record_to_value(record));
   if (!text) return fail("Cannot serialise workbook: " + text.error());
-  if (file_exists(main)) {
-    if (auto prior = read_workbook_file(main)) {
-      auto kept = write_file_atomically(sibling_path(main, "bak"), records::record_to_value(*prior));
-      if (!kept) return fail("Cannot preserve the prior valid workbook backup: " + kept.error());
-    } else {
-      // An unreadable main file is never lost: its bytes are kept before the
-      // new record replaces it, and the backup stays as it is.
-      LEDVIK_TRY_VOID(preserve_damaged(main));
-    }
-  }
-  auto written = files::write_file_atomic(main, *text);
-  if (!written) return fail(std::move(written.error()));
-  return ok();
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail("Cannot create directory: " + error.message());
+  const std::optional<std::string> read =
+      read_revision && !read_revision->empty() ? read_revision : std::optional<std::string>();
+  auto saved = program_kit::save_own_file(
+      own_workbook_file(main), program_kit::revision_by_digest, read,
+      [&](const std::optional<std::string>&) -> Result<std::string, std::string> { return *text; });
+  if (!saved) return fail(save_failure_words(main, saved.error()));
+  return std::move(*saved);
 }
 
 // ---- The five operations ------------------------------------------------------------
@@ -213,16 +379,21 @@ Result<WorkbookList, std::string> list_workbooks(const fs::path& folder) {
   return out;
 }
 
-Result<TaxWorkbookFile, std::string> create_workbook(const fs::path& folder, json::Value document) {
+Result<TaxWorkbookFile, std::string> create_workbook(const fs::path& folder, json::Value document,
+                                                     std::string* revision) {
   TaxWorkbookFile record = build_workbook_record(std::nullopt, std::nullopt, std::move(document));
-  LEDVIK_TRY_VOID(write_workbook_with_backup(folder, record));
+  LEDVIK_TRY(std::string saved, write_workbook_with_backup(folder, record, std::nullopt));
+  if (revision != nullptr) *revision = std::move(saved);
   return record;
 }
 
-Result<TaxWorkbookFile, std::string> load_workbook(const fs::path& folder, std::string_view id) {
-  LEDVIK_TRY(fs::path main, workbook_path(folder, id));
+namespace {
+
+// The load's own recovery, run under the guard's lock: a damaged main file
+// is kept as `.corrupt` and its readable backup restored; a missing one is
+// restored from its backup.
+Result<TaxWorkbookFile, std::string> recover_under_lock(const fs::path& main, const std::string& shown) {
   const fs::path backup = sibling_path(main, "bak");
-  const std::string shown(id);
   if (file_exists(main)) {
     auto current = read_workbook_file(main);
     if (current) return std::move(*current);
@@ -252,40 +423,84 @@ Result<TaxWorkbookFile, std::string> load_workbook(const fs::path& folder, std::
   return kept;
 }
 
+}  // namespace
+
+Result<TaxWorkbookFile, std::string> load_workbook(const fs::path& folder, std::string_view id, std::string* revision) {
+  LEDVIK_TRY(fs::path main, workbook_path(folder, id));
+  const std::string shown(id);
+  const program_kit::OwnFile file = own_workbook_file(main);
+  auto loaded = program_kit::load_own_file(file, program_kit::revision_by_digest);
+  if (!loaded) return fail(locked_failure_words(loaded.error()));
+  if (const std::optional<std::string>& bytes = loaded->bytes.front(); bytes && !loaded->faults.front()) {
+    auto read = parse_workbook_file(*bytes);
+    if (read) {
+      if (revision != nullptr) *revision = loaded->revision.value_or(std::string());
+      return std::move(*read);
+    }
+  }
+  // A damaged or missing file is recovered under the lock a save takes, so
+  // a restore never runs beside another window's save.
+  return under_guard_lock<TaxWorkbookFile>(main, [&]() -> Result<TaxWorkbookFile, std::string> {
+    LEDVIK_TRY(TaxWorkbookFile recovered, recover_under_lock(main, shown));
+    if (revision != nullptr) {
+      auto bytes = platform::read_regular_file(main, stored_workbook_limit);
+      *revision = bytes ? program_kit::revision_by_digest({std::move(*bytes)}) : std::string();
+    }
+    return recovered;
+  });
+}
+
 std::string stale_save_text() {
   return "Another Tax Return Builder window saved this workbook since this window opened it, so nothing was saved "
          "here and the other window's work is kept. Your changes are kept in this window: note them, then open the "
          "workbook again from the saved list and enter them there.";
 }
 
-std::string workbook_revision(const fs::path& folder, std::string_view id) {
-  auto main = workbook_path(folder, id);
-  if (!main || !file_exists(*main)) return std::string();
-  auto bytes = platform::read_regular_file(*main, stored_workbook_limit);
-  if (!bytes) return std::string();
-  return core::source_sha256_hex(*bytes).value_or(std::string());
-}
-
 Result<TaxWorkbookFile, std::string> save_workbook(const fs::path& folder, std::optional<std::string> id,
-                                                   json::Value document, const std::optional<std::string>& expected) {
-  std::optional<std::string> created_at;
-  // A file that is gone, or cannot be read, is left to the write below.
-  if (id && expected) {
-    const std::string found = workbook_revision(folder, *id);
-    if (!found.empty() && found != *expected) return fail(stale_save_text());
+                                                   json::Value document, const std::optional<std::string>& expected,
+                                                   std::string* revision) {
+  if (!id) {
+    // No identifier: a new workbook, saved as a first save.
+    TaxWorkbookFile record = build_workbook_record(std::nullopt, std::nullopt, std::move(document));
+    LEDVIK_TRY(std::string saved, write_workbook_with_backup(folder, record, std::nullopt));
+    if (revision != nullptr) *revision = std::move(saved);
+    return record;
   }
-  if (id) {
-    // A workbook that cannot be loaded (none yet, a bad identifier, damage
-    // without a usable backup) is saved as new; the write says why it cannot be.
-    if (auto loaded = load_workbook(folder, *id)) created_at = std::move(loaded->created_at);
+  LEDVIK_TRY(fs::path main, workbook_path(folder, *id));
+  if (!document.is_object()) {
+    return fail("Cannot save workbook: the window sent no tax workbook (it is not a record); nothing was changed.");
   }
-  TaxWorkbookFile record = build_workbook_record(std::move(id), std::move(created_at), std::move(document));
-  LEDVIK_TRY_VOID(write_workbook_with_backup(folder, record));
+  // The creation time is the stored file's, read in the same step as the
+  // revision check; the record's text is made from it under the lock.
+  TaxWorkbookFile record = build_workbook_record(id, std::nullopt, std::move(document));
+  const std::optional<std::string> read = expected && !expected->empty() ? expected : std::optional<std::string>();
+  auto compose = [&](const std::optional<std::string>& stored) -> Result<std::string, std::string> {
+    if (stored) {
+      if (auto prior = parse_workbook_file(*stored)) record.created_at = prior->created_at;
+    }
+    auto text = workbook_file_text(records::record_to_value(record));
+    if (!text) return fail("Cannot serialise workbook: " + text.error());
+    return std::move(*text);
+  };
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail("Cannot create directory: " + error.message());
+  auto saved = program_kit::save_own_file(own_workbook_file(main), program_kit::revision_by_digest, read, compose);
+  if (!saved && saved.error().kind == program_kit::SaveRefusal::StoredDamaged) {
+    // An unreadable main file is never lost: its bytes are kept as
+    // `.corrupt` before the window's workbook starts the file afresh, and
+    // the backup stays as it is.
+    LEDVIK_TRY(bool kept, keep_damaged_aside(main));
+    if (kept) saved = program_kit::save_own_file(own_workbook_file(main), program_kit::revision_by_digest, std::nullopt, compose);
+  }
+  if (!saved) return fail(save_failure_words(main, saved.error()));
+  if (revision != nullptr) *revision = std::move(*saved);
   return record;
 }
 
-Result<void, std::string> delete_workbook(const fs::path& folder, std::string_view id) {
-  LEDVIK_TRY(fs::path main, workbook_path(folder, id));
+namespace {
+
+Result<void, std::string> delete_under_lock(const fs::path& main, std::string_view id) {
   if (!file_exists(main)) return fail("Tax workbook '" + std::string(id) + "' was not found.");
   std::error_code error;
   fs::remove(main, error);
@@ -295,6 +510,19 @@ Result<void, std::string> delete_workbook(const fs::path& folder, std::string_vi
     fs::remove(backup, error);
     if (error) return fail("Cannot delete tax workbook backup: " + error.message());
   }
+  return ok();
+}
+
+}  // namespace
+
+Result<void, std::string> delete_workbook(const fs::path& folder, std::string_view id) {
+  LEDVIK_TRY(fs::path main, workbook_path(folder, id));
+  if (!file_exists(main)) return fail("Tax workbook '" + std::string(id) + "' was not found.");
+  auto deleted = under_guard_lock<bool>(main, [&]() -> Result<bool, std::string> {
+    LEDVIK_TRY_VOID(delete_under_lock(main, id));
+    return true;
+  });
+  if (!deleted) return fail(std::move(deleted.error()));
   return ok();
 }
 

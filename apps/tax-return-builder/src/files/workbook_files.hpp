@@ -138,28 +138,37 @@ inline constexpr std::uint64_t stored_workbook_limit = std::uint64_t{64} << 20;
 [[nodiscard]] TaxWorkbookFile build_workbook_record(std::optional<std::string> id,
                                                     std::optional<std::string> created_at, json::Value document);
 
-// Backs up a readable main file, then writes the record over it.
-[[nodiscard]] Result<void, std::string> write_workbook_with_backup(const std::filesystem::path& folder,
-                                                                   const TaxWorkbookFile& record);
+// Writes the record over its main file through the save guard, when the
+// stored file's revision is `read_revision` (none or empty: there is no
+// file), keeping the stored file as the backup; answers the new revision.
+// A stored file that does not read is neither written over nor kept.
+[[nodiscard]] Result<std::string, std::string> write_workbook_with_backup(
+    const std::filesystem::path& folder, const TaxWorkbookFile& record,
+    const std::optional<std::string>& read_revision);
 
 // ---- The five operations ------------------------------------------------------------
 
 [[nodiscard]] Result<WorkbookList, std::string> list_workbooks(const std::filesystem::path& folder);
+// Each of create, load and save reads and writes under the save guard's
+// lock of the workbook's files, and gives the revision of the file as it
+// left it in `revision` (when given).
 [[nodiscard]] Result<TaxWorkbookFile, std::string> create_workbook(const std::filesystem::path& folder,
-                                                                   json::Value document);
+                                                                   json::Value document,
+                                                                   std::string* revision = nullptr);
 [[nodiscard]] Result<TaxWorkbookFile, std::string> load_workbook(const std::filesystem::path& folder,
-                                                                 std::string_view id);
-// With `expected` (the revision the window opened or last saved), a main
-// file of another revision is another window's save since: refused with
+                                                                 std::string_view id, std::string* revision = nullptr);
+// `expected`: the revision the window opened or last saved (none or empty:
+// it opened no file). A main file of another revision, or a file at all for
+// a window that opened none, is another window's save since: refused with
 // stale_save_text() and nothing written, so neither window's work is lost.
+// A main file that does not read is kept byte for byte as `.corrupt` before
+// the workbook starts it afresh; its backup stays as it is.
 [[nodiscard]] Result<TaxWorkbookFile, std::string> save_workbook(const std::filesystem::path& folder,
                                                                  std::optional<std::string> id, json::Value document,
-                                                                 const std::optional<std::string>& expected = std::nullopt);
+                                                                 const std::optional<std::string>& expected,
+                                                                 std::string* revision = nullptr);
 [[nodiscard]] std::string stale_save_text();
 
-// The revision of the identifier's main file: the SHA-256 of its bytes in
-// hex, or the empty text when it is absent or cannot be read.
-[[nodiscard]] std::string workbook_revision(const std::filesystem::path& folder, std::string_view id);
 [[nodiscard]] Result<void, std::string> delete_workbook(const std::filesystem::path& folder, std::string_view id);
 
 // ---- Replies ----------------------------------------------------------------------

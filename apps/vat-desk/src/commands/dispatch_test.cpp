@@ -20,6 +20,7 @@
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/program_kit/testing/generated_file.hpp"
+#include "ledvik/program_kit/testing/two_process_saves.hpp"
 #include "lib/application.hpp"
 #include "lib/pdf_picker.hpp"
 #include "lib/workbook_file.hpp"
@@ -72,7 +73,21 @@ class VatDeskFixture : public ::testing::Test {
   [[nodiscard]] std::string revision_member() const {
     return R"(,"revision":")" + revision_of(read_text(active())) + "\"";
   }
-  Answer save(const std::string& workbook) const { return call("save_vat_workbook", R"({"workbook":)" + workbook + "}"); }
+  // The revision a window that read the file as it is now names (none: no file).
+  [[nodiscard]] std::string stored_revision() const {
+    return fs::exists(active()) ? revision_of(read_text(active())) : std::string();
+  }
+  // The files in the folder, not counting the token file the save guard locks.
+  [[nodiscard]] long files_beside_the_lock() const {
+    long n = 0;
+    for (const auto& entry : fs::directory_iterator(folder())) n += entry.path().filename() != ".vat-desk-workbook.json.lock";
+    return n;
+  }
+  // A save by a window that read the file as it is now (or found none).
+  Answer save(const std::string& workbook) const {
+    const std::string read = stored_revision();
+    return call("save_vat_workbook", R"({"workbook":)" + workbook + R"(,"revision":)" + as_json_text(read) + "}");
+  }
 
   // Scripts the dialogs' answers; gives the log of what they were asked.
   fs::path script(const std::string& answers) {
@@ -240,7 +255,7 @@ TEST_F(VatDeskFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
     const std::size_t frame = stored_workbook("  \"t\": \"\",\n").size();
     return *json::read_strict_json_value(workbook(R"("t":")" + std::string(static_cast<std::size_t>(size) - frame, 'x') + "\""));
   };
-  auto saved = save_vat_workbook(setting.roaming, lock, workbook_of_size(stored_document_limit + 1));
+  auto saved = save_vat_workbook(setting.roaming, lock, workbook_of_size(stored_document_limit + 1), stored_revision());
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(), workbook_too_large_text());
   EXPECT_EQ(saved.error(),
@@ -248,12 +263,12 @@ TEST_F(VatDeskFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
             "file the program reads; nothing was changed.");
   EXPECT_EQ(read_text(active()), active_before);
   EXPECT_EQ(read_text(backup()), backup_before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 2);
+  EXPECT_EQ(files_beside_the_lock(), 2);
   EXPECT_EQ(load().json, R"({"workbook":{"clients":[],"second":2,"version":2},"recoveryNotice":null,"recoveredFromBackup":false)" + revision_member() + "}");
 
   // One of exactly the limit is saved and opens again as it was.
   const json::Value largest = workbook_of_size(stored_document_limit);
-  auto kept = save_vat_workbook(setting.roaming, lock, largest);
+  auto kept = save_vat_workbook(setting.roaming, lock, largest, stored_revision());
   ASSERT_TRUE(kept.has_value()) << kept.error();
   EXPECT_EQ(fs::file_size(active()), stored_document_limit);
   auto back = load_vat_workbook(setting.roaming, lock);
@@ -302,7 +317,7 @@ TEST_F(VatDeskFixture, ABackupThatWouldBeRestoredLargerThanIsReadIsRefusedAndThe
       EXPECT_FALSE(fs::exists(active()));
     }
     EXPECT_FALSE(fs::exists(corrupt()));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), c.active ? 2 : 1);
+    EXPECT_EQ(files_beside_the_lock(), c.active ? 2 : 1);
   }
 }
 
@@ -360,6 +375,28 @@ std::vector<Damage> damages() {
       {"a null reconciling item",
        R"({"clients":[{"clientName":"Acme","periods":[{"reconItems":[null]}]}],"version":2})",
        "entry 1 of the reconItems of period 1 of client 1 is not a record"},
+      {"a financial year that is a record",
+       R"({"clients":[{"clientName":"Acme","financialYear":{"year":2026},"periods":[]}],"version":2})",
+       "the financialYear of client 1 (Acme) is a record, not a whole number"},
+      {"a financial year as text", R"({"clients":[{"clientName":"Acme","financialYear":"2026","periods":[]}],"version":2})",
+       "the financialYear of client 1 (Acme) is text, not a whole number"},
+      {"a year-end month of thirteen",
+       R"({"clients":[{"clientName":"Acme","financialYearEndMonth":13,"periods":[]}],"version":2})",
+       "the financialYearEndMonth of client 1 (Acme) is not a month from 1 to 12"},
+      {"a period end as a number",
+       R"({"clients":[{"clientName":"Acme","periods":[{"periodCode":"202503","periodEnd":20250331}]}],"version":2})",
+       "the periodEnd of period 1 (202503) of client 1 (Acme) is a number, not text"},
+      {"an object where the sources list is",
+       R"({"clients":[{"clientName":"Acme","periods":[{"periodCode":"202503","vat201Sources":{"s1":{}}}]}],"version":2})",
+       "the vat201Sources of period 1 (202503) of client 1 (Acme) is a record, not a list of records"},
+      {"a books figure as text",
+       R"({"clients":[{"clientName":"Acme","periods":[{"books":{"booksOutputVat":"150.00"},"periodCode":"202503"}]}],"version":2})",
+       "the booksOutputVat of the books of period 1 (202503) of client 1 (Acme) is text, not a number or empty"},
+      {"a reconciling item resolved as text",
+       R"({"clients":[{"clientName":"Acme","periods":[{"periodCode":"202503","reconItems":[{"resolved":"yes"}]}]}],"version":2})",
+       "the resolved of reconciling item 1 of period 1 (202503) of client 1 (Acme) is text, not yes or no (true or false)"},
+      {"the active client as a number", R"({"activeClientId":7,"clients":[],"version":2})",
+       "the activeClientId of the workbook is a number, not text or empty"},
       {"null", "null", "it holds null in place of a workbook"},
       {"an empty list", "[]", "it holds a list in place of a workbook"},
       {"the workbook wrapped in a list", "[" + acme + "]", "it holds a list in place of a workbook"},
@@ -429,12 +466,16 @@ TEST_F(DamagedWorkbook, AFileThatIsNotAWorkbookIsKeptAndTheBackupRestoredWithThe
 // file stays byte for byte, a save over it is refused, and the one way on
 // keeps it under another name before a new workbook starts.
 TEST_F(DamagedWorkbook, WithoutAReadableBackupTheFileIsNamedKeptNeverSavedOverAndSetAsideOnRequest) {
+  // A cut backup, and one that parses but holds a wrong type deep inside.
+  const std::string wrong_shape_backup =
+      R"({"clients":[{"clientName":"Acme","financialYear":{"year":2025},"periods":[]}],"version":2})";
+  for (const std::string& unreadable_backup : {std::string("[1,"), wrong_shape_backup})
   for (const Damage& d : damages()) {
-    SCOPED_TRACE(d.name);
+    SCOPED_TRACE(std::string(d.name) + " beside " + unreadable_backup);
     fs::remove_all(folder());
     fs::create_directories(folder());
     damage(d);
-    write_text(backup(), "[1,");
+    write_text(backup(), unreadable_backup);
     const std::string damaged = fingerprint(active(), d);
 
     const Answer a = load();
@@ -452,7 +493,7 @@ TEST_F(DamagedWorkbook, WithoutAReadableBackupTheFileIsNamedKeptNeverSavedOverAn
               0u)
         << refused.json;
     EXPECT_EQ(fingerprint(active(), d), damaged);
-    EXPECT_EQ(read_text(backup()), "[1,");
+    EXPECT_EQ(read_text(backup()), unreadable_backup);
     EXPECT_FALSE(fs::exists(corrupt()));
 
     const fs::path kept_active = folder() / "vat-desk-workbook.json.damaged-1";
@@ -463,12 +504,12 @@ TEST_F(DamagedWorkbook, WithoutAReadableBackupTheFileIsNamedKeptNeverSavedOverAn
                                        kept_backup.string() + "'. A new workbook starts in '" + active().string() +
                                        "' with the first client you create."));
     EXPECT_EQ(fingerprint(kept_active, d), damaged);
-    EXPECT_EQ(read_text(kept_backup), "[1,");
+    EXPECT_EQ(read_text(kept_backup), unreadable_backup);
     EXPECT_EQ(load().json, R"({"workbook":null,"recoveryNotice":null,"recoveredFromBackup":false,"revision":null})");
     ASSERT_TRUE(save(acme_and_beta).ok);
     ASSERT_TRUE(save(acme_and_beta).ok);
     EXPECT_EQ(fingerprint(kept_active, d), damaged);
-    EXPECT_EQ(read_text(kept_backup), "[1,");
+    EXPECT_EQ(read_text(kept_backup), unreadable_backup);
   }
 }
 
@@ -531,6 +572,108 @@ TEST_F(VatDeskFixture, ASaveOfSomethingThatIsNotAWorkbookIsRefusedAndAFirstLayou
   ASSERT_TRUE(v1.ok) << v1.json;
   EXPECT_FALSE(fs::exists(corrupt()));
   EXPECT_NE(v1.json.find(R"("clientName":"Acme")"), std::string::npos);
+}
+
+// A save sent by command over a file that does not read (the page never
+// sends one, a hostile request may) is refused even naming the damaged
+// file's own revision: the file stays byte for byte, and its readable
+// backup is never replaced by the damaged bytes.
+TEST_F(DamagedWorkbook, ASaveSentOverADamagedFileIsRefusedAndItsReadableBackupKept) {
+  for (const Damage& d : damages()) {
+    if (d.bytes.empty()) continue;  // the gigabyte has no revision a window could name
+    SCOPED_TRACE(d.name);
+    fs::remove_all(folder());
+    ASSERT_TRUE(save(acme).ok);
+    ASSERT_TRUE(save(acme).ok);
+    const std::string backup_before = read_text(backup());
+    damage(d);
+    const Answer refused = save(acme_and_beta);
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.json.rfind("\"Nothing was saved: the saved VAT Desk file could not be read as a workbook, so it "
+                                 "was kept as it is and not replaced.", 0),
+              0u)
+        << refused.json;
+    if (*d.reason != '\0') {
+      EXPECT_NE(refused.json.find(d.reason), std::string::npos) << refused.json;
+    }
+    EXPECT_EQ(read_text(active()), d.bytes);
+    EXPECT_EQ(read_text(backup()), backup_before);
+    EXPECT_FALSE(fs::exists(corrupt()));
+  }
+}
+
+// Every save names the revision its window read. One left out, null, stale
+// or of another type is refused in words over a stored file, and the file
+// and its backup stay byte for byte; left out, it holds only while there is
+// no file (a first save).
+TEST_F(VatDeskFixture, ASaveWhoseRevisionIsMissingStaleOrOfAnotherTypeIsRefusedOverAStoredFile) {
+  ASSERT_TRUE(save(acme).ok);
+  ASSERT_TRUE(save(acme).ok);
+  const std::string active_before = read_text(active());
+  const std::string backup_before = read_text(backup());
+  struct Case {
+    const char* name;
+    std::string revision_member;  // the member as sent, empty for none
+    std::string refusal;          // the start of the words
+  };
+  const std::vector<Case> cases = {
+      {"absent", "", stale_save_text()},
+      {"null", R"(,"revision":null)", stale_save_text()},
+      {"empty", R"(,"revision":"")", stale_save_text()},
+      {"stale", R"(,"revision":")" + revision_of(acme_and_beta) + "\"", stale_save_text()},
+      {"a number", R"(,"revision":7)", "invalid args `revision` for command `save_vat_workbook`"},
+      {"a record", R"(,"revision":{"r":1})", "invalid args `revision` for command `save_vat_workbook`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer a = call("save_vat_workbook", R"({"workbook":)" + acme_and_beta + c.revision_member + "}");
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.json.rfind("\"" + c.refusal, 0), 0u) << a.json;
+    EXPECT_EQ(read_text(active()), active_before);
+    EXPECT_EQ(read_text(backup()), backup_before);
+  }
+  // With no file stored, a save that names none is the first save.
+  fs::remove_all(folder());
+  const Answer first = call("save_vat_workbook", R"({"workbook":)" + acme + "}");
+  ASSERT_TRUE(first.ok) << first.json;
+  EXPECT_EQ(first.json, as_json_text(revision_of(read_text(active()))));
+}
+
+// Two windows (two processes) that read the same 8 MiB workbook save at
+// once or a little apart, in both orders: exactly one is told it saved, a
+// third window finds what it saved, and the backup is the workbook both read.
+TEST_F(VatDeskFixture, TwoProcessesSavingTheSameReadWorkbookAreOneSavedOneRefused) {
+  const std::string padding(std::size_t{8} << 20, 'x');
+  auto large = [&](const std::string& name) {
+    return *json::read_strict_json_value(R"({"clients":[{"clientName":")" + name + R"(","id":"c1","notes":")" + padding +
+                                         R"(","periods":[]}],"version":2})");
+  };
+  const json::Value base = large("Base");
+  const json::Value alpha = large("Alpha");
+  const json::Value beta = large("Beta");
+  for (const int delay : {0, 5, 20, 60, 300}) {
+    for (const bool alpha_first : {true, false}) {
+      SCOPED_TRACE(std::to_string(delay) + " ms apart, " + (alpha_first ? "Alpha" : "Beta") + " first");
+      fs::remove_all(folder());
+      ASSERT_TRUE(save_vat_workbook(setting.roaming, lock, base, std::nullopt).has_value());
+      const std::string read = stored_revision();
+      const std::string base_text = read_text(active());
+      auto saves = [&](const json::Value& workbook) {
+        return [&, workbook] { return save_vat_workbook(setting.roaming, lock, workbook, read).has_value(); };
+      };
+      const auto outcome = program_kit::testing::save_in_two_processes(
+          saves(alpha_first ? alpha : beta), saves(alpha_first ? beta : alpha), std::chrono::milliseconds(delay));
+      ASSERT_TRUE(outcome.reported);
+      ASSERT_EQ(outcome.first_saved + outcome.second_saved, 1);
+      const bool alpha_saved = (outcome.first_saved == 1) == alpha_first;
+      auto third = load_vat_workbook(setting.roaming, lock);
+      ASSERT_TRUE(third.has_value()) << third.error();
+      ASSERT_TRUE(third->workbook.has_value());
+      EXPECT_FALSE(third->recovered_from_backup);
+      EXPECT_EQ(*third->workbook, alpha_saved ? alpha : beta);
+      EXPECT_EQ(read_text(backup()), base_text);
+    }
+  }
 }
 
 // ---- Two windows on one workbook -----------------------------------------------------

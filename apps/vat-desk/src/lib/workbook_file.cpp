@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "ledvik/core/files/atomic_write.hpp"
-#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
+#include "ledvik/program_kit/stored_files/member_kinds.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 
 namespace ledvik::vat_desk {
 
@@ -55,6 +56,106 @@ std::optional<std::string> list_of_records_fault(const json::Value& holder, std:
   return std::nullopt;
 }
 
+// The members of a current-layout workbook, each of the kind the page
+// reads: a member of another kind would be taken as what it is not.
+constexpr program_kit::MemberRule workbook_rules[] = {
+    {"activeClientId", program_kit::Leaf::TextOrNull},
+    {"updatedAt", program_kit::Leaf::Text},
+};
+constexpr program_kit::MemberRule client_rules[] = {
+    {"id", program_kit::Leaf::Text},
+    {"clientName", program_kit::Leaf::Text},
+    {"vatNumber", program_kit::Leaf::Text},
+    {"financialYearEndMonth", program_kit::Leaf::WholeNumber},
+    {"financialYear", program_kit::Leaf::WholeNumber},
+    {"periodType", program_kit::Leaf::Text},
+    {"legacyMigrationEvidence", program_kit::Leaf::Record},
+    {"updatedAt", program_kit::Leaf::Text},
+};
+constexpr program_kit::MemberRule period_rules[] = {
+    {"id", program_kit::Leaf::Text},
+    {"periodCode", program_kit::Leaf::Text},
+    {"periodStart", program_kit::Leaf::Text},
+    {"periodEnd", program_kit::Leaf::Text},
+    {"vat201Imported", program_kit::Leaf::Boolean},
+    {"vat201SourceFileName", program_kit::Leaf::TextOrNull},
+    {"vat201ImportWarnings", program_kit::Leaf::ListOfText},
+    {"vat201ActiveSourceId", program_kit::Leaf::TextOrNull},
+    {"vat201Sources", program_kit::Leaf::ListOfRecords},
+    {"reviewAcceptances", program_kit::Leaf::ListOfRecords},
+    {"vat201", program_kit::Leaf::Record},
+    {"books", program_kit::Leaf::Record},
+    {"status", program_kit::Leaf::Text},
+    {"notes", program_kit::Leaf::Text},
+    {"legacyMigrationEvidence", program_kit::Leaf::Record},
+};
+constexpr program_kit::MemberRule books_rules[] = {
+    {"booksStandardRatedTurnover", program_kit::Leaf::NumberOrNull},
+    {"booksZeroRatedTurnover", program_kit::Leaf::NumberOrNull},
+    {"booksExemptIncome", program_kit::Leaf::NumberOrNull},
+    {"booksOtherIncome", program_kit::Leaf::NumberOrNull},
+    {"booksProceedsOnAssetsSold", program_kit::Leaf::NumberOrNull},
+    {"booksCapitalAssetsPurchased", program_kit::Leaf::NumberOrNull},
+    {"booksCostOfSales", program_kit::Leaf::NumberOrNull},
+    {"booksVatablePurchases", program_kit::Leaf::NumberOrNull},
+    {"booksOtherExpenses", program_kit::Leaf::NumberOrNull},
+    {"booksOutputVat", program_kit::Leaf::NumberOrNull},
+    {"booksInputVat", program_kit::Leaf::NumberOrNull},
+    {"booksNetVat", program_kit::Leaf::NumberOrNull},
+    {"adjustments", program_kit::Leaf::ListOfRecords},
+    {"notes", program_kit::Leaf::Text},
+};
+constexpr program_kit::MemberRule reconciling_item_rules[] = {
+    {"id", program_kit::Leaf::Text},
+    {"periodCode", program_kit::Leaf::Text},
+    {"area", program_kit::Leaf::Text},
+    {"description", program_kit::Leaf::Text},
+    {"amount", program_kit::Leaf::NumberOrNull},
+    {"type", program_kit::Leaf::Text},
+    {"resolved", program_kit::Leaf::Boolean},
+    {"resolvedAt", program_kit::Leaf::TextOrNull},
+    {"notes", program_kit::Leaf::Text},
+    {"sourceReference", program_kit::Leaf::Text},
+    {"actionBy", program_kit::Leaf::Text},
+    {"createdAt", program_kit::Leaf::Text},
+};
+
+// " (Acme)" after a record's place when its name member is text, so the
+// user finds the record by what the screens call it.
+std::string named_after(const json::Value& record, std::string_view member) {
+  const json::Value* name = record.find(member);
+  const std::string* text = name != nullptr ? name->as_text() : nullptr;
+  if (text == nullptr || text->empty() || text->size() > 80) return {};
+  return " (" + *text + ")";
+}
+
+// A year-end month is one of the twelve.
+std::optional<std::string> month_fault(const json::Value& client, const std::string& whose) {
+  const json::Value* month = client.find("financialYearEndMonth");
+  if (month == nullptr) return std::nullopt;
+  const std::uint64_t* u = month->as_unsigned();
+  const std::int64_t* i = month->as_signed();
+  const double* d = month->as_float();
+  const double value = u ? static_cast<double>(*u) : i ? static_cast<double>(*i) : d ? *d : 0.0;
+  if (value >= 1 && value <= 12) return std::nullopt;
+  return "the financialYearEndMonth of " + whose + " is not a month from 1 to 12";
+}
+
+std::optional<std::string> period_fault(const json::Value& period, const std::string& whose) {
+  if (auto fault = program_kit::member_kind_fault(period, period_rules, whose)) return fault;
+  if (const json::Value* books = period.find("books"); books != nullptr) {
+    if (auto fault = program_kit::member_kind_fault(*books, books_rules, "the books of " + whose)) return fault;
+  }
+  if (const json::Value* items = period.find("reconItems"); items != nullptr && items->is_array()) {
+    const json::Array& list = *items->as_array();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string item = "reconciling item " + std::to_string(i + 1) + " of " + whose;
+      if (auto fault = program_kit::member_kind_fault(list[i], reconciling_item_rules, item)) return fault;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> workbook_shape_fault(const json::Value& document) {
@@ -76,18 +177,27 @@ std::optional<std::string> workbook_shape_fault(const json::Value& document) {
   if (clients == nullptr) return std::string("it has no list of clients");
   const json::Array* list = clients->as_array();
   if (list == nullptr) return std::string("its clients are not a list");
+  if (auto fault = program_kit::member_kind_fault(document, workbook_rules, "the workbook")) return fault;
   for (std::size_t c = 0; c < list->size(); ++c) {
     const json::Value& client = (*list)[c];
     const std::string whose = "client " + std::to_string(c + 1);
     if (!client.is_object()) return whose + " is not a record";
     if (auto fault = list_of_records_fault(client, "periods", whose)) return fault;
-    if (const json::Array* periods = client.find("periods") ? client.find("periods")->as_array() : nullptr) {
-      for (std::size_t p = 0; p < periods->size(); ++p) {
-        const std::string period = "period " + std::to_string(p + 1) + " of " + whose;
-        for (std::string_view member : {"reconItems", "vat201ManualOverrides"}) {
-          if (auto fault = list_of_records_fault((*periods)[p], member, period)) return fault;
-        }
+    const std::string named = whose + named_after(client, "clientName");
+    if (auto fault = program_kit::member_kind_fault(client, client_rules, named)) return fault;
+    if (auto fault = month_fault(client, named)) return fault;
+    const json::Value* periods_value = client.find("periods");
+    const json::Array* periods = periods_value != nullptr ? periods_value->as_array() : nullptr;
+    if (periods == nullptr) continue;
+    for (std::size_t p = 0; p < periods->size(); ++p) {
+      const json::Value& period_value = (*periods)[p];
+      const std::string period = "period " + std::to_string(p + 1) + " of " + whose;
+      for (std::string_view member : {"reconItems", "vat201ManualOverrides"}) {
+        if (auto fault = list_of_records_fault(period_value, member, period)) return fault;
       }
+      const std::string period_named =
+          "period " + std::to_string(p + 1) + named_after(period_value, "periodCode") + " of " + named;
+      if (auto fault = period_fault(period_value, period_named)) return fault;
     }
   }
   return std::nullopt;
@@ -142,12 +252,6 @@ Result<void, std::string> remove_stale_temporary(const fs::path& active) {
   std::error_code error;
   fs::remove(stale, error);
   if (error) return fail("Cannot remove stale VAT Desk temporary file '" + stale.string() + "': " + error.message());
-  return ok();
-}
-
-Result<void, std::string> write_value(const fs::path& target, const json::Value& value) {
-  auto written = files::write_json_atomic(target, value);
-  if (!written) return fail(std::move(written.error()));
   return ok();
 }
 
@@ -236,8 +340,57 @@ std::string unreadable_file_refusal(const std::string& why) {
          "and not replaced. Close and reopen VAT Desk to recover it. " + why;
 }
 
-Result<std::string, std::string> save_under_lock(const fs::path& active, const json::Value& workbook,
-                                                 const std::optional<std::string>& expected) {
+// Why stored or composed bytes do not read as a workbook this program may
+// keep or write over; none when they do. A newer program's file is one it
+// opens for the page to name but never keeps as its backup nor saves over.
+constexpr std::string_view newer_layout_fault = "it was made by a newer version of Ledvik";
+
+std::optional<std::string> workbook_bytes_fault(std::string_view bytes) {
+  if (!text::is_valid_utf8(bytes)) return std::string("stream did not contain valid UTF-8");
+  auto value = json::read_strict_json_value(bytes);
+  if (!value) return "its JSON is invalid: " + value.error();
+  if (auto fault = workbook_shape_fault(*value)) return "it is not a VAT Desk workbook: " + *fault;
+  if (is_newer_workbook(*value)) return std::string(newer_layout_fault);
+  return std::nullopt;
+}
+
+program_kit::OwnFile own_workbook_file(const fs::path& active) {
+  return program_kit::OwnFile{active, stored_document_limit, workbook_bytes_fault, sibling(active, "bak")};
+}
+
+// A failure of the guard in the sentence the page shows.
+std::string save_failure_words(const fs::path& active, const program_kit::SaveFailure& failure) {
+  using program_kit::SaveRefusal;
+  switch (failure.kind) {
+    case SaveRefusal::Stale:
+      return stale_save_text();
+    case SaveRefusal::StoredDamaged:
+      if (failure.reason == newer_layout_fault) {
+        return "Nothing was saved: the saved VAT Desk file '" + active.string() +
+               "' was made by a newer version of Ledvik, so it was kept as it is and not replaced.";
+      }
+      return unreadable_file_refusal("VAT Desk state '" + active.string() + "': " + failure.reason + ".");
+    case SaveRefusal::WouldNotRead:
+      return "Failed to save VAT Desk state safely: the window sent no VAT Desk workbook (" + failure.reason +
+             "); nothing was changed.";
+    case SaveRefusal::TooLarge:
+      return workbook_too_large_text();
+    case SaveRefusal::Composing:
+      return failure.reason;
+    case SaveRefusal::DiskFull:
+      return "Failed to save VAT Desk state safely: the disk is full. Free some space on it, then save again; "
+             "nothing was changed.";
+    case SaveRefusal::Failed:
+      break;
+  }
+  if (failure.file && *failure.file == sibling(active, "bak")) {
+    return "Cannot preserve the prior valid VAT Desk backup: " + failure.reason;
+  }
+  return "Failed to save VAT Desk state safely: " + failure.reason;
+}
+
+Result<std::string, std::string> save_guarded(const fs::path& active, const json::Value& workbook,
+                                              const std::optional<std::string>& expected) {
   std::optional<std::string> fault = workbook_shape_fault(workbook);
   if (!fault && is_newer_workbook(workbook)) fault = "it is of a newer layout than this program writes";
   if (fault) {
@@ -251,28 +404,47 @@ Result<std::string, std::string> save_under_lock(const fs::path& active, const j
   std::error_code error;
   fs::create_directories(active.parent_path(), error);
   if (error) return fail("Cannot create workbook folder: " + error.message());
-  LEDVIK_TRY_VOID(remove_stale_temporary(active));
-  // Another window's save shows as a file of another revision. A file that
-  // is gone, or cannot be read, is left to the steps below.
-  if (expected && is_present(active)) {
-    auto bytes = platform::read_regular_file(active, stored_document_limit);
-    if (bytes && revision_of(*bytes) != *expected) return fail(stale_save_text());
-  }
-  if (is_present(active)) {
-    // A file that does not read as a workbook is never written over, nor
-    // moved into the backup's place: the backup stays the last one that read.
-    StoredRead current = read_stored(active);
-    if (!current.value) return fail(unreadable_file_refusal(current.value.error()));
-    if (is_newer_workbook(*current.value)) {
-      return fail("Nothing was saved: the saved VAT Desk file '" + active.string() +
-                  "' was made by a newer version of Ledvik, so it was kept as it is and not replaced.");
+  // The empty text is what a window that found no file names.
+  const std::optional<std::string> read_revision =
+      expected && !expected->empty() ? expected : std::optional<std::string>();
+  auto saved = program_kit::save_own_file(
+      own_workbook_file(active), program_kit::revision_by_digest, read_revision,
+      [&](const std::optional<std::string>&) -> Result<std::string, std::string> {
+        LEDVIK_TRY_VOID(remove_stale_temporary(active));
+        return *text;
+      });
+  if (!saved) return fail(save_failure_words(active, saved.error()));
+  return std::move(*saved);
+}
+
+// A guard failure of a load or a recovery step, in words.
+std::string locked_failure_words(const program_kit::SaveFailure& failure) {
+  if (failure.kind == program_kit::SaveRefusal::Composing) return failure.reason;
+  return "VAT Desk could not open the saved file: " + failure.reason;
+}
+
+// Runs a step of the program's own under the guard's lock of the workbook.
+template <class T, class Step>
+Result<T, std::string> under_guard_lock(const fs::path& active, Step step) {
+  return program_kit::answer_with_own_files_locked<T>({own_workbook_file(active)}, step, locked_failure_words);
+}
+
+Result<LoadReply, std::string> load_guarded(const fs::path& active) {
+  const fs::path stale = active.parent_path() / stale_temporary_name;
+  if (!is_present(stale)) {
+    auto loaded = program_kit::load_own_file(own_workbook_file(active), program_kit::revision_by_digest);
+    if (!loaded) return fail(locked_failure_words(loaded.error()));
+    const std::optional<std::string>& bytes = loaded->bytes.front();
+    const std::optional<std::string>& fault = loaded->faults.front();
+    if (bytes && (!fault || *fault == newer_layout_fault)) {
+      auto value = json::read_strict_json_value(*bytes);
+      if (value) return LoadReply{std::move(*value), std::nullopt, false, loaded->revision};
     }
-    auto kept = write_value(sibling(active, "bak"), *current.value);
-    if (!kept) return fail("Cannot preserve the prior valid VAT Desk backup: " + kept.error());
+    if (!bytes && !fault && !is_present(sibling(active, "bak"))) return LoadReply{};
   }
-  auto saved = files::write_file_atomic(active, *text);
-  if (!saved) return fail("Failed to save VAT Desk state safely: " + saved.error());
-  return revision_of(*text);
+  // A damaged or missing file is recovered under the same lock a save
+  // takes, so a restore never runs beside another window's save.
+  return under_guard_lock<LoadReply>(active, [&] { return load_under_lock(active); });
 }
 
 // The first free name `<file>.damaged-<n>` beside a file.
@@ -314,10 +486,10 @@ Result<std::string, std::string> set_aside_under_lock(const fs::path& active) {
 
 Result<std::string, std::string> set_aside_vat_workbook(const RoamingFolder& roaming, StorageLock& lock) {
   LEDVIK_TRY(fs::path active, active_workbook_path(roaming));
-  return lock.run<std::string>([&] { return set_aside_under_lock(active); });
+  return lock.run<std::string>([&] { return under_guard_lock<std::string>(active, [&] { return set_aside_under_lock(active); }); });
 }
 
-std::string revision_of(std::string_view bytes) { return core::source_sha256_hex(bytes).value_or(std::string()); }
+std::string revision_of(std::string_view bytes) { return program_kit::revision_by_digest({std::string(bytes)}); }
 
 std::string stale_save_text() {
   return "Another VAT Desk window saved this workbook since this window opened it, so nothing was saved here and "
@@ -356,14 +528,14 @@ void remove_abandoned_temporaries(const RoamingFolder& roaming) {
 
 Result<LoadReply, std::string> load_vat_workbook(const RoamingFolder& roaming, StorageLock& lock) {
   LEDVIK_TRY(fs::path active, active_workbook_path(roaming));
-  return lock.run<LoadReply>([&] { return load_under_lock(active); });
+  return lock.run<LoadReply>([&] { return load_guarded(active); });
 }
 
 Result<std::string, std::string> save_vat_workbook(const RoamingFolder& roaming, StorageLock& lock,
                                                    const json::Value& workbook,
                                                    const std::optional<std::string>& expected) {
   LEDVIK_TRY(fs::path active, active_workbook_path(roaming));
-  return lock.run<std::string>([&] { return save_under_lock(active, workbook, expected); });
+  return lock.run<std::string>([&] { return save_guarded(active, workbook, expected); });
 }
 
 Result<std::string, std::string> load_reply_json(const LoadReply& reply) {

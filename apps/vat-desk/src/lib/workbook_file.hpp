@@ -5,10 +5,12 @@
 // the copy of a damaged active file kept just before the backup replaced it.
 //
 // The document's own members are the page's; a stored file (or a save) is
-// a workbook only in the outline the page's reader takes (an object of the
+// a workbook only when the page's reader takes it as it is: an object of the
 // current layout with a list of client records, their periods and those
-// periods' items lists of records, or a single-client file of the first
-// layout). A file that parses but is not one is damaged, as a cut file is:
+// periods' items lists of records, each member it reads of the kind it
+// reads (a year a whole number, a date text, a list a list), or a
+// single-client file of the first layout. A file that parses but is not one
+// is damaged, as a cut file is: the wrong member is named, and the file is
 // recovered from its backup and kept as `.corrupt`, never saved over. It is read with
 // the strict reader (a repeated key makes a file damaged) and written with
 // the suite's atomic JSON write, keys in ascending order.
@@ -57,8 +59,9 @@ using RoamingFolder = std::function<Result<std::filesystem::path, std::string>()
 // The platform's roaming folder.
 [[nodiscard]] Result<std::filesystem::path, std::string> roaming_folder();
 
-// The one lock of every load and save in the process (see the kit's lock):
-// "VAT Desk storage lock is unavailable." after a holder ended abnormally.
+// The process's own lock around every load and save (see the kit's lock),
+// which turns a holder that ended abnormally into "VAT Desk storage lock is
+// unavailable."; the lock between processes is the save guard's.
 class StorageLock : public program_kit::StorageLock {
  public:
   StorageLock() : program_kit::StorageLock("VAT Desk") {}
@@ -77,10 +80,10 @@ struct LoadReply {
 };
 
 // A file's revision: the SHA-256 of its bytes in hex. A save names the
-// revision its window read (the empty text when the window found no file);
-// when the active file is there with another revision, another window saved
-// since, and the save is refused with stale_save_text() so neither window's
-// work is lost.
+// revision its window read (none, or the empty text, when the window found
+// no file); when the active file is there with another revision, or is there
+// at all for a window that found none, another window saved since, and the
+// save is refused with stale_save_text() so neither window's work is lost.
 [[nodiscard]] std::string revision_of(std::string_view bytes);
 [[nodiscard]] std::string stale_save_text();
 
@@ -96,7 +99,10 @@ void remove_abandoned_temporaries(const RoamingFolder& roaming);
 
 [[nodiscard]] Result<LoadReply, std::string> load_vat_workbook(const RoamingFolder& roaming, StorageLock& lock);
 // Answers the saved file's revision. `expected`: the revision the window
-// read; none saves without the check.
+// read (none or empty: it found no file). The check, the backup and the
+// write are one step under the lock every process saving or loading the
+// workbook takes; a stored file that does not read (to its leaves) is never
+// written over nor kept as the backup.
 [[nodiscard]] Result<std::string, std::string> save_vat_workbook(const RoamingFolder& roaming, StorageLock& lock,
                                                                 const json::Value& workbook,
                                                                 const std::optional<std::string>& expected = std::nullopt);

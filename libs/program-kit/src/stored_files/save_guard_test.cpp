@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/program_kit/testing/two_process_saves.hpp"
 
 namespace ledvik::program_kit {
@@ -280,6 +281,38 @@ TEST_F(SaveGuardTest, TwoProcessesSavingAtOnceAcknowledgeExactlyOne) {
       EXPECT_EQ(stored[4], winner);
     }
   }
+}
+
+TEST_F(SaveGuardTest, AProgramsOwnStepRunsUnderTheLockAndAnswersItsOwnValueOrSentence) {
+  const OwnFile file = own("book.json");
+  const auto words = [](const SaveFailure& failure) { return "words: " + failure.reason; };
+  // While the step runs, another process cannot take the lock.
+  auto answered = answer_with_own_files_locked<int>(
+      {file},
+      [&]() -> Result<int, std::string> {
+        const pid_t child = ::fork();
+        if (child == 0) {
+          auto held = platform::try_lock_file(guard_lock_path(file.path), platform::LockMode::Exclusive);
+          ::_exit(held ? 1 : 0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(std::string("the lock was free"));
+        return 7;
+      },
+      words);
+  ASSERT_TRUE(answered.has_value()) << answered.error();
+  EXPECT_EQ(*answered, 7);
+  auto refused = answer_with_own_files_locked<int>(
+      {file}, []() -> Result<int, std::string> { return fail(std::string("the program's own sentence")); }, words);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "the program's own sentence");
+  // A lock that cannot be taken is told in the program's words.
+  fs::create_directories(guard_lock_path(file.path) / "inside");
+  auto unlocked = answer_with_own_files_locked<int>(
+      {file}, []() -> Result<int, std::string> { return 1; }, words);
+  ASSERT_FALSE(unlocked.has_value());
+  EXPECT_EQ(unlocked.error().rfind("words: ", 0), 0u) << unlocked.error();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ import {
   type LoanStore,
 } from '@ledvik/ui-shared/loan-model';
 import type { CommandBridge } from '../bridge';
-import { browserStoreAdapter, nativeStoreAdapter, noWebLocksMessage, openLoanStore, storeKey, type WebLocks } from './loanStoreFiles';
+import { browserStoreAdapter, decodeStoredLoanStore, nativeStoreAdapter, noWebLocksMessage, openLoanStore, storeKey, type WebLocks } from './loanStoreFiles';
 
 const stamp = '2026-01-01T00:00:00.000Z';
 
@@ -81,8 +81,14 @@ class FakeNative {
               revision = undefined;
             }
             const preserved = [...this.corrupt.values()].includes(this.active);
-            if (typeof revision !== 'number' && !preserved) throw new Error('The stored Loan Book document has no revision.');
-            if (typeof revision === 'number' && revision !== args.expectedRevision) throw new Error('LOAN_STORE_REVISION_CONFLICT');
+            const counted = typeof revision === 'number' && Number.isInteger(revision) && revision >= 1;
+            if (!counted && !preserved) throw new Error('The stored Loan Book document has no revision.');
+            if (counted && revision !== args.expectedRevision) throw new Error('LOAN_STORE_REVISION_CONFLICT');
+            // As the native store does: the stored text is kept as the backup in
+            // the same step, and only a text that reads.
+            if (counted && decodeStoredLoanStore(this.active).kind === 'decoded') this.backup = this.active;
+          } else if (args.expectedRevision !== 0) {
+            throw new Error('LOAN_STORE_REVISION_CONFLICT');
           }
           this.active = args.raw;
           return null;
@@ -146,6 +152,8 @@ describe('saves on the native back end', () => {
     const second = await files.saveIfRevision(storeAt(1), 1);
     expect(second).toEqual({ kind: 'saved', store: storeAt(2) });
     expect([native.active, native.backup]).toEqual([text(2), text(1)]);
+    // The backup is the native save's own step, never a write of the page's.
+    expect(native.calls).not.toContain('write_loan_store_backup');
   });
 
   it('two windows on revision 5: the first saves 6, the second is refused and writes nothing', async () => {
@@ -156,16 +164,16 @@ describe('saves on the native back end', () => {
     expect((await one.load()).kind).toBe('loaded');
     expect((await two.load()).kind).toBe('loaded');
     expect((await one.saveIfRevision(storeAt(5), 5)).kind).toBe('saved');
-    const writes = native.calls.filter((c) => c.startsWith('write')).length;
+    // The second names revision 5, which the native store refuses in the step of its write.
     expect(await two.saveIfRevision(storeAt(5), 5)).toEqual({
       kind: 'refused', code: 'LOAN_STORE_REVISION_CONFLICT',
       message: 'The loan store changed in another open Loan Book window. No stale data was saved. Reload Ledvik before continuing.',
     });
-    expect(native.calls.filter((c) => c.startsWith('write')).length).toBe(writes);
-    expect(native.active).toBe(text(6));
+    expect(native.calls).not.toContain('write_loan_store_backup');
+    expect([native.active, native.backup]).toEqual([text(6), text(5)]);
   });
 
-  it('a conflict the native write finds after the page check rejects with the bare code', async () => {
+  it('a conflict the native write finds (another process saved between the read and the write) is refused in words', async () => {
     const native = new FakeNative();
     native.active = text(5);
     const files = native.files();
@@ -176,7 +184,10 @@ describe('saves on the native back end', () => {
       if (name === 'write_loan_store_if_revision') native.active = text(6);
       return call(name as never, args as never);
     }) as CommandBridge['call'];
-    await expect(files.saveIfRevision(storeAt(5), 5)).rejects.toThrow(/^LOAN_STORE_REVISION_CONFLICT$/);
+    expect(await files.saveIfRevision(storeAt(5), 5)).toEqual({
+      kind: 'refused', code: 'LOAN_STORE_REVISION_CONFLICT',
+      message: 'The loan store changed in another open Loan Book window. No stale data was saved. Reload Ledvik before continuing.',
+    });
     expect(native.active).toBe(text(6));
   });
 
@@ -251,6 +262,9 @@ describe('loads and recovery', () => {
     ['the store in a list', `[${text(4)}]`],
     ["another program's file", '{"schemaVersion":3,"revision":4,"clientName":"Acme","yearEnd":"2025-02-28"}'],
     ['cut', text(4).slice(0, 20)],
+    ['a revision of -1', reshaped((d) => ({ ...d, revision: -1 }))],
+    ['no revision', reshaped((d) => ({ ...d, revision: undefined }))],
+    ['a revision of 0', reshaped((d) => ({ ...d, revision: 0 }))],
   ])('%s: the damaged store is kept byte for byte and the last valid backup restored', async (_name, bad) => {
     const native = new FakeNative();
     native.active = bad;
@@ -313,6 +327,26 @@ describe('loads and recovery', () => {
     const both = await native.files().load();
     expect(both.kind === 'refused' && both.message).toMatch(/ Backup: .+$/);
     expect([native.active, native.backup, native.corrupt.size]).toEqual(['[]', 'not json', 0]);
+  });
+
+  it.each([
+    ['a backup of revision -1', JSON.stringify({ ...JSON.parse(text(3)), revision: -1 })],
+    ['a backup with an object for its loans', JSON.stringify({ ...JSON.parse(text(3)), loans: {} })],
+  ])('%s beside a damaged store: both named, neither restored nor saved over', async (_name, backup) => {
+    const native = new FakeNative();
+    native.active = JSON.stringify({ ...JSON.parse(text(4)), revision: -1 });
+    native.backup = backup;
+    const before = [native.active, native.backup];
+    const loaded = await native.files().load();
+    expect(loaded.kind).toBe('refused');
+    expect(loaded.kind === 'refused' && loaded.message).toMatch(
+      /^Neither the loan store nor its backup is valid, so Ledvik has not guessed at either\. Active: .+ Backup: .+$/,
+    );
+    expect([native.active, native.backup, native.corrupt.size]).toEqual([...before, 0]);
+    const saved = await native.files().saveIfRevision(storeAt(4), 4);
+    expect(saved.kind).toBe('refused');
+    expect([native.active, native.backup]).toEqual(before);
+    expect(native.calls).not.toContain('write_loan_store_if_revision');
   });
 
   it('one load or save of a page runs at a time, and a failed one does not block the next', async () => {

@@ -19,7 +19,11 @@ export interface StoreAdapter {
   withExclusive<T>(task: () => Promise<T>): Promise<T>;
   readActive(): Promise<string | null>;
   readBackup(): Promise<string | null>;
-  writeActiveAtomic(text: string): Promise<void>;
+  /**
+   * Writes the store text. `expectedRevision`: the revision the window read
+   * (0: none), which the native store checks in the same step as its write.
+   */
+  writeActiveAtomic(text: string, expectedRevision?: number): Promise<void>;
   writeBackupAtomic(text: string): Promise<void>;
   preserveCorruptActive(text: string): Promise<string>;
   readonly isNative: boolean;
@@ -62,16 +66,17 @@ export function nativeStoreAdapter(bridge: CommandBridge): StoreAdapter {
     async readActive() {
       const { active } = await texts();
       if (active !== null) {
+        // Only a revision a save wrote: a damaged text's is no revision to name.
         const revision = revisionOf(active);
-        if (revision !== null) expectedRevision = revision;
+        if (revision !== null && Number.isInteger(revision) && revision >= 1) expectedRevision = revision;
       }
       return active;
     },
     async readBackup() {
       return (await texts()).backup;
     },
-    async writeActiveAtomic(text) {
-      await bridge.call('write_loan_store_if_revision', { expectedRevision, raw: text });
+    async writeActiveAtomic(text, read) {
+      await bridge.call('write_loan_store_if_revision', { expectedRevision: read ?? expectedRevision, raw: text });
       const revision = revisionOf(text);
       if (revision !== null) expectedRevision = revision;
     },
@@ -124,17 +129,41 @@ export interface LoanStoreFiles {
   saveIfRevision(store: LoanStore, expectedRevision: number): Promise<SaveResult>;
 }
 
+/**
+ * A stored loan store as a save left it: decoded, and with the revision a
+ * save writes (a whole number from 1). A text whose revision is missing or
+ * below 1 was not written by a save: it is damaged, not full.
+ */
+export function decodeStoredLoanStore(text: string): ReturnType<typeof decodeLoanStore> {
+  const decoded = decodeLoanStore(text);
+  if (decoded.kind !== 'decoded' || decoded.store.revision >= 1) return decoded;
+  const stored = revisionOf(text);
+  const found = stored === null ? 'none' : String(stored);
+  return {
+    kind: 'refused',
+    code: 'LOAN_STORE_SHAPE_INVALID',
+    message: `The loan store cannot be read. store.revision: expected a whole number from 1, found ${found}.`,
+  };
+}
+
 const invalid = 'LOAN_STORE_ACTIVE_AND_BACKUP_INVALID';
+/** The native store's refusal of a write whose revision is not the stored one. */
+const nativeRevisionConflict = 'LOAN_STORE_REVISION_CONFLICT';
+const revisionConflict: SaveResult = {
+  kind: 'refused',
+  code: 'LOAN_STORE_REVISION_CONFLICT',
+  message: 'The loan store changed in another open Loan Book window. No stale data was saved. Reload Ledvik before continuing.',
+};
 const unreadable = 'LOAN_STORE_ACTIVE_UNREADABLE';
 
 export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
   const load = async (): Promise<LoadResult> => {
     const active = await adapter.readActive();
     if (active !== null) {
-      const decoded = decodeLoanStore(active);
+      const decoded = decodeStoredLoanStore(active);
       if (decoded.kind === 'decoded') return { kind: 'loaded', store: decoded.store, recoveryNotice: null };
       const backup = await adapter.readBackup();
-      const restored = backup === null ? null : decodeLoanStore(backup);
+      const restored = backup === null ? null : decodeStoredLoanStore(backup);
       if (backup !== null && restored?.kind === 'decoded') {
         const name = await adapter.preserveCorruptActive(active);
         await adapter.writeActiveAtomic(backup);
@@ -153,7 +182,7 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
     }
     const backup = await adapter.readBackup();
     if (backup === null) return { kind: 'absent' };
-    const restored = decodeLoanStore(backup);
+    const restored = decodeStoredLoanStore(backup);
     if (restored.kind !== 'decoded') {
       return {
         kind: 'refused',
@@ -162,7 +191,7 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
           'The active loan store is missing and its backup cannot be read. Ledvik did not start an empty workspace or overwrite the backup. No data was changed.',
       };
     }
-    await adapter.writeActiveAtomic(backup);
+    await adapter.writeActiveAtomic(backup, 0);
     return { kind: 'loaded', store: restored.store, recoveryNotice: 'The loan store was missing. Ledvik restored the last valid backup.' };
   };
 
@@ -189,7 +218,7 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
     const active = await adapter.readActive();
     let storedRevision = 0;
     if (active !== null) {
-      const decoded = decodeLoanStore(active);
+      const decoded = decodeStoredLoanStore(active);
       if (decoded.kind !== 'decoded') {
         const name = await adapter.preserveCorruptActive(active);
         return {
@@ -206,13 +235,9 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
         message: 'The active loan store is missing but a backup exists. Reload Loan Book to recover it before saving. No data was changed.',
       };
     }
-    if (storedRevision !== expectedRevision) {
-      return {
-        kind: 'refused',
-        code: 'LOAN_STORE_REVISION_CONFLICT',
-        message: 'The loan store changed in another open Loan Book window. No stale data was saved. Reload Ledvik before continuing.',
-      };
-    }
+    // The native store checks the revision in the same step as its write,
+    // across processes; local storage is checked here, under its Web Lock.
+    if (!adapter.isNative && storedRevision !== expectedRevision) return revisionConflict;
     const next: LoanStore = { ...store, revision };
     let encoded: string;
     try {
@@ -220,8 +245,16 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
     } catch (error) {
       return { kind: 'refused', code: 'LOAN_STORE_SHAPE_INVALID', message: `${(error as Error).message} No data was changed.` };
     }
-    if (active !== null) await adapter.writeBackupAtomic(active);
-    await adapter.writeActiveAtomic(encoded);
+    // The native store keeps the stored text as the backup in the same step
+    // as its revision check and write, and only a text that reads; local
+    // storage, under its Web Lock, is kept here.
+    if (active !== null && !adapter.isNative) await adapter.writeBackupAtomic(active);
+    try {
+      await adapter.writeActiveAtomic(encoded, expectedRevision);
+    } catch (error) {
+      if (adapter.isNative && error instanceof Error && error.message === nativeRevisionConflict) return revisionConflict;
+      throw error;
+    }
     return { kind: 'saved', store: next };
   };
 

@@ -133,6 +133,23 @@ struct LoadedFiles {
 [[nodiscard]] Result<void, SaveFailure> with_own_files_locked(const std::vector<OwnFile>& files,
                                                               const std::function<Result<void, SaveFailure>()>& work);
 
+// The same for a program's own step that answers a value or the program's
+// own sentence: the step's answer, or a failure of the guard itself (the
+// lock not taken, a killed save's remains not cleared) in the program's
+// `words`.
+template <class T>
+[[nodiscard]] Result<T, std::string> answer_with_own_files_locked(
+    const std::vector<OwnFile>& files, const std::function<Result<T, std::string>()>& step,
+    const std::function<std::string(const SaveFailure&)>& words) {
+  std::optional<Result<T, std::string>> answer;
+  auto done = with_own_files_locked(files, [&]() -> Result<void, SaveFailure> {
+    answer.emplace(step());
+    return ok();
+  });
+  if (!done) return fail(words(done.error()));
+  return std::move(*answer);
+}
+
 // Whether a failure reason of the system is a full disk (or quota).
 [[nodiscard]] bool is_disk_full_reason(std::string_view reason);
 
