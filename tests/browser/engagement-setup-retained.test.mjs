@@ -674,7 +674,7 @@ describe('the retained-earnings tab', () => {
       await tick('client', 3).check();
       await review.click();
       const panel = screen.getByRole('region', { name: 'Selected movement candidate' });
-      await panel.getByRole('heading', { name: `Observed candidate · ${group('client', 3)} + ${group('prior', 3)}` }).waitFor();
+      await panel.getByRole('heading', { name: 'Observed candidate · Client row only + Prior row only' }).waitFor();
       await panel.getByLabel('Auditor movement treatment').selectOption('reclassification');
       await panel.getByLabel('Movement decision note').fill('Debtors presented in both files');
       await panel.getByRole('button', { name: 'Confirm selected treatment' }).click();
@@ -721,7 +721,7 @@ describe('the retained-earnings tab', () => {
       writeFileSync(w.paperFile, JSON.stringify(stored));
       await reopen(page);
       await movementsButton.click();
-      await screen.getByText(`Auditor-selected ${[group('client', 2), group('client', 3), group('prior', 3)].sort().join(' + ')} · confirmed`, { exact: false }).waitFor();
+      await screen.getByText('Auditor-selected Client row only + Client row only + Prior row only · confirmed', { exact: false }).waitFor();
       await screen.getByRole('button', { name: 'Review saved selection' }).first().click();
       await screen.getByText('Earlier auditor selection is stale and remains in history.').waitFor();
 
