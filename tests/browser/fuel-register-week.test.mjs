@@ -55,7 +55,7 @@ describe('a tank week checked in on its weekly sheet', () => {
 
   it("posts the week's issues from its sheet", async () => {
     await menu('Weekly sheets').click();
-    await page.getByRole('heading', { name: 'Weekly sheets · 2026-07' }).waitFor();
+    await page.getByRole('heading', { name: 'Weekly sheets · July 2026' }).waitFor();
     await page.getByLabel('ISO week').fill('2026-W29');
     await page.getByRole('button', { name: 'Generate week sheet' }).click();
     const row = page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W29' });

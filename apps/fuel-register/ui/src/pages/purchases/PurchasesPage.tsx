@@ -19,6 +19,7 @@ import { sortTanks, type Tank } from '../../rules/tanks/tanks';
 import { DESTINATION_GROUPS, destinationOptions, emptyForm, emptyLine, periodHasPurchase, purchaseList, savePurchase, startDate, type DestinationLine, type PurchaseForm } from './purchaseForm';
 import { displayDate } from '@ledvik/ui-shared/display';
 import './purchases.css';
+import { periodName } from '../../rules/periods/claimPeriods';
 
 type Result = { ok: true } | { ok: false; error: string };
 
@@ -273,7 +274,7 @@ function NoPurchaseDeclaration({ doc, updateDoc, now }: { doc: DieselDocument; u
     <section className="purchase-none-declared">
       {declared ? (
         <p>
-          {noPurchasesDeclaredText(period.label, declared)}{' '}
+          {noPurchasesDeclaredText(periodName(period), declared)}{' '}
           <button type="button" onClick={() => change(false)}>
             Undo
           </button>

@@ -344,7 +344,7 @@ export function postingOutcome(receipt: PostingReceipt, periods: readonly ClaimP
   const viewRows: OutcomeAction = { label: 'View posted rows', kind: 'view_rows' };
   const weekly: OutcomeAction = { label: 'Return to Weekly sheets', kind: 'weekly_sheets' };
   const selected = periods.find((p) => p.id === selectedPeriodId);
-  const label = (p: ClaimPeriod) => p.label || periodName(p);
+  const label = (p: ClaimPeriod) => periodName(p);
   const covering = dates.length === 0 ? [] : periods.filter((p) => covers(p, dates));
   if (selected && dates.length > 0 && covers(selected, dates)) {
     const coverageMessage = next ? `${label(selected)} covers ${text}. Next: ${next.title}. ${next.reason}` : `${label(selected)} covers ${text}.`;
