@@ -9,7 +9,7 @@ import { selectedPeriod, type DieselDocument } from '../../document/claimDocumen
 import { newRecordId } from '../../document/ids';
 import { createPortableBatch } from '../../rules/ledger/batches';
 import { DESTINATION_KIND_TEXT, declareNoPurchases, noPurchasesDeclaredText, purchaseLedgerState, REVERSE_CONFIRM, reversePurchase } from '../../rules/ledger/purchases';
-import { clampNumber, LITRE_BOUNDS, linkAmounts, mlToLitres, moneyDisplay, parseMoneyText, type Amounts } from '../../rules/ledger/units';
+import { clampNumber, LITRE_BOUNDS, linkAmounts, litresText, moneyDisplay, parseMoneyText, type Amounts } from '../../rules/ledger/units';
 import { saveWizardTank } from '../../rules/onboarding/wizard';
 import { AssetTypeField, TreatmentField } from '../../pieces/registers/MachineFields';
 import { addAsset, assetTypeRules, type AssetType, type UsualTreatment } from '../../rules/registers/registers';
@@ -439,7 +439,7 @@ export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date() }: 
                   <td>{displayDate(p.date)}</td>
                   <td>{p.supplier}</td>
                   <td>{p.invoiceNumber}</td>
-                  <td>{`${mlToLitres(p.litresMl)} L`}</td>
+                  <td>{litresText(p.litresMl, 3)}</td>
                   <td>{moneyDisplay(String(p.amountInclVat ?? ''))}</td>
                   <td>{DESTINATION_KIND_TEXT[p.destinationKind] ?? p.destinationKind}</td>
                   <td>{state}</td>
