@@ -373,7 +373,7 @@ function PrimeHistoryEditor({ rates, saving, services }: EditorProps) {
       <section role="region" aria-label="Prime history preview">
         <h3>Check the year before saving</h3>
         <p>
-          {draft.rows.length} entries to apply · {preview.changed} existing rates will change. Other saved dates are retained. The last rate continues
+          {draft.rows.length === 1 ? '1 entry' : `${draft.rows.length} entries`} to apply · {preview.changed === 1 ? '1 existing rate' : `${preview.changed} existing rates`} will change. Other saved dates are retained. The last rate continues
           until the next recorded change.
         </p>
         {outside && <p>Some entries fall outside the displayed period. They will also be saved; review the full list below.</p>}
