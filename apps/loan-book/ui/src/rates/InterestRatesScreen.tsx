@@ -65,6 +65,11 @@ function Collapsed({ summary, children }: { summary: string; children: ReactNode
   );
 }
 
+/** A rate's source as the screen shows it: the shipped tables' "trained <date>" reads "checked <date>", the day the source was last read. */
+export function rateSourceText(source: string): string {
+  return source.replace(/, trained (\d{1,2} [A-Z][a-z]+ \d{4})$/, ', checked $1');
+}
+
 export function InterestRatesScreen({ rates, saving, services, loanNames = null, onBack }: InterestRatesScreenProps) {
   const [reading, setReading] = useState(false);
   const [pageError, setPageError] = useState<string | null>(null);
@@ -115,7 +120,7 @@ export function InterestRatesScreen({ rates, saving, services, loanNames = null,
                 ? `In force from ${formatDateLong(prime.effectiveFrom)}. Latest saved entry continues until another change.`
                 : 'The shipped prime history could not be read.'}
             </p>
-            <p>{prime?.source ?? 'Source not recorded'}</p>
+            <p>{prime ? rateSourceText(prime.source) : 'Source not recorded'}</p>
             <button type="button" onClick={open(services.commands.openBankRatePage)}>
               Open bank prime history
             </button>
@@ -552,7 +557,7 @@ function HistoryTable({ kind, rates, saving, services }: EditorProps & { kind: R
             <tr key={e.id}>
               <td>{formatDateLong(e.effectiveFrom)}</td>
               <td>{formatRatePercent(e.rateScaled)}%</td>
-              <td>{e.source ?? '—'}</td>
+              <td>{e.source ? rateSourceText(e.source) : '—'}</td>
               <td>
                 <button
                   type="button"
