@@ -598,8 +598,8 @@ describe('the asset ledger edit-asset form: reclassifying, depreciation complete
     assert.equal(await calendar.getByRole('button', { name: 'Next year' }).isDisabled(), true);
     assert.equal(await calendar.getByRole('button', { name: 'Previous year' }).isDisabled(), true);
     assert.equal(await calendar.getByRole('button', { name: 'Next month' }).isDisabled(), true);
-    assert.equal(await calendar.getByRole('button', { name: 'Choose 2025-06-30' }).isDisabled(), false);
-    assert.equal(await calendar.getByRole('button', { name: 'Choose 2025-07-01' }).isDisabled(), true);
+    assert.equal(await calendar.getByRole('button', { name: 'Choose 30 June 2025' }).isDisabled(), false);
+    assert.equal(await calendar.getByRole('button', { name: 'Choose 1 July 2025' }).isDisabled(), true);
     // Escape closes the calendar and leaves the wizard open; a second Escape closes the wizard.
     await date.press('Escape');
     await calendar.waitFor({ state: 'detached' });

@@ -219,20 +219,20 @@ describe('the tax program entry screens and controls', () => {
     const yearEnd = page.getByLabel('Financial year end');
     const calendar = page.getByRole('dialog', { name: 'Choose date' });
     const focusedDay = () => calendar.locator('[data-focused]').getAttribute('aria-label');
-    for (const [january, february] of [
-      ['2026-01-31', '2026-02-28'],
-      ['2028-01-31', '2028-02-29'],
+    for (const [january, januaryWords, februaryWords] of [
+      ['2026-01-31', '31 January 2026', '28 February 2026'],
+      ['2028-01-31', '31 January 2028', '29 February 2028'],
     ]) {
       await page.getByRole('heading', { name: 'Set up the workbook' }).click();
       await yearEnd.fill(january);
       await yearEnd.press('Tab');
       await yearEnd.click();
       await calendar.waitFor();
-      assert.equal(await focusedDay(), `Choose ${january}`);
+      assert.equal(await focusedDay(), `Choose ${januaryWords}`);
       await calendar.getByRole('button', { name: 'Next month' }).click();
       await calendar.getByText(`February ${january.slice(0, 4)}`).waitFor();
-      assert.equal(await focusedDay(), `Choose ${february}`);
-      await calendar.getByRole('button', { name: `Choose ${february}` }).click();
+      assert.equal(await focusedDay(), `Choose ${februaryWords}`);
+      await calendar.getByRole('button', { name: `Choose ${februaryWords}` }).click();
       await until(async () => (await yearEnd.inputValue()) !== '' && (await calendar.count()) === 0, 'the chosen day');
     }
     for (const [date, title, disabled, enabled] of [
