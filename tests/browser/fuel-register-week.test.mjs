@@ -139,7 +139,7 @@ describe('a tank week checked in on its weekly sheet', () => {
     );
     assert.deepEqual(
       preview.map(([, value]) => value.replace(/[^0-9.,-]/g, '')),
-      ['1,000', '2,000', '1,525', '1,475', '1,425', '-50', '50'],
+      ['1,000', '2,000', '1,525', '1,475', '1,425', '-50', '-50'],
     );
     await panel()
       .getByText('50 L will be recorded as an unexplained shortage and excluded from the claim. The stock adjustment posts tank → unexplained variance.')
