@@ -519,11 +519,14 @@ describe("the setup form's limited texts", () => {
   it('cuts a company name or responsible person past 50 characters and says so at the field', async () => {
     await page.getByRole('button', { name: 'Create new entity' }).click();
     await page.getByRole('heading', { name: 'Set up the workbook' }).waitFor();
-    for (const [label, length] of [['Company name', 300], ['Responsible person', 51]]) {
+    for (const [label, length, cut] of [
+      ['Company name', 300, 'The last 250 were cut.'],
+      ['Responsible person', 51, 'The last one was cut.'],
+    ]) {
       const field = page.getByLabel(label);
       await field.fill('x'.repeat(length));
       assert.equal(await field.inputValue(), 'x'.repeat(50));
-      const said = `Only the first 50 characters are kept. The last ${length - 50} were cut.`;
+      const said = `Only the first 50 characters are kept. ${cut}`;
       await page.getByRole('status').getByText(said, { exact: true }).waitFor();
       const describedBy = await field.getAttribute('aria-describedby');
       assert.equal(await page.locator(`[id="${describedBy}"]`).textContent(), said);
