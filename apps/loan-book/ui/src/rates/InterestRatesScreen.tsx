@@ -120,7 +120,7 @@ export function InterestRatesScreen({ rates, saving, services, loanNames = null,
                 ? `In force from ${formatDateLong(prime.effectiveFrom)}. Latest saved entry continues until another change.`
                 : 'The shipped prime history could not be read.'}
             </p>
-            <p>{prime ? rateSourceText(prime.source) : 'Source not recorded'}</p>
+            <p>{prime?.source ? rateSourceText(prime.source) : 'Source not recorded'}</p>
             <button type="button" onClick={open(services.commands.openBankRatePage)}>
               Open bank prime history
             </button>
