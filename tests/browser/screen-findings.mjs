@@ -73,8 +73,10 @@ function readScreen() {
   // A control under another part of the page (a sticky bar, an open calendar) is out of sight there.
   const onTop = (el) => {
     const box = el.getBoundingClientRect();
-    const x = Math.min(Math.max(box.left + box.width / 2, 0), innerWidth - 1);
-    const y = Math.min(Math.max(box.top + box.height / 2, 0), innerHeight - 1);
+    const x = box.left + box.width / 2;
+    const y = box.top + box.height / 2;
+    // Half past the window's edge, it is measured where the page is scrolled to it.
+    if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) return false;
     const top = document.elementFromPoint(x, y);
     return top !== null && (el.contains(top) || top.contains(el) || (el.labels && [...el.labels].some((l) => l.contains(top))));
   };
