@@ -7,12 +7,13 @@
 /**
  * The findings of the page as it stands, each a line of words; none when the
  * screen is clean. `allow` names number forms a screen may mix where its
- * program is required to ("money: comma+space").
+ * program is required to ("money: comma+space"); `allowText`, texts it must
+ * show as they stand (an example of a source's own writing).
  */
-export async function screenFindings(page, { allow = [] } = {}) {
+export async function screenFindings(page, { allow = [], allowText = [] } = {}) {
   const found = await page.evaluate(readScreen);
   return [
-    ...found.stamps.map((t) => `a stored date or time stamp: "${t}"`),
+    ...found.stamps.filter((t) => !allowText.includes(t)).map((t) => `a stored date or time stamp: "${t}"`),
     ...found.keys.map((t) => `an internal key: "${t}"`),
     ...numberFindings(found.numbers, allow),
     ...found.close.map(([a, b, gap]) => `"${a}" and "${b}" stand ${gap} px apart`),
@@ -23,13 +24,16 @@ export async function screenFindings(page, { allow = [] } = {}) {
 
 // The page's side: runs in the browser, so it uses nothing from this module.
 function readScreen() {
-  const shown = (el) => {
+  // On screen: drawn inside the window. Words hidden from screen readers are still read by the eye;
+  // a control hidden from them, or inert, cannot be reached.
+  const seen = (el) => {
     const box = el.getBoundingClientRect();
     if (box.width === 0 || box.height === 0) return false;
     if (box.bottom < 0 || box.top > innerHeight || box.right < 0 || box.left > innerWidth) return false;
     const style = getComputedStyle(el);
-    return style.visibility !== 'hidden' && Number(style.opacity) !== 0 && !el.closest('[inert], [aria-hidden="true"]');
+    return style.visibility !== 'hidden' && Number(style.opacity) !== 0;
   };
+  const shown = (el) => seen(el) && !el.closest('[inert], [aria-hidden="true"]');
   const name = (el) => (el.getAttribute('aria-label') || el.innerText || el.value || el.placeholder || el.tagName.toLowerCase()).trim().replace(/\s+/g, ' ').slice(0, 48);
 
   // ---- The words on screen, each text by itself; a file name or a path is the file's own.
@@ -39,7 +43,7 @@ function readScreen() {
     const parent = node.parentElement;
     const text = node.textContent.trim();
     if (!parent || text === '' || parent.closest('script, style, noscript, textarea, pre, code')) continue;
-    if (!shown(parent)) continue;
+    if (!seen(parent)) continue;
     if (/\.(xlsx|xlsm|xls|csv|json|pdf|txt|zip|bak|lock|png)\b/i.test(text) || /(?:^|\s)(?:~|[A-Za-z]:)?[\\/][^\s]+[\\/]/.test(text)) continue;
     texts.push(text);
   }

@@ -54,14 +54,14 @@ writeFileSync(findingsFile, '');
 let findingCount = 0;
 
 /** Saves the window as it stands at both sizes, and tells what is found on it; `prepare` runs after each resize (e.g. to scroll a part into view). */
-async function shoot(page, program, screen, prepare, allow) {
+async function shoot(page, program, screen, prepare, allow, allowText) {
   for (const size of SIZES) {
     await page.setViewportSize(size);
     if (prepare) await prepare(page);
     const path = join(out, `${program}-${screen}-${size.width}.png`);
     await page.screenshot({ path });
     console.log(`  saved ${path}`);
-    const findings = await screenFindings(page, { allow });
+    const findings = await screenFindings(page, { allow, allowText });
     for (const finding of findings) console.log(`    ${finding}`);
     if (findings.length > 0) appendFileSync(findingsFile, `${program}-${screen}-${size.width}.png\n${findings.map((f) => `  ${f}\n`).join('')}`);
     findingCount += findings.length;
@@ -598,6 +598,8 @@ PROGRAMS['records-review-journals'] = {
 
 PROGRAMS['ledger-tidy-review'] = {
   exe: 'ledvik_ledger_tidy',
+  // The journal layout's example heading shows a Pastel audit trail's own writing of its date.
+  allowText: ['2026-06-25'],
   start() {
     const isolation = isolatedEnvironment();
     const ledger = join(isolation.root, 'ledger.csv');
@@ -855,7 +857,7 @@ for (const name of names) {
     app = await startProgram({ program: program.exe, ...(program.start ? await program.start() : {}) });
     const shot = async (screen, prepare) => {
       reached = screen;
-      await shoot(app.page, name, screen, prepare, program.allow);
+      await shoot(app.page, name, screen, prepare, program.allow, program.allowText);
     };
     // A walk that stalls (a screen that never comes) is given up after two minutes.
     let timer;
