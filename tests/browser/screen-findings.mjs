@@ -34,7 +34,12 @@ function readScreen() {
     return style.visibility !== 'hidden' && Number(style.opacity) !== 0;
   };
   const shown = (el) => seen(el) && !el.closest('[inert], [aria-hidden="true"]');
-  const name = (el) => (el.getAttribute('aria-label') || el.innerText || el.value || el.placeholder || el.tagName.toLowerCase()).trim().replace(/\s+/g, ' ').slice(0, 48);
+  // A control by its words, else by its kind and class ("a nameless button.drop-zone").
+  const name = (el) =>
+    (el.getAttribute('aria-label') || el.innerText || el.value || el.placeholder || `a nameless ${el.tagName.toLowerCase()}${el.className ? `.${String(el.className).split(' ')[0]}` : ''}`)
+      .trim()
+      .replace(/\s+/g, ' ')
+      .slice(0, 48);
 
   // ---- The words on screen, each text by itself; a file name or a path is the file's own.
   const texts = [];
