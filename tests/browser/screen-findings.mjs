@@ -30,6 +30,8 @@ function readScreen() {
     const box = el.getBoundingClientRect();
     if (box.width === 0 || box.height === 0) return false;
     if (box.bottom < 0 || box.top > innerHeight || box.right < 0 || box.left > innerWidth) return false;
+    // Inside a closed disclosure, or with its content skipped, it is not drawn whatever its box says.
+    if (el.checkVisibility && !el.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true, contentVisibilityAuto: true })) return false;
     const style = getComputedStyle(el);
     return style.visibility !== 'hidden' && Number(style.opacity) !== 0;
   };
@@ -87,7 +89,7 @@ function readScreen() {
     // Half past the window's edge, it is measured where the page is scrolled to it.
     if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) return false;
     const top = document.elementFromPoint(x, y);
-    return top !== null && (el.contains(top) || top.contains(el) || (el.labels && [...el.labels].some((l) => l.contains(top))));
+    return top !== null && (el.contains(top) || (el.labels && [...el.labels].some((l) => l.contains(top))));
   };
   const outer = controls.filter((el) => !controls.some((other) => other !== el && other.contains(el)) && onTop(el));
   const boxes = outer.map((el) => el.getBoundingClientRect());
