@@ -420,6 +420,16 @@ describe('the asset ledger edit-asset form', () => {
     await form().waitFor({ state: 'detached' });
   });
 
+  it('opens the dispose wizard with the focus inside it, so Escape closes it at once', async () => {
+    const dispose = page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: /MACH0001/ }).getByRole('button', { name: 'Dispose' });
+    await dispose.click();
+    const wizard = page.getByRole('dialog', { name: 'Dispose Asset' });
+    await wizard.getByRole('button', { name: 'Next: Disposal Details' }).waitFor();
+    assert.equal(await wizard.evaluate((el) => el.contains(document.activeElement)), true);
+    await page.keyboard.press('Escape');
+    await wizard.waitFor({ state: 'detached' });
+  });
+
   it('disposes the asset as scrapped, the proceeds reset to 0 and the scrapping election declined', async () => {
     await page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: /MACH0001/ }).getByRole('button', { name: 'Dispose' }).click();
     const wizard = page.getByRole('dialog', { name: 'Dispose Asset' });
@@ -598,8 +608,8 @@ describe('the asset ledger edit-asset form: reclassifying, depreciation complete
     assert.equal(await calendar.getByRole('button', { name: 'Next year' }).isDisabled(), true);
     assert.equal(await calendar.getByRole('button', { name: 'Previous year' }).isDisabled(), true);
     assert.equal(await calendar.getByRole('button', { name: 'Next month' }).isDisabled(), true);
-    assert.equal(await calendar.getByRole('button', { name: 'Choose 2025-06-30' }).isDisabled(), false);
-    assert.equal(await calendar.getByRole('button', { name: 'Choose 2025-07-01' }).isDisabled(), true);
+    assert.equal(await calendar.getByRole('button', { name: 'Choose 30 June 2025' }).isDisabled(), false);
+    assert.equal(await calendar.getByRole('button', { name: 'Choose 1 July 2025' }).isDisabled(), true);
     // Escape closes the calendar and leaves the wizard open; a second Escape closes the wizard.
     await date.press('Escape');
     await calendar.waitFor({ state: 'detached' });

@@ -38,17 +38,21 @@ describe('the data scrubber window', () => {
     assert.equal(await page.getByText('Open this page in the desktop program').count(), 0);
   });
 
-  it('loads its Outfit fonts and its illustration from the program', async () => {
+  it('loads its Outfit headings, its Source Sans 3 text and its illustration from the program', async () => {
     const { page } = app;
     const loaded = await page.evaluate(async () => {
       await document.fonts.ready;
       const faces = await Promise.all(
         [400, 700, 800].map((weight) => document.fonts.load(`${weight} 16px Outfit`).then((f) => f.length)),
       );
+      const text = await Promise.all(
+        [400, 700].map((weight) => document.fonts.load(`${weight} 16px "Source Sans 3"`).then((f) => f.map((face) => face.status).join())),
+      );
+      const body = getComputedStyle(document.body).fontFamily.split(',')[0].trim();
       const image = document.querySelector('img[src="/illustrations/sanitize-document.svg"]');
-      return { faces, image: image instanceof HTMLImageElement && image.complete && image.naturalWidth === 140 };
+      return { faces, text, body, image: image instanceof HTMLImageElement && image.complete && image.naturalWidth === 140 };
     });
-    assert.deepEqual(loaded, { faces: [1, 1, 1], image: true });
+    assert.deepEqual(loaded, { faces: [1, 1, 1], text: ['loaded', 'loaded'], body: '"Source Sans 3"', image: true });
   });
 
   it('answers its commands: the version, confined writes with a backup, and a vault', async () => {

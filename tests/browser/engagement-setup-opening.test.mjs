@@ -183,7 +183,7 @@ describe('the opening-balance page', () => {
       const client = page.locator('.source-chip').nth(1);
       assert.deepEqual(
         (await client.locator('p').allTextContents()).map((t) => t.replace(/\s+/g, ' ').trim()),
-        ['TB · Selected column 3', 'Reviewed comparative balance basis · 28/02/2024', 'Source role: clientOpeningComparative · unaudited · source revision 1'],
+        ['TB · Selected column 3', 'Reviewed comparative balance basis · 28/02/2024', 'Source role: client opening comparative · unaudited · source revision 1'],
       );
 
       // The audit status is free while no audited source is stored.

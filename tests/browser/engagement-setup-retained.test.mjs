@@ -453,9 +453,20 @@ describe('the retained-earnings tab', () => {
       const changes = bridge.getByRole('alertdialog', { name: 'Classes that change on confirmation' });
       await changes.getByText(/^Audited file: 2000 .* becomes Balance sheet \(chosen: Other equity\), because a confirmed bridge keeps a line as other equity only with its evidence, given in the detailed bridge\.$/).waitFor();
       assert.equal(JSON.stringify(w.stored().closing), before, 'nothing is stored before the changes are confirmed');
+      // The list takes the focus; Escape goes back to the confirm button as "Go back" does.
+      assert.equal(await changes.evaluate((el) => el.contains(document.activeElement)), true);
+      await page.keyboard.press('Escape');
+      assert.equal(await changes.count(), 0);
+      assert.equal(await bridge.getByRole('button', { name: 'Confirm this bridge' }).evaluate((el) => el === document.activeElement), true);
+      await bridge.getByRole('button', { name: 'Confirm this bridge' }).click();
       await changes.getByRole('button', { name: 'Go back' }).click();
       assert.equal(await changes.count(), 0);
       assert.equal(JSON.stringify(w.stored().closing), before);
+      // A tab switch away and back keeps the reviewer's name.
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      await page.getByRole('tab', { name: '1 Compare', selected: true }).waitFor();
+      await page.getByRole('tab', { name: '3 Retained earnings' }).click();
+      assert.equal(await bridge.getByLabel('Reviewed by').inputValue(), 'Thandi Mokoena');
 
       await bridge.getByRole('button', { name: 'Confirm this bridge' }).click();
       await changes.getByRole('button', { name: 'Confirm with these changes' }).click();
@@ -674,7 +685,7 @@ describe('the retained-earnings tab', () => {
       await tick('client', 3).check();
       await review.click();
       const panel = screen.getByRole('region', { name: 'Selected movement candidate' });
-      await panel.getByRole('heading', { name: `Observed candidate · ${group('client', 3)} + ${group('prior', 3)}` }).waitFor();
+      await panel.getByRole('heading', { name: 'Observed candidate · Client row only + Prior row only' }).waitFor();
       await panel.getByLabel('Auditor movement treatment').selectOption('reclassification');
       await panel.getByLabel('Movement decision note').fill('Debtors presented in both files');
       await panel.getByRole('button', { name: 'Confirm selected treatment' }).click();
@@ -721,7 +732,7 @@ describe('the retained-earnings tab', () => {
       writeFileSync(w.paperFile, JSON.stringify(stored));
       await reopen(page);
       await movementsButton.click();
-      await screen.getByText(`Auditor-selected ${[group('client', 2), group('client', 3), group('prior', 3)].sort().join(' + ')} · confirmed`, { exact: false }).waitFor();
+      await screen.getByText('Auditor-selected Client row only + Client row only + Prior row only · confirmed', { exact: false }).waitFor();
       await screen.getByRole('button', { name: 'Review saved selection' }).first().click();
       await screen.getByText('Earlier auditor selection is stale and remains in history.').waitFor();
 

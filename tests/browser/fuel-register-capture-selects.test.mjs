@@ -62,7 +62,7 @@ describe('the capture grid choices read whole', () => {
 
   it('shows the chosen operator and activity whole at 1,200 × 800 and 1,920 × 1,080, each choice titled with its text', async () => {
     await menuButton(page, 'Weekly sheets').click();
-    await page.getByRole('heading', { name: 'Weekly sheets · 2026-07' }).waitFor();
+    await page.getByRole('heading', { name: 'Weekly sheets · July 2026' }).waitFor();
     await page.getByLabel('ISO week').fill('2026-W29');
     await page.getByRole('button', { name: 'Generate week sheet' }).click();
     await page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W29' }).getByRole('button', { name: 'Fill in manually' }).click();

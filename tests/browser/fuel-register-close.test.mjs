@@ -57,11 +57,11 @@ describe('the fuel register VAT201 review and period close', () => {
     // The initials come filled from the company; cleared, they are asked for.
     assert.equal(await confirmation.getByLabel('Reviewer initials').inputValue(), 'AB');
     await confirmation.getByLabel('Reviewer initials').fill('');
-    await confirmation.getByRole('button', { name: 'Confirm VAT201 review for 2026-07' }).click();
+    await confirmation.getByRole('button', { name: 'Confirm VAT201 review for July 2026' }).click();
     await page.getByText('Reviewer initials are required.').waitFor();
     await confirmation.getByLabel('Reviewer initials').fill('lv');
     await confirmation.getByLabel('VAT201 review note').fill('Invoice, dips and sign-off checked');
-    await confirmation.getByRole('button', { name: 'Confirm VAT201 review for 2026-07' }).click();
+    await confirmation.getByRole('button', { name: 'Confirm VAT201 review for July 2026' }).click();
     await page.getByText('VAT201 review saved for the selected period. The exact snapshot and prior history were preserved.').waitFor();
     await page.getByText('The saved VAT201 review matches the current period figures and controls.').waitFor();
     const doc = await savedUntil((d) => d.vat201ReviewEvents?.length === 1);

@@ -64,7 +64,7 @@ describe('the fuel register dashboard', () => {
       'KARO-TA1-2026-W28 for 6-12 Jul has not been posted. PDF import remains review-first and never auto-posts.',
     );
     assert.equal(await action.locator('.dashboard-action-facts').textContent(), '1 item');
-    assert.match(await page.locator('.dashboard-context').textContent(), /Karoo Farms.*2026-07 · July 2026.*Period status: Draft/);
+    assert.match(await page.locator('.dashboard-context').textContent(), /Karoo Farms.*July 2026.*Period status: Draft/);
     const stages = await page.locator('.dashboard-stage').evaluateAll((all) => all.map((b) => [b.querySelector('.dashboard-stage-label').textContent, b.querySelector('.dashboard-stage-status').textContent]));
     assert.deepEqual(stages, [
       ['1. Setup', 'Complete'],
@@ -145,7 +145,7 @@ describe('the fuel register dashboard', () => {
     await page.getByLabel('Other sheets').selectOption('sh-w29');
     await page.getByText('Sheet KARO-TA1-2026-W29.', { exact: true }).waitFor();
     let receipt = await postWeek('2026-07-14', '40');
-    assert.match(await receipt.textContent(), /2026-07 covers 14 July 2026\. Next: Capture returned sheet\. KARO-TA1-2026-W28 for 6-12 Jul has not been posted\./);
+    assert.match(await receipt.textContent(), /July 2026 covers 14 July 2026\. Next: Capture returned sheet\. KARO-TA1-2026-W28 for 6-12 Jul has not been posted\./);
     await receipt.getByRole('button', { name: 'Continue: Capture week 6-12 Jul', exact: true }).click();
     await page.getByText('Sheet KARO-TA1-2026-W28.', { exact: true }).waitFor();
 

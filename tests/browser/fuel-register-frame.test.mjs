@@ -419,25 +419,25 @@ describe('the fuel register frame', () => {
     await calendarButton.click();
     await calendar.waitFor();
     assert.equal(await calendar.locator('.calendar-title').textContent(), 'September 2026');
-    assert.equal(await calendar.getByRole('button', { name: 'Choose 2026-09-30' }).isDisabled(), false);
-    assert.equal(await calendar.getByRole('button', { name: 'Choose 2026-10-01' }).isDisabled(), true);
+    assert.equal(await calendar.getByRole('button', { name: 'Choose 30 September 2026' }).isDisabled(), false);
+    assert.equal(await calendar.getByRole('button', { name: 'Choose 1 October 2026' }).isDisabled(), true);
     assert.equal(await calendar.getByRole('button', { name: 'Next month' }).isDisabled(), true);
     assert.equal(await calendar.getByRole('button', { name: 'Previous month' }).isDisabled(), false);
     // Picking the date already set just closes.
-    await calendar.getByRole('button', { name: 'Choose 2026-09-28' }).click();
+    await calendar.getByRole('button', { name: 'Choose 28 September 2026' }).click();
     await calendar.waitFor({ state: 'detached' });
     assert.equal(await stored.getAttribute('data-start-date'), '2026-09-28');
     // The keys move the highlight by a day and a week, never past the maximum.
     await calendarButton.click();
     const highlight = () => calendar.locator('[data-focused]').getAttribute('aria-label');
-    assert.equal(await highlight(), 'Choose 2026-09-28');
+    assert.equal(await highlight(), 'Choose 28 September 2026');
     const steps = [
-      ['ArrowUp', 'Choose 2026-09-21'],
-      ['ArrowLeft', 'Choose 2026-09-20'],
-      ['ArrowDown', 'Choose 2026-09-27'],
-      ['ArrowDown', 'Choose 2026-09-30'],
-      ['ArrowRight', 'Choose 2026-09-30'],
-      ['ArrowLeft', 'Choose 2026-09-29'],
+      ['ArrowUp', 'Choose 21 September 2026'],
+      ['ArrowLeft', 'Choose 20 September 2026'],
+      ['ArrowDown', 'Choose 27 September 2026'],
+      ['ArrowDown', 'Choose 30 September 2026'],
+      ['ArrowRight', 'Choose 30 September 2026'],
+      ['ArrowLeft', 'Choose 29 September 2026'],
     ];
     for (const [key, day] of steps) {
       await page.keyboard.press(key);
@@ -452,7 +452,7 @@ describe('the fuel register frame', () => {
     await page.keyboard.press('Escape');
     await calendar.waitFor({ state: 'detached' });
     assert.equal(await stored.getAttribute('data-start-date'), '2026-09-29');
-    await calendar.getByRole('button', { name: 'Choose 2026-09-02' }).waitFor({ state: 'detached' });
+    await calendar.getByRole('button', { name: 'Choose 2 September 2026' }).waitFor({ state: 'detached' });
   });
 
   it('shows the first-run set-up with the switcher bar for an incomplete company, then the dashboard', async () => {

@@ -120,7 +120,7 @@ describe('a returned weekly sheet imported through the wizard', () => {
 
   it('prints a generated sheet, and the foreman fills in row 1 and the paper total', async () => {
     await menu('Weekly sheets').click();
-    await page.getByRole('heading', { name: 'Weekly sheets · 2026-07' }).waitFor();
+    await page.getByRole('heading', { name: 'Weekly sheets · July 2026' }).waitFor();
     await page.getByLabel('ISO week').fill('2026-W28');
     await page.getByRole('button', { name: 'Generate week sheet' }).click();
     const doc = await savedUntil((d) => d.sheets?.some((s) => s.identity?.isoWeek === '2026-W28'), 'the generated sheet');

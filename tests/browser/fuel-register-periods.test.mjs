@@ -51,7 +51,7 @@ describe('the fuel register claim periods', () => {
     await page.getByText('July 2026 already covers those days. Select it in the register above, or pick a start date after 31/07/2026.').waitFor();
     const generate = page.getByRole('button', { name: 'Generate monthly period' });
     assert.equal(await generate.isDisabled(), true);
-    assert.equal(await generate.getAttribute('title'), '2026-07 already covers those days.');
+    assert.equal(await generate.getAttribute('title'), 'July 2026 already covers those days.');
   });
 
   it('generates September, selects it and warns of the gap after July', async () => {
@@ -97,13 +97,13 @@ describe('the fuel register claim periods', () => {
 
     await row('p-jul').getByRole('button', { name: 'Select' }).click();
     await page.getByText('You are on July 2026 (1-31 Jul).').waitFor();
-    const question = row('p-jul').getByRole('group', { name: 'Delete period 2026-07?' });
+    const question = row('p-jul').getByRole('group', { name: 'Delete period July 2026?' });
     await row('p-jul').getByRole('button', { name: 'Delete' }).click();
     await question.getByRole('button', { name: 'Keep it' }).click();
     await question.waitFor({ state: 'detached' });
     assert.equal(await row('p-jul').count(), 1, 'a declined question deletes nothing');
     await row('p-jul').getByRole('button', { name: 'Delete' }).click();
-    await question.getByText('Delete period 2026-07?').waitFor();
+    await question.getByText('Delete period July 2026?').waitFor();
     await question.getByRole('button', { name: 'Yes, delete' }).click();
     await row('p-jul').waitFor({ state: 'detached' });
     await page.getByRole('heading', { name: 'Locked period details' }).waitFor();

@@ -111,8 +111,8 @@ describe('the first-run set-up', () => {
     assert.deepEqual(
       await page.locator('.tank-register tbody tr').evaluateAll((rows) => rows.map((r) => [...r.cells].slice(0, 6).map((c) => c.textContent))),
       [
-        ['TA1', 'Bulk tank', 'Yard', '5000 L', '1200 L', 'Active'],
-        ['TA2', 'Field tank', 'n/a', '1000 L', '0 L', 'Active'],
+        ['TA1', 'Bulk tank', 'Yard', '5,000 L', '1,200 L', 'Active'],
+        ['TA2', 'Field tank', 'n/a', '1,000 L', '0 L', 'Active'],
       ],
     );
     const id = readJson(workspacePath(iso)).activeEntityId;
@@ -142,7 +142,7 @@ describe('the first-run set-up', () => {
     await page.getByLabel('Destination', { exact: true }).selectOption({ label: 'TA1: Bulk tank' });
     await page.getByRole('button', { name: 'Save purchase' }).click();
     assert.deepEqual(await page.locator('.purchase-form [role="alert"] li').allTextContents(), [
-      'Cannot add 1 L to Bulk tank: it already holds 5000 L and its capacity is 5000 L. Dip and reconcile the tank first, then record the fill.',
+      'Cannot add 1 L to Bulk tank: it already holds 5,000 L and its capacity is 5,000 L. Dip and reconcile the tank first, then record the fill.',
     ]);
   });
 });

@@ -73,7 +73,7 @@ describe('the fuel register weekly sheets', () => {
 
   it('generates a week and prints it to PDF, and the sheet becomes "Printed"', async () => {
     await menu('Weekly sheets').click();
-    await page.getByRole('heading', { name: 'Weekly sheets · 2026-07' }).waitFor();
+    await page.getByRole('heading', { name: 'Weekly sheets · July 2026' }).waitFor();
     assert.equal(await page.locator('.sheets-coverage').textContent(), '0 sheets. 5 weeks still without one: 2026-W27, 2026-W28, 2026-W29, 2026-W30, 2026-W31.');
     await generate('2026-W28');
     assert.equal(await page.getByRole('button', { name: 'Already generated' }).isDisabled(), true);
@@ -153,13 +153,13 @@ describe('the fuel register weekly sheets', () => {
     // The way on is the period workflow's next action: this company has not confirmed its refund registration.
     assert.match(
       await receipt.textContent(),
-      /2026-07 covers 13 July 2026, 14 July 2026, 15 July 2026\. Next: Complete company details\. Capture the company name, VAT number, and confirmed diesel-refund registration\./,
+      /July 2026 covers 13 July 2026, 14 July 2026, 15 July 2026\. Next: Complete company details\. Capture the company name, VAT number, and confirmed diesel-refund registration\./,
     );
     assert.deepEqual(await receipt.getByRole('button').allTextContents(), ['Continue: Company details', 'View posted rows', 'Return to Weekly sheets', 'Why this next step?']);
     await receipt.getByRole('button', { name: 'Why this next step?' }).click();
     const why = page.getByRole('dialog');
     await why.getByRole('heading', { name: 'Why this is the next step' }).waitFor();
-    assert.match(await why.textContent(), /2026-07 covers 13 July 2026, 14 July 2026, 15 July 2026\./);
+    assert.match(await why.textContent(), /July 2026 covers 13 July 2026, 14 July 2026, 15 July 2026\./);
     await why.getByRole('button', { name: 'Close' }).click();
     await why.waitFor({ state: 'detached' });
     // Read-only now: the note, the summary bar, and no field can change.
@@ -175,7 +175,7 @@ describe('the fuel register weekly sheets', () => {
       rows.map((r, i) => [`mv-${sheet.id}-${r.id}`, [40500, 34500, 25000][i], ['acc-tr01', 'acc-bk01', 'acc-tr01'][i], ['ORCH', 'ROAD', 'ORCH'][i], `Sheet ${sheet.id} row ${i + 1}`]),
     );
     await receipt.getByRole('button', { name: 'Return to Weekly sheets' }).click();
-    await page.getByRole('heading', { name: 'Weekly sheets · 2026-07' }).waitFor();
+    await page.getByRole('heading', { name: 'Weekly sheets · July 2026' }).waitFor();
     assert.equal(await sheetRow('2026-W29').locator('td').nth(2).textContent(), 'Posted');
   });
 

@@ -55,7 +55,7 @@ describe('a tank week checked in on its weekly sheet', () => {
 
   it("posts the week's issues from its sheet", async () => {
     await menu('Weekly sheets').click();
-    await page.getByRole('heading', { name: 'Weekly sheets · 2026-07' }).waitFor();
+    await page.getByRole('heading', { name: 'Weekly sheets · July 2026' }).waitFor();
     await page.getByLabel('ISO week').fill('2026-W29');
     await page.getByRole('button', { name: 'Generate week sheet' }).click();
     const row = page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W29' });
@@ -139,7 +139,7 @@ describe('a tank week checked in on its weekly sheet', () => {
     );
     assert.deepEqual(
       preview.map(([, value]) => value.replace(/[^0-9.,-]/g, '')),
-      ['1,000', '2,000', '1,525', '1,475', '1,425', '-50', '50'],
+      ['1,000', '2,000', '1,525', '1,475', '1,425', '-50', '-50'],
     );
     await panel()
       .getByText('50 L will be recorded as an unexplained shortage and excluded from the claim. The stock adjustment posts tank → unexplained variance.')

@@ -135,7 +135,7 @@ describe('journal picker journey', () => {
       el.addEventListener('input', (event) => window.yearEndInputs.push(event.target.value));
     });
     await button(page, 'Open calendar').click();
-    await page.getByRole('button', { name: 'Choose 2025-06-15', exact: true }).click();
+    await page.getByRole('button', { name: 'Choose 15 June 2025', exact: true }).click();
     await calendar.waitFor({ state: 'detached' });
     assert.deepEqual(await page.evaluate(() => window.yearEndInputs), ['15/06/2025']);
     assert.equal(await field.inputValue(), '15/06/2025');

@@ -53,7 +53,7 @@ export async function reviewedLoan(page, entityName = 'Review Trading (Pty) Ltd'
   await dialog.getByRole('button', { name: 'Continue' }).click();
   await dialog.getByRole('radio', { name: 'Prime less' }).check();
   await dialog.getByLabel('Margin (%)').fill('1');
-  await dialog.getByLabel('Capitalization').selectOption('annual');
+  await dialog.getByLabel('Capitalisation', { exact: true }).selectOption('annual');
   await dialog.getByRole('button', { name: 'Continue' }).click();
   await dialog.getByLabel('Maturity date').fill('2029-02-28');
   await dialog.getByRole('button', { name: 'Continue' }).click();

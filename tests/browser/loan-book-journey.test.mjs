@@ -52,7 +52,7 @@ describe('the loan book journey', () => {
       // The wizard, step by step.
       await page.getByRole('button', { name: 'Add receivable' }).click();
       const dialog = page.getByRole('dialog');
-      await dialog.getByText('Step 1 of 6 · Loan receivable').waitFor();
+      await dialog.getByText('Step 1 of 8 · Loan receivable').waitFor();
       assert.equal(await page.locator('#root').getAttribute('inert'), '', 'the page behind the wizard is inert');
       await dialog.getByRole('button', { name: 'Continue' }).click();
       await dialog.getByText('Enter the counterparty name.').waitFor();
@@ -73,7 +73,7 @@ describe('the loan book journey', () => {
       await dialog.getByLabel('Margin (%)').fill('1');
       assert.equal(await dialog.getByLabel('Effective date').inputValue(), '28/02/2025');
       assert.equal(await dialog.getByLabel('Accrual frequency').inputValue(), 'daily');
-      await dialog.getByLabel('Capitalization').selectOption('annual');
+      await dialog.getByLabel('Capitalisation', { exact: true }).selectOption('annual');
       assert.equal(await dialog.getByRole('radio', { name: 'Financial year-end' }).isChecked(), true);
       await dialog.getByRole('button', { name: 'Continue' }).click();
       await dialog.getByRole('heading', { name: 'Review the loan' }).waitFor();

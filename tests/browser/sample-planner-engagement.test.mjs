@@ -107,7 +107,7 @@ describe('creating an engagement', () => {
     // A refused amount describes the field and leaves its name alone.
     await overall.fill('lots');
     await overall.press('Tab');
-    const refusal = 'Overall materiality must be an amount in rand, written with digits, for example 250000 or R 250 000,00. “lots” is not one.';
+    const refusal = 'Overall materiality must be an amount in rand, written with digits, for example 250000 or R 250,000.00. “lots” is not one.';
     await page.getByRole('alert').getByText(refusal, { exact: true }).waitFor();
     const named = page.getByRole('textbox', { name: 'Overall materiality', exact: true });
     assert.equal(await named.inputValue(), 'lots');

@@ -56,7 +56,7 @@ describe('the planner’s materiality', () => {
       await overall.press('Tab');
       assert.equal(await overall.getAttribute('aria-invalid'), 'true');
       const refusal =
-        'Overall materiality must be an amount in rand, written with digits, for example 250000 or R 250 000,00. “abc” is not one.';
+        'Overall materiality must be an amount in rand, written with digits, for example 250000 or R 250,000.00. “abc” is not one.';
       await page.getByRole('alert').filter({ hasText: refusal }).waitFor();
       await page.getByRole('button', { name: 'Update engagement details' }).click();
       await page.waitForFunction((el) => el === document.activeElement, await overall.elementHandle());

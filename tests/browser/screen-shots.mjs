@@ -9,8 +9,14 @@
 // "<program>-<screen>-<width>.png". A screen that could not be reached is
 // told on the console with the reason, and the walk goes on with the next.
 // LEDVIK_BIN picks the programs' folder, as for the browser tests.
+//
+// Each screen is also measured at each size (screen-findings.mjs): no date
+// or time stamp as stored and no internal key on it, one form for each kind
+// of number, no two controls closer than 4 px, no control cut and no page
+// that scrolls sideways. What is found is told under the shot's file name,
+// gathered in findings.txt in the folder, and the walk ends with a failure.
 
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
@@ -27,6 +33,7 @@ import { openFixture as openTaxFixture } from './tax-return-builder-fixture.mjs'
 import { dropFile, openTakeOnRegister } from './asset-ledger-take-on.mjs';
 import { clientAsCompleteLedger, openClientReading, openWithBothSides, TB_HEADER, UNBALANCED_AUDITED, UNBALANCED_CLIENT } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
+import { screenFindings } from './screen-findings.mjs';
 import { answerAboutYou, menuButton, movement, openImportReview, returnedDraft, saveWizardTank, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const SIZES = [
@@ -42,14 +49,22 @@ if (!folder) {
 const out = resolve(folder);
 mkdirSync(out, { recursive: true });
 
-/** Saves the window as it stands at both sizes; `prepare` runs after each resize (e.g. to scroll a part into view). */
-async function shoot(page, program, screen, prepare) {
+const findingsFile = join(out, 'findings.txt');
+writeFileSync(findingsFile, '');
+let findingCount = 0;
+
+/** Saves the window as it stands at both sizes, and tells what is found on it; `prepare` runs after each resize (e.g. to scroll a part into view). */
+async function shoot(page, program, screen, prepare, allow, allowText) {
   for (const size of SIZES) {
     await page.setViewportSize(size);
     if (prepare) await prepare(page);
     const path = join(out, `${program}-${screen}-${size.width}.png`);
     await page.screenshot({ path });
     console.log(`  saved ${path}`);
+    const findings = await screenFindings(page, { allow, allowText });
+    for (const finding of findings) console.log(`    ${finding}`);
+    if (findings.length > 0) appendFileSync(findingsFile, `${program}-${screen}-${size.width}.png\n${findings.map((f) => `  ${f}\n`).join('')}`);
+    findingCount += findings.length;
   }
 }
 
@@ -417,6 +432,9 @@ const PROGRAMS = {
   },
   tax: {
     exe: 'tax_return_builder',
+    // Its figures are whole rand with space groups, its amount fields rand and
+    // cents with comma groups: both forms are the program's own by design.
+    allow: ['money: comma+space'],
     start: () => ({ dialogAnswers: [] }),
     async walk(page, shot, app) {
       await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
@@ -580,6 +598,8 @@ PROGRAMS['records-review-journals'] = {
 
 PROGRAMS['ledger-tidy-review'] = {
   exe: 'ledvik_ledger_tidy',
+  // The journal layout's example heading shows a Pastel audit trail's own writing of its date.
+  allowText: ['2026-06-25'],
   start() {
     const isolation = isolatedEnvironment();
     const ledger = join(isolation.root, 'ledger.csv');
@@ -837,7 +857,7 @@ for (const name of names) {
     app = await startProgram({ program: program.exe, ...(program.start ? await program.start() : {}) });
     const shot = async (screen, prepare) => {
       reached = screen;
-      await shoot(app.page, name, screen, prepare);
+      await shoot(app.page, name, screen, prepare, program.allow, program.allowText);
     };
     // A walk that stalls (a screen that never comes) is given up after two minutes.
     let timer;
@@ -855,4 +875,5 @@ for (const name of names) {
     app?.isolation?.cleanup();
   }
 }
-process.exit(failures ? 1 : 0);
+if (findingCount > 0) console.error(`${findingCount} findings on the screens walked, listed in ${findingsFile}`);
+process.exit(failures || findingCount ? 1 : 0);

@@ -219,20 +219,20 @@ describe('the tax program entry screens and controls', () => {
     const yearEnd = page.getByLabel('Financial year end');
     const calendar = page.getByRole('dialog', { name: 'Choose date' });
     const focusedDay = () => calendar.locator('[data-focused]').getAttribute('aria-label');
-    for (const [january, february] of [
-      ['2026-01-31', '2026-02-28'],
-      ['2028-01-31', '2028-02-29'],
+    for (const [january, januaryWords, februaryWords] of [
+      ['2026-01-31', '31 January 2026', '28 February 2026'],
+      ['2028-01-31', '31 January 2028', '29 February 2028'],
     ]) {
       await page.getByRole('heading', { name: 'Set up the workbook' }).click();
       await yearEnd.fill(january);
       await yearEnd.press('Tab');
       await yearEnd.click();
       await calendar.waitFor();
-      assert.equal(await focusedDay(), `Choose ${january}`);
+      assert.equal(await focusedDay(), `Choose ${januaryWords}`);
       await calendar.getByRole('button', { name: 'Next month' }).click();
       await calendar.getByText(`February ${january.slice(0, 4)}`).waitFor();
-      assert.equal(await focusedDay(), `Choose ${february}`);
-      await calendar.getByRole('button', { name: `Choose ${february}` }).click();
+      assert.equal(await focusedDay(), `Choose ${februaryWords}`);
+      await calendar.getByRole('button', { name: `Choose ${februaryWords}` }).click();
       await until(async () => (await yearEnd.inputValue()) !== '' && (await calendar.count()) === 0, 'the chosen day');
     }
     for (const [date, title, disabled, enabled] of [
@@ -519,11 +519,14 @@ describe("the setup form's limited texts", () => {
   it('cuts a company name or responsible person past 50 characters and says so at the field', async () => {
     await page.getByRole('button', { name: 'Create new entity' }).click();
     await page.getByRole('heading', { name: 'Set up the workbook' }).waitFor();
-    for (const [label, length] of [['Company name', 300], ['Responsible person', 51]]) {
+    for (const [label, length, cut] of [
+      ['Company name', 300, 'The last 250 were cut.'],
+      ['Responsible person', 51, 'The last one was cut.'],
+    ]) {
       const field = page.getByLabel(label);
       await field.fill('x'.repeat(length));
       assert.equal(await field.inputValue(), 'x'.repeat(50));
-      const said = `Only the first 50 characters are kept. The last ${length - 50} were cut.`;
+      const said = `Only the first 50 characters are kept. ${cut}`;
       await page.getByRole('status').getByText(said, { exact: true }).waitFor();
       const describedBy = await field.getAttribute('aria-describedby');
       assert.equal(await page.locator(`[id="${describedBy}"]`).textContent(), said);

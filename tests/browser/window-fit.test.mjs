@@ -13,6 +13,25 @@ import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } fro
 const still = ['1200: 0', '1920: 0'];
 
 describe('a window whose content fits', () => {
+  it('does not scroll on the launcher at its first size, 1,120 × 720, its footer whole', async () => {
+    const app = await startProgram({ program: 'ledvik_launcher' });
+    const { page } = app;
+    try {
+      const welcome = page.getByRole('dialog').filter({ hasText: 'Welcome to Ledvik Tools' });
+      await welcome.getByRole('button').first().click();
+      await welcome.waitFor({ state: 'detached' });
+      await page.setViewportSize({ width: 1120, height: 720 });
+      await page.getByRole('contentinfo').getByText('Help & Support').waitFor();
+      const fit = await page.evaluate(() => ({
+        scrolls: document.scrollingElement.scrollHeight - document.scrollingElement.clientHeight,
+        footerBottom: Math.ceil(document.querySelector('footer').getBoundingClientRect().bottom) <= innerHeight,
+      }));
+      assert.deepEqual(fit, { scrolls: 0, footerBottom: true });
+    } finally {
+      await app.stop();
+    }
+  });
+
   it('does not scroll on the records review’s first screen, below its header', async () => {
     const app = await startProgram({ program: 'ledvik_records_review' });
     try {

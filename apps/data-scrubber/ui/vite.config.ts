@@ -5,13 +5,13 @@ import { embedFonts, suiteFonts } from '@ledvik/ui-shared/build/fonts';
 
 // The build goes where the native build asks (LEDVIK_UI_OUT), else beside
 // this folder; the output is packed into the program's executable with the
-// three Outfit fonts its style sheet loads (the suite's other fonts are not
-// used by this page).
+// fonts its style sheet loads: the three Outfit headings and Source Sans 3
+// for the text (the suite's other fonts are not used by this page).
 const outDir = process.env.LEDVIK_UI_OUT ?? fileURLToPath(new URL('../../../dist-scrubber', import.meta.url));
-const outfit = suiteFonts.filter((font) => font.name.startsWith('Outfit-'));
+const pageFonts = suiteFonts.filter((font) => font.name.startsWith('Outfit-') || font.name.startsWith('SourceSans3-'));
 
 export default defineConfig({
-  plugins: [react(), embedFonts(outfit)],
+  plugins: [react(), embedFonts(pageFonts)],
   base: '/',
   build: {
     outDir,

@@ -29,6 +29,7 @@ import {
   dayWithinBounds,
 } from './dateEntry';
 import { dateText } from '../display/display';
+import { MONTH_NAMES } from './months';
 import { DateRefusalContext } from './refusals';
 import './date-field.css';
 
@@ -473,7 +474,7 @@ export function DateField({
                   type="button"
                   tabIndex={-1}
                   className={classes.join(' ')}
-                  aria-label={`Choose ${iso}`}
+                  aria-label={`Choose ${day.day} ${MONTH_NAMES[day.month - 1]} ${day.year}`}
                   aria-current={isToday ? 'date' : undefined}
                   aria-pressed={isChosen}
                   data-outside={outside || undefined}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { accountText, columnLetters, countOf, countText, dateText, displayTime, exactDifference, moneyText, optionalMoneyText } from './display';
+import { accountText, columnLetters, countOf, countText, dateText, datesShownIn, displayTime, exactDifference, moneyText, optionalMoneyText } from './display';
 
 describe('money text', () => {
   it('shows decimal texts as rand with two cut decimals, other texts as they are', () => {
@@ -132,5 +132,16 @@ describe('an account named on a page', () => {
     ['', null, undefined, ''],
   ])('code %j and name %j joined by %j read %j', (code, name, joiner, shown) => {
     expect(accountText(code, name, joiner)).toBe(shown);
+  });
+});
+
+describe('dates in a sentence made elsewhere', () => {
+  it.each([
+    ['The lease runs for 60 months from 2025-03-01 to 2030-02-28.', 'The lease runs for 60 months from 01/03/2025 to 28/02/2030.'],
+    ['Reporting date is 2026-02-28', 'Reporting date is 28/02/2026'],
+    ['A reference 12025-03-01 or 2025-03-01-7 stays', 'A reference 12025-03-01 or 2025-03-01-7 stays'],
+    ['No date here', 'No date here'],
+  ])('%s', (text, shown) => {
+    expect(datesShownIn(text)).toBe(shown);
   });
 });

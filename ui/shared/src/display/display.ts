@@ -128,6 +128,11 @@ export function displayDate(text: string | null | undefined): string {
   return value;
 }
 
+/** A sentence made elsewhere as shown: each date written as stored ("from 2025-03-01") in DD/MM/YYYY. */
+export function datesShownIn(text: string): string {
+  return text.replace(/(?<![\d-])(\d{4})-(\d{2})-(\d{2})(?![\d-])/g, '$3/$2/$1');
+}
+
 /** Today's local date as DD/MM/YYYY. */
 export function todayDisplayDate(now: Date = new Date()): string {
   return `${twoDigits(now.getDate())}/${twoDigits(now.getMonth() + 1)}/${now.getFullYear()}`;

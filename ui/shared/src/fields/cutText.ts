@@ -5,5 +5,6 @@
 export function cutText(limit: number, typed: string): { kept: string; notice: string | null } {
   const kept = typed.slice(0, limit);
   if (kept.length === typed.length) return { kept, notice: null };
-  return { kept, notice: `Only the first ${kept.length} characters are kept. The last ${typed.length - kept.length} were cut.` };
+  const cut = typed.length - kept.length;
+  return { kept, notice: `Only the first ${kept.length} characters are kept. ${cut === 1 ? 'The last one was cut.' : `The last ${cut} were cut.`}` };
 }

@@ -16,6 +16,13 @@ async function failure(bytes: Uint8Array, signal?: AbortSignal): Promise<string>
   throw new Error('the workbook was read');
 }
 
+/** The head of a compound document and a directory naming its streams in UTF-16, as Excel writes them. */
+function compoundDocument(streams: string[]): Uint8Array {
+  const head = [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, ...new Array(504).fill(0)];
+  const names = streams.flatMap((name) => [...[...name].flatMap((c) => [c.charCodeAt(0), 0]), ...new Array(128 - name.length * 2).fill(0)]);
+  return new Uint8Array([...head, ...names]);
+}
+
 describe('reading an opening-balance workbook', () => {
   it('reads sheets, cells, the fingerprint and the used range', async () => {
     const bytes = workbookBytes(plain);
@@ -96,6 +103,16 @@ describe('reading an opening-balance workbook', () => {
     [
       'a document type declaration in the relationships',
       () => workbookBytes({ ...plain, replace: { 'xl/_rels/workbook.xml.rels': '<!DOCTYPE r><Relationships/>' } }),
+      'That workbook could not be read as an Excel workbook.',
+    ],
+    [
+      'a password-protected workbook (a compound document holding the encrypted package)',
+      () => compoundDocument(['EncryptionInfo', 'EncryptedPackage']),
+      'That workbook is protected with a password, so it cannot be read. Open it in Excel, remove the password (File, Info, Protect Workbook, Encrypt with Password, then clear the password), save it and choose it again.',
+    ],
+    [
+      'an older .xls workbook (a compound document without an encrypted package)',
+      () => compoundDocument(['Workbook', 'SummaryInformation']),
       'That workbook could not be read as an Excel workbook.',
     ],
     [

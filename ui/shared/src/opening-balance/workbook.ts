@@ -71,6 +71,8 @@ const WORKBOOK_MESSAGES: Record<string, string> = {
   WORKBOOK_UNSUPPORTED_TYPE: 'Choose an .xlsx workbook.',
   WORKBOOK_TOO_LARGE: 'That workbook exceeds the 25 MiB file limit.',
   WORKBOOK_MALFORMED: 'That workbook could not be read as an Excel workbook.',
+  WORKBOOK_PROTECTED:
+    'That workbook is protected with a password, so it cannot be read. Open it in Excel, remove the password (File, Info, Protect Workbook, Encrypt with Password, then clear the password), save it and choose it again.',
   WORKBOOK_READ_FAILED: 'The selected workbook could not be read.',
   WORKBOOK_SELECTION_EXPIRED: 'The selected workbook is no longer available. Choose it again.',
   WORKBOOK_EXPANSION_LIMIT: 'That workbook expands beyond the supported size.',
@@ -462,7 +464,27 @@ async function sha256Hex(bytes: Uint8Array): Promise<string> {
 }
 
 /** Reads picked workbook bytes for a role; throws an Error whose message is a WORKBOOK_* code. */
+// A password-protected .xlsx is not a zip package but a compound document
+// holding the encrypted package under this stream name (UTF-16 in its directory).
+const COMPOUND_DOCUMENT = [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1];
+const ENCRYPTED_STREAM = new Uint8Array([...'EncryptedPackage'].flatMap((c) => [c.charCodeAt(0), 0]));
+
+function holds(bytes: Uint8Array, needle: Uint8Array): boolean {
+  outer: for (let i = 0; i + needle.length <= bytes.length; i += 1) {
+    for (let j = 0; j < needle.length; j += 1) if (bytes[i + j] !== needle[j]) continue outer;
+    return true;
+  }
+  return false;
+}
+
+/** Whether the bytes are a password-protected workbook: a compound document holding an encrypted package. */
+export function isProtectedWorkbook(bytes: Uint8Array): boolean {
+  if (bytes.length < COMPOUND_DOCUMENT.length || COMPOUND_DOCUMENT.some((b, i) => bytes[i] !== b)) return false;
+  return holds(bytes, ENCRYPTED_STREAM);
+}
+
 export async function readOpeningWorkbook(bytes: Uint8Array, role: SourceRole, signal?: AbortSignal): Promise<OpeningWorkbook> {
+  if (bytes.length <= openingWorkbookLimits.maxCompressedBytes && isProtectedWorkbook(bytes)) throw new Error('WORKBOOK_PROTECTED');
   const { entries, worksheets } = await preflightWorkbook(bytes, openingWorkbookLimits, { keep: (name) => STYLE_PARTS.test(name), signal });
   cancelled(signal);
   const parts: Parts = new Map(entries.filter((e) => e.bytes).map((e) => [e.name, e.bytes!]));

@@ -30,16 +30,23 @@ interface Props {
 export function StepWizard({ title, meta, steps, current, onStep, onClose, footer, children }: Props) {
   const id = useId();
   const body = useRef<HTMLDivElement>(null);
+  const wizard = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const active = document.activeElement;
     if (active instanceof HTMLInputElement || active instanceof HTMLSelectElement || active instanceof HTMLTextAreaElement) {
       if (body.current?.contains(active)) return;
     }
-    body.current?.querySelector<HTMLElement>('input:not([disabled]), select:not([disabled]), textarea:not([disabled])')?.focus();
+    const field = body.current?.querySelector<HTMLElement>('input:not([disabled]), select:not([disabled]), textarea:not([disabled])');
+    // A step without a field takes the focus into the wizard itself, so that
+    // Escape and Tab act here and not on the button behind that opened it.
+    if (field) field.focus();
+    else if (!wizard.current?.contains(document.activeElement)) wizard.current?.focus();
   }, [current]);
   const currentLabel = steps.find((s) => s.id === current)?.label ?? '';
   return (
     <div
+      ref={wizard}
+      tabIndex={-1}
       className="wizard"
       role="dialog"
       aria-modal="true"

@@ -193,6 +193,7 @@ describe('cells', () => {
     expect(book.created?.toISOString()).toBe(at);
     const cover = book.getWorksheet('Cover')!;
     expect(cover.getCell(rowWith(cover, 'Produced by'), 2).value).toBe('Ledvik Asset Ledger 1.1.1 — ldg-register-audit-pack-v1');
+    expect(cover.getCell(rowWith(cover, 'Generated'), 2).value).toBe('01/03/2026 10:00 UTC');
     expect(cover.getImages()).toHaveLength(1);
     const parts = unzipSync(bytes);
     const drawings = Object.keys(parts).filter((n) => /^xl\/drawings\/[^/]+\.xml$/.test(n));

@@ -11,6 +11,7 @@ import { brandMarkPng } from '@ledvik/ui-shared/workbook/brand-mark';
 import { writeCoverTitleBand } from '@ledvik/ui-shared/workbook/cover';
 import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { shareCellStyles } from '@ledvik/ui-shared/workbook';
+import { displayTime } from '@ledvik/ui-shared/display';
 import type { AuditPack, CalculationRow, ClassSection } from './model';
 import {
   packFormats,
@@ -141,7 +142,7 @@ function coverSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string, she
       ["Assets on this year's schedule", pack.counts.onScheduleThisYear],
       ['Disposed during the year', pack.counts.disposedThisYear],
       ['Work in progress — excluded from the schedule', pack.counts.wipExcluded],
-      ['Generated', pack.generatedAt],
+      ['Generated', displayTime(pack.generatedAt)],
       ['Produced by', `${programName}${version} — ${packTag}`],
     ],
     5,

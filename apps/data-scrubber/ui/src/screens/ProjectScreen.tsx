@@ -5,6 +5,7 @@ import { WORKBOOK_SIZE_NOTE } from '../engine/scan/load';
 import { SCAN_BUDGET_NOTE } from '../engine/scan/warnings';
 import type { FrameState, ScrubberFrame } from '../frame/frame';
 import { SaveState } from './SaveState';
+import { countOf } from '@ledvik/ui-shared/display';
 
 interface Props {
   frame: ScrubberFrame;
@@ -59,7 +60,7 @@ export function ProjectScreen({ frame, state }: Props) {
       <section className="panel" aria-labelledby="continue-title">
         <h3 id="continue-title">Continue this protected project</h3>
         <p>
-          {entries} protected mappings · {session.vault.runs.length} scan runs · {session.vault.exports.length} previous export runs
+          {countOf(entries, 'protected mapping')} · {countOf(session.vault.runs.length, 'scan run')} · {countOf(session.vault.exports.length, 'previous export run')}
         </p>
         <div className="buttons">
           <button type="button" disabled={busy} onClick={() => void frame.addWorkbooks()}>

@@ -7,7 +7,9 @@ import {
   buildMovementGroups,
   findMovementCandidates,
   movementFamily,
+  movementCategoryText,
   movementGroupCategory,
+  movementGroupName,
   movementGroupsOfState,
   movementJournal,
   selectObservedGroups,
@@ -208,5 +210,27 @@ describe('movement groups', () => {
     expect(partial.status).toBe('ready');
     expect(() => buildMovementGroups(partial, ready, mapping)).toThrow('MOVEMENT_CONSERVATION');
     expect(() => buildMovementGroups(evaluateClosingBasis(prior, closing.priorReview), ready, { ...mapping, priorBinding: 'x' })).toThrow('MAPPING_STALE');
+  });
+});
+
+describe('a group as a person names it', () => {
+  it.each([
+    ['exact:1400', '1400'],
+    ['exact:10%2F20', '10/20'],
+    ['unmatched-prior:aa:TB:2', 'Prior row only'],
+    ['unmatched-client:cc:TB:9', 'Client row only'],
+    ['manual:3', 'Matched by hand'],
+  ])('%s reads %s', (id, name) => {
+    expect(movementGroupName(id)).toBe(name);
+  });
+
+  it.each([
+    ['other', 'Other accounts'],
+    ['retained', 'Retained earnings'],
+    ['profit', 'Profit for the year'],
+    ['directEquity', 'Direct equity'],
+    ['mixed', 'Mixed'],
+  ])('the review class %s reads %s', (category, words) => {
+    expect(movementCategoryText(category)).toBe(words);
   });
 });

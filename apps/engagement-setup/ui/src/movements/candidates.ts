@@ -29,19 +29,45 @@ export interface MovementGroup {
   descriptions: string[];
 }
 
+/** The account code of a same-code group ("exact:1400" is "1400"); empty for a group matched by hand. */
+export function movementGroupCode(id: string): string {
+  const exact = /^exact:(.+)$/.exec(id);
+  if (!exact) return '';
+  try {
+    return decodeURIComponent(exact[1]);
+  } catch {
+    return exact[1];
+  }
+}
+
+const UNCODED_GROUPS: [string, string][] = [
+  ['manual:', 'Matched by hand'],
+  ['unmatched-prior:', 'Prior row only'],
+  ['unmatched-client:', 'Client row only'],
+];
+
+/** A group as a person names it: its account code, else how its rows came together ("Prior row only"). */
+export function movementGroupName(id: string): string {
+  return movementGroupCode(id) || (UNCODED_GROUPS.find(([prefix]) => id.startsWith(prefix))?.[1] ?? id);
+}
+
 /** A group in words: the account code of a same-code match, then the accounts' names ("1400 Inventory"). */
 export function movementGroupLabel(group: Pick<MovementGroup, 'id' | 'descriptions'>): string {
   const names = [...new Set(group.descriptions.map((d) => d.trim()).filter((d) => d !== ''))].join(' / ');
-  const exact = /^exact:(.+)$/.exec(group.id);
-  let code = '';
-  if (exact) {
-    try {
-      code = decodeURIComponent(exact[1]);
-    } catch {
-      code = exact[1];
-    }
-  }
-  return [code, names].filter((part) => part !== '').join(' ') || group.id;
+  return [movementGroupCode(group.id), names].filter((part) => part !== '').join(' ') || movementGroupName(group.id);
+}
+
+const CATEGORY_WORDS: Record<MovementCategory, string> = {
+  other: 'Other accounts',
+  retained: 'Retained earnings',
+  profit: 'Profit for the year',
+  directEquity: 'Direct equity',
+  mixed: 'Mixed',
+};
+
+/** A group's review class in words ("other" reads "Other accounts"). */
+export function movementCategoryText(category: string): string {
+  return CATEGORY_WORDS[category as MovementCategory] ?? category;
 }
 
 export interface MovementGroupSet {

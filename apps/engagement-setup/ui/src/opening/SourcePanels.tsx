@@ -6,6 +6,12 @@ import { formatExactAmount, parseExactAmount, readAmount, readExactAmount, sumEx
 import { chipDate, type Side, type StoredSource } from '../paper/paperParts';
 
 /** The basis line of a chip: the audited position, or what the client measure is. */
+/** A source's role as a person reads it. */
+const roleWords: Record<string, string> = {
+  priorAuditedClosing: 'prior audited closing',
+  clientOpeningComparative: 'client opening comparative',
+};
+
 export function basisLabel(side: Side, source: StoredSource): string {
   if (side === 'prior') return 'Audited prior closing position';
   const role = source.selection.measureEvidence?.role;
@@ -35,7 +41,7 @@ export function SourceChip({ label, side, source }: { label: string; side: Side;
             {basisLabel(side, source)} · {chipDate(source.selection.balanceDate)}
           </p>
           <p>
-            Source role: {source.role} · {source.auditStatus} · source revision {source.sourceRevision}
+            Source role: {roleWords[source.role] ?? source.role} · {source.auditStatus} · source revision {source.sourceRevision}
           </p>
         </>
       ) : (

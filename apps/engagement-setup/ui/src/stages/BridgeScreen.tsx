@@ -152,10 +152,34 @@ function Calculation({ title, view }: { title: string; view: BridgeSideView }) {
   );
 }
 
+// The reviewer's name as typed, kept while the window is open so that a tab
+// switch away from the bridge and back finds it still there.
+let reviewerDraft = '';
+
 export function BridgeScreen(props: StageScreenProps) {
   const { paper, saving, actions, today, leaveRequest, onGoOn, navigate } = props;
   const answers = props.closingAnswers as BridgeAnswers;
-  const [reviewer, setReviewer] = useState('');
+  const [reviewer, setReviewerState] = useState(() => reviewerDraft);
+  const setReviewer = (name: string) => {
+    reviewerDraft = name;
+    setReviewerState(name);
+  };
+  // Lines whose class the confirmation would change, shown before anything is stored.
+  const [changing, setChanging] = useState<{ side: string; change: ConfirmedClassChange }[] | null>(null);
+  const changes = useRef<HTMLDivElement>(null);
+  const confirmButton = useRef<HTMLButtonElement>(null);
+  const shownChanges = changing !== null;
+  const backToConfirm = useRef(false);
+  useEffect(() => {
+    if (shownChanges) changes.current?.focus();
+    else if (backToConfirm.current) confirmButton.current?.focus();
+    backToConfirm.current = false;
+  }, [shownChanges]);
+  // Back from the list of changes: the list closes and the focus returns to the confirm button.
+  const goBack = () => {
+    backToConfirm.current = true;
+    setChanging(null);
+  };
   const [success, setSuccess] = useState('');
   const [error, setError] = useState('');
   useLeaveAtOnce(leaveRequest, onGoOn);
@@ -204,8 +228,6 @@ export function BridgeScreen(props: StageScreenProps) {
   const actors = [...new Set(savedReviews.map((r) => r.actor))].join(', ');
   const dates = [...new Set(savedReviews.map((r) => shownDate(r.reviewedOn)))].join(', ');
 
-  // Lines whose class the confirmation would change, shown before anything is stored.
-  const [changing, setChanging] = useState<{ side: string; change: ConfirmedClassChange }[] | null>(null);
   const confirm = async (changesSeen = false) => {
     setError('');
     setSuccess('');
@@ -342,11 +364,22 @@ export function BridgeScreen(props: StageScreenProps) {
           <label>
             Reviewed by <input type="text" value={reviewer} onChange={(e) => setReviewer(e.target.value)} />
           </label>
-          <button type="button" disabled={saving || !bothBridges || reviewer.trim() === '' || changing !== null} onClick={() => void confirm()}>
+          <button ref={confirmButton} type="button" disabled={saving || !bothBridges || reviewer.trim() === '' || changing !== null} onClick={() => void confirm()}>
             Confirm this bridge
           </button>
           {changing !== null ? (
-            <div role="alertdialog" aria-label="Classes that change on confirmation" className="bridge-confirm__changes">
+            <div
+              ref={changes}
+              tabIndex={-1}
+              role="alertdialog"
+              aria-label="Classes that change on confirmation"
+              className="bridge-confirm__changes"
+              onKeyDown={(event) => {
+                if (event.key !== 'Escape') return;
+                event.stopPropagation();
+                goBack();
+              }}
+            >
               <p>Confirming this bridge changes the class of these lines. Nothing is stored until you confirm again.</p>
               <ul>
                 {changing.map(({ side, change }) => (
@@ -360,7 +393,7 @@ export function BridgeScreen(props: StageScreenProps) {
                 <button type="button" disabled={saving} onClick={() => void confirm(true)}>
                   Confirm with these changes
                 </button>
-                <button type="button" onClick={() => setChanging(null)}>
+                <button type="button" onClick={goBack}>
                   Go back
                 </button>
               </div>

@@ -48,6 +48,7 @@ import { SourceRowDetails } from './SourceRowDetails';
 import { suggestReviewRows } from '../bridge/bridge';
 import { isIsoDate } from '@ledvik/ui-shared/opening-balance';
 import { refusalText } from '../dialogs/refusals';
+import { movementGroupName } from '../movements/candidates';
 import { displayDate } from '@ledvik/ui-shared/display';
 
 const SCOPES: [string, string][] = [
@@ -527,7 +528,7 @@ export function ClosingReviewScreen(props: StageScreenProps) {
           {comparison?.rawGroups
             .filter((g) => g.difference !== '0')
             .map((g) => (
-              <p key={g.id}>{`Raw account group ${g.id}: client less prior ${g.difference}`}</p>
+              <p key={g.id}>{`Raw account group ${movementGroupName(g.id)}: client less prior ${g.difference}`}</p>
             ))}
           {comparison && (comparison.unmatchedPrior.length > 0 || comparison.unmatchedClient.length > 0) ? (
             <p role="alert">{`Unmatched source rows remain: ${comparison.unmatchedPrior.length} prior,${comparison.unmatchedClient.length} client, including zero balances.`}</p>

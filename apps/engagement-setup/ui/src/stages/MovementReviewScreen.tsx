@@ -10,7 +10,7 @@ import { movementOf } from '../paper/paperParts';
 import { BRIDGED_STATUS, bridgedLines, groupBridged } from '../journals/results';
 import { LeaveDialog } from '../dialogs/LeaveDialog';
 import type { MovementPaper } from '../sections/records';
-import { AUDITOR_PREFIX, movementJournal, selectObservedGroups, type MovementCandidate } from '../movements/candidates';
+import { AUDITOR_PREFIX, movementCategoryText, movementGroupName, movementJournal, selectObservedGroups, type MovementCandidate } from '../movements/candidates';
 import { movementBasis, movementDirty, movementView, nonzeroOpen, groupRows, startingReview, TABLE_LIMIT } from '../retained-earnings/movementScreen';
 import { confirmMovement, newMovementReview, rejectMovement, unconfirmMovement } from '../movements/review';
 import { REFUSAL_WORDS, refusalText } from '../dialogs/refusals';
@@ -150,10 +150,10 @@ export function MovementReviewScreen(props: StageScreenProps) {
               {table.rows.map((g) => (
                 <tr key={g.id}>
                   <td>
-                    {g.id}
+                    {movementGroupName(g.id)}
                     <small>{` ${g.descriptions.join(' / ')} · ${g.priorRowIds.length} prior,${g.clientRowIds.length} client rows`}</small>
                   </td>
-                  <td>{g.category}</td>
+                  <td>{movementCategoryText(g.category)}</td>
                   <td>{g.priorDerived}</td>
                   <td>{g.clientDerived}</td>
                   <td>{g.rawDifference}</td>
@@ -219,7 +219,7 @@ export function MovementReviewScreen(props: StageScreenProps) {
             <tbody>
               {candidates.map((c) => (
                 <tr key={c.id}>
-                  <td>{c.groupIds.join(' + ')}</td>
+                  <td>{c.groupIds.map(movementGroupName).join(' + ')}</td>
                   <td>{c.family}</td>
                   <td>{c.reason}</td>
                   <td>{working.decisions.find((d) => d.candidateId === c.id)?.status ?? 'suggested'}</td>
@@ -245,7 +245,7 @@ export function MovementReviewScreen(props: StageScreenProps) {
             .filter((d) => d.candidateId.startsWith(AUDITOR_PREFIX))
             .map((d) => (
               <p key={d.candidateId}>
-                {`Auditor-selected ${d.groupIds.join(' + ')} · ${d.status}`}{' '}
+                {`Auditor-selected ${d.groupIds.map(movementGroupName).join(' + ')} · ${d.status}`}{' '}
                 <button
                   type="button"
                   onClick={() => {
@@ -262,7 +262,7 @@ export function MovementReviewScreen(props: StageScreenProps) {
             ))}
           {selected && journal ? (
             <section aria-label="Selected movement candidate" className="movement-review__candidate">
-              <h4>Observed candidate · {selected.groupIds.join(' + ')}</h4>
+              <h4>Observed candidate · {selected.groupIds.map(movementGroupName).join(' + ')}</h4>
               <p>
                 {selected.reason} The journal below explains movement from the prior source to the client source. Reverse view is an explicit correcting direction, not a
                 posting.
@@ -272,7 +272,7 @@ export function MovementReviewScreen(props: StageScreenProps) {
               </label>
               <p>Direction: {reverse ? 'client-to-prior' : 'prior-to-client'}</p>
               {journal.lines.map((line) => (
-                <p key={line.groupId}>{`${line.groupId}: debit ${line.debit} · credit ${line.credit}`}</p>
+                <p key={line.groupId}>{`${movementGroupName(line.groupId)}: debit ${line.debit} · credit ${line.credit}`}</p>
               ))}
               <p>{`Balanced debits and credits: ${journal.debitTotal}/ ${journal.creditTotal}`}</p>
               <label>

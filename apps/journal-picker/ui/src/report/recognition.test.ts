@@ -90,6 +90,11 @@ describe('recognise_journal_report', () => {
     expect(sheet_start_line(gridOf([[''], []]))).toBe('The first rows did not look like a journal header.');
   });
 
+  it('says a merged title once, as the reader gives it in every cell of the merge', () => {
+    const title = 'Acme (Pty) Ltd — Journal listing';
+    expect(sheet_start_line(gridOf([Array(8).fill(title), ['Date', 'Journal', '', 'Amount']]))).toBe(`The sheet begins: ${title} / Date | Journal | Amount`);
+  });
+
   it('accepts one balanced journal of two lines at a score of 4 and refuses a single unbalanced line at 2.5', () => {
     const balanced = gridOf(accountBlock('7'));
     expect(legacy_score(parse_account_transactions(balanced), 2)).toBe(4);

@@ -132,14 +132,18 @@ export function not_a_listing_advice(sheets: readonly SheetGrid[]): string[] {
   return [...what, EXPORT_A_JOURNAL_LINE];
 }
 
-/** The first rows' texts, for telling the user what the sheet looked like. */
+/**
+ * The first rows' texts, for telling the user what the sheet looked like. A
+ * merged cell's text, which the reader gives every cell of the merge, is said
+ * once: a text equal to the one before it in the row is left out.
+ */
 export function sheet_start_line(grid: Grid): string {
   const rows = grid
     .slice(0, 12)
     .map((row) =>
       row
         .map((cell) => cell.text)
-        .filter((text) => text !== '')
+        .filter((text, i, texts) => text !== '' && text !== texts.slice(0, i).filter((t) => t !== '').at(-1))
         .join(' | '),
     )
     .filter((text) => text !== '')

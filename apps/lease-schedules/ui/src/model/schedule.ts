@@ -110,7 +110,7 @@ export function describePaymentSchedule(schedule: PaymentSchedule | null | undef
       return `Level payments with ${n} contractual exception${n === 1 ? '' : 's'}`;
     }
     case 'custom':
-      return `Custom payment schedule: ${s.entries.length} entries`;
+      return `Custom payment schedule: ${s.entries.length === 1 ? '1 entry' : `${s.entries.length} entries`}`;
   }
 }
 

@@ -6,6 +6,7 @@ import {
   defaultYearEnd,
   exclusionLine,
   isRefusal,
+  refusalWords,
   keptYearEnd,
   yearEndOptions,
   type PortfolioReportingSnapshot,
@@ -117,6 +118,12 @@ describe('the disclosure', () => {
 
   it('tells a refusal from a snapshot', () => {
     expect(isRefusal({ code: 'portfolioReportingBlocked', message: 'Blocked.' })).toBe(true);
+    expect(
+      [
+        { code: 'portfolioReportingBlocked', message: 'Reporting request company_id does not match the active company.' },
+        { code: 'portfolioReportingBlocked', message: 'Blocked.' },
+      ].map(refusalWords),
+    ).toEqual(['Another company was opened since this one was shown. Choose this company again from the company list to see its disclosures.', 'Blocked.']);
     expect(isRefusal(snapshot())).toBe(false);
   });
 

@@ -66,6 +66,14 @@ export function isRefusal(reply: DisclosureReply): reply is { code: string; mess
   return typeof (reply as { code?: unknown }).code === 'string' && !('snapshotHash' in reply);
 }
 
+/** What the page says of a refused disclosure: a request for a company other than the open one in words, else the refusal as given. */
+export function refusalWords(refusal: { code: string; message: string }): string {
+  if (refusal.code === 'portfolioReportingBlocked' && /does not match the active company/.test(refusal.message)) {
+    return 'Another company was opened since this one was shown. Choose this company again from the company list to see its disclosures.';
+  }
+  return refusal.message;
+}
+
 // ---- Year ends -----------------------------------------------------------------
 
 function lastDayText(year: number, month: number): string {

@@ -7,6 +7,7 @@ import { failureText } from '../failure';
 import {
   isRefusal,
   keptYearEnd,
+  refusalWords,
   yearEndOptions,
   type DisclosureReply,
   type LeaseDates,
@@ -40,7 +41,7 @@ export function useSnapshot(
       .then((reply) => {
         if (!live) return;
         const answer = reply as DisclosureReply;
-        if (isRefusal(answer)) setState({ snapshot: null, error: answer.message, loading: false });
+        if (isRefusal(answer)) setState({ snapshot: null, error: refusalWords(answer), loading: false });
         else setState({ snapshot: answer, error: null, loading: false });
       })
       .catch((failure: unknown) => {

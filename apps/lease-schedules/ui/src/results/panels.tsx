@@ -8,6 +8,7 @@ import { describePaymentSchedule, scheduleOf } from '../model/schedule';
 import type { AmortizationRow, JournalEntry, LeaseDisclosureDetail, LeaseInput } from '../records';
 import { isAboveZero, monthsPerPeriod, paymentDateForPeriod, periodEndDate, sumAmounts, terminalContractualTotal } from './outputs';
 import { displayDate } from './readiness';
+import { datesShownIn } from '@ledvik/ui-shared/display';
 
 export function terminalLine(input: LeaseInput, currency: string, tail: string): string {
   const f = input.financial;
@@ -182,7 +183,7 @@ export function DisclosureNoteView({ note, detail, currency }: { note: string; d
       <section className="lease-panel">
         <h3>Financial statement note</h3>
         <p className="lease-pre">
-          <KeptWhole text={note} />
+          <KeptWhole text={datesShownIn(note)} />
         </p>
       </section>
       {detail ? (

@@ -49,8 +49,8 @@ export const ledgerKinds: ReadonlyArray<{ kind: LayoutKind; label: string; hint:
       heading: '4000/000 Sales',
       columns: ['Date', 'Reference', 'Amount'],
       rows: [
-        ['2025-07-31', 'INV 114678', '274,826.00'],
-        ['2025-11-30', 'INV 127468', '180,113.00'],
+        ['31/07/2025', 'INV 114678', '274,826.00'],
+        ['30/11/2025', 'INV 127468', '180,113.00'],
       ],
     },
   },
@@ -62,9 +62,9 @@ export const ledgerKinds: ReadonlyArray<{ kind: LayoutKind; label: string; hint:
       heading: null,
       columns: ['Account', 'Date', 'Amount'],
       rows: [
-        ['4000/000', '2025-07-31', '274,826.00'],
-        ['4000/000', '2025-11-30', '180,113.00'],
-        ['6100/000', '2026-06-25', '2,796.18'],
+        ['4000/000', '31/07/2025', '274,826.00'],
+        ['4000/000', '30/11/2025', '180,113.00'],
+        ['6100/000', '25/06/2026', '2,796.18'],
       ],
     },
   },

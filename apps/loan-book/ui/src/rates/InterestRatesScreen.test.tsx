@@ -3,7 +3,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { defaultTaxRates } from '@ledvik/ui-shared/loan-model';
 import { bankPage } from './fixtures.test-support';
 import { readBankRateSources } from './readers';
-import { InterestRatesScreen, OfficialRateHelp, RateUpdatePreview } from './InterestRatesScreen';
+import { InterestRatesScreen, OfficialRateHelp, RateUpdatePreview, rateSourceText } from './InterestRatesScreen';
 import { updatePreview, type RatesScreenServices } from './updates';
 
 const services: RatesScreenServices = {
@@ -81,5 +81,16 @@ describe('the Interest rates screen as drawn', () => {
     const html = renderToStaticMarkup(<OfficialRateHelp rates={defaultTaxRates()} effectiveDate="2026-05-31" services={services} />);
     expect(html).toContain('The SARS official rate in force on this date is 7.75%');
     expect(html).toContain('Source checked through 14 September 2026. For a later reporting date, open Interest rates to check for updates.');
+  });
+});
+
+describe('a rate source as shown', () => {
+  it.each([
+    ['FNB published prime history · https://bank.example/prime, trained 16 September 2026', 'FNB published prime history · https://bank.example/prime, checked 16 September 2026'],
+    ['SARS Table 3 (June 2026 issue), trained 14 September 2026', 'SARS Table 3 (June 2026 issue), checked 14 September 2026'],
+    ['Board minute 12, trained staff', 'Board minute 12, trained staff'],
+    ['FNB current quote; effective date confirmed by user · https://bank.example/prime', 'FNB current quote; effective date confirmed by user · https://bank.example/prime'],
+  ])('%s', (source, shown) => {
+    expect(rateSourceText(source)).toBe(shown);
   });
 });

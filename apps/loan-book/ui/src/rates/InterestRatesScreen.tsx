@@ -65,6 +65,11 @@ function Collapsed({ summary, children }: { summary: string; children: ReactNode
   );
 }
 
+/** A rate's source as the screen shows it: the shipped tables' "trained <date>" reads "checked <date>", the day the source was last read. */
+export function rateSourceText(source: string): string {
+  return source.replace(/, trained (\d{1,2} [A-Z][a-z]+ \d{4})$/, ', checked $1');
+}
+
 export function InterestRatesScreen({ rates, saving, services, loanNames = null, onBack }: InterestRatesScreenProps) {
   const [reading, setReading] = useState(false);
   const [pageError, setPageError] = useState<string | null>(null);
@@ -115,7 +120,7 @@ export function InterestRatesScreen({ rates, saving, services, loanNames = null,
                 ? `In force from ${formatDateLong(prime.effectiveFrom)}. Latest saved entry continues until another change.`
                 : 'The shipped prime history could not be read.'}
             </p>
-            <p>{prime?.source ?? 'Source not recorded'}</p>
+            <p>{prime?.source ? rateSourceText(prime.source) : 'Source not recorded'}</p>
             <button type="button" onClick={open(services.commands.openBankRatePage)}>
               Open bank prime history
             </button>
@@ -373,7 +378,7 @@ function PrimeHistoryEditor({ rates, saving, services }: EditorProps) {
       <section role="region" aria-label="Prime history preview">
         <h3>Check the year before saving</h3>
         <p>
-          {draft.rows.length} entries to apply · {preview.changed} existing rates will change. Other saved dates are retained. The last rate continues
+          {draft.rows.length === 1 ? '1 entry' : `${draft.rows.length} entries`} to apply · {preview.changed === 1 ? '1 existing rate' : `${preview.changed} existing rates`} will change. Other saved dates are retained. The last rate continues
           until the next recorded change.
         </p>
         {outside && <p>Some entries fall outside the displayed period. They will also be saved; review the full list below.</p>}
@@ -552,7 +557,7 @@ function HistoryTable({ kind, rates, saving, services }: EditorProps & { kind: R
             <tr key={e.id}>
               <td>{formatDateLong(e.effectiveFrom)}</td>
               <td>{formatRatePercent(e.rateScaled)}%</td>
-              <td>{e.source ?? '—'}</td>
+              <td>{e.source ? rateSourceText(e.source) : '—'}</td>
               <td>
                 <button
                   type="button"

@@ -265,7 +265,7 @@ export async function savePrimeDraft(saved: TaxRates, draft: PrimeDraft, service
   } catch (error) {
     return { kind: 'refused', message: messageOf(error) };
   }
-  const change = `Prime history: ${draft.rows.length} entries reviewed for ${draft.periodFrom} to ${draft.periodTo}; ${preview.changed} existing rates corrected`;
+  const change = `Prime history: ${draft.rows.length === 1 ? '1 entry' : `${draft.rows.length} entries`} reviewed for ${draft.periodFrom} to ${draft.periodTo}; ${preview.changed} existing rates corrected`;
   if (await services.saveRates({ ...saved, primeRates: preview.entries }, change)) {
     return { kind: 'saved', message: 'Prime history saved. Linked loans now use these dated rates.' };
   }

@@ -59,7 +59,7 @@ export function InterestMechanicsForm({ value, onChange, error, boundaryContext 
       <select id={`${id}-accrual`} value={value.accrualFrequency} onChange={set('accrualFrequency')}>
         {accruals.map(([v, l]) => <option key={v} value={v}>{l}</option>)}
       </select>
-      <label htmlFor={`${id}-cap`}>Capitalization</label>
+      <label htmlFor={`${id}-cap`}>Capitalisation</label>
       <select id={`${id}-cap`} value={value.capitalizationFrequency} onChange={set('capitalizationFrequency')}>
         {capitalisations.map(([v, l]) => <option key={v} value={v}>{l}</option>)}
       </select>

@@ -27,8 +27,14 @@ export function matchNotice(match: Counterparty): string {
   return `${match.name} is already recorded for this entity as a ${relationshipLabel(match.classification).toLowerCase()}. Using the same record keeps both loans under one counterparty; creating a second one splits them.`;
 }
 
+/**
+ * "Step 4 of 8 · Loan payable". The total counts a step a choice not yet made
+ * may still add (the interest terms, the repayment details), so that it only
+ * falls once an answer rules a step out and never jumps up on the way.
+ */
 export function stepHeader(steps: readonly WizardStep[], step: WizardStep, draft: LoanDraft): string {
-  return `Step ${steps.indexOf(step) + 1} of ${steps.length} · ${draft.direction === 'receivable' ? 'Loan receivable' : 'Loan payable'}`;
+  const undecided = (draft.bearsInterest === '' ? 1 : 0) + (draft.repaymentChoice === '' ? 1 : 0);
+  return `Step ${steps.indexOf(step) + 1} of ${steps.length + undecided} · ${draft.direction === 'receivable' ? 'Loan receivable' : 'Loan payable'}`;
 }
 
 /** The store with the wizard's loan: the new counterparty (only when new), the loan, its creation event. */

@@ -119,7 +119,7 @@ export function RestateDialog({ book, loan, onClose }: { book: Book; loan: Loan;
         <label htmlFor={`${id}-evidence`}>Supporting evidence</label>
         <input id={`${id}-evidence`} value={form.evidence} onChange={text('evidence', textLimits.evidence)} />
         <label htmlFor={`${id}-reason`}>Why is it being restated?</label>
-        <textarea id={`${id}-reason`} placeholder="For example: transposed from the confirmation, 1 200 000 read for 1 020 000" value={form.reason} onChange={text('reason', textLimits.note)} />
+        <textarea id={`${id}-reason`} placeholder="For example: 1 200 000 misread as 1 020 000" value={form.reason} onChange={text('reason', textLimits.note)} />
         {error !== null && <p className="field-error" role="alert">{error}</p>}
         {refusals.hold !== null && <p className="field-error" role="alert">{refusals.hold}</p>}
         <div className="actions">

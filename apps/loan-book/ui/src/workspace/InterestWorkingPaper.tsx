@@ -34,14 +34,14 @@ export function InterestWorkingPaper({ loan, calculation, primeRates, officialRa
           <details key={g.key} data-month={g.key}>
             <summary>
               <strong>{g.label}</strong> · {formatDateLong(g.coveredStart)} to {formatDateLong(g.coveredEnd)} · {g.dayCount} {g.dayCount === 1 ? 'day' : 'days'}
-              {' '}· opening {rand(g.openingBalanceCents)} · interest {rand(g.interestCents)} · capitalized {rand(g.capitalizedCents)} · closing {rand(g.closingBalanceCents)}
+              {' '}· opening {rand(g.openingBalanceCents)} · interest {rand(g.interestCents)} · capitalised {rand(g.capitalizedCents)} · closing {rand(g.closingBalanceCents)}
               {' '}· {g.rates.map((r) => `${formatRatePercent(r)}%`).join(', ')} · {g.bases.join(', ')}
             </summary>
             <table className="interest-segments">
               <thead>
                 <tr>
                   <th>#</th><th>From</th><th>To</th><th>Opening balance</th><th>Movement</th><th>Balance used</th><th>Rate</th><th>Rate source</th>
-                  <th>Days</th><th>Basis</th><th>Interest</th><th>Capitalized</th><th>Closing balance</th>
+                  <th>Days</th><th>Basis</th><th>Interest</th><th>Capitalised</th><th>Closing balance</th>
                 </tr>
               </thead>
               <tbody>
@@ -52,7 +52,7 @@ export function InterestWorkingPaper({ loan, calculation, primeRates, officialRa
                     <tr key={row.sequence}>
                       <td>{row.sequence}</td><td>{displayDate(row.periodStart)}</td><td>{displayDate(row.periodEnd)}</td><td>{rand(row.openingBalanceCents)}</td>
                       <td>{row.movementDescription || '—'}</td><td>{rand(row.balanceUsedCents)}</td><td>{row.ratePercent}</td>
-                      <td>{source.label}{source.capitalizationLabel !== null ? ` · capitalized ${source.capitalizationLabel}` : ''}</td>
+                      <td>{source.label}{source.capitalizationLabel !== null ? ` · capitalised ${source.capitalizationLabel}` : ''}</td>
                       <td>{row.dayCount}</td><td>{row.basis}</td><td>{rand(row.interestCents)}</td><td>{rand(row.capitalizedCents)}</td><td>{rand(row.closingBalanceCents)}</td>
                     </tr>
                   );

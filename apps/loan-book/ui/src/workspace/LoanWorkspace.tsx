@@ -210,15 +210,15 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       body = (
         <section>
           <h2>Interest working paper</h2>
-          <p>From {formatDateLong(interestStartDate(loan))} <span className="hint">Always calculated from the trusted balance forward, including earlier accrued and capitalized interest.</span></p>
+          <p>From {formatDateLong(interestStartDate(loan))} <span className="hint">Always calculated from the trusted balance forward, including earlier accrued and capitalised interest.</span></p>
           <DateField id="interest-through" label="Through" value={reportingDate} liveEntry onChange={onReportingDate} onProblemChange={refusals.report('Through')} />
           {refusals.hold !== null && <p className="field-error" role="alert">{refusals.hold}</p>}
           {calculated.ok ? (
             <dl className="interest-figures">
               <dt>Capital at reporting date</dt><dd>R {formatCents(calculated.calculation.capital.closingBalanceCents)}</dd>
               <dt>Interest for period</dt><dd>R {formatCents(calculated.calculation.interest.totalInterestCents)}</dd>
-              <dt>Capitalized</dt><dd>R {formatCents(calculated.calculation.interest.totalCapitalizedCents)}</dd>
-              <dt>Accrued not capitalized</dt><dd>R {formatCents(calculated.calculation.interest.closingAccruedCents)}</dd>
+              <dt>Capitalised</dt><dd>R {formatCents(calculated.calculation.interest.totalCapitalizedCents)}</dd>
+              <dt>Accrued, not capitalised</dt><dd>R {formatCents(calculated.calculation.interest.closingAccruedCents)}</dd>
               <dt>Calculated balance</dt><dd data-testid="calculated-balance">R {formatCents(calculated.calculation.calculatedBalanceCents)}</dd>
             </dl>
           ) : <p className="field-error">{calculated.message || noValidPeriod}</p>}
@@ -296,13 +296,16 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
     }
   }
 
+  const basis = row && row.projectionIssue === null ? row.balanceBasisLabel : '';
+  const health = healthLine(store, loan, entity, reportingDate);
   return (
     <div className="loan-workspace">
       <p className="eyebrow">{relationshipLabel(counterparty.classification)} · {loan.direction === 'receivable' ? 'Loan receivable' : 'Loan payable'}</p>
       <h1>{loan.name}</h1>
       <p>{counterparty.name}</p>
-      <p className="outstanding"><strong data-testid="outstanding">{balanceText}</strong> {row && row.projectionIssue === null ? row.balanceBasisLabel : ''}</p>
-      <p className="health" data-testid="health">{healthLine(store, loan, entity, reportingDate)}</p>
+      <p className="outstanding"><strong data-testid="outstanding">{balanceText}</strong> {basis}</p>
+      {/* A healthy loan's line says no more than the "As at" beside the balance: it is not said twice. */}
+      {health !== basis && <p className="health" data-testid="health">{health}</p>}
       <div className="actions">
         <button type="button" disabled={book.saving} onClick={() => setOverlay({ kind: 'import' })}>Import movements</button>
         <button type="button" onClick={() => setTab('Interest')}>Calculate interest</button>

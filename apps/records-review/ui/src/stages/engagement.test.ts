@@ -179,9 +179,9 @@ describe('materiality drafts', () => {
       workingPaperRef: '<10.60>',
     });
     expect(materialityDraftFromEngagement(saved)).toEqual({
-      overall: '500000',
-      performance: '400000',
-      clearlyTrivial: '15000',
+      overall: 'R 500 000',
+      performance: 'R 400 000',
+      clearlyTrivial: 'R 15 000',
       performancePercent: 80,
       trivialPercent: 3,
       followsPolicy: { performance: false, clearlyTrivial: false },
@@ -189,7 +189,7 @@ describe('materiality drafts', () => {
     });
     expect(materialityDraftFromHandoff('12500.50')).toMatchObject({
       overall: '',
-      performance: '12500.50',
+      performance: 'R 12 500.50',
       clearlyTrivial: '',
       followsPolicy: { performance: false, clearlyTrivial: true },
       workingPaperRef: '<10.60>',
@@ -214,7 +214,7 @@ describe('materiality drafts', () => {
 
   it("a hand-off's performance stays the user's figure while clearly trivial follows", () => {
     const d = typeFigure(materialityDraftFromHandoff('750000'), 'overall', '1000000');
-    expect([d.performance, d.clearlyTrivial]).toEqual(['750000', 'R 30 000']);
+    expect([d.performance, d.clearlyTrivial]).toEqual(['R 750 000', 'R 30 000']);
   });
 
   it('Enter rewrites a readable figure in rand form and keeps its flag', () => {

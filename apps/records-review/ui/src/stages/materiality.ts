@@ -14,6 +14,12 @@ export const firmPolicyPercent = { performance: 80, clearlyTrivial: 3 } as const
 
 export const defaultWorkingPaperRef = '<10.60>';
 
+/** A saved figure as the field first shows it: in rand form when it reads as an amount ("250000.00" is "R 250 000.00"), else as saved. */
+function shownFigure(saved: string): string {
+  const value = parseAmount(saved).value;
+  return value === null ? saved : formatRand(value);
+}
+
 export function materialityDraftFromEngagement(engagement: Engagement | null): MaterialityDraft {
   const policy = { performancePercent: firmPolicyPercent.performance, trivialPercent: firmPolicyPercent.clearlyTrivial };
   if (!engagement) {
@@ -28,9 +34,9 @@ export function materialityDraftFromEngagement(engagement: Engagement | null): M
   }
   const m = engagement.materiality;
   return {
-    overall: m.overall,
-    performance: m.performance,
-    clearlyTrivial: m.clearlyTrivial,
+    overall: shownFigure(m.overall),
+    performance: shownFigure(m.performance),
+    clearlyTrivial: shownFigure(m.clearlyTrivial),
     ...policy,
     followsPolicy: { performance: false, clearlyTrivial: false },
     workingPaperRef: m.workingPaperRef,
@@ -41,7 +47,7 @@ export function materialityDraftFromEngagement(engagement: Engagement | null): M
 export function materialityDraftFromHandoff(performanceMateriality: string): MaterialityDraft {
   return {
     ...materialityDraftFromEngagement(null),
-    performance: performanceMateriality,
+    performance: shownFigure(performanceMateriality),
     followsPolicy: { performance: false, clearlyTrivial: true },
   };
 }

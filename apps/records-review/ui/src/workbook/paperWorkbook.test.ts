@@ -109,6 +109,17 @@ describe('the Excel working paper', () => {
     expect(book.getWorksheet('Cover')!.getRow(20).getCell(2).value).toBe('Yes');
   });
 
+  it('names the cover\'s choices and dates as a person reads them', async () => {
+    const cover = (await readBack(await buildPaperWorkbook({ ...engagement, accountingSystem: 'businessCentral' }, sample))).getWorksheet('Cover')!;
+    const value = (field: string) => cover.getColumn(1).values.indexOf(field);
+    expect(['Financial year end', 'Prepared on', 'Framework', 'Accounting system'].map((f) => cover.getRow(value(f)).getCell(2).value)).toEqual([
+      '28/02/2025',
+      '07/03/2025',
+      'IFRS for SMEs',
+      'Business Central',
+    ]);
+  });
+
   it('writes formula-like text as typed text', async () => {
     const book = await readBack(await buildPaperWorkbook(engagement, sample));
     const sheet = book.getWorksheet('Journals')!;

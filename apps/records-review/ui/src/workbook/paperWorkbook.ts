@@ -8,6 +8,11 @@ import type { Worksheet } from 'exceljs';
 import { exactCents, fitRowHeights, moneyFormat, safeText, setUpSheet, styleBodyRow, styleHeaderRow } from '@ledvik/ui-shared/workbook';
 import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import type { Engagement, Paper } from '../records';
+import { displayDate, displayTime } from '@ledvik/ui-shared/display';
+import { accountingSystemChoices, frameworkChoices } from '../stages/client';
+
+/** A stored choice by its label; a value no choice holds, as stored. */
+const choiceLabel = (choices: readonly { label: string; value: string }[], value: string): string => choices.find((c) => c.value === value)?.label ?? value;
 import { tickList } from '../stages/journals';
 import { managementReportPoint, systemNarrative } from '../stages/narrative';
 
@@ -116,22 +121,22 @@ export async function buildPaperWorkbook(engagement: Engagement, paper: Paper): 
   const cover = new Sheet(book, { name: 'Cover', columns: [['Field', 31], ['Saved value', 88]] });
   const coverRows: [string, Cell][] = [
     ['Client', engagement.clientName],
-    ['Financial year end', engagement.yearEnd],
+    ['Financial year end', displayDate(engagement.yearEnd)],
     ['Paper reference', paper.reference],
     ['Paper title', paper.title],
     ['Preparer', `${engagement.preparer.fullName} (${engagement.preparer.initials})`],
-    ['Prepared on', engagement.preparedOn],
-    ['Framework', engagement.framework],
-    ['Accounting system', engagement.accountingSystem],
+    ['Prepared on', displayDate(engagement.preparedOn)],
+    ['Framework', choiceLabel(frameworkChoices, engagement.framework)],
+    ['Accounting system', choiceLabel(accountingSystemChoices, engagement.accountingSystem)],
     ['Overall materiality', m.overall],
     ['Performance materiality', m.performance],
     ['Clearly trivial', m.clearlyTrivial],
     ['Materiality paper reference', m.workingPaperRef],
     ['Audit risk', paper.auditRisk],
     ['Assertions', paper.assertions],
-    ['Work performed on', paper.performedOn],
+    ['Work performed on', displayDate(paper.performedOn)],
     ['Journal source file', journals?.sourceFileName ?? ''],
-    ['Journal imported at', journals?.importedAt ?? ''],
+    ['Journal imported at', displayTime(journals?.importedAt ?? '')],
     ['Routine journals excluded', journals?.routineCount ?? 0],
     ['Source receipt present', yesNo(journals?.sourceReceipt !== undefined && journals?.sourceReceipt !== null)],
   ];

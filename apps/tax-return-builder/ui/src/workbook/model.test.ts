@@ -151,7 +151,7 @@ describe('the cover', () => {
       ['Responsible person', 'A. Preparer'],
       ['Financial year end', '28 Feb 2026'],
       ['Statutory tax rate', '27%'],
-      ['Generated', '2027-01-02T03:04:05.678Z'],
+      ['Generated', '02/01/2027 03:04 UTC'],
       [],
       ['Result'],
     ]);

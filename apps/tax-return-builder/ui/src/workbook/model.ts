@@ -6,6 +6,7 @@
 // are rounded to cents here, the writer only styles what it is given.
 
 import { MONTH_ABBREVIATIONS } from '@ledvik/ui-shared/dates/months';
+import { displayTime } from '@ledvik/ui-shared/display';
 import { readAmount } from '../document/amounts';
 import type { TaxWorkbookDocument } from '../document/document';
 import { exportCents } from '../document/rounding';
@@ -231,7 +232,7 @@ function coverSheet(f: Figures): Sheet {
     .add(['Financial year end', f.yearEnd])
     .add(['Statutory tax rate', percent(f.rate)]);
   if (f.priorRate !== undefined) b.add(['Prior-year tax rate', percent(f.priorRate)]);
-  b.add(['Generated', f.now.toISOString()])
+  b.add(['Generated', displayTime(f.now.toISOString())])
     .empty()
     .add(['Result'], 'section')
     .add(['Taxable income', a(t.taxableIncomeAfterLoss)])

@@ -50,6 +50,7 @@ import { rememberedOf } from './memory';
 import { armedLabel, downloadButtonLabel, importSummaryLine, leftOutSheetLine, leftOutSheetsWithAmounts, noAssetsReasons, noAssetsSentence, noAssetsStaged, rowsScanned, summaryTiles } from './summary';
 import { WizardSteps } from './WizardSteps';
 import { shownAmount, shownDate, sourceLabel } from './shownValues';
+import { countOf } from '@ledvik/ui-shared/display';
 
 interface Props {
   call: LedgerCall;
@@ -929,7 +930,7 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
               .map((g) => (
                 <details key={`structural:${g.name}`} className="structural">
                   <summary>
-                    {g.name}: {g.rowIds.length} structural rows excluded (blanks, headings, metadata) — view list
+                    {g.name}: {countOf(g.rowIds.length, 'structural row')} excluded (blanks, headings, metadata) — view list
                   </summary>
                   <ul>
                     {g.rowIds.map((id) => (

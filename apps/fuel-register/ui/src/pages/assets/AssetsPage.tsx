@@ -198,7 +198,7 @@ function Register({ doc, scope, onOpen }: { doc: DieselDocument; scope: UsageSco
                   <td>{a.name}</td>
                   <td>{`${a.assetType} · ${treatmentLabels[a.defaultUsage]?.label ?? a.defaultUsage}`}</td>
                   <td>{a.active ? 'Active' : 'Inactive'}</td>
-                  <td>{typeof a.tankCapacityLitres === 'number' ? `${a.tankCapacityLitres} L` : 'Not recorded'}</td>
+                  <td>{typeof a.tankCapacityLitres === 'number' ? litresText(a.tankCapacityLitres * 1000, 3) : 'Not recorded'}</td>
                   <td>{g.count}</td>
                   <td>{litresText(g.totalMl)}</td>
                   <td>{usageDayText(g.lastDate)}</td>
@@ -331,7 +331,7 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack, onOpenActivity
         <dt>Code</dt>
         <dd>{asset.code}</dd>
         <dt>Capacity</dt>
-        <dd>{typeof asset.tankCapacityLitres === 'number' ? `${asset.tankCapacityLitres} L` : 'Not recorded'}</dd>
+        <dd>{typeof asset.tankCapacityLitres === 'number' ? litresText(asset.tankCapacityLitres * 1000, 3) : 'Not recorded'}</dd>
         <dt>Status</dt>
         <dd>{asset.active ? 'Active' : 'Inactive'}</dd>
         <dt>Account</dt>

@@ -9,7 +9,7 @@ import { selectedPeriod, type ClaimPeriod, type DieselDocument } from '../../doc
 import { BlockerCard } from '../../pieces/help/BlockerCard';
 import { startNextPeriodThrough, WeekDoneDialog } from '../../pieces/dialogs/WeekDoneDialog';
 import { litresText } from '../../rules/ledger/units';
-import { shortRange } from '../../rules/periods/claimPeriods';
+import { periodName, shortRange } from '../../rules/periods/claimPeriods';
 import { periodWorkflowOf, type WorkflowOptions, type WorkflowPage } from '../../rules/workflow/periodWorkflow';
 import {
   discardSheetDraft,
@@ -891,7 +891,7 @@ function SheetCapture({
       <div ref={checkInRef}>
         <WeekCheckInPanel doc={doc} sheet={sheet} updateDoc={updateDoc} now={now} importedDipMl={importedClosingDipMl(doc, sheet.id)} />
       </div>
-      {period && <p className="capture-period-note">{`Selected period: ${period.label} (${shortRange(period.startDate, period.endDate)}).`}</p>}
+      {period && <p className="capture-period-note">{`Selected period: ${periodName(period)} (${shortRange(period.startDate, period.endDate)}).`}</p>}
     </section>
   );
 }

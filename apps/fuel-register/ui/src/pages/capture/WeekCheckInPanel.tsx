@@ -171,7 +171,7 @@ export function WeekCheckInPanel({ doc, sheet, updateDoc: saveDoc, now = () => n
           <dt>Signed raw variance</dt>
           <dd>{litresText(preview.requiredAdjustmentMl, 3)}</dd>
           <dt>Stock adjustment if accepted</dt>
-          <dd>{litresText(Math.abs(preview.requiredAdjustmentMl), 3)}</dd>
+          <dd>{litresText(preview.requiredAdjustmentMl, 3)}</dd>
         </dl>
       )}
       {preview && <p>{adjustmentSentence(preview.requiredAdjustmentMl)}</p>}

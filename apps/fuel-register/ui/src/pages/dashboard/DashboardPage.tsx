@@ -15,6 +15,7 @@ import { NOT_READY_FOR_FILING, type PeriodWorkflow, type StageStatus, type Workf
 import { askTheClient, COPY_LABEL, copyButtonState } from './askTheClient';
 import { gettingStarted, type GettingStarted } from './gettingStarted';
 import './dashboard.css';
+import { periodName } from '../../rules/periods/claimPeriods';
 
 /** Litres of a figure in litres, rounded to a millilitre, with up to the decimals. */
 export const litresFigure = (litres: number, decimals: 1 | 3): string => litresText(wholeMl(litres), decimals);
@@ -175,7 +176,7 @@ export function DashboardPage({ doc, workflow, isSampleDemo, onNavigate, timeZon
           <p className="dashboard-kicker">Current working context</p>
           {isSampleDemo && <span className="dashboard-badge">Sample data</span>}
           <h2>{company === '' ? 'Company not set up' : company}</h2>
-          <p>{period ? `${period.label} · ${monthRange(period.startDate, period.endDate, period.periodType)}` : 'No claim period selected'}</p>
+          <p>{period ? monthRange(period.startDate, period.endDate, period.periodType) : 'No claim period selected'}</p>
           <p>{period ? `Period status: ${statusText(period.status)}${workflow.isLocked ? ' · Read-only until reasoned unlock' : ''}` : 'Select a period before relying on claim figures.'}</p>
         </div>
       </section>
@@ -221,7 +222,7 @@ export function DashboardPage({ doc, workflow, isSampleDemo, onNavigate, timeZon
       {period && workflow.hasPeriodActivity && (
         <section className="dashboard-card" aria-labelledby="dashboard-position-title" data-guide-target="dashboard-claim-position">
           <h3 id="dashboard-position-title">Claim position</h3>
-          <p className="dashboard-subhead">{`Current classified position for ${period.label}`}</p>
+          <p className="dashboard-subhead">{`Current classified position for ${periodName(period)}`}</p>
           <p>Provisional, unresolved, loss and tank-variance controls remain visibly separate from automatic and manually reviewed issues.</p>
           <dl className="dashboard-figures">
             <Figure label="Classified eligible litres" value={L3(s.eligibleIssueLitres)} note="Current automatic and manual allocations, including eligible mixed portions." />

@@ -9,7 +9,7 @@ import { litresText, wholeMl } from '../../rules/ledger/units';
 import { monthRange } from '../../pieces/header/headerText';
 import type { TankWeek } from '../../rules/tanks/tankWeeks';
 import { periodSheetsOf, weekDates, type PeriodWorkflow } from '../../rules/workflow/periodWorkflow';
-import { displayDate } from '@ledvik/ui-shared/display';
+import { periodName } from '../../rules/periods/claimPeriods';
 
 export const NOTHING_OUTSTANDING = 'Nothing outstanding for this period.';
 
@@ -31,7 +31,7 @@ export function joinNames(names: readonly string[]): string {
 /** The period as the note names it: its months, else its label, else its dates. */
 export function notePeriodLabel(period: Pick<ClaimPeriod, 'startDate' | 'endDate' | 'periodType' | 'label'>): string {
   if (validDate(period.startDate) && validDate(period.endDate)) return monthRange(period.startDate, period.endDate, period.periodType);
-  return trimmed(period.label) || `${displayDate(period.startDate)} to ${displayDate(period.endDate)}`;
+  return periodName(period);
 }
 
 export function askTheClient(doc: DieselDocument, workflow: PeriodWorkflow): ClientNote {

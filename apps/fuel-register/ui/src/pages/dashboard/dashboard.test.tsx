@@ -218,10 +218,10 @@ describe('the dashboard page', () => {
 
   it('of a period on its way: the claim position, the stages and the note', () => {
     const html = text(render(threeUnsigned(), true));
-    expect(html).toContain('|Sample data|Boerdery Farms|2026-07 · July 2026|Period status: In review|');
+    expect(html).toContain('|Sample data|Boerdery Farms|July 2026|Period status: In review|');
     expect(html).toContain('|Capture returned sheet|');
     expect(html).toContain('|1 item|Continue: Capture week 29 Jun to 5 Jul|');
-    expect(html).toContain('|Claim position|Current classified position for 2026-07|');
+    expect(html).toContain('|Claim position|Current classified position for July 2026|');
     expect(html).toContain('|Classified eligible litres|50 L|');
     expect(html).toContain('|Estimated refund|R 175.00|');
     expect(html).toContain('|Ask the client|');

@@ -39,7 +39,7 @@ import {
 } from './eligibilityView';
 import './eligibility.css';
 import { stampText } from '../../rules/dates/stamps';
-import { periodDatesText } from '../../rules/periods/claimPeriods';
+import { periodDatesText, periodName } from '../../rules/periods/claimPeriods';
 import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface EligibilityPageProps {
@@ -510,7 +510,7 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
       {locked && <p role="note">This period is locked. Review decisions and sign-off are read-only; all prior history remains visible.</p>}
       <section aria-labelledby="fuel-elig-position">
         <h2 id="fuel-elig-position">Period review position</h2>
-        <p>{`${period.label} · ${periodDatesText(period)}`}</p>
+        <p>{`${periodName(period)} · ${periodDatesText(period)}`}</p>
         <p className="fuel-signoff-status">{SIGNOFF_STATUS_TEXT[signoff.status]}</p>
         <dl className="fuel-elig-figures">
           {figures

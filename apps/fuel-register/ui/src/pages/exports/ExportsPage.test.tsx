@@ -24,7 +24,7 @@ describe('the exports page', () => {
     );
     expect(text(html)).not.toContain('Final accountant workbook is ready');
     expect(html).toMatch(/<button type="button">Export accountant evidence workbook<\/button><button type="button">Export draft workbook<\/button>/);
-    expect(text(html)).toContain('Selected period: 2026-07 (01/07/2026 to 31/07/2026)');
+    expect(text(html)).toContain('Selected period: July 2026 (01/07/2026 to 31/07/2026)');
     expect(text(html)).toContain('Eligibility sign-off Current VAT201 review reviewed current');
     expect(text(html)).toContain('Estimated refund R 175.00');
     expect(text(html)).toContain('Cover Claim Summary VAT201 Support Purchases Tank Reconciliation Tank Movements Weekly Sheets Issue Register Eligibility History Period Sign-offs Exceptions &amp; Risks Evidence Index Registers');

@@ -20,7 +20,7 @@ import { runWorkbookExport } from '../../services/workbooks/documentWorkbook';
 import type { WorkbookMode } from '../../services/workbooks/evidenceWorkbook';
 import { DOCUMENT_WORKBOOK_SHEET_NAMES } from '../../services/workbooks/workbookLayout';
 import { JSON_BACKUP_ACCEPT, JSON_BACKUP_TYPE, importJsonBackup, jsonBackupFileName, jsonBackupText } from '../../services/backup/jsonBackup';
-import { periodDatesText } from '../../rules/periods/claimPeriods';
+import { periodDatesText, periodName } from '../../rules/periods/claimPeriods';
 
 export interface ExportsPageProps {
   doc: DieselDocument;
@@ -135,7 +135,7 @@ export function WorkbookSection({ doc, updateDoc, now = () => new Date(), saveWo
           helpTopic: 'final_export',
         };
   const figures: [string, string][] = [
-    ['Period', period ? `${period.label || period.id} (${periodDatesText(period)})` : 'None'],
+    ['Period', period ? `${periodName(period)} (${periodDatesText(period)})` : 'None'],
     ['Purchased', L(c.totalPurchasedLitres)],
     ['Allocated issues', L(c.allocatedIssueLitres)],
     ['Classified eligible', L(c.eligibleIssueLitres)],
@@ -174,7 +174,7 @@ export function WorkbookSection({ doc, updateDoc, now = () => new Date(), saveWo
       )}
       <h2 id="fuel-workbook-title">Accountant evidence workbook</h2>
       <p>One period-scoped XLSX with 13 stable sheets. The evidence index records managed local paths, names, hashes and relationships; PDFs are not embedded.</p>
-      <p>Selected period: {period ? `${period.label || period.id} (${periodDatesText(period)})` : 'None'}</p>
+      <p>Selected period: {period ? `${periodName(period)} (${periodDatesText(period)})` : 'None'}</p>
       <div className="fuel-actions">
         <button type="button" disabled={running || blockers.length > 0} onClick={() => void run('final')}>
           {running ? 'Generating workbook…' : 'Export accountant evidence workbook'}

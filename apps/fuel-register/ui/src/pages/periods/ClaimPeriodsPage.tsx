@@ -212,7 +212,7 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
                     {isSelected && <span className="period-selected-mark"> selected</span>}
                   </td>
                   <td>
-                    {p.label} · {shortDate(p.startDate)} to {shortDate(p.endDate)}
+                    {shortDate(p.startDate)} to {shortDate(p.endDate)}
                   </td>
                   <td>{TYPE_NAMES[p.periodType] ?? p.periodType}</td>
                   <td>
@@ -227,7 +227,7 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
                     ) : (
                       <>
                         <select
-                          aria-label={`Status of ${p.label}`}
+                          aria-label={`Status of ${periodName(p)}`}
                           value={CHOOSABLE_STATUSES.includes(p.status as never) ? p.status : 'Draft'}
                           onChange={(e) => apply((d) => setPeriodStatus(d, p.id, e.target.value as (typeof CHOOSABLE_STATUSES)[number]))}
                         >
@@ -265,8 +265,8 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
                       Delete
                     </button>
                     {deleting === p.id && (
-                      <div className="period-delete-question" role="group" aria-label={`Delete period ${p.label}?`}>
-                        <p>Delete period {p.label}?</p>
+                      <div className="period-delete-question" role="group" aria-label={`Delete period ${periodName(p)}?`}>
+                        <p>Delete period {periodName(p)}?</p>
                         <button
                           type="button"
                           onClick={() => {
@@ -329,7 +329,7 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
           <button
             type="button"
             disabled={!!preview.covering}
-            title={preview.covering ? `${preview.covering.label} already covers those days.` : undefined}
+            title={preview.covering ? `${periodName(preview.covering)} already covers those days.` : undefined}
             onClick={() => {
               if (apply((d) => generatePeriod(d, formType, from, today()))) setFrom('');
             }}

@@ -9,7 +9,7 @@ import { selectedPeriod, type DieselDocument } from '../../document/claimDocumen
 import { newRecordId } from '../../document/ids';
 import { createPortableBatch } from '../../rules/ledger/batches';
 import { DESTINATION_KIND_TEXT, declareNoPurchases, noPurchasesDeclaredText, purchaseLedgerState, REVERSE_CONFIRM, reversePurchase } from '../../rules/ledger/purchases';
-import { clampNumber, LITRE_BOUNDS, linkAmounts, mlToLitres, moneyDisplay, parseMoneyText, type Amounts } from '../../rules/ledger/units';
+import { clampNumber, LITRE_BOUNDS, linkAmounts, litresText, moneyDisplay, parseMoneyText, type Amounts } from '../../rules/ledger/units';
 import { saveWizardTank } from '../../rules/onboarding/wizard';
 import { AssetTypeField, TreatmentField } from '../../pieces/registers/MachineFields';
 import { addAsset, assetTypeRules, type AssetType, type UsualTreatment } from '../../rules/registers/registers';
@@ -19,6 +19,7 @@ import { sortTanks, type Tank } from '../../rules/tanks/tanks';
 import { DESTINATION_GROUPS, destinationOptions, emptyForm, emptyLine, periodHasPurchase, purchaseList, savePurchase, startDate, type DestinationLine, type PurchaseForm } from './purchaseForm';
 import { displayDate } from '@ledvik/ui-shared/display';
 import './purchases.css';
+import { periodName } from '../../rules/periods/claimPeriods';
 
 type Result = { ok: true } | { ok: false; error: string };
 
@@ -273,7 +274,7 @@ function NoPurchaseDeclaration({ doc, updateDoc, now }: { doc: DieselDocument; u
     <section className="purchase-none-declared">
       {declared ? (
         <p>
-          {noPurchasesDeclaredText(period.label, declared)}{' '}
+          {noPurchasesDeclaredText(periodName(period), declared)}{' '}
           <button type="button" onClick={() => change(false)}>
             Undo
           </button>
@@ -438,7 +439,7 @@ export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date() }: 
                   <td>{displayDate(p.date)}</td>
                   <td>{p.supplier}</td>
                   <td>{p.invoiceNumber}</td>
-                  <td>{`${mlToLitres(p.litresMl)} L`}</td>
+                  <td>{litresText(p.litresMl, 3)}</td>
                   <td>{moneyDisplay(String(p.amountInclVat ?? ''))}</td>
                   <td>{DESTINATION_KIND_TEXT[p.destinationKind] ?? p.destinationKind}</td>
                   <td>{state}</td>

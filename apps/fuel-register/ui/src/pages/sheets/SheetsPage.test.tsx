@@ -15,7 +15,7 @@ describe('the weekly sheets screen', () => {
     };
     const html = renderToStaticMarkup(<SheetsPage doc={doc} updateDoc={() => undefined} printEnvironment={env} now={() => new Date('2026-09-01T08:00:00.000Z')} />);
     expect(html).toContain('<option value="tank-1" selected="">TA1: Bulk Tank 1</option><option value="tank-2">TA2: Second</option>');
-    expect(html).toContain('<h2>Weekly sheets · 2026-07</h2>');
+    expect(html).toContain('<h2>Weekly sheets · July 2026</h2>');
     // Today is after July: the period's first week is offered.
     expect(html).toContain('value="2026-W27"');
   });

@@ -28,6 +28,7 @@ import {
 } from '../../rules/sheets/sheetsScreen';
 import './sheets.css';
 import { OpeningDipAfterWeek } from '../../pieces/tanks/OpeningDipAfterWeek';
+import { periodName } from '../../rules/periods/claimPeriods';
 
 export interface SheetsPageProps {
   doc: DieselDocument;
@@ -149,7 +150,7 @@ export function SheetsPage({ doc, updateDoc, printEnvironment, onOpenSheet, now 
   return (
     <section className="weekly-sheets" aria-label="Weekly sheets">
       <div className="sheets-header">
-        <h2>{period ? `Weekly sheets · ${period.label}` : 'Weekly sheets · no claim period selected'}</h2>
+        <h2>{period ? `Weekly sheets · ${periodName(period)}` : 'Weekly sheets · no claim period selected'}</h2>
         <p className="sheets-coverage">{coverageLine(doc, period)}</p>
         <p>
           Paper is optional — <strong>Fill in manually</strong> types the week&rsquo;s issues straight in.

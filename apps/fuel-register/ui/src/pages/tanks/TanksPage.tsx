@@ -5,7 +5,7 @@
 import { useState } from 'react';
 import type { DieselDocument } from '../../document/claimDocument';
 import type { LitreMovement } from '../../rules/ledger/ledger';
-import { mlToLitres } from '../../rules/ledger/units';
+import { litresText } from '../../rules/ledger/units';
 import { ErrorList } from '../../pieces/forms/ErrorList';
 import { NewTankForm, TankFields, useNewTank } from '../../pieces/tanks/NewTankForm';
 import { TankReconView } from './TankReconView';
@@ -115,8 +115,8 @@ export function TanksPage({ doc, updateDoc, now = () => new Date() }: TanksPageP
                 <td>{t.code}</td>
                 <td>{t.name}</td>
                 <td>{t.location || 'n/a'}</td>
-                <td>{typeof t.capacityLitres === 'number' ? `${t.capacityLitres} L` : 'n/a'}</td>
-                <td>{`${mlToLitres(openingDipMl(t, movements))} L`}</td>
+                <td>{typeof t.capacityLitres === 'number' ? litresText(t.capacityLitres * 1000, 3) : 'n/a'}</td>
+                <td>{litresText(openingDipMl(t, movements), 3)}</td>
                 <td>{t.active ? 'Active' : 'Inactive'}</td>
                 <td>
                   <button type="button" onClick={() => setViewing(t.id)}>

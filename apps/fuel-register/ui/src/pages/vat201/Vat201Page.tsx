@@ -144,7 +144,7 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
       <header>
         <h3>Selected claim period</h3>
         <p>
-          {period.label} · {periodName(period)} · {period.periodType} · {statusText(period.status)} · {periodDatesText(period)}
+          {periodName(period)} · {period.periodType} · {statusText(period.status)} · {periodDatesText(period)}
         </p>
         <span className="fuel-badge">{readinessText[periodWorkflowOf(doc).readiness]}</span>
       </header>
@@ -198,7 +198,7 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
         <div className="fuel-vat201-confirm" aria-label="Exact confirmation">
           <h4>Exact confirmation</h4>
           <p>
-            {period.label} · {periodDatesText(period)}
+            {periodName(period)} · {periodDatesText(period)}
           </p>
           <dl>
             <dt>Purchased</dt>
@@ -256,7 +256,7 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
           </label>
           {vat201ConfirmationKey(report) !== key && <p role="alert">{VAT201_KEY_CHANGED_NOTICE}</p>}
           <button type="button" onClick={confirm}>
-            Confirm VAT201 review for {period.label}
+            Confirm VAT201 review for {periodName(period)}
           </button>
           <button type="button" onClick={open}>
             Refresh exact confirmation

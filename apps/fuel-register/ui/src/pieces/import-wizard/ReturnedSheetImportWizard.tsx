@@ -24,6 +24,7 @@ import { pageReadingServices, recognisePageImage } from '../../services/intake/w
 import { flaggedRowsLine, rowFlags, type FlaggedCell } from '../../services/intake/wizard/rowFlags';
 import { alternativesOf, closeCorrection, failureMessage, wholeReadingFailure, closePlaceholder, progressText, reviewableFields, type ReviewableField } from '../../services/intake/wizard/wizardTexts';
 import { RowDateCell } from './RowDateCell';
+import { litresText } from '../../rules/ledger/units';
 import './importWizard.css';
 
 /** What the wizard reaches of the desktop program: its commands and the open dialog. */
@@ -722,13 +723,13 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
           <p>Compare the handwritten close-block total to the captured rows before accepting. This comparison is evidence-only and never changes the ledger or tank reconciliation.</p>
           <dl className="import-figures">
             <dt>Paper sheet total</dt>
-            <dd>{check.kind === 'unavailable' ? 'Not available' : `${check.paperLitres} L`}</dd>
+            <dd>{check.kind === 'unavailable' ? 'Not available' : litresText(check.paperLitres * 1000, 3)}</dd>
             <dd>Total litres issued from the paper close block. The office preparer must complete and check this separate control before bulk acceptance.</dd>
             <dt>Captured total</dt>
-            <dd>{`${check.capturedLitres} L`}</dd>
+            <dd>{litresText(check.capturedLitres * 1000, 3)}</dd>
             <dd>Active draft rows for this sheet</dd>
             <dt>Difference</dt>
-            <dd>{check.kind === 'match' ? '0 L' : check.kind === 'mismatch' ? `${check.differenceLitres} L` : '—'}</dd>
+            <dd>{check.kind === 'match' ? '0 L' : check.kind === 'mismatch' ? litresText(check.differenceLitres * 1000, 3) : '—'}</dd>
           </dl>
           <p>{PAPER_TOTAL_TEXT[check.kind]}</p>
           {check.kind === 'unavailable' && (

@@ -99,7 +99,7 @@ describe('postMovement', () => {
     expect(r).toEqual({
       ok: false,
       code: 'OVER_CAPACITY',
-      message: 'Cannot add 300 L to Bulk Tank 1: it already holds 4800 L and its capacity is 5000 L. Dip and reconcile the tank first, then record the fill.',
+      message: 'Cannot add 300 L to Bulk Tank 1: it already holds 4,800 L and its capacity is 5,000 L. Dip and reconcile the tank first, then record the fill.',
     });
   });
 });

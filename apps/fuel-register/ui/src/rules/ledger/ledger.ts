@@ -3,7 +3,7 @@
 // by posting its mirror image, never deleted.
 
 import type { LedgerAccount } from '../../document/claimDocument';
-import { mlToLitres } from './units';
+import { litresText } from './units';
 
 export type MovementType = 'opening' | 'purchase' | 'garage_fill' | 'tank_issue' | 'transfer' | 'spill_loss' | 'variance' | 'reversal';
 export type MovementStatus = 'posted' | 'voided' | 'draft';
@@ -103,7 +103,7 @@ export function postMovement(
     if (balance + draft.litresMl > capacity) {
       return refused(
         'OVER_CAPACITY',
-        `Cannot add ${mlToLitres(draft.litresMl)} L to ${destination.label}: it already holds ${mlToLitres(balance)} L and its capacity is ${mlToLitres(capacity)} L. Dip and reconcile the tank first, then record the fill.`,
+        `Cannot add ${litresText(draft.litresMl, 3)} to ${destination.label}: it already holds ${litresText(balance, 3)} and its capacity is ${litresText(capacity, 3)}. Dip and reconcile the tank first, then record the fill.`,
       );
     }
   }

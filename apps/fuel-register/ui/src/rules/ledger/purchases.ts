@@ -5,6 +5,7 @@
 import type { DieselDocument, LedgerAccount } from '../../document/claimDocument';
 import { postMovement, voidMovement, type LitreMovement, type MovementDraft } from './ledger';
 import { mlToLitres, wholeMl } from './units';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type DestinationKind = 'tank' | 'direct_asset' | 'portable_batch';
 
@@ -218,4 +219,4 @@ export function declareNoPurchases(doc: DieselDocument, periodId: string, declar
 }
 
 /** The declared state of a period: "No diesel was bought in <period name>. Recorded <date>." */
-export const noPurchasesDeclaredText = (periodName: string, declaredAt: string): string => `No diesel was bought in ${periodName}. Recorded ${declaredAt.slice(0, 10)}.`; // stored form
+export const noPurchasesDeclaredText = (periodName: string, declaredAt: string): string => `No diesel was bought in ${periodName}. Recorded ${displayDate(declaredAt)}.`;

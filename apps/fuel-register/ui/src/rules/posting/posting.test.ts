@@ -94,7 +94,7 @@ describe('the posting receipt', () => {
     expect([out.heading, out.success, out.coverageMessage, out.primary.label, out.helpTopic]).toEqual([
       'Posted to the litre ledger',
       '12.346 L posted successfully to TA1. 1 weekly-sheet row is now read-only.',
-      '2026-07 covers 7 July 2026.',
+      'July 2026 covers 7 July 2026.',
       'Return to Weekly sheets',
       'posting',
     ]);
@@ -113,12 +113,12 @@ describe('the posting receipt', () => {
   it('another single period, or none', () => {
     expect(postingOutcome(receipt(['2026-06-03']), [jun, jul], 'p-jul', null)).toMatchObject({
       heading: 'Posted; select the covering claim period',
-      coverageMessage: '2026-06 covers 3 June 2026, but the selected period (2026-07) does not. Posting did not silently change the active period.',
-      primary: { label: 'Select 2026-06', periodId: 'p-jun' },
+      coverageMessage: 'June 2026 covers 3 June 2026, but the selected period (July 2026) does not. Posting did not silently change the active period.',
+      primary: { label: 'Select June 2026', periodId: 'p-jun' },
     });
     expect(postingOutcome(receipt(['2026-09-01', '2026-09-02']), [jun, jul], 'p-jul', null)).toMatchObject({
       heading: 'Posted; create or select a claim period',
-      coverageMessage: 'These issues were posted, but the selected period (2026-07) does not cover 1 September 2026, 2 September 2026. They are not currently included in a claim period covering those dates.',
+      coverageMessage: 'These issues were posted, but the selected period (July 2026) does not cover 1 September 2026, 2 September 2026. They are not currently included in a claim period covering those dates.',
     });
   });
 });
@@ -136,7 +136,7 @@ describe("the receipt's next action", () => {
     { name: 'the eligibility review', next: next('eligibility', 'eligibility'), target: { page: 'eligibility', options: {} } },
   ])('$name', ({ next: action, target }) => {
     const out = postingOutcome(receipt, [jul], 'p-jul', action);
-    expect(out.coverageMessage).toBe('2026-07 covers 7 July 2026. Next: Do it. Because.');
+    expect(out.coverageMessage).toBe('July 2026 covers 7 July 2026. Next: Do it. Because.');
     expect(out.primary).toEqual({ label: 'Continue: Do it', kind: 'next', target });
     expect(out.secondary.map((a) => a.label)).toEqual(['View posted rows', 'Return to Weekly sheets']);
   });
@@ -145,7 +145,7 @@ describe("the receipt's next action", () => {
     const doc = signedClaim();
     const unsignedDoc = { ...doc, sheets: doc.sheets.map((s) => (s.id === 'sh-1' ? { ...s, closeBlock: { ...(s.closeBlock as object), foremanSignaturePresent: false } } : s)) };
     const out = postingOutcome(receipt, unsignedDoc.periods, 'p-jul', buildPeriodWorkflow(unsignedDoc, NOW).action);
-    expect(out.coverageMessage).toBe('2026-07 covers 7 July 2026. Next: Finish sheet check-in. Add the foreman signature and physical closing dip for 6-12 Jul.');
+    expect(out.coverageMessage).toBe('July 2026 covers 7 July 2026. Next: Finish sheet check-in. Add the foreman signature and physical closing dip for 6-12 Jul.');
     expect(out.primary).toEqual({ label: 'Continue: Finish check-in for week 6-12 Jul', kind: 'next', target: { focus: 'checkin' } });
   });
 });

@@ -6,7 +6,7 @@ import { activeRows, captureDate, rowsOfSheet, validateCaptureRows, type Capture
 import type { ClaimPeriod, DieselDocument, LedgerAccount } from '../../document/claimDocument';
 import type { Blocker } from '../help/topics';
 import { postMovement, type LitreMovement } from '../ledger/ledger';
-import { wholeMl } from '../ledger/units';
+import { litresText, wholeMl } from '../ledger/units';
 import { periodName } from '../periods/claimPeriods';
 import { importGate } from '../review/fieldReview';
 import { importRunsOf } from '../review/importRun';
@@ -329,7 +329,6 @@ export interface PostingOutcome {
   helpTopic: 'posting' | 'claim_period';
 }
 
-const litresFigure = (litres: number): string => String(Math.round(litres * 1000) / 1000);
 const covers = (p: ClaimPeriod, dates: readonly string[]) => dates.every((d) => p.startDate <= d && d <= p.endDate);
 
 /**
@@ -340,11 +339,11 @@ const covers = (p: ClaimPeriod, dates: readonly string[]) => dates.every((d) => 
 export function postingOutcome(receipt: PostingReceipt, periods: readonly ClaimPeriod[], selectedPeriodId: string, next: NextAction | null): PostingOutcome {
   const { dates, text } = postedDateText(receipt.postedDates);
   const rowsText = receipt.rowCount === 1 ? '1 weekly-sheet row is now read-only.' : `${receipt.rowCount} weekly-sheet rows are now read-only.`;
-  const success = `${litresFigure(receipt.litres)} L posted successfully to ${receipt.tankCode}. ${rowsText}`;
+  const success = `${litresText(receipt.litres * 1000, 3)} posted successfully to ${receipt.tankCode}. ${rowsText}`;
   const viewRows: OutcomeAction = { label: 'View posted rows', kind: 'view_rows' };
   const weekly: OutcomeAction = { label: 'Return to Weekly sheets', kind: 'weekly_sheets' };
   const selected = periods.find((p) => p.id === selectedPeriodId);
-  const label = (p: ClaimPeriod) => p.label || periodName(p);
+  const label = (p: ClaimPeriod) => periodName(p);
   const covering = dates.length === 0 ? [] : periods.filter((p) => covers(p, dates));
   if (selected && dates.length > 0 && covers(selected, dates)) {
     const coverageMessage = next ? `${label(selected)} covers ${text}. Next: ${next.title}. ${next.reason}` : `${label(selected)} covers ${text}.`;

@@ -50,7 +50,7 @@ describe('dated-rate working rows', () => {
 
   it.each([
     ['an undated legacy rate', [], 4, [line('2026-07-02', 1_000)], 'Undated legacy rate', 'Complete'],
-    ['a gap without a rule', [rule('rate-a', '2026-07-01', 3.5, '2026-07-10')], 0, [line('2026-07-02', 1_000)], 'No applicable valid dated rule', 'Missing, invalid or conflicting refund rate for 2026-07-11 to 2026-07-31.'],
+    ['a gap without a rule', [rule('rate-a', '2026-07-01', 3.5, '2026-07-10')], 0, [line('2026-07-02', 1_000)], 'No applicable valid dated rule', 'Missing, invalid or conflicting refund rate for 11/07/2026 to 31/07/2026.'],
   ])('with %s names the references and the coverage', (_name, rules, legacy, lines, references, coverage) => {
     const rows = datedRateWorkingRows(calculateDatedRefund('2026-07-01', '2026-07-31', rules, legacy, lines, []));
     expect(value(rows, 'Dated rate coverage')).toBe(coverage);

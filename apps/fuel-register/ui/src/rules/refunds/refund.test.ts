@@ -71,7 +71,7 @@ describe('dated refund', () => {
       ['2027-03-10', '2027-03-19', 0, missingRate('2027-03-10', '2027-03-19')],
       ['2027-03-20', '2027-03-31', 7, null],
     ]);
-    expect(calc.errors).toEqual(['Missing, invalid or conflicting refund rate for 2027-03-10 to 2027-03-19.']);
+    expect(calc.errors).toEqual(['Missing, invalid or conflicting refund rate for 10/03/2027 to 19/03/2027.']);
     expect(calc.complete).toBe(false);
     expect(calc.vat201Adjustment).toBeNull();
   });

@@ -5,6 +5,7 @@
 // whole millilitres.
 
 import { decimalText } from '@ledvik/ui-shared/decimal';
+import { displayDate } from '@ledvik/ui-shared/display';
 import { validDate } from '../../document/periodKey';
 import { applicableRateRule, exactNumber, hasValidDates, rateOnDate, refundRules, shiftDay } from './rates';
 
@@ -95,7 +96,7 @@ export interface ExcludedControl {
 
 export const PERIOD_DATES_REQUIRED = 'Valid claim-period dates are required for dated rates.';
 export const invalidRuleDates = (id: string): string => `Invalid effective dates on rate rule ${id}.`;
-export const missingRate = (start: string, end: string): string => `Missing, invalid or conflicting refund rate for ${start} to ${end}.`;
+export const missingRate = (start: string, end: string): string => `Missing, invalid or conflicting refund rate for ${displayDate(start)} to ${displayDate(end)}.`;
 
 interface Working {
   startDate: string;

@@ -52,14 +52,15 @@ describe('the final workbook of a reviewed period', () => {
     const book = await readBack(reviewedClaim(), 'final');
     expect(book.worksheets.map((s) => s.name)).toEqual([...DOCUMENT_WORKBOOK_SHEET_NAMES]);
     expect([book.creator, book.lastModifiedBy, book.created?.toISOString(), book.modified?.toISOString()]).toEqual(['Ledvik Fuel Register', 'Ledvik Fuel Register', generatedAt, generatedAt]);
-    expect(book.subject).toBe('Accountant evidence workbook — 2026-07');
+    expect(book.subject).toBe('Accountant evidence workbook — July 2026');
     expect(book.description).toBe('Local-only, period-scoped diesel claim working paper with reviewed claim figures and supporting registers.');
     const cover = book.getWorksheet('Cover')!;
     expect(cover.getCell('A1').value).toBe(FINAL_TITLE);
     expect(rowStarting(cover, 'Export classification')[1]).toBe('FINAL REVIEWED WORKING PAPER');
-    expect(rowStarting(cover, 'Eligibility sign-off')[1]).toBe('Current — LV — 2026-07-20T08:00:00.000Z');
-    expect(rowStarting(cover, 'VAT201 support review')[1]).toBe('Current — LV — 2026-07-20T08:00:00.000Z');
-    expect(rowStarting(cover, 'Dated refund rates (user-maintained)')[1]).toBe('2026-07-01 to 2026-07-31: R 3.5000 / L');
+    expect(rowStarting(cover, 'Eligibility sign-off')[1]).toBe('Current — LV — 20/07/2026 08:00 UTC');
+    expect(rowStarting(cover, 'VAT201 support review')[1]).toBe('Current — LV — 20/07/2026 08:00 UTC');
+    expect(rowStarting(cover, 'Dated refund rates (user-maintained)')[1]).toBe('01/07/2026 to 31/07/2026: R 3.5000 / L');
+    expect([rowStarting(cover, 'Selected period')[1], rowStarting(cover, 'Period dates')[1]]).toEqual(['July 2026', '01/07/2026 to 31/07/2026']);
     const stamp = cover.getCell(rowNumber(cover, 'Generated timestamp'), 2);
     expect([(stamp.value as Date).toISOString(), stamp.numFmt]).toEqual([generatedAt, 'yyyy-mm-dd hh:mm']);
     expect(texts(cover)).not.toContain('BLOCKER');
@@ -141,7 +142,7 @@ describe('the final workbook of a reviewed period', () => {
 
 describe('a draft of a period without its reviews', () => {
   it.each([
-    ['signed off, without a VAT201 review', () => draftClaim(), 'Current — LV — 2026-07-20T08:00:00.000Z', [EXPORT_NO_REVIEW, EXPORT_COMPLETE_REVIEW]],
+    ['signed off, without a VAT201 review', () => draftClaim(), 'Current — LV — 20/07/2026 08:00 UTC', [EXPORT_NO_REVIEW, EXPORT_COMPLETE_REVIEW]],
     [
       'without an eligibility sign-off',
       () => ({ ...draftClaim(), eligibilitySignoffEvents: [] }),

@@ -3,6 +3,8 @@
 // on, and its bytes re-packed with every entry at the generation time.
 
 import ExcelJS from 'exceljs';
+import { displayTime } from '@ledvik/ui-shared/display';
+import { periodDatesText, periodName } from '../../rules/periods/claimPeriods';
 import { canonicalJson } from '../../rules/classification/canonicalJson';
 import { isReviewEvent, resolvedTreatment, type ReviewEvent, type ReviewLine } from '../../rules/classification/rules';
 import type { ClaimPeriod, DieselDocument } from '../../document/claimDocument';
@@ -74,8 +76,7 @@ const threeDecimals = (value: number): string => fixedText(value, 3);
 const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
 function periodText(period: ClaimPeriod | undefined): string {
-  if (!period) return '';
-  return trimmed(period.label) !== '' ? period.label : `${period.startDate} to ${period.endDate}`;
+  return period ? periodName(period) : '';
 }
 
 /** Litres from two sides compared exactly at three decimals. */
@@ -152,7 +153,7 @@ function factsOf(ctx: ExportContext, mode: WorkbookMode, generatedAt: string): F
   };
 }
 
-const reviewStamp = (current: boolean, initials: string, at: string) => `${current ? 'Current' : 'Stale'} — ${initials} — ${at}`;
+const reviewStamp = (current: boolean, initials: string, at: string) => `${current ? 'Current' : 'Stale'} — ${initials} — ${displayTime(at)}`;
 
 function signoffText(f: Facts): string {
   if (f.currentSignoff) return reviewStamp(true, f.currentSignoff.reviewerInitials, f.currentSignoff.signedOffAt);
@@ -167,7 +168,7 @@ function vat201Text(f: Facts): string {
 }
 
 function ratesText(calc: RateCalculation): string {
-  return calc.slices.map((s) => `${s.startDate} to ${s.endDate}: R ${fixedText(s.rate, 4)} / L${s.error ? ' — REVIEW' : ''}`).join('; ');
+  return calc.slices.map((s) => `${periodDatesText(s)}: R ${fixedText(s.rate, 4)} / L${s.error ? ' — REVIEW' : ''}`).join('; ');
 }
 
 /** A row of two cells on a fill, the first bold (and coloured when asked). */
@@ -217,7 +218,7 @@ function coverSheet(book: ExcelJS.Workbook, f: Facts): void {
     ['VAT number', doc.business.vatNumber],
     ['Sector', doc.business.sector],
     ['Selected period', periodText(period)],
-    ['Period dates', `${period.startDate} to ${period.endDate}`],
+    ['Period dates', period ? periodDatesText(period) : ''],
     ['Generated timestamp', dateTimeCell(f.generatedAt)],
     ['Workbook scope', 'Selected claim period; local evidence references only'],
     ['Document schema / workbook version', `${doc.schemaVersion} / ${WORKBOOK_VERSION}`],

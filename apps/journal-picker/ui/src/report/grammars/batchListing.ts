@@ -465,7 +465,7 @@ export function parse_batch_listing(grid: Grid, sheetName: string): JournalRepor
     return {
       ok: false,
       reason: NO_ELIGIBLE,
-      detail: [`Excluded ${excluded.length} entries by batch or entry status:`, ...excluded.map((x) => `${x.journalId}: ${x.exclusionReason}`)],
+      detail: [`Excluded ${excluded.length === 1 ? '1 entry' : `${excluded.length} entries`} by batch or entry status:`, ...excluded.map((x) => `${x.journalId}: ${x.exclusionReason}`)],
       importEvidence,
     };
   }

@@ -44,12 +44,12 @@ describe('engagement details form', () => {
     expect(amountProblems(form)).toEqual([
       {
         field: 'overallMateriality',
-        problem: 'Overall materiality must be an amount in rand, written with digits, for example 250000 or R 250 000,00. “abc” is not one.',
+        problem: 'Overall materiality must be an amount in rand, written with digits, for example 250000 or R 250,000.00. “abc” is not one.',
       },
       { field: 'performanceMateriality', problem: 'Performance materiality is required. Enter it in rand, for example 250000.' },
       {
         field: 'clearlyTrivial',
-        problem: 'Clearly trivial must be an amount in rand, written with digits, for example 250000 or R 250 000,00. “7x5” is not one.',
+        problem: 'Clearly trivial must be an amount in rand, written with digits, for example 250000 or R 250,000.00. “7x5” is not one.',
       },
     ]);
     // Blank is fine where optional; negative and grouped amounts read, and the command judges them.

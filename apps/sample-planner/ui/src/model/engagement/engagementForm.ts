@@ -63,7 +63,7 @@ export function amountProblem(label: string, typed: string, required: boolean): 
   const reading = readAmount(typed);
   if (reading.kind === 'blank') return required ? `${name} is required. Enter it in rand, for example 250000.` : null;
   if (reading.kind === 'invalid') {
-    return `${name} must be an amount in rand, written with digits, for example 250000 or R 250 000,00. “${typed.trim()}” is not one.`;
+    return `${name} must be an amount in rand, written with digits, for example 250000 or R 250,000.00. “${typed.trim()}” is not one.`;
   }
   return null;
 }

@@ -220,7 +220,7 @@ export function SourcesStep({ paper, api, sources, busy, token, operate, paperNo
               <button type="button" disabled={busy} onClick={pickTrialBalance}>
                 Import trial balance
               </button>
-              <label className="tp-field">
+              <label className="tp-field tp-file">
                 <span>Trial balance file</span>
                 <input
                   type="file"
@@ -232,6 +232,9 @@ export function SourcesStep({ paper, api, sources, busy, token, operate, paperNo
                     sources.setSourceProblem(droppedTrialBalance);
                   }}
                 />
+                <span className="tp-file-button" aria-hidden="true">
+                  Choose a file…
+                </span>
               </label>
             </>
           )}
@@ -262,7 +265,7 @@ export function SourcesStep({ paper, api, sources, busy, token, operate, paperNo
                   Import general ledger
                 </button>
               )}
-              <label className="tp-field">
+              <label className="tp-field tp-file">
                 <span>General ledger file</span>
                 <input
                   ref={ledgerInput}
@@ -276,6 +279,9 @@ export function SourcesStep({ paper, api, sources, busy, token, operate, paperNo
                     if (file) readLedger(file);
                   }}
                 />
+                <span className="tp-file-button" aria-hidden="true">
+                  Choose a file…
+                </span>
               </label>
             </>
           )}

@@ -32,9 +32,9 @@ import {
   procedures,
   representationFacts,
   type BorrowingsPaper,
-  type ConfirmationState,
   type Loan,
   type PopulationKind,
+  confirmationStateChoices,
 } from './paper';
 import { accountOf, anyConfirmationNeeded, confirmationWarning, reviewPaper, savePaper, signPaper, stepCounts } from './review';
 import { buildWorkbook } from './workbook';
@@ -568,15 +568,6 @@ function CompletenessStep({ paper, edit }: { paper: BorrowingsPaper; edit: (c: (
 
 // ---- Confirmations ----------------------------------------------------------------------
 
-const stateChoices: readonly (readonly [ConfirmationState, string])[] = [
-  ['unset', 'Not recorded'],
-  ['not-requested', 'Not requested'],
-  ['outstanding', 'Outstanding'],
-  ['received-direct', 'Received directly'],
-  ['received-via-client', 'Received via client'],
-  ['non-response', 'Non-response'],
-  ['unresolved', 'Unresolved'],
-];
 
 function ConfirmationsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; loan: Loan; editThis: (c: (l: Loan) => Loan) => void }) {
   const c = loan.confirmation;
@@ -599,7 +590,7 @@ function ConfirmationsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; 
       <Tick label="Reply arrived through client mail" checked={c.receivedViaClient} onChange={(on) => editThis((l) => withClientMail(l, on))} />
       <Amount label="Confirmed balance" value={c.confirmedBalance} onChange={(confirmedBalance) => set({ confirmedBalance })} />
       <AnswerChoice label="Terms offered by the lender" value={c.termsOffered} onChange={(termsOffered) => set({ termsOffered })} />
-      <Choice label="Log state" value={c.state} options={stateChoices} onChange={(state) => set({ state, nonResponse: state === 'non-response' })} />
+      <Choice label="Log state" value={c.state} options={confirmationStateChoices} onChange={(state) => set({ state, nonResponse: state === 'non-response' })} />
       <Text
         label="Follow-up note"
         value={followUp}

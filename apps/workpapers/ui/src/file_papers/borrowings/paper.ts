@@ -140,6 +140,20 @@ export interface SecurityFact {
 export type ConfirmationState =
   | 'unset' | 'not-requested' | 'outstanding' | 'received-direct' | 'received-via-client' | 'non-response' | 'unresolved';
 
+/** Each confirmation state in words, in the order the log offers them. */
+export const confirmationStateChoices: readonly (readonly [ConfirmationState, string])[] = [
+  ['unset', 'Not recorded'],
+  ['not-requested', 'Not requested'],
+  ['outstanding', 'Outstanding'],
+  ['received-direct', 'Received directly'],
+  ['received-via-client', 'Received via client'],
+  ['non-response', 'Non-response'],
+  ['unresolved', 'Unresolved'],
+];
+
+/** A confirmation state in words; an unknown one reads "Not recorded". */
+export const confirmationStateText = (state: string): string => confirmationStateChoices.find(([key]) => key === state)?.[1] ?? 'Not recorded';
+
 export interface Loan {
   id: string;
   accountId: string;

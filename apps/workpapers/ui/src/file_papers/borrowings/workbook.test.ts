@@ -2,7 +2,7 @@ import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
 import { editLoan, editPaper } from './edits';
 import { completePaper, performance } from './fixture.test-support';
-import type { BorrowingsPaper } from './paper';
+import { confirmationStateText, type BorrowingsPaper } from './paper';
 import { reviewPaper } from './review';
 import { attentionFill, buildWorkbook, coverNote } from './workbook';
 
@@ -103,6 +103,8 @@ describe('the borrowings workbook', () => {
     expect(row.getCell(1).fill).toMatchObject({ fgColor: { argb: attentionFill } });
     const confirmations = book.getWorksheet('Confirmations')!;
     expect(confirmations.getRow(3).getCell(8).value).toBe('Yes — not reliable direct external evidence');
+    expect([paper.loans[0]!.confirmation.state, confirmations.getRow(3).getCell(10).value]).toEqual(['received-direct', 'Received directly']);
+    expect(['unset', 'received-via-client', 'odd'].map(confirmationStateText)).toEqual(['Not recorded', 'Received via client', 'Not recorded']);
     expect(confirmations.getRow(3).getCell(1).fill).toMatchObject({ fgColor: { argb: attentionFill } });
   });
 });

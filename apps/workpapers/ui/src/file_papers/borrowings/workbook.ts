@@ -7,7 +7,7 @@ import { addCoverSheet } from '@ledvik/ui-shared/workbook/cover';
 import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { exactAmount, fitRowHeights, moneyFormat, palette, safeText, setUpSheet, styleBodyRow, styleHeaderRow } from '@ledvik/ui-shared/workbook';
 import { codeAndName, computeRegister } from './computations';
-import { answerLabels, completenessSources, frameworkWording, procedures, representationFacts, type Answer, type BorrowingsPaper } from './paper';
+import { answerLabels, completenessSources, confirmationStateText, frameworkWording, procedures, representationFacts, type Answer, type BorrowingsPaper } from './paper';
 import type { BorrowingsReview } from './review';
 
 export const workbookName = (client: string): string => `${client} borrowings and loans.xlsx`;
@@ -160,7 +160,7 @@ function plans(paper: BorrowingsPaper, review: BorrowingsReview): SheetPlan[] {
         return {
           cells: [
             loan.name, c.confirmingParty, c.address, c.sentBy, c.sentDate, c.auditorReturnAddress, answer(c.receivedDirect),
-            c.receivedViaClient ? 'Yes — not reliable direct external evidence' : 'No', amount(c.confirmedBalance), c.state, c.alternativeProcedures,
+            c.receivedViaClient ? 'Yes — not reliable direct external evidence' : 'No', amount(c.confirmedBalance), confirmationStateText(c.state), c.alternativeProcedures,
             c.unresolvedDifference,
           ],
           attention: c.receivedViaClient || c.state === 'non-response' || c.state === 'unresolved',

@@ -4,6 +4,7 @@
 
 import type { CaptureRow } from '../../../rules/capture/captureRows';
 import type { DieselDocument } from '../../../document/claimDocument';
+import { litresText } from '../../../rules/ledger/units';
 import {
   acceptFlaggedReadings,
   acceptUnflaggedReadings,
@@ -21,7 +22,7 @@ export type StepResult = { ok: true; run: ImportRun; message: string } | { ok: f
 
 const REVIEWER_FIRST = 'Enter the reviewer name or initials first.';
 const s = (n: number) => (n === 1 ? '' : 's');
-const litres = (n: number) => String(Math.round(n * 1000) / 1000);
+const litres = (n: number) => litresText(n * 1000, 3);
 
 /** The paper total typed from the sheet's close block, kept as a human correction. */
 export function savePaperTotal(run: ImportRun, reviewer: string, entry: string, at: string): StepResult {
@@ -31,7 +32,7 @@ export function savePaperTotal(run: ImportRun, reviewer: string, entry: string, 
   if (!Number.isFinite(value) || value < 0) return { ok: false, message: "Enter the paper 'total litres issued' from the sheet's close block as a number." };
   const saved = correctField(run, { kind: 'close', field: 'paperIssuedLitres' }, reviewer, at, value);
   if (!saved.ok) return saved;
-  return { ok: true, run: saved.run, message: `Paper issued total recorded as ${litres(value)} L (human-entered from the close block). It remains evidence-only.` };
+  return { ok: true, run: saved.run, message: `Paper issued total recorded as ${litres(value)} (human-entered from the close block). It remains evidence-only.` };
 }
 
 /** Readings that carry warnings, need review, or lack a status and are not "high". */
@@ -65,8 +66,8 @@ export function acceptFlagged(run: ImportRun, reviewer: string, ticked: boolean,
 export function acceptLine(run: ImportRun, rows: readonly CaptureRow[]): string {
   const check = paperTotalCheck(run, rows);
   if (check.kind === 'unavailable') return 'The paper total has not been entered yet.';
-  const head = `Paper ${litres(check.paperLitres)} L · captured ${litres(check.capturedLitres)} L`;
-  return check.kind === 'match' ? `${head} — reconciles.` : `${head} — difference ${litres(check.differenceLitres)} L.`;
+  const head = `Paper ${litres(check.paperLitres)} · captured ${litres(check.capturedLitres)}`;
+  return check.kind === 'match' ? `${head} — reconciles.` : `${head} — difference ${litres(check.differenceLitres)}.`;
 }
 
 /** The document with the run replaced by its reviewed version. */
