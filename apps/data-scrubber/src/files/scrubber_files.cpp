@@ -428,13 +428,9 @@ Result<RecoveredText> under_project_lock(const fs::path& path,
   const fs::path folder = path.parent_path();
   const std::vector<program_kit::OwnFile> pair = {{folder / project_file_name, text_read_limit, {}, std::nullopt},
                                                   {folder / vault_file_name, text_read_limit, {}, std::nullopt}};
-  std::optional<Result<RecoveredText>> out;
-  auto locked = program_kit::with_own_files_locked(pair, [&]() -> Result<void, program_kit::SaveFailure> {
-    out = step(path);
-    return ok();
-  });
-  if (!locked) return fail("Could not open project state: " + locked.error().reason);
-  return std::move(*out);
+  return program_kit::answer_with_own_files_locked<RecoveredText>(
+      pair, [&] { return step(path); },
+      [](const program_kit::SaveFailure& failure) { return "Could not open project state: " + failure.reason; });
 }
 
 }  // namespace
