@@ -156,6 +156,16 @@ TEST(SaveSampleToEngagement, RefusesAnotherEngagementOrABadPacketAndWritesNothin
       {"packet not JSON", acme_document, "Acme", "2025-02-28", "{\"engagement\":", "EXPORT_FAILED"},
       {"packet repeating a key", acme_document, "Acme", "2025-02-28",
        R"({"engagement":{"entityName":"Acme","yearEnd":"2025-02-28","yearEnd":"2025-02-28"}})", "EXPORT_FAILED"},
+      // Names that are refused: no lock file or folder is made for them.
+      {"a client with no engagement", acme_document, "Nobody", "2025-02-28", packet_for("Nobody", "2025-02-28"),
+       "ENGAGEMENT_CHANGED"},
+      {"a client that begins with dots", acme_document, "..Acme", "2025-02-28", packet_for("..Acme", "2025-02-28"),
+       "ENGAGEMENT_CHANGED"},
+      {"a NUL in the client", acme_document, std::string("Acme\0x", 6), "2025-02-28", packet, "ENGAGEMENT_CHANGED"},
+      {"a client of 300 characters", acme_document, std::string(300, 'A'), "2025-02-28",
+       packet_for(std::string(300, 'A'), "2025-02-28"), "ENGAGEMENT_CHANGED"},
+      {"a year end of 300 characters", acme_document, "Acme", std::string(300, '9'),
+       packet_for("Acme", std::string(300, '9')), "ENGAGEMENT_CHANGED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -165,6 +175,13 @@ TEST(SaveSampleToEngagement, RefusesAnotherEngagementOrABadPacketAndWritesNothin
     Answer answer = dispatch("save_sample_to_engagement", engagement_save_args("new", c.packet, c.client, c.year_end));
     EXPECT_EQ(failure_code(answer), c.code);
     earlier.expect_unchanged();
+    // A lock file is only ever made for the engagement that is there.
+    std::vector<std::string> locks;
+    std::error_code error;
+    for (fs::directory_iterator it(earlier.folder.parent_path() / ".locks", error), end; !error && it != end; ++it) {
+      locks.push_back(it->path().filename().string());
+    }
+    EXPECT_TRUE(locks.empty() || locks == std::vector<std::string>{"Acme-2025-02-28.lock"});
   }
 }
 
