@@ -35,7 +35,7 @@ describe('the backup dialogs words', () => {
 
   it('shows the UTC date of the backup and splits a result by outcome', () => {
     expect(
-      backupLine({ format: '', version: 1, createdAtUtc: '2025-02-28T23:59:59Z', machine: 'desk', launcherVersion: '1.1.1', tools: [], skipped: [], left: [] }),
+      backupLine({ format: '', version: 1, createdAtUtc: '2025-02-28T23:59:59Z', machine: 'desk', launcherVersion: '1.1.1', tools: [], skipped: [], left: [], removed: [] }),
     ).toBe('Backed up 2025-02-28 on desk · Ledvik Tools v1.1.1');
     expect(
       outcomeRows({
@@ -47,6 +47,7 @@ describe('the backup dialogs words', () => {
         snapshotPath: null,
         skipped: [],
         left: [],
+        removed: [],
       }),
     ).toEqual({
       restored: ['VAT Desk — 3 files restored'],
