@@ -152,7 +152,7 @@ Result<papers::PapersHome> create_engagement(const CreateEngagementArguments& ar
   if (!is_one_of(system, accounting_systems)) return fail(std::string("Please choose the accounting system."));
 
   LEDVIK_TRY(fs::path folder, papers::engagement_folder(root, client, year_end));
-  LEDVIK_TRY(papers::HeldLocks locks, papers::open_new_engagement_locks(folder));
+  LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(folder));
   auto written = [&]() -> Result<void> {
     const fs::path file = folder / papers::engagement_document_name;
     struct stat existing {};
@@ -268,7 +268,7 @@ Result<papers::PapersHome> delete_engagement(std::string_view client_name, std::
   LEDVIK_TRY(fs::path named, papers::engagement_folder(root, client_name, year_end));
   // A client that is not there is refused in its own words before any lock.
   if (auto found = engagement_folder_for(root, client_name, year_end); !found) return fail(found.error());
-  LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(named));
+  LEDVIK_TRY(papers::HeldLocks locks, papers::open_existing_engagement_locks(named));
   auto removed = [&]() -> Result<void> {
     LEDVIK_TRY(fs::path folder, engagement_folder_for(root, client_name, year_end));
     std::error_code error;

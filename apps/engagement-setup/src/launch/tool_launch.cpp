@@ -114,7 +114,7 @@ Result<void, std::string> launch_tool(const fs::path& program_folder, const Tool
   // Checked before the locks, so that no lock is made for a client that is
   // not there, and again under them.
   LEDVIK_TRY_VOID(require_engagement_client(root, client_name, year_end));
-  LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(folder));
+  LEDVIK_TRY(papers::HeldLocks locks, papers::open_existing_engagement_locks(folder));
 
   auto started = [&]() -> Result<void, std::string> {
     LEDVIK_TRY_VOID(require_engagement_client(root, client_name, year_end));

@@ -107,7 +107,7 @@ Result<std::optional<EngagementSample>, CommandError> read_engagement_sample(con
   auto folder = papers::engagement_folder(papers_root, client_name, year_end);
   if (!folder) return std::optional<EngagementSample>();
   // A client that is not (or no longer) there has no sample to read.
-  auto locks = papers::open_engagement_locks(*folder);
+  auto locks = papers::open_existing_engagement_locks(*folder);
   if (!locks) {
     if (locks.error() == papers::being_saved_message) return fail(engagement_changed());
     return std::optional<EngagementSample>();
@@ -142,7 +142,7 @@ Result<SavedSampleFiles, CommandError> save_sample_to_engagement(const fs::path&
   auto folder = papers::engagement_folder(papers_root, client_name, year_end);
   if (!folder) return fail(engagement_changed());
   // Held until the function returns, after the last write or failure.
-  auto locks = papers::open_engagement_locks(*folder);
+  auto locks = papers::open_existing_engagement_locks(*folder);
   if (!locks) return fail(engagement_changed());
   if (!papers::check_engagement_identity(papers_root, client_name, year_end)) return fail(engagement_changed());
 

@@ -132,11 +132,11 @@ Result<HeldLocks> lock_engagement_folder(const fs::path& engagement_folder, bool
 }  // namespace
 
 Result<HeldLocks> open_engagement_locks(const fs::path& engagement_folder) {
-  return lock_engagement_folder(engagement_folder, true);
+  return lock_engagement_folder(engagement_folder, false);
 }
 
-Result<HeldLocks> open_new_engagement_locks(const fs::path& engagement_folder) {
-  return lock_engagement_folder(engagement_folder, false);
+Result<HeldLocks> open_existing_engagement_locks(const fs::path& engagement_folder) {
+  return lock_engagement_folder(engagement_folder, true);
 }
 
 }  // namespace ledvik::papers

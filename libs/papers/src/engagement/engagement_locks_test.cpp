@@ -182,7 +182,7 @@ TEST(EngagementLocks, RefusedNamesAreRefusedInWordsBeforeAnyLockIsMade) {
     fs::create_directories(root / "engagements");
     auto folder = engagement_folder(root, c.client, c.year_end);
     const std::string message = folder ? [&] {
-      auto refused = open_engagement_locks(*folder);
+      auto refused = open_existing_engagement_locks(*folder);
       return refused ? std::string("locked") : refused.error();
     }()
                                        : folder.error();
@@ -195,14 +195,17 @@ TEST(EngagementLocks, RefusedNamesAreRefusedInWordsBeforeAnyLockIsMade) {
   TempFolder temp;
   const fs::path engagements = temp / "Ledvik" / "engagements";
   fs::create_directories(engagements);
-  auto refused = open_engagement_locks(engagements / std::string(300, 'x'));
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), engagement_name_too_long_message);
-  EXPECT_EQ(entries_under(engagements), std::vector<fs::path>{engagements});
+  for (const bool existing : {true, false}) {
+    auto refused = existing ? open_existing_engagement_locks(engagements / std::string(300, 'x'))
+                            : open_engagement_locks(engagements / std::string(300, 'x'));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), engagement_name_too_long_message);
+    EXPECT_EQ(entries_under(engagements), std::vector<fs::path>{engagements});
+  }
   // A link in the place of the folder is no engagement either.
   fs::create_directories(temp / "elsewhere");
   fs::create_directory_symlink(temp / "elsewhere", engagements / "Acme-2025-02-28");
-  auto linked = open_engagement_locks(engagements / "Acme-2025-02-28");
+  auto linked = open_existing_engagement_locks(engagements / "Acme-2025-02-28");
   ASSERT_FALSE(linked);
   EXPECT_EQ(linked.error(), engagement_unavailable_message);
   EXPECT_FALSE(fs::exists(engagements / ".locks"));
@@ -212,17 +215,17 @@ TEST(EngagementLocks, AFolderAboutToBeMadeIsLockedByItsCheckedName) {
   TempFolder temp;
   const fs::path engagements = temp / "Ledvik" / "engagements";
   fs::create_directories(engagements);
-  auto held = open_new_engagement_locks(engagements / "Acme-2025-02-28");
+  auto held = open_engagement_locks(engagements / "Acme-2025-02-28");
   ASSERT_TRUE(held) << held.error();
   EXPECT_TRUE(fs::exists(engagements / ".locks" / "Acme-2025-02-28.lock"));
   held->release();
-  auto refused = open_new_engagement_locks(engagements / std::string(251, 'x'));
+  auto refused = open_engagement_locks(engagements / std::string(251, 'x'));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), engagement_name_too_long_message);
   EXPECT_EQ(entries_under(engagements / ".locks"),
             (std::vector<fs::path>{engagements / ".locks", engagements / ".locks" / "Acme-2025-02-28.lock"}));
   // The longest name taken still makes its lock file.
-  auto longest = open_new_engagement_locks(engagements / std::string(engagement_folder_name_limit, 'y'));
+  auto longest = open_engagement_locks(engagements / std::string(engagement_folder_name_limit, 'y'));
   EXPECT_TRUE(longest) << longest.error();
 }
 
