@@ -1,5 +1,5 @@
 // The journal-picker program in a real browser: its window, and each of its
-// eight commands reached through the window's own bridge.
+// nine commands reached through the window's own bridge.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -53,7 +53,7 @@ describe('journal picker window', () => {
     assert.deepEqual(size, [1280, 860]);
   });
 
-  it('reaches each of its eight commands', async () => {
+  it('reaches each of its nine commands', async () => {
     const packet = JSON.stringify({ engagement: { entityName: 'Acme', yearEnd: '2025-02-28' }, schema: 'ledvik.journalSample.v1' });
     const status = await app.invoke('papers_root_status', {});
     assert.equal(status.ok, true);
@@ -63,6 +63,7 @@ describe('journal picker window', () => {
     const cases = [
       ['set_papers_root', { path: '/' }, { ok: false, error: { code: 'EXPORT_FAILED', message: 'The sample could not be saved. Please choose a folder you can write to and try again.' } }],
       ['launcher_client_changed', {}, { ok: true, value: null }],
+      ['read_engagement_sample', { clientName: 'Acme', yearEnd: '2025-02-28' }, { ok: true, value: null }],
       ['save_engagement_backup', { json: '{}', suggestedName: 'Acme.journal-picker.json' }, { ok: true, value: null }],
       [
         'save_sample_copy',

@@ -214,6 +214,59 @@ describe('the launcher backup and restore', () => {
     }
   });
 
+  it('names, before and after, each file made since the backup that the restore takes out of its folder', async () => {
+    const data = mkdtempSync(join(tmpdir(), 'ledvik-backup-after-'));
+    const local = join(data, 'local');
+    const papers = join(data, 'papers');
+    const backup = join(data, 'b1.zip');
+    put(join(local, 'com.ledvik.leaseschedules', 'ledvik_workspace.json'), 'workspace at B1');
+    put(join(papers, 'engagements', 'Acme-2025-02-28', 'engagement.json'), '{"clientName":"Acme","yearEnd":"2025-02-28"}');
+    put(join(papers, 'preparer.json'), '{"name":"Ana"}');
+    const program = await startProgram({
+      program: 'ledvik_launcher',
+      env: { LOCALAPPDATA: local, LEDVIK_PAPERS_ROOT: papers, LEDVIK_UPDATE_MANIFEST_URL: 'http://127.0.0.1:9/nothing' },
+      dialogAnswers: [backup, backup],
+    });
+    const { page } = program;
+    try {
+      await page.getByRole('button', { name: 'Close' }).click();
+      await page.getByRole('button', { name: 'Back up' }).click();
+      await page.getByRole('dialog', { name: 'Back up toolkit' }).getByRole('button', { name: 'Create backup' }).click();
+      await page.getByRole('status').getByText(`Backed up to ${backup}`).waitFor();
+      // Work made after B1.
+      put(join(local, 'com.ledvik.leaseschedules', 'new-after.json'), 'a lease made after');
+      put(join(papers, 'engagements', 'Beta-2025-06-30', 'engagement.json'), '{"clientName":"Beta","yearEnd":"2025-06-30"}');
+      put(join(papers, 'notes.txt'), 'not an audit item');
+
+      await page.getByRole('button', { name: 'Restore', exact: true }).click();
+      const dialog = page.getByRole('dialog', { name: 'Restore toolkit' });
+      const lines = ['Lease Schedules: new-after.json', 'Ledvik Audit papers: engagements/Beta-2025-06-30/engagement.json'];
+      const before = dialog.getByRole('list', { name: 'Set aside by restoring' });
+      await before.waitFor();
+      assert.deepEqual(await before.getByRole('listitem').allTextContents(), lines);
+      await dialog.getByText('These files are on this computer but not in the backup. Restoring takes them out of their folders', { exact: false }).waitFor();
+      await dialog.getByRole('button', { name: "Replace this computer's data" }).click();
+      const after = dialog.getByRole('list', { name: 'Set aside by the restore' });
+      await after.waitFor();
+      assert.deepEqual(await after.getByRole('listitem').allTextContents(), lines);
+      await dialog.getByText('These files were on this computer but not in the backup. They were taken out of their folders', { exact: false }).waitFor();
+      assert.equal(existsSync(join(local, 'com.ledvik.leaseschedules', 'new-after.json')), false);
+      assert.equal(existsSync(join(papers, 'engagements', 'Beta-2025-06-30')), false);
+      // Kept where the words say, and the other files of the audit folder stay in place.
+      const leaseAside = readdirSync(local).filter((name) => name.startsWith('com.ledvik.leaseschedules.pre-restore-'));
+      assert.equal(leaseAside.length, 1);
+      assert.equal(readFileSync(join(local, leaseAside[0], 'new-after.json'), 'utf8'), 'a lease made after');
+      const auditAside = readdirSync(papers).filter((name) => name.startsWith('.audit-pre-restore-'));
+      assert.equal(auditAside.length, 1);
+      assert.ok(existsSync(join(papers, auditAside[0], 'engagements', 'Beta-2025-06-30', 'engagement.json')));
+      assert.equal(readFileSync(join(papers, 'notes.txt'), 'utf8'), 'not an audit item');
+      await dialog.getByRole('button', { name: 'Close' }).click();
+    } finally {
+      await program.stop();
+      rmSync(data, { recursive: true, force: true });
+    }
+  });
+
   it('rolls back a restore stopped part way before the window opens, and says so', async () => {
     const data = mkdtempSync(join(tmpdir(), 'ledvik-restore-start-'));
     const local = join(data, 'local');

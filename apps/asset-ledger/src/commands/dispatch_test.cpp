@@ -392,8 +392,12 @@ TEST_F(AssetLedgerCommands, SaveDeleteAndRestoreStayInsideTheClientsFolder) {
               "Register path is outside the clients directory.");
   }
   EXPECT_EQ(read_text(outside), "{}");
-  EXPECT_EQ(refusal(save(clients() / "new.json", "{}")),
-            "Cannot resolve register path: No such file or directory");
+  // A name that is not there, or too long to be one, is refused in words
+  // before the save's lock file is made.
+  for (const fs::path& missing : {clients() / "new.json", clients() / (std::string(300, 'a') + ".json")}) {
+    EXPECT_EQ(refusal(save(missing, "{}")), "Register file not found.") << missing;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(clients().parent_path() / ".registers.lock")));
+  }
   EXPECT_FALSE(fs::exists(clients() / "new.json"));
   // A link inside the folder that points out of it is judged by where it leads.
   fs::create_symlink(outside, clients() / "link.json");

@@ -486,6 +486,8 @@ json::Value with_revision(json::Value data, std::uint64_t revision) {
 Outcome<std::uint64_t> save_register(const fs::path& path, const json::Value& data, std::uint64_t read_at) {
   if (auto refusal = register_refusal(data, local_today())) return fail(std::move(*refusal));
   LEDVIK_TRY(fs::path clients, clients_folder());
+  // A name that is not there (or too long to be) is refused in words before the lock.
+  LEDVIK_TRY_VOID(require_existing(path));
   LEDVIK_TRY_VOID(confine(clients, path));
   // Nothing is written that would not open again as a register.
   if (auto problem = register_shape_problem(with_revision(data, 0))) return fail("Register is invalid: " + *problem + ".");

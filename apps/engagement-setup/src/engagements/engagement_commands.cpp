@@ -266,7 +266,9 @@ Result<papers::PapersHome> delete_engagement(std::string_view client_name, std::
   const fs::path parent = papers::default_papers_parent();
   LEDVIK_TRY(fs::path root, papers::ensure_papers_root(parent));
   LEDVIK_TRY(fs::path named, papers::engagement_folder(root, client_name, year_end));
-  LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(named));
+  // A client that is not there is refused in its own words before any lock.
+  if (auto found = engagement_folder_for(root, client_name, year_end); !found) return fail(found.error());
+  LEDVIK_TRY(papers::HeldLocks locks, papers::open_existing_engagement_locks(named));
   auto removed = [&]() -> Result<void> {
     LEDVIK_TRY(fs::path folder, engagement_folder_for(root, client_name, year_end));
     std::error_code error;

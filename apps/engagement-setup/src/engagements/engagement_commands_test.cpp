@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "testing/setup_fixtures.hpp"
 
@@ -390,6 +391,47 @@ TEST_F(EngagementCommands, ALinkOutOfTheEngagementsFolderIsNeitherListedNorDelet
   ASSERT_TRUE(delete_engagement("Acme", "2025-06-30"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(acme)));
   EXPECT_EQ(read_text(outside / "keep.txt"), "keep");
+}
+
+// A refused client name or year end is refused in words before any lock
+// file or folder is made for it.
+TEST_F(EngagementCommands, RefusedNamesLeaveNoLockFileOrFolder) {
+  const std::string too_long(papers::engagement_name_too_long_message);
+  const std::string no_folder = "There is no folder for that client in this Ledvik folder.";
+  const std::string unsafe(papers::unsafe_engagement_name_message);
+  struct Case {
+    const char* what;
+    bool create;
+    std::string client;
+    std::string year_end;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"creating a client of 300 characters", true, std::string(300, 'A'), "2025-06-30", too_long},
+      {"creating a client of 250 words", true, std::string(249, 'A') + " B", "2025-06-30", too_long},
+      {"deleting a client with no engagement", false, "Nobody", "2025-06-30", no_folder},
+      {"deleting a client that begins with dots", false, "..Acme", "2025-06-30", no_folder},
+      {"deleting a client of 300 characters", false, std::string(300, 'A'), "2025-06-30", too_long},
+      {"deleting with a NUL in the client", false, std::string("Acme\0x", 6), "2025-06-30", unsafe},
+      {"deleting with a year end that climbs out", false, "Acme", "../../x", unsafe},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string message;
+    if (c.create) {
+      const auto created = create_engagement(form(c.client, c.year_end), "2025-07-01");
+      message = created ? "created" : created.error();
+    } else {
+      const auto deleted = delete_engagement(c.client, c.year_end);
+      message = deleted ? "deleted" : deleted.error();
+    }
+    EXPECT_EQ(message, c.message);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(papers.engagements())) {
+      left.push_back(entry.path().lexically_relative(papers.engagements()).string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{}) << "nothing is made in the engagements folder";
+  }
 }
 
 TEST_F(EngagementCommands, DeletingTheCurrentClientKeepsItsFileAndAHeldLockRefuses) {

@@ -111,7 +111,10 @@ Result<void, std::string> launch_tool(const fs::path& program_folder, const Tool
 
   LEDVIK_TRY(fs::path root, papers::ensure_papers_root(papers::default_papers_parent()));
   LEDVIK_TRY(fs::path folder, papers::engagement_folder(root, client_name, year_end));
-  LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(folder));
+  // Checked before the locks, so that no lock is made for a client that is
+  // not there, and again under them.
+  LEDVIK_TRY_VOID(require_engagement_client(root, client_name, year_end));
+  LEDVIK_TRY(papers::HeldLocks locks, papers::open_existing_engagement_locks(folder));
 
   auto started = [&]() -> Result<void, std::string> {
     LEDVIK_TRY_VOID(require_engagement_client(root, client_name, year_end));

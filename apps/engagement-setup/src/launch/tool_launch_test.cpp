@@ -195,9 +195,12 @@ TEST_F(SetupFixture, AClientThatIsNotAnEngagementOfTheRootStartsNothing) {
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.json, quoted(c.message));
   }
-  // Each refusal came before the start and released its locks.
+  // Each refusal came before the start, made no lock file for a client it
+  // refused, and released the locks it took.
   EXPECT_TRUE(install.runs().empty());
-  auto locks = papers::open_engagement_locks(papers.engagements() / "Gamma-2025-02-28");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(papers.engagements() / ".locks" / "Gamma-2025-02-28.lock")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(papers.engagements() / ".locks" / "Gone-2025-02-28.lock")));
+  auto locks = papers::open_engagement_locks(papers.engagements() / "gamma-real");
   EXPECT_TRUE(locks) << locks.error();
 }
 

@@ -46,6 +46,7 @@ Result<EngagementSaveArguments, std::string> read_engagement_save_arguments(std:
   read_sample_pair(reader, args.xlsx_bytes, args.json);
   if (auto v = reader.required("clientName", records::text)) args.client_name = std::move(*v);
   if (auto v = reader.required("yearEnd", records::text)) args.year_end = std::move(*v);
+  if (auto v = reader.optional("replaceDamaged", records::boolean)) args.replace_damaged = *v;
   return finished(reader, std::move(args));
 }
 

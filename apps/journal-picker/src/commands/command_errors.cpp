@@ -1,5 +1,7 @@
 #include "commands/command_errors.hpp"
 
+#include <string>
+
 namespace ledvik::journal_picker {
 
 CommandError export_failed() {
@@ -10,6 +12,13 @@ CommandError engagement_changed() {
   return {"ENGAGEMENT_CHANGED",
           "This client engagement is missing, changed, or being saved in another window. Reopen the client from "
           "Ledvik Audit before saving the sample."};
+}
+
+CommandError sample_damaged(std::string_view file, std::string_view kept_as) {
+  return {"SAMPLE_DAMAGED", "The journal sample already saved for this client, " + std::string(file) +
+                                ", does not read as a journal sample. It was left as it is, and a copy was kept as " +
+                                std::string(kept_as) +
+                                ". Choose to replace it if this sample should be saved over it."};
 }
 
 }  // namespace ledvik::journal_picker

@@ -6,6 +6,8 @@
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/program_kit/command_error.hpp"
 
+#include <string_view>
+
 namespace ledvik::journal_picker {
 
 using program_kit::CommandError;
@@ -18,5 +20,8 @@ using program_kit::background_worker_failed;
 // The engagement folder is missing, names another engagement, or is being
 // saved in another window.
 [[nodiscard]] CommandError engagement_changed();
+// SAMPLE_DAMAGED: the sample stored in the engagement folder does not read
+// as a journal sample, and the user has not said it may be saved over.
+[[nodiscard]] CommandError sample_damaged(std::string_view file, std::string_view kept_as);
 
 }  // namespace ledvik::journal_picker

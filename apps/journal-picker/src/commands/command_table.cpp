@@ -15,6 +15,7 @@ std::span<const program_kit::CommandEntry> journal_picker_commands() {
       command<BackupArguments>("save_engagement_backup", RunsOn::BlockingPool, "string | null"),
       command<SampleCopyArguments>("save_sample_copy", RunsOn::BlockingPool, "SavedSampleFiles | null"),
       command<EngagementSaveArguments>("save_sample_to_engagement", RunsOn::BlockingPool, "SavedSampleFiles"),
+      command<ClientArguments>("read_engagement_sample", RunsOn::BlockingPool, "EngagementSample | null"),
       command<ReportGridArguments>("read_journal_report_grid", RunsOn::BlockingPool, "JournalReportGrid"),
   };
   return table;

@@ -1,5 +1,5 @@
 #pragma once
-// The journal picker's eight commands, declared once, with the records that
+// The journal picker's nine commands, declared once, with the records that
 // cross the command bridge: the arguments the page sends and the replies.
 
 #include <cstdint>
@@ -51,6 +51,8 @@ struct EngagementSaveArguments {
   std::string json;
   std::string client_name;
   std::string year_end;
+  // The user's say that a stored sample that does not read may be saved over.
+  std::optional<bool> replace_damaged;
 };
 constexpr auto record_schema(records::For<EngagementSaveArguments>) {
   namespace r = records;
@@ -58,7 +60,8 @@ constexpr auto record_schema(records::For<EngagementSaveArguments>) {
   return r::schema<A>("struct EngagementSaveArguments", r::Unknown::Ignore,
                       r::required("xlsxBytes", &A::xlsx_bytes, r::list(r::u8)), r::required("json", &A::json, r::text),
                       r::required("clientName", &A::client_name, r::text),
-                      r::required("yearEnd", &A::year_end, r::text));
+                      r::required("yearEnd", &A::year_end, r::text),
+                      r::optional("replaceDamaged", &A::replace_damaged, r::boolean, r::Absent::Omit));
 }
 
 struct ReportGridArguments {
@@ -98,6 +101,25 @@ constexpr auto record_schema(records::For<SavedSampleFiles>) {
   return r::schema<S>("struct SavedSampleFiles", r::Unknown::Refuse, r::required("xlsxPath", &S::xlsx_path, r::text),
                       r::required("jsonPath", &S::json_path, r::text),
                       r::required("engagementDir", &S::engagement_dir, r::text));
+}
+
+// The journal sample stored in an engagement folder, as read when the
+// engagement opens: its packet, and when that does not read as a journal
+// sample, why and where a copy of it was kept.
+struct EngagementSample {
+  std::string file;
+  bool damaged = false;
+  std::optional<std::string> reason;
+  std::optional<std::string> kept_as;
+  friend bool operator==(const EngagementSample&, const EngagementSample&) = default;
+};
+constexpr auto record_schema(records::For<EngagementSample>) {
+  namespace r = records;
+  using S = EngagementSample;
+  return r::schema<S>("struct EngagementSample", r::Unknown::Refuse, r::required("file", &S::file, r::text),
+                      r::required("damaged", &S::damaged, r::boolean),
+                      r::optional("reason", &S::reason, r::text, r::Absent::WriteNull),
+                      r::optional("keptAs", &S::kept_as, r::text, r::Absent::WriteNull));
 }
 
 // ---- The table -------------------------------------------------------------------

@@ -99,10 +99,26 @@ void save_sample_to_engagement_command(const Call& call) {
          program_kit::on_blocking_pool(
              [&] {
                return save_sample_to_engagement(*root, as_text(args->xlsx_bytes), args->json, args->client_name,
-                                                args->year_end);
+                                                args->year_end, {}, args->replace_damaged.value_or(false));
              },
              background_worker_failed()),
          saved_sample_files_json);
+}
+
+void read_engagement_sample_command(const Call& call) {
+  auto args = arguments<ClientArguments>(call);
+  if (!args) return;
+  auto documents = resolve_documents_folder();
+  if (!documents) return refuse(call.responder, documents.error());
+  auto root = journal_picker_papers_root(*documents);
+  if (!root) return refuse(call.responder, root.error());
+  answer(call.responder,
+         program_kit::on_blocking_pool([&] { return read_engagement_sample(*root, args->client_name, args->year_end); },
+                                       background_worker_failed()),
+         or_null<EngagementSample>([](const EngagementSample& sample) {
+           auto text = records::to_compact_text(sample);
+           return text ? std::move(text).value() : std::string("null");
+         }));
 }
 
 void read_journal_report_grid(const Call& call) {
@@ -120,6 +136,7 @@ void run_command(CommandContext& context, const Call& call) {
   if (name == "save_engagement_backup") return save_engagement_backup_command(call);
   if (name == "save_sample_copy") return save_sample_copy_command(call);
   if (name == "save_sample_to_engagement") return save_sample_to_engagement_command(call);
+  if (name == "read_engagement_sample") return read_engagement_sample_command(call);
   read_journal_report_grid(call);
 }
 

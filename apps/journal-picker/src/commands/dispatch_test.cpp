@@ -25,7 +25,7 @@ TEST(CommandTable, PageCommandTypesMatchTheTable) {
   EXPECT_EQ(read_text(file), expected) << file;
 }
 
-TEST(DispatchCommand, HandlesExactlyTheEightNames) {
+TEST(DispatchCommand, HandlesExactlyTheNineNames) {
   ScratchHome home;
   std::size_t handled = 0;
   for (const program_kit::CommandEntry& entry : journal_picker_commands()) {
@@ -37,7 +37,7 @@ TEST(DispatchCommand, HandlesExactlyTheEightNames) {
     EXPECT_FALSE(program_kit::test_support::is_not_available(answer.json)) << answer.json;
     handled += answer.handled ? 1 : 0;
   }
-  EXPECT_EQ(handled, 8u);
+  EXPECT_EQ(handled, 9u);
   for (const char* name : {"set_papers_roots", "papers_root_statuS", "Set_papers_root", "save_sample_copy ",
                            " save_sample_copy", "read_journal_report_gri", "", "plugin:dialog|save"}) {
     SCOPED_TRACE(name);

@@ -41,10 +41,26 @@ inline constexpr std::string_view packet_ending = ".v1.json";
 // when it has none that is text) followed by .v1.json.
 [[nodiscard]] std::filesystem::path copy_packet_path(const std::filesystem::path& workbook);
 
-// On the blocking pool, with the papers root resolved in the task.
+// Why the bytes of a stored packet do not read as a journal sample, in the
+// user's words; none when they do (strict JSON, one object whose `schema`
+// names a journal sample and whose `engagement` gives the entity and year
+// end as texts).
+[[nodiscard]] std::optional<std::string> sample_packet_fault(std::string_view bytes);
+
+// The sample stored in the engagement's folder, read when the engagement
+// opens: null when the folder holds none (or the engagement is not there);
+// a packet that does not read is named with why, and a copy of its bytes is
+// kept beside it (papers::keep_damaged_copy); the packet itself stays as it is.
+[[nodiscard]] Result<std::optional<EngagementSample>, CommandError> read_engagement_sample(
+    const std::filesystem::path& papers_root, std::string_view client_name, std::string_view year_end);
+
+// On the blocking pool, with the papers root resolved in the task. A stored
+// packet that does not read is never saved over unless `replace_damaged`
+// (the user's say): SAMPLE_DAMAGED, its copy kept first, nothing written.
 [[nodiscard]] Result<SavedSampleFiles, CommandError> save_sample_to_engagement(
     const std::filesystem::path& papers_root, std::string_view xlsx_bytes, std::string_view json_text,
-    std::string_view client_name, std::string_view year_end, const papers::PublicationProbe& probe = {});
+    std::string_view client_name, std::string_view year_end, const papers::PublicationProbe& probe = {},
+    bool replace_damaged = false);
 
 // In the command's task: null (nothing written) when the user cancels.
 [[nodiscard]] Result<std::optional<SavedSampleFiles>, CommandError> save_sample_copy(std::string_view xlsx_bytes,

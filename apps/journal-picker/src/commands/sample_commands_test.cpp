@@ -57,7 +57,9 @@ std::string text_member(const json::Value& value, std::string_view key) {
 struct EarlierSample {
   fs::path folder;
   static constexpr std::string_view workbook = "earlier workbook";
-  static constexpr std::string_view packet = "{\n  \"earlier\": true\n}";
+  static constexpr std::string_view packet =
+      "{\n  \"engagement\": {\n    \"entityName\": \"Acme\",\n    \"yearEnd\": \"2025-02-28\"\n  },\n"
+      "  \"schema\": \"ledvik.journalSample.v1\"\n}";
   explicit EarlierSample(const ScratchHome& home, std::string_view document = acme_document)
       : folder(home.add_engagement("Acme-2025-02-28", document)) {
     write_text(folder / "journal-sample.xlsx", workbook);
@@ -156,6 +158,16 @@ TEST(SaveSampleToEngagement, RefusesAnotherEngagementOrABadPacketAndWritesNothin
       {"packet not JSON", acme_document, "Acme", "2025-02-28", "{\"engagement\":", "EXPORT_FAILED"},
       {"packet repeating a key", acme_document, "Acme", "2025-02-28",
        R"({"engagement":{"entityName":"Acme","yearEnd":"2025-02-28","yearEnd":"2025-02-28"}})", "EXPORT_FAILED"},
+      // Names that are refused: no lock file or folder is made for them.
+      {"a client with no engagement", acme_document, "Nobody", "2025-02-28", packet_for("Nobody", "2025-02-28"),
+       "ENGAGEMENT_CHANGED"},
+      {"a client that begins with dots", acme_document, "..Acme", "2025-02-28", packet_for("..Acme", "2025-02-28"),
+       "ENGAGEMENT_CHANGED"},
+      {"a NUL in the client", acme_document, std::string("Acme\0x", 6), "2025-02-28", packet, "ENGAGEMENT_CHANGED"},
+      {"a client of 300 characters", acme_document, std::string(300, 'A'), "2025-02-28",
+       packet_for(std::string(300, 'A'), "2025-02-28"), "ENGAGEMENT_CHANGED"},
+      {"a year end of 300 characters", acme_document, "Acme", std::string(300, '9'),
+       packet_for("Acme", std::string(300, '9')), "ENGAGEMENT_CHANGED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -165,7 +177,96 @@ TEST(SaveSampleToEngagement, RefusesAnotherEngagementOrABadPacketAndWritesNothin
     Answer answer = dispatch("save_sample_to_engagement", engagement_save_args("new", c.packet, c.client, c.year_end));
     EXPECT_EQ(failure_code(answer), c.code);
     earlier.expect_unchanged();
+    // A lock file is only ever made for the engagement that is there.
+    std::vector<std::string> locks;
+    std::error_code error;
+    for (fs::directory_iterator it(earlier.folder.parent_path() / ".locks", error), end; !error && it != end; ++it) {
+      locks.push_back(it->path().filename().string());
+    }
+    EXPECT_TRUE(locks.empty() || locks == std::vector<std::string>{"Acme-2025-02-28.lock"});
   }
+}
+
+// A stored sample that does not read is named when the engagement opens,
+// kept byte for byte with a copy beside it, and never saved over without
+// the user's say.
+TEST(EngagementSample, ADamagedSampleIsNamedKeptAndNotSavedOverWithoutTheUsersSay) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      {"cut short", "{\n  \"engagement\": {\n    \"entityName\": \"Ac",
+       "It is not whole JSON text: it may have been cut short or written over."},
+      {"a repeated key", R"({"schema":"ledvik.journalSample.v1","schema":"ledvik.journalSample.v1"})",
+       "It is not whole JSON text: it may have been cut short or written over."},
+      {"null", "null", "It holds null rather than a journal sample."},
+      {"a list", R"([{"schema":"ledvik.journalSample.v1"}])", "It holds a list rather than a journal sample."},
+      {"a number", "42", "It holds a single value rather than a journal sample."},
+      {"the wrong shape", R"({"schema":"ledvik.journalSample.v1","engagement":["Acme","2025-02-28"]})",
+       "Its engagement does not give the entity name and year end as a journal sample does."},
+      {"no schema", R"({"engagement":{"entityName":"Acme","yearEnd":"2025-02-28"}})",
+       "It does not say it is a journal sample (it has no schema)."},
+      {"another program's file", R"({"schema":"ledvik.recordsReview.paper.v1","engagement":{}})",
+       "It is another kind of file (its schema is \"ledvik.recordsReview.paper.v1\"), not a journal sample."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchHome home;
+    EarlierSample earlier(home);
+    const fs::path packet = earlier.folder / "journal-sample.v1.json";
+    write_text(packet, c.bytes);
+    const std::string args = R"({"clientName":"Acme","yearEnd":"2025-02-28"})";
+    const fs::path copy = earlier.folder / "journal-sample.v1.json.corrupt";
+
+    // Read on opening: named with why, a copy kept, the file as it was.
+    Answer opened = dispatch("read_engagement_sample", args);
+    ASSERT_TRUE(opened.ok) << opened.json;
+    EXPECT_EQ(opened.json, R"({"file":)" + json_quoted(packet.string()) + R"(,"damaged":true,"reason":)" +
+                               json_quoted(c.reason) + R"(,"keptAs":)" + json_quoted(copy.string()) + "}");
+    EXPECT_EQ(read_text(packet), c.bytes);
+    EXPECT_EQ(read_text(copy), c.bytes);
+    // Opened again, the same copy serves.
+    ASSERT_TRUE(dispatch("read_engagement_sample", args).ok);
+    EXPECT_FALSE(fs::exists(earlier.folder / "journal-sample.v1.json.corrupt-2"));
+
+    // A save without the user's say writes nothing and says why.
+    Answer refused = dispatch("save_sample_to_engagement", engagement_save_args("new", acme_packet, "Acme", "2025-02-28"));
+    EXPECT_EQ(failure_code(refused), "SAMPLE_DAMAGED");
+    EXPECT_NE(refused.json.find(packet.string()), std::string::npos) << refused.json;
+    EXPECT_NE(refused.json.find(copy.string()), std::string::npos) << refused.json;
+    EXPECT_EQ(read_text(packet), c.bytes);
+    EXPECT_EQ(read_text(earlier.folder / "journal-sample.xlsx"), EarlierSample::workbook);
+
+    // With it, the new sample goes in and the copy stays.
+    std::string replacing = engagement_save_args("new", acme_packet, "Acme", "2025-02-28");
+    replacing.insert(replacing.size() - 1, R"(,"replaceDamaged":true)");
+    Answer replaced = dispatch("save_sample_to_engagement", replacing);
+    ASSERT_TRUE(replaced.ok) << replaced.json;
+    EXPECT_EQ(read_text(packet), acme_packet_written);
+    EXPECT_EQ(read_text(copy), c.bytes);
+  }
+}
+
+TEST(EngagementSample, ASampleThatReadsOrNoneIsNotFlaggedAndNothingIsWritten) {
+  ScratchHome home;
+  EarlierSample earlier(home);
+  const std::string args = R"({"clientName":"Acme","yearEnd":"2025-02-28"})";
+  Answer readable = dispatch("read_engagement_sample", args);
+  ASSERT_TRUE(readable.ok) << readable.json;
+  EXPECT_EQ(readable.json, R"({"file":)" + json_quoted((earlier.folder / "journal-sample.v1.json").string()) +
+                               R"(,"damaged":false,"reason":null,"keptAs":null})");
+  earlier.expect_unchanged();
+  EXPECT_FALSE(fs::exists(earlier.folder / "journal-sample.v1.json.corrupt"));
+  fs::remove(earlier.folder / "journal-sample.v1.json");
+  Answer none = dispatch("read_engagement_sample", args);
+  ASSERT_TRUE(none.ok) << none.json;
+  EXPECT_EQ(none.json, "null");
+  // A client that is not there has no sample, and no lock is made for it.
+  Answer nobody = dispatch("read_engagement_sample", R"({"clientName":"Nobody","yearEnd":"2025-02-28"})");
+  ASSERT_TRUE(nobody.ok) << nobody.json;
+  EXPECT_EQ(nobody.json, "null");
+  EXPECT_FALSE(fs::exists(earlier.folder.parent_path() / ".locks" / "Nobody-2025-02-28.lock"));
 }
 
 // A save killed at each step of publishing its pair: the pair a reader

@@ -28,7 +28,7 @@ TEST(ApplicationConfig, HoldsTheProgramsFixedValues) {
   ASSERT_NE(config.assets, nullptr);
 }
 
-TEST(ApplicationConfig, TheWindowMayCallItsEightCommandsAndThreeDialogsOnly) {
+TEST(ApplicationConfig, TheWindowMayCallItsNineCommandsAndThreeDialogsOnly) {
   auto config = build_application_config();
   ledvik::platform::CommandGate gate(config.permissions, config.capability, "main");
   using ledvik::platform::GateVerdict;
@@ -42,7 +42,8 @@ TEST(ApplicationConfig, TheWindowMayCallItsEightCommandsAndThreeDialogsOnly) {
   EXPECT_EQ(granted, (std::set<std::string>{"allow-set-papers-root", "allow-papers-root-status",
                                             "allow-adopt-launcher-client", "allow-launcher-client-changed",
                                             "allow-save-engagement-backup", "allow-save-sample-copy",
-                                            "allow-save-sample-to-engagement", "allow-read-journal-report-grid"}));
+                                            "allow-save-sample-to-engagement", "allow-read-engagement-sample",
+                                            "allow-read-journal-report-grid"}));
   EXPECT_EQ(gate.check("plugin:dialog|open"), GateVerdict::ShellCommand);
   EXPECT_EQ(gate.check("plugin:dialog|save"), GateVerdict::ShellCommand);
   EXPECT_EQ(gate.check("plugin:dialog|message"), GateVerdict::ShellCommand);

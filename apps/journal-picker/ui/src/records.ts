@@ -21,6 +21,16 @@ export interface SavedSampleFiles {
   engagementDir: string;
 }
 
+/** The sample stored in the engagement folder, read when the engagement opens (read_engagement_sample). */
+export interface EngagementSample {
+  file: string;
+  damaged: boolean;
+  /** Why the stored packet does not read as a journal sample. */
+  reason: string | null;
+  /** Where a copy of the damaged packet was kept, byte for byte. */
+  keptAs: string | null;
+}
+
 /** The first sheet of a legacy workbook as rows of texts (read_journal_report_grid). */
 export interface JournalReportGrid {
   name: string;

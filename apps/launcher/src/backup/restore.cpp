@@ -71,6 +71,30 @@ bool unsafe_relative_path(std::string_view relative) {
   return false;
 }
 
+// An entry's name as the screen shows it: a NUL as "\0", broken bytes replaced.
+std::string shown_entry_name(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '\0') out += "\\0";
+    else out += c;
+  }
+  return text::with_broken_utf8_replaced(out);
+}
+
+// Why no restore may take the entry, naming it; none when one may.
+std::optional<std::string> unrestorable_entry(const platform::ZipEntryInfo& info) {
+  if (info.name.find('\0') != std::string::npos) {
+    return "The backup holds an entry whose name has a NUL character in it, \"" + shown_entry_name(info.name) +
+           "\". No file can be named that way, so this backup cannot be restored. Nothing was changed.";
+  }
+  if (info.is_link) {
+    return "The backup holds a link, \"" + shown_entry_name(info.name) +
+           "\", where a file or folder belongs. A restore puts back files and folders only, so this backup "
+           "cannot be restored. Nothing was changed.";
+  }
+  return std::nullopt;
+}
+
 struct Selected {
   std::size_t index = 0;
   std::string relative;
@@ -86,6 +110,7 @@ Result<std::vector<Selected>> select_entries(const platform::ZipArchive& archive
     if (!info) return fail("Backup archive error: " + info.error());
     auto opened = archive.open_entry(i);
     if (!opened) return fail("Backup archive error: " + opened.error());
+    if (auto refused = unrestorable_entry(*info)) return fail(std::move(*refused));
     const std::string& name = info->name;
     if (!name.empty() && name.back() == '/') continue;
     if (!name.starts_with(prefix)) continue;
@@ -236,16 +261,6 @@ Result<Manifest> read_backup_manifest(const platform::ZipArchive& archive) {
 
 namespace {
 
-// An entry's name as the screen shows it: a NUL as "\0", broken bytes replaced.
-std::string shown_entry_name(std::string_view name) {
-  std::string out;
-  for (char c : name) {
-    if (c == '\0') out += "\\0";
-    else out += c;
-  }
-  return text::with_broken_utf8_replaced(out);
-}
-
 bool is_known_tool(std::string_view identifier) {
   return identifier == audit_papers_identifier || identifier == page_stores_identifier ||
          std::find(backup_tool_identifiers.begin(), backup_tool_identifiers.end(), identifier) !=
@@ -280,6 +295,48 @@ std::optional<std::string> skipped_reason(std::string_view name, const Manifest&
   return std::nullopt;
 }
 
+// Every file under `folder` (not following links), as paths relative to `base`.
+void list_files_under(const fs::path& folder, const fs::path& base, std::vector<std::string>& out) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(folder, error);
+  if (error || !fs::exists(status)) return;
+  if (!fs::is_directory(status)) {
+    out.push_back(folder.lexically_relative(base).generic_string());
+    return;
+  }
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code entry_error;
+    if (it->is_directory(entry_error) && !it->is_symlink(entry_error)) continue;
+    out.push_back(it->path().lexically_relative(base).generic_string());
+  }
+}
+
+// The files a restore of `identifier` into `target` would set aside that the
+// backup does not hold: for the audit papers, those under the audit items the
+// backup replaces; for a tool, everything in its folder.
+void append_removed_files(const platform::ZipArchive& archive, std::string_view identifier, const fs::path& target,
+                          bool audit, std::vector<RemovedFile>& removed) {
+  auto selection = select_entries(archive, identifier);
+  if (!selection || selection->empty()) return;
+  std::set<std::string> held;
+  for (const Selected& entry : *selection) held.insert(entry.relative);
+  std::vector<std::string> current;
+  if (audit) {
+    for (std::string_view item : audit_items) {
+      const bool replaced = std::any_of(held.begin(), held.end(), [&](const std::string& relative) {
+        return relative == item || relative.starts_with(std::string(item) + "/");
+      });
+      if (replaced) list_files_under(target / item, target, current);
+    }
+  } else {
+    list_files_under(target, target, current);
+  }
+  std::sort(current.begin(), current.end());
+  for (std::string& path : current) {
+    if (!held.contains(path)) removed.push_back(RemovedFile{std::string(identifier), std::move(path)});
+  }
+}
+
 }  // namespace
 
 RestoreNotes restore_notes(const platform::ZipArchive& archive, const Manifest& manifest, const fs::path& root,
@@ -297,7 +354,27 @@ RestoreNotes restore_notes(const platform::ZipArchive& archive, const Manifest& 
                                     [&](const ManifestTool& tool) { return tool.identifier == source.identifier; });
     if (!listed) notes.left.push_back({source.identifier, std::string(not_in_backup_reason)});
   }
+  for (const ManifestTool& tool : manifest.tools) {
+    const bool known = std::find(backup_tool_identifiers.begin(), backup_tool_identifiers.end(), tool.identifier) !=
+                       backup_tool_identifiers.end();
+    if (tool.identifier == audit_papers_identifier) {
+      append_removed_files(archive, tool.identifier, audit_folder, true, notes.removed);
+    } else if (known) {
+      fs::path target = root / tool.identifier;
+      if (auto source = tool_data_folder(root, tool.identifier)) target = source->folder;
+      append_removed_files(archive, tool.identifier, target, false, notes.removed);
+    }
+  }
   return notes;
+}
+
+Result<void> refuse_unrestorable_entries(const platform::ZipArchive& archive) {
+  for (std::size_t i = 0; i < archive.entry_count(); ++i) {
+    auto info = archive.entry(i);
+    if (!info) continue;
+    if (auto refused = unrestorable_entry(*info)) return fail(std::move(*refused));
+  }
+  return ok();
 }
 
 Result<RestorePreview> restore_preview_with_notes(const fs::path& path, const std::optional<std::string>& passphrase,
@@ -305,11 +382,13 @@ Result<RestorePreview> restore_preview_with_notes(const fs::path& path, const st
   LEDVIK_TRY(OpenedBackup backup, open_backup_file(path, passphrase));
   LEDVIK_TRY(platform::ZipArchive archive, backup.archive());
   LEDVIK_TRY(Manifest manifest, read_backup_manifest(archive));
+  LEDVIK_TRY_VOID(refuse_unrestorable_entries(archive));
   RestoreNotes notes = restore_notes(archive, manifest, root, audit_folder);
   return RestorePreview{std::move(manifest.format),           manifest.version,
                         std::move(manifest.created_at_utc),   std::move(manifest.machine),
                         std::move(manifest.launcher_version), std::move(manifest.tools),
-                        std::move(notes.skipped),             std::move(notes.left)};
+                        std::move(notes.skipped),             std::move(notes.left),
+                        std::move(notes.removed)};
 }
 
 Result<Manifest> restore_preview(const fs::path& path, const std::optional<std::string>& passphrase) {
@@ -547,6 +626,7 @@ Result<RestoreOutcome> apply_backup_restore(const fs::path& path, const std::opt
   {
     LEDVIK_TRY(platform::ZipArchive archive, backup.archive());
     LEDVIK_TRY(manifest, read_backup_manifest(archive));
+    LEDVIK_TRY_VOID(refuse_unrestorable_entries(archive));
   }
 
   RestoreOutcome outcome;
@@ -556,6 +636,7 @@ Result<RestoreOutcome> apply_backup_restore(const fs::path& path, const std::opt
     RestoreNotes notes = restore_notes(archive, manifest, root, audit_folder);
     outcome.skipped = std::move(notes.skipped);
     outcome.left = std::move(notes.left);
+    outcome.removed = std::move(notes.removed);
   }
   if (!current.empty()) {
     std::error_code error;
@@ -596,6 +677,12 @@ Result<RestoreOutcome> apply_backup_restore(const fs::path& path, const std::opt
     else outcome.tools.push_back(ToolRestoreResult{tool.identifier, 0, restored.error()});
   }
   run.finish();
+  // Only a tool that was restored set its files aside.
+  std::erase_if(outcome.removed, [&](const RemovedFile& file) {
+    return !std::any_of(outcome.tools.begin(), outcome.tools.end(), [&](const ToolRestoreResult& row) {
+      return row.identifier == file.identifier && !row.error && row.files_restored > 0;
+    });
+  });
   return outcome;
 }
 

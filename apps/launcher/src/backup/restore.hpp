@@ -69,6 +69,21 @@ constexpr auto record_schema(ledvik::records::For<LeftTool>) {
                       r::required("reason", &T::reason, r::text));
 }
 
+// A file on this computer that a restore sets aside because the backup does
+// not hold it: the tool, and the file's path inside the tool's folder (inside
+// the audit folder for the audit papers).
+struct RemovedFile {
+  std::string identifier;
+  std::string path;
+  friend bool operator==(const RemovedFile&, const RemovedFile&) = default;
+};
+constexpr auto record_schema(ledvik::records::For<RemovedFile>) {
+  namespace r = ledvik::records;
+  using T = RemovedFile;
+  return r::schema<T>("struct RemovedFile", r::Unknown::Ignore, r::required("identifier", &T::identifier, r::text),
+                      r::required("path", &T::path, r::text));
+}
+
 inline constexpr std::string_view not_in_backup_reason =
     "The backup holds no data for this tool, so its data on this computer stays as it is.";
 
@@ -77,6 +92,7 @@ inline constexpr std::string_view not_in_backup_reason =
 struct RestoreNotes {
   std::vector<SkippedEntry> skipped;
   std::vector<LeftTool> left;
+  std::vector<RemovedFile> removed;  // this computer's files the restore sets aside, not in the backup
 };
 [[nodiscard]] RestoreNotes restore_notes(const platform::ZipArchive& archive, const Manifest& manifest,
                                          const std::filesystem::path& root, const std::filesystem::path& audit_folder);
@@ -86,6 +102,9 @@ struct RestoreOutcome {
   std::optional<std::string> snapshot_path;
   std::vector<SkippedEntry> skipped{};
   std::vector<LeftTool> left{};
+  // Files of a restored tool that the backup did not hold: set aside beside
+  // the tool's folder (the audit folder's aside folder) and in the safety copy.
+  std::vector<RemovedFile> removed{};
   friend bool operator==(const RestoreOutcome&, const RestoreOutcome&) = default;
 };
 constexpr auto record_schema(ledvik::records::For<RestoreOutcome>) {
@@ -95,7 +114,8 @@ constexpr auto record_schema(ledvik::records::For<RestoreOutcome>) {
                       r::required("tools", &T::tools, r::list(r::record<ToolRestoreResult>)),
                       r::optional("snapshotPath", &T::snapshot_path, r::text, r::Absent::WriteNull),
                       r::required("skipped", &T::skipped, r::list(r::record<SkippedEntry>)),
-                      r::required("left", &T::left, r::list(r::record<LeftTool>)));
+                      r::required("left", &T::left, r::list(r::record<LeftTool>)),
+                      r::required("removed", &T::removed, r::list(r::record<RemovedFile>)));
 }
 
 // The preview as the page receives it: the manifest's members, then what
@@ -109,6 +129,7 @@ struct RestorePreview {
   std::vector<ManifestTool> tools;
   std::vector<SkippedEntry> skipped;
   std::vector<LeftTool> left;
+  std::vector<RemovedFile> removed;
 };
 constexpr auto record_schema(ledvik::records::For<RestorePreview>) {
   namespace r = ledvik::records;
@@ -120,8 +141,13 @@ constexpr auto record_schema(ledvik::records::For<RestorePreview>) {
                       r::required("launcherVersion", &T::launcher_version, r::text),
                       r::required("tools", &T::tools, r::list(r::record<ManifestTool>)),
                       r::required("skipped", &T::skipped, r::list(r::record<SkippedEntry>)),
-                      r::required("left", &T::left, r::list(r::record<LeftTool>)));
+                      r::required("left", &T::left, r::list(r::record<LeftTool>)),
+                      r::required("removed", &T::removed, r::list(r::record<RemovedFile>)));
 }
+
+// An entry no restore may take, refused for the whole backup by its name
+// before anything is touched: a name holding a NUL, or a symbolic link.
+[[nodiscard]] Result<void> refuse_unrestorable_entries(const platform::ZipArchive& archive);
 
 // The preview with what the restore would pass over on this computer.
 [[nodiscard]] Result<RestorePreview> restore_preview_with_notes(const std::filesystem::path& path,

@@ -389,6 +389,127 @@ TEST(Restore, ThePreviewAndTheResultNameEachSkippedEntryAndEachToolLeftAsItIs) {
   EXPECT_NE(text->find(R"({"identifier":"com.ledvik.vatdesk","reason":)"), std::string::npos) << *text;
 }
 
+// Marks the entry at `name` in the central directory as a Unix symbolic link.
+void mark_as_link(std::string& zip, const std::string& name) {
+  constexpr std::uint32_t link_mode = 0120777u << 16;
+  std::size_t central = zip.find(std::string("PK\x01\x02", 4));
+  while (central != std::string::npos) {
+    if (zip.compare(central + 46, name.size(), name) == 0) {
+      for (int i = 0; i < 4; ++i) zip[central + 38 + i] = static_cast<char>(link_mode >> (8 * i));
+    }
+    central = zip.find(std::string("PK\x01\x02", 4), central + 4);
+  }
+}
+
+// An entry whose name holds a NUL, or that is a link, is refused for the
+// whole backup by its name, in the preview and at the restore, before any
+// safety copy or change.
+TEST(Restore, AnEntryNamedWithANulOrStoredAsALinkRefusesTheBackupByName) {
+  const std::string vat = "data/com.ledvik.vatdesk/";
+  const struct {
+    const char* what;
+    std::string entry;
+    bool link;
+    std::string message;
+  } cases[] = {
+      {"a NUL in a tool's file name", vat + std::string("workbooks\0evil.json", 19), false,
+       "The backup holds an entry whose name has a NUL character in it, \"data/com.ledvik.vatdesk/workbooks\\0evil.json\". "
+       "No file can be named that way, so this backup cannot be restored. Nothing was changed."},
+      {"a NUL in an audit paper's name", std::string("data/ledvik.audit-papers/engagements\0x", 38), false,
+       "The backup holds an entry whose name has a NUL character in it, \"data/ledvik.audit-papers/engagements\\0x\". "
+       "No file can be named that way, so this backup cannot be restored. Nothing was changed."},
+      {"a link where a folder belongs", vat + "workbooks", true,
+       "The backup holds a link, \"data/com.ledvik.vatdesk/workbooks\", where a file or folder belongs. A restore puts "
+       "back files and folders only, so this backup cannot be restored. Nothing was changed."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Computer c;
+    c.fill();
+    const Trees before = data_of(c);
+    std::string zip = zip_of({{vat + "vat.json", "restored vat"},
+                              {k.entry, k.link ? "/etc" : "x"},
+                              {"data/com.ledvik.fuelregister/fuel.json", "restored fuel"},
+                              {"manifest.json", manifest_of({"com.ledvik.vatdesk", "com.ledvik.fuelregister",
+                                                             "ledvik.audit-papers"})}});
+    if (k.link) mark_as_link(zip, k.entry);
+    const fs::path backup = c.outside("hostile.zip");
+    c.write(backup, zip);
+    auto preview = restore_preview_with_notes(backup, std::nullopt, c.root(), c.audit());
+    ASSERT_FALSE(preview);
+    EXPECT_EQ(preview.error(), k.message);
+    auto outcome = restore(c, backup);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), k.message);
+    EXPECT_EQ(data_of(c), before);
+    EXPECT_FALSE(fs::exists(c.snapshots()));
+    EXPECT_EQ(leftovers(c), std::vector<std::string>{});
+  }
+}
+
+// The files on this computer that a restore sets aside because the backup
+// does not hold them (work made after the backup) are named in the preview
+// and again in the result, and are found where they were set aside.
+TEST(Restore, ThePreviewAndTheResultNameEachFileTheRestoreSetsAside) {
+  Computer c;
+  c.write(c.tool("com.ledvik.leaseschedules") / "ledvik_workspace.json", "old workspace");
+  c.write(c.tool("com.ledvik.leaseschedules") / "leases" / "new-after.json", "made after the backup");
+  c.write(c.tool("com.ledvik.fuelregister") / "fuel.json", "fuel kept");
+  c.write(c.audit() / "engagements" / "Acme-2025-02-28" / "engagement.json", "old acme");
+  c.write(c.audit() / "engagements" / "Beta-2025-06-30" / "engagement.json", "beta, made after");
+  c.write(c.audit() / "preparer.json", "{\"name\":\"Ana\"}");
+  c.write(c.audit() / "notes.txt", "not the restore's");
+  const std::string lease = "data/com.ledvik.leaseschedules/";
+  const std::string audit = "data/ledvik.audit-papers/";
+  const std::vector<Entry> entries = {
+      {lease + "ledvik_workspace.json", "backed-up workspace"},
+      {audit + "engagements/Acme-2025-02-28/engagement.json", "backed-up acme"},
+      {"data/com.ledvik.vatdesk/../x.json", "unsafe, so the VAT desk is not restored"},
+      {"manifest.json",
+       manifest_of({"com.ledvik.leaseschedules", "ledvik.audit-papers", "com.ledvik.vatdesk", "com.ledvik.fuelregister"})},
+  };
+  c.write(c.tool("com.ledvik.vatdesk") / "vat.json", "vat kept: its restore is refused");
+  const fs::path backup = c.outside("b1.zip");
+  c.write(backup, zip_of(entries));
+  const std::vector<RemovedFile> removed = {
+      {"com.ledvik.leaseschedules", "leases/new-after.json"},
+      {"ledvik.audit-papers", "engagements/Beta-2025-06-30/engagement.json"},
+  };
+  auto preview = restore_preview_with_notes(backup, std::nullopt, c.root(), c.audit());
+  ASSERT_TRUE(preview) << preview.error();
+  EXPECT_EQ(preview->removed, removed);
+
+  auto outcome = restore(c, backup);
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(outcome->removed, removed);
+  auto text = records::to_compact_text(*outcome);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find(R"("removed":[{"identifier":"com.ledvik.leaseschedules","path":"leases/new-after.json"})"),
+            std::string::npos)
+      << *text;
+  // Each named file is where the restore set it aside; the rest stays in place.
+  EXPECT_EQ(tree(c.tool("com.ledvik.leaseschedules")),
+            (std::map<std::string, std::string>{{"ledvik_workspace.json", "backed-up workspace"}}));
+  bool lease_kept = false;
+  bool beta_kept = false;
+  for (const auto& entry : fs::directory_iterator(c.root())) {
+    if (entry.path().filename().string().starts_with("com.ledvik.leaseschedules.pre-restore-")) {
+      lease_kept = platform::testing::read_text(entry.path() / "leases" / "new-after.json") == "made after the backup";
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(c.audit())) {
+    if (entry.path().filename().string().starts_with(".audit-pre-restore-")) {
+      beta_kept = platform::testing::read_text(entry.path() / "engagements" / "Beta-2025-06-30" / "engagement.json") ==
+                  "beta, made after";
+    }
+  }
+  EXPECT_TRUE(lease_kept);
+  EXPECT_TRUE(beta_kept);
+  EXPECT_EQ(platform::testing::read_text(c.audit() / "notes.txt"), "not the restore's");
+  EXPECT_EQ(platform::testing::read_text(c.audit() / "preparer.json"), "{\"name\":\"Ana\"}");
+  EXPECT_EQ(platform::testing::read_text(c.tool("com.ledvik.vatdesk") / "vat.json"), "vat kept: its restore is refused");
+}
+
 TEST(Restore, ThePagesRememberedChoicesComeBackWithoutTheBrowserProfiles) {
   Computer c;
   c.fill();

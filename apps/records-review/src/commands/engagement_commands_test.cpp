@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "commands/command_fixtures.hpp"
 #include "ledvik/core/testing/permissions_bind.hpp"
@@ -71,6 +72,21 @@ TEST(CreateEngagement, RefusesWhereAnEngagementIsStoredOrCannotBeRead) {
     EXPECT_EQ(failure_message(refused), c.message);
     EXPECT_EQ(read_text(file), c.stored);
     EXPECT_FALSE(fs::exists(file.parent_path() / "engagement.json.bak"));
+  }
+}
+
+// A client name or year end too long to name a folder is refused in words
+// before any folder or lock file is made for it.
+TEST(CreateEngagement, ANameTooLongForAFolderIsRefusedWithNothingMade) {
+  for (const auto& [client, year_end] : {std::pair<std::string, std::string>{std::string(300, 'A'), "2025-02-28"},
+                                         std::pair<std::string, std::string>{"Acme", std::string(300, '9')}}) {
+    ScratchHome home;
+    home.use_papers_variable();
+    fs::create_directories(home.papers() / "engagements");
+    Answer refused = dispatch("create_engagement", engagement_args(engagement_json(client, year_end)));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(failure_code(refused), "PATH_NOT_PERMITTED") << refused.json;
+    EXPECT_TRUE(fs::is_empty(home.papers() / "engagements")) << "no folder and no lock file";
   }
 }
 

@@ -954,6 +954,11 @@ Result<std::string, CommandError> launch_working_paper(std::string_view destinat
 
   auto folder = papers::engagement_folder(*root, client_name, year_end);
   if (!folder) return fail(launch_error(std::move(folder).error()));
+  // Checked before the locks too, so that no lock file is made for an
+  // engagement that is not there.
+  if (auto checked = wp::check_saved_engagement(*root, client_name, year_end); !checked) {
+    return fail(launch_error(std::move(checked).error()));
+  }
   auto locks = papers::open_engagement_locks(*folder);
   if (!locks) return fail(launch_error(std::move(locks).error()));
   if (auto checked = wp::check_saved_engagement(*root, client_name, year_end); !checked) {

@@ -128,6 +128,8 @@ Result<Paper, CommandError> save_statement_paper(const fs::path& papers_root, st
                                                  const StatementKindDescriptor& kind) {
   auto folder = papers::engagement_folder(papers_root, client_name, year_end);
   if (!folder) return fail(no_saved_paper_error());
+  // A client that is not there is refused before any lock file is made for it.
+  if (!papers::check_engagement_identity(papers_root, client_name, year_end)) return fail(no_saved_paper_error());
   auto locks = papers::open_engagement_locks(*folder);
   if (!locks) return fail(stale_paper_error());
   const papers::HeldLocks held = std::move(locks).value();

@@ -116,6 +116,7 @@ Result<fs::path> engagement_folder(const fs::path& root, std::string_view client
   std::string name = client_folder_slug(client_name);
   name.push_back('-');
   name += year_end;
+  if (name.size() > engagement_folder_name_limit) return fail(std::string(engagement_name_too_long_message));
   return root / "engagements" / name;
 }
 

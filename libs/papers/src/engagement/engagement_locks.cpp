@@ -1,7 +1,11 @@
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <system_error>
+
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 
 namespace ledvik::papers {
 
@@ -93,7 +97,9 @@ Result<HeldLocks> lock_papers_root_store(const fs::path& papers_root) {
   return held;
 }
 
-Result<HeldLocks> open_engagement_locks(const fs::path& engagement_folder) {
+namespace {
+
+Result<HeldLocks> lock_engagement_folder(const fs::path& engagement_folder, bool must_exist) {
   const PathParts parts = split(engagement_folder);
   const std::size_t n = parts.names.size();
   if (n == 0) return fail(std::string(no_parent_folder_message));
@@ -102,8 +108,18 @@ Result<HeldLocks> open_engagement_locks(const fs::path& engagement_folder) {
   // The papers root is the parent of `engagements`; a relative path with
   // nothing above `engagements` names no folder.
   if (n < 2 || (n == 2 && !parts.absolute)) return fail(std::string(no_papers_folder_message));
+  if (name.native().size() > engagement_folder_name_limit) {
+    return fail(std::string(engagement_name_too_long_message));
+  }
   const fs::path engagements = parts.rebuilt(n - 1);
   const fs::path root = parts.rebuilt(n - 2);
+  if (must_exist) {
+    // No lock file is left behind for an engagement that is not there.
+    struct stat info {};
+    if (::lstat(parts.rebuilt(n).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      return fail(std::string(engagement_unavailable_message));
+    }
+  }
 
   LEDVIK_TRY(HeldLocks held, lock_papers_root_store(root));
   // Should this fail, `held` releases the store lock on the way out.
@@ -111,6 +127,16 @@ Result<HeldLocks> open_engagement_locks(const fs::path& engagement_folder) {
              acquire_document_lock(engagements / ".locks" / name, platform::LockMode::Exclusive));
   held.add(std::move(engagement_lock));
   return held;
+}
+
+}  // namespace
+
+Result<HeldLocks> open_engagement_locks(const fs::path& engagement_folder) {
+  return lock_engagement_folder(engagement_folder, false);
+}
+
+Result<HeldLocks> open_existing_engagement_locks(const fs::path& engagement_folder) {
+  return lock_engagement_folder(engagement_folder, true);
 }
 
 }  // namespace ledvik::papers

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
@@ -142,6 +143,90 @@ TEST(EngagementLocks, RefusesFolderPathsWithoutRootAndName) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), c.message);
   }
+}
+
+// Every file and folder under `folder`, and `folder` itself when it is there.
+std::vector<fs::path> entries_under(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(folder, error))) return found;
+  found.push_back(folder);
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    found.push_back(it->path());
+  }
+  return found;
+}
+
+TEST(EngagementLocks, RefusedNamesAreRefusedInWordsBeforeAnyLockIsMade) {
+  struct Case {
+    const char* what;
+    std::string client;
+    std::string year_end;
+    std::string_view message;
+  };
+  const std::string nul_client("Acme\0Trading", 12);
+  const Case cases[] = {
+      {"a client with no engagement", "Nobody", "2025-02-28", engagement_unavailable_message},
+      {"a client that begins with dots", "..Acme", "2025-02-28", engagement_unavailable_message},
+      {"a year end that climbs out", "Acme", "../../x", unsafe_engagement_name_message},
+      {"a year end of dots alone", "Acme", "..", engagement_unavailable_message},
+      {"a NUL in the client", nul_client, "2025-02-28", unsafe_engagement_name_message},
+      {"a NUL in the year end", "Acme", std::string("2025\0-02-28", 11), unsafe_engagement_name_message},
+      {"a client of 300 characters", std::string(300, 'A'), "2025-02-28", engagement_name_too_long_message},
+      {"a year end of 300 characters", "Acme", std::string(300, '9'), engagement_name_too_long_message},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    const fs::path root = temp / "Ledvik";
+    fs::create_directories(root / "engagements");
+    auto folder = engagement_folder(root, c.client, c.year_end);
+    const std::string message = folder ? [&] {
+      auto refused = open_existing_engagement_locks(*folder);
+      return refused ? std::string("locked") : refused.error();
+    }()
+                                       : folder.error();
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(entries_under(root / "engagements"), std::vector<fs::path>{root / "engagements"})
+        << "no lock folder or file is left for a refused name";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "Ledvik.audit-store.lock")));
+  }
+  // A 300-character folder name handed straight to the locks is refused in words too.
+  TempFolder temp;
+  const fs::path engagements = temp / "Ledvik" / "engagements";
+  fs::create_directories(engagements);
+  for (const bool existing : {true, false}) {
+    auto refused = existing ? open_existing_engagement_locks(engagements / std::string(300, 'x'))
+                            : open_engagement_locks(engagements / std::string(300, 'x'));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), engagement_name_too_long_message);
+    EXPECT_EQ(entries_under(engagements), std::vector<fs::path>{engagements});
+  }
+  // A link in the place of the folder is no engagement either.
+  fs::create_directories(temp / "elsewhere");
+  fs::create_directory_symlink(temp / "elsewhere", engagements / "Acme-2025-02-28");
+  auto linked = open_existing_engagement_locks(engagements / "Acme-2025-02-28");
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error(), engagement_unavailable_message);
+  EXPECT_FALSE(fs::exists(engagements / ".locks"));
+}
+
+TEST(EngagementLocks, AFolderAboutToBeMadeIsLockedByItsCheckedName) {
+  TempFolder temp;
+  const fs::path engagements = temp / "Ledvik" / "engagements";
+  fs::create_directories(engagements);
+  auto held = open_engagement_locks(engagements / "Acme-2025-02-28");
+  ASSERT_TRUE(held) << held.error();
+  EXPECT_TRUE(fs::exists(engagements / ".locks" / "Acme-2025-02-28.lock"));
+  held->release();
+  auto refused = open_engagement_locks(engagements / std::string(251, 'x'));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), engagement_name_too_long_message);
+  EXPECT_EQ(entries_under(engagements / ".locks"),
+            (std::vector<fs::path>{engagements / ".locks", engagements / ".locks" / "Acme-2025-02-28.lock"}));
+  // The longest name taken still makes its lock file.
+  auto longest = open_engagement_locks(engagements / std::string(engagement_folder_name_limit, 'y'));
+  EXPECT_TRUE(longest) << longest.error();
 }
 
 TEST(EngagementLocks, OtherFailuresSayWhatFailedAndLeaveNothingLocked) {

@@ -60,7 +60,7 @@ Result<Locked> lock_engagement(const fs::path& root, std::string_view client, st
                                const std::string& lock_failure) {
   auto folder = papers::engagement_folder(root, client, year_end);
   if (!folder) return fail(lock_failure);
-  auto locks = papers::open_engagement_locks(*folder);
+  auto locks = papers::open_existing_engagement_locks(*folder);
   if (!locks) return fail(lock_failure);
   if (!papers::check_engagement_identity(root, client, year_end)) return fail(kUnavailable);
   return Locked{std::move(folder).value(), std::move(locks).value()};

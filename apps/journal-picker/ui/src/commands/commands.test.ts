@@ -30,6 +30,18 @@ const operations: Array<[string, (c: JournalPickerCommands) => Promise<unknown>,
     bytesArguments('xlsxBytes', bytes, { json: '{}', clientName: 'Acme', yearEnd: '2025-02-28' }),
   ],
   [
+    'saveSampleToEngagement replacing a damaged sample',
+    (c) => c.saveSampleToEngagement(bytes, '{}', 'Acme', '2025-02-28', true),
+    'save_sample_to_engagement',
+    bytesArguments('xlsxBytes', bytes, { json: '{}', clientName: 'Acme', yearEnd: '2025-02-28', replaceDamaged: true }),
+  ],
+  [
+    'readEngagementSample',
+    (c) => c.readEngagementSample('Acme', '2025-02-28'),
+    'read_engagement_sample',
+    { clientName: 'Acme', yearEnd: '2025-02-28' },
+  ],
+  [
     'saveSampleCopy',
     (c) => c.saveSampleCopy(bytes, '{}', 'Acme.xlsx'),
     'save_sample_copy',
@@ -44,7 +56,7 @@ const operations: Array<[string, (c: JournalPickerCommands) => Promise<unknown>,
 ];
 
 describe('the journal-picker command layer', () => {
-  it("reaches each of the eight commands with its arguments, a report's bytes as a list of numbers and a workbook's as raw bytes", async () => {
+  it("reaches each of the nine commands with its arguments, a report's bytes as a list of numbers and a workbook's as raw bytes", async () => {
     const sent: Array<[string, unknown]> = [];
     const commands = createCommands({
       invoke: async (name, args) => {

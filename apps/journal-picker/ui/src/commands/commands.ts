@@ -9,7 +9,7 @@ import { commandCaller } from '@ledvik/ui-shared/commands/call';
 import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { Problem } from '@ledvik/ui-shared/failure';
-import type { CurrentClient, JournalReportGrid, PapersRootStatus, SavedSampleFiles } from '../records';
+import type { CurrentClient, EngagementSample, JournalReportGrid, PapersRootStatus, SavedSampleFiles } from '../records';
 import type { JournalPickerCommandTable, JournalPickerCommandTableName } from '../generated/commandTable';
 
 /** How a failed operation reaches the screens. */
@@ -42,7 +42,10 @@ export interface JournalPickerCommands {
   launcherClientChanged(): Promise<CurrentClient | null>;
   adoptLauncherClient(client: CurrentClient): Promise<void>;
   readJournalReportGrid(bytes: Uint8Array): Promise<JournalReportGrid>;
-  saveSampleToEngagement(xlsxBytes: Uint8Array, json: string, clientName: string, yearEnd: string): Promise<SavedSampleFiles>;
+  /** The sample already stored for the client; `replaceDamaged` is the user's say that a damaged one may be saved over. */
+  saveSampleToEngagement(xlsxBytes: Uint8Array, json: string, clientName: string, yearEnd: string, replaceDamaged?: boolean): Promise<SavedSampleFiles>;
+  /** The sample stored in the client's engagement folder, checked as the engagement opens; null when there is none. */
+  readEngagementSample(clientName: string, yearEnd: string): Promise<EngagementSample | null>;
   saveSampleCopy(xlsxBytes: Uint8Array, json: string, suggestedName: string): Promise<SavedSampleFiles | null>;
   saveEngagementBackup(json: string, suggestedName: string): Promise<string | null>;
 }
@@ -81,8 +84,13 @@ export function createCommands(bridge: LedvikBridge | undefined = currentBridge(
       await call('adopt_launcher_client', { clientName, yearEnd });
     },
     readJournalReportGrid: (bytes) => call('read_journal_report_grid', { bytes: numbers(bytes) }),
-    saveSampleToEngagement: (xlsxBytes, json, clientName, yearEnd) =>
-      call('save_sample_to_engagement', bytesArguments('xlsxBytes', xlsxBytes, { json, clientName, yearEnd }), papersFolderUnavailable),
+    saveSampleToEngagement: (xlsxBytes, json, clientName, yearEnd, replaceDamaged = false) =>
+      call(
+        'save_sample_to_engagement',
+        bytesArguments('xlsxBytes', xlsxBytes, replaceDamaged ? { json, clientName, yearEnd, replaceDamaged } : { json, clientName, yearEnd }),
+        papersFolderUnavailable,
+      ),
+    readEngagementSample: (clientName, yearEnd) => call('read_engagement_sample', { clientName, yearEnd }),
     saveSampleCopy: (xlsxBytes, json, suggestedName) =>
       call('save_sample_copy', bytesArguments('xlsxBytes', xlsxBytes, { json, suggestedName }), papersFolderUnavailable),
     saveEngagementBackup: (json, suggestedName) => call('save_engagement_backup', { json, suggestedName }),

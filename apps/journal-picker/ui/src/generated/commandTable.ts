@@ -4,6 +4,7 @@
 
 import type {
   CurrentClient,
+  EngagementSample,
   JournalReportGrid,
   PapersRootStatus,
   SavedSampleFiles,
@@ -36,8 +37,12 @@ export interface JournalPickerCommandTable {
     reply: SavedSampleFiles | null;
   };
   save_sample_to_engagement: {
-    args: { xlsxBytes: number[]; json: string; clientName: string; yearEnd: string };
+    args: { xlsxBytes: number[]; json: string; clientName: string; yearEnd: string; replaceDamaged: boolean | null };
     reply: SavedSampleFiles;
+  };
+  read_engagement_sample: {
+    args: { clientName: string; yearEnd: string };
+    reply: EngagementSample | null;
   };
   read_journal_report_grid: {
     args: { bytes: number[] };
@@ -56,5 +61,6 @@ export const JournalPickerCommandTableNames: readonly JournalPickerCommandTableN
   'save_engagement_backup',
   'save_sample_copy',
   'save_sample_to_engagement',
+  'read_engagement_sample',
   'read_journal_report_grid',
 ];

@@ -11,7 +11,7 @@ import { messageOf } from '@ledvik/ui-shared/failure';
 import { RequestGuard } from '@ledvik/ui-shared/requests';
 import { dateText } from '@ledvik/ui-shared/display';
 import type { JournalPickerCommands } from '../commands/commands';
-import type { CurrentClient, PapersRootStatus } from '../records';
+import type { CurrentClient, EngagementSample, PapersRootStatus } from '../records';
 import {
   buildEngagementBackup,
   couldNotOpen,
@@ -98,6 +98,9 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
   const statusRef = useRef(status);
   statusRef.current = status;
   const [moved, setMoved] = useState<CurrentClient | null>(null);
+  // The stored sample of the client that does not read, and whether the user said it may be saved over.
+  const [damagedSample, setDamagedSample] = useState<EngagementSample | null>(null);
+  const [replaceDamaged, setReplaceDamaged] = useState(false);
   const [switching, setSwitching] = useState(false);
   const [headline, setHeadline] = useState(() => headlineFor(new Date()));
   const guard = useRef(new RequestGuard());
@@ -124,6 +127,17 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
       setStatus(s);
       statusRef.current = s;
       update((current) => onStatus(current, s));
+      // The sample already stored for the client is read as the engagement opens.
+      const client = (s.launchClient ?? '').trim();
+      const yearEnd = (s.launchYearEnd ?? '').trim();
+      if (client !== '' && yearEnd !== '') {
+        commands.readEngagementSample(client, yearEnd).then(
+          (sample) => {
+            if (live) setDamagedSample(sample && sample.damaged ? sample : null);
+          },
+          () => {},
+        );
+      }
     };
     commands.papersRootStatus().then(arrived, () => arrived(fallbackStatus));
     const poll = () =>
@@ -324,7 +338,21 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
       const built = await pageExportClient.build(inputs, new Date(), setExportProgress);
       if (!built.ok) throw new Error(built.message);
       if (commands.available) {
-        const saved = await commands.saveSampleToEngagement(built.workbook, built.packetText, c.settings.entityName.trim(), c.settings.yearEnd);
+        const clientName = c.settings.entityName.trim();
+        let saved;
+        try {
+          saved = await commands.saveSampleToEngagement(built.workbook, built.packetText, clientName, c.settings.yearEnd, damagedSample !== null && replaceDamaged);
+        } catch (error) {
+          // Damaged since the engagement opened: named, and the choice offered.
+          if ((error as { code?: string }).code === 'SAMPLE_DAMAGED') {
+            const sample = await commands.readEngagementSample(clientName, c.settings.yearEnd).catch(() => null);
+            setDamagedSample(sample && sample.damaged ? sample : null);
+            setReplaceDamaged(false);
+          }
+          throw error;
+        }
+        setDamagedSample(null);
+        setReplaceDamaged(false);
         update((x) => ({
           ...x,
           status: `Saved journal-sample.xlsx and journal-sample.v1.json in ${saved.engagementDir}. Records Review can use this sample for this client.`,
@@ -495,6 +523,19 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
         </div>
       </header>
       <main className="workspace">
+        {damagedSample && (
+          <div className="notice" data-tone="problem">
+            <p className="notice-caption">Please check</p>
+            <p role="alert">
+              The journal sample already saved for this client, {damagedSample.file}, does not read as a journal sample. {damagedSample.reason}{' '}
+              It was left as it is, and a copy was kept as {damagedSample.keptAs}. Export will not save over it unless you choose to replace it.
+            </p>
+            <label>
+              <input type="checkbox" checked={replaceDamaged} onChange={(event) => setReplaceDamaged(event.target.checked)} /> Replace the damaged
+              sample when I export
+            </label>
+          </div>
+        )}
         {top}
         {withNotes && <PopulationNotes e={e} />}
         {section}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { asksForPassphrase, backupLine, displayName, failureText, outcomeRows, passedOverLines, replacesLine, sizeText } from './backupText';
+import { asksForPassphrase, backupLine, displayName, failureText, outcomeRows, passedOverLines, removedLines, replacesLine, sizeText } from './backupText';
 
 describe('the backup dialogs words', () => {
   it('writes sizes in KB and MB at their thresholds', () => {
@@ -35,7 +35,7 @@ describe('the backup dialogs words', () => {
 
   it('shows the UTC date of the backup and splits a result by outcome', () => {
     expect(
-      backupLine({ format: '', version: 1, createdAtUtc: '2025-02-28T23:59:59Z', machine: 'desk', launcherVersion: '1.1.1', tools: [], skipped: [], left: [] }),
+      backupLine({ format: '', version: 1, createdAtUtc: '2025-02-28T23:59:59Z', machine: 'desk', launcherVersion: '1.1.1', tools: [], skipped: [], left: [], removed: [] }),
     ).toBe('Backed up 2025-02-28 on desk · Ledvik Tools v1.1.1');
     expect(
       outcomeRows({
@@ -47,6 +47,7 @@ describe('the backup dialogs words', () => {
         snapshotPath: null,
         skipped: [],
         left: [],
+        removed: [],
       }),
     ).toEqual({
       restored: ['VAT Desk — 3 files restored'],
@@ -66,5 +67,18 @@ describe('the backup dialogs words', () => {
     });
     expect(replacesLine(notes)).toBe("Restoring replaces this computer's data of the tools the backup holds; the tools named below keep their data as it is.");
     expect(replacesLine({ left: [] })).toBe("Restoring replaces this computer's Ledvik data with the backup.");
+  });
+
+  it('names each file a restore sets aside, before and after', () => {
+    const removed = [
+      { identifier: 'ledvik.audit-papers', path: 'engagements/Beta-2025-06-30/engagement.json' },
+      { identifier: 'com.ledvik.leaseschedules', path: 'new-after.json' },
+    ];
+    const lines = ['Ledvik Audit papers: engagements/Beta-2025-06-30/engagement.json', 'Lease Schedules: new-after.json'];
+    expect(removedLines(removed, false)?.lines).toEqual(lines);
+    expect(removedLines(removed, true)?.lines).toEqual(lines);
+    expect(removedLines(removed, false)?.heading).toMatch(/^These files are on this computer but not in the backup\. Restoring takes them out/);
+    expect(removedLines(removed, true)?.heading).toMatch(/^These files were on this computer but not in the backup\. They were taken out/);
+    expect(removedLines([], false)).toBeNull();
   });
 });

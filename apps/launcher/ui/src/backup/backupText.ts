@@ -19,6 +19,12 @@ export interface LeftTool {
   reason: string;
 }
 
+/** A file on this computer that the restore sets aside because the backup does not hold it. */
+export interface RemovedFile {
+  identifier: string;
+  path: string;
+}
+
 /** A backup's manifest as the preview answers it, with what the restore would pass over. */
 export interface BackupManifest {
   format: string;
@@ -29,6 +35,7 @@ export interface BackupManifest {
   tools: ManifestTool[];
   skipped: SkippedEntry[];
   left: LeftTool[];
+  removed: RemovedFile[];
 }
 
 export interface ToolRestoreResult {
@@ -42,6 +49,21 @@ export interface RestoreOutcome {
   snapshotPath: string | null;
   skipped: SkippedEntry[];
   left: LeftTool[];
+  removed: RemovedFile[];
+}
+
+/**
+ * The words naming each file on this computer that the backup does not hold,
+ * which a restore sets aside: before it runs ("will be"), or after ("were").
+ */
+export function removedLines(removed: readonly RemovedFile[], done: boolean): { heading: string; lines: string[] } | null {
+  if (removed.length === 0) return null;
+  return {
+    heading: done
+      ? 'These files were on this computer but not in the backup. They were taken out of their folders and kept in the safety copy and in the folder set aside beside each one:'
+      : 'These files are on this computer but not in the backup. Restoring takes them out of their folders; they are kept only in the safety copy and in the folder set aside beside each one:',
+    lines: removed.map((file) => `${displayName(file.identifier)}: ${file.path}`),
+  };
 }
 
 /** The lines naming what a restore passes over: each skipped entry, then each tool left as it is. */

@@ -10,6 +10,7 @@ import {
   outcomeRows,
   passedOverLines,
   previewRow,
+  removedLines,
   replacesLine,
   type BackupManifest,
   type RestoreOutcome,
@@ -54,6 +55,22 @@ function PassedOver({ notes }: { notes: Pick<BackupManifest, 'skipped' | 'left'>
           ))}
         </ul>
       ) : null}
+    </div>
+  );
+}
+
+/** Each file on this computer the restore sets aside because the backup does not hold it. */
+function SetAside({ notes, done }: { notes: Pick<BackupManifest, 'removed'>; done: boolean }) {
+  const words = removedLines(notes.removed ?? [], done);
+  if (words === null) return null;
+  return (
+    <div className="restore-passed-over">
+      <p>{words.heading}</p>
+      <ul className="restore-rows" aria-label={done ? 'Set aside by the restore' : 'Set aside by restoring'}>
+        {words.lines.map((line, i) => (
+          <li key={`r${i}`}>{line}</li>
+        ))}
+      </ul>
     </div>
   );
 }
@@ -273,6 +290,7 @@ export function BackupControls({ commands, disabled }: { commands: LauncherComma
                   ))}
                 </ul>
                 <PassedOver notes={dialog.manifest} />
+                <SetAside notes={dialog.manifest} done={false} />
                 <p className="restore-warning">
                   Close all Ledvik tools before restoring. {replacesLine(dialog.manifest)} A
                   safety copy of the current data is saved first. Audit papers return to the Ledvik audit folder configured
@@ -323,6 +341,7 @@ export function BackupControls({ commands, disabled }: { commands: LauncherComma
                         </div>
                       ) : null}
                       <PassedOver notes={dialog.outcome} />
+                      <SetAside notes={dialog.outcome} done />
                       {dialog.outcome.snapshotPath !== null ? <p>Safety copy: {dialog.outcome.snapshotPath}</p> : null}
                       <button type="button" className="plain" onClick={reset}>
                         Close

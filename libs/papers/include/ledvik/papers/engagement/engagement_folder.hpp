@@ -14,6 +14,7 @@
 // a year end (or a client name) that would lead elsewhere is refused before
 // anything on disk is touched.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -43,6 +44,12 @@ inline constexpr std::string_view engagement_mismatch_message =
 inline constexpr std::string_view unsafe_engagement_name_message =
     "That client name or year end would lead outside the engagements folder, so nothing was "
     "touched.";
+inline constexpr std::string_view engagement_name_too_long_message =
+    "That client name and year end are too long to name a folder, so nothing was touched. Shorten "
+    "the client name.";
+// The longest engagement folder name: its lock file adds ".lock" and must
+// still be one name the system takes.
+inline constexpr std::size_t engagement_folder_name_limit = 250;
 // For the create-engagement command of the set-up program.
 inline constexpr std::string_view engagement_exists_message =
     "A paper for this client and year end already exists. Open it instead of starting a new one.";
@@ -74,7 +81,8 @@ constexpr auto record_schema(records::For<EngagementEntry>) {
 // root/engagements/<slug>-<year end>, the year end used as given. Refused
 // (unsafe_engagement_name_message) when the name would not be one plain
 // folder inside `engagements`: a year end holding `/` or `\`, or a NUL in
-// either text. Touches nothing on disk.
+// either text; engagement_name_too_long_message when the folder's name
+// passes engagement_folder_name_limit bytes. Touches nothing on disk.
 [[nodiscard]] Result<std::filesystem::path> engagement_folder(const std::filesystem::path& root,
                                                               std::string_view client_name,
                                                               std::string_view year_end);

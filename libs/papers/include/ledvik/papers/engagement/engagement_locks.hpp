@@ -67,8 +67,16 @@ class HeldLocks {
 
 // The store lock (shared, as lock_papers_root_store takes it for the folder's
 // papers root) and the engagement lock (exclusive) of the engagement folder,
-// store lock first. On any failure nothing stays locked.
+// store lock first. On any failure nothing stays locked. A folder name too
+// long to be one is engagement_name_too_long_message before any lock file or
+// folder is made. The folder itself need not be there yet (a save that
+// makes it takes these locks first).
 [[nodiscard]] Result<HeldLocks> open_engagement_locks(const std::filesystem::path& engagement_folder);
+
+// The same locks for a save into an engagement that must already be there:
+// a folder that is not (itself, not a link) is engagement_unavailable_message
+// before any lock file or folder is made, so a refused client leaves nothing.
+[[nodiscard]] Result<HeldLocks> open_existing_engagement_locks(const std::filesystem::path& engagement_folder);
 
 // The papers root of an engagement folder in the form the store lock is named
 // after: resolved through the file system, else its parent resolved and its

@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "ledvik/core/result.hpp"
 
@@ -23,8 +25,9 @@ struct zip_error;
 namespace ledvik::platform {
 
 struct ZipEntryInfo {
-  std::string name;  // the stored name bytes, unchanged
+  std::string name;  // the stored name bytes, unchanged (a NUL among them kept)
   std::uint64_t declared_size = 0;
+  bool is_link = false;  // stored by a Unix system as a symbolic link
 };
 
 // Reads one entry; `read` answers the bytes delivered (0 at the end) or fails
@@ -61,10 +64,16 @@ class ZipArchive {
   [[nodiscard]] Result<ZipEntryReader> open_entry(std::size_t index) const;
 
  private:
-  static Result<ZipArchive> from_source(zip_source* source, zip_error* error);
-  explicit ZipArchive(zip* archive, std::size_t count) : archive_(archive), count_(count) {}
+  using NulNames = std::map<std::size_t, std::string>;
+  static Result<ZipArchive> from_source(zip_source* source, zip_error* error, NulNames nul_names,
+                                        std::uint64_t scanned_count);
+  explicit ZipArchive(zip* archive, std::size_t count, NulNames nul_names)
+      : archive_(archive), count_(count), nul_names_(std::move(nul_names)) {}
   zip* archive_ = nullptr;
   std::size_t count_ = 0;
+  // The stored names holding a NUL, read from the central directory by entry
+  // index: libzip gives such a name altered.
+  NulNames nul_names_;
 };
 
 }  // namespace ledvik::platform
