@@ -14,7 +14,8 @@ import { SIGN_BEFORE_EXPORT } from '../export/packet';
 import { journalCountText, journalDisplayId, journalsWithoutUser } from '../report/journalValues';
 import type { ReceiptV2 } from '../report/evidence/receipt';
 import type { ImportEvidence, JournalReportFailure, ReportConfirmation } from '../report/recognition';
-import { materialityFieldText } from '../selection/materiality';
+import { materialityFieldText, materialityProblem } from '../selection/materiality';
+import { refusalHold } from '@ledvik/ui-shared/dates/refusals';
 import { reasonsText, type BackupSettings, type FlaggedJournal } from '../selection/selection';
 import type { Engagement } from './engagement';
 import { displayDate } from '@ledvik/ui-shared/display';
@@ -63,7 +64,19 @@ interface WizardProps {
 
 export function Wizard({ e, onSettings, onMaterialityText, onBack, onNext, onOpen }: WizardProps) {
   const [focused, setFocused] = useState(false);
+  // Once the field is left or Next pressed, a text that gives no amount is said why at the field.
+  const [materialityLeft, setMaterialityLeft] = useState(false);
+  // A year end the field refused holds Next: the field keeps the date it had.
+  const [yearEndRefused, setYearEndRefused] = useState(false);
+  const problemId = useId();
   const s = e.settings;
+  const shownMaterialityProblem = e.step === 2 && materialityLeft && !focused ? materialityProblem(e.materialityText) : null;
+  const hold = e.step === 1 && yearEndRefused ? refusalHold(['Financial year end']) : null;
+  const next = () => {
+    if (hold !== null) return;
+    if (e.step === 2) setMaterialityLeft(true);
+    onNext();
+  };
   return (
     <section className="picker-stage narrow" aria-labelledby="stage-heading">
       <p className="eyebrow">Step {e.step} of 4</p>
@@ -80,7 +93,12 @@ export function Wizard({ e, onSettings, onMaterialityText, onBack, onNext, onOpe
             <span>Entity</span>
             <input type="text" placeholder="Client name" value={s.entityName} onChange={(event) => onSettings({ ...s, entityName: event.target.value })} />
           </label>
-          <YearEndField value={s.yearEnd} onChange={(yearEnd) => onSettings({ ...s, yearEnd })} />
+          <YearEndField value={s.yearEnd} onChange={(yearEnd) => onSettings({ ...s, yearEnd })} onProblemChange={(problem) => setYearEndRefused(problem !== null)} />
+          {hold !== null && (
+            <p className="field-problem" role="alert">
+              {hold}
+            </p>
+          )}
         </div>
       )}
       {e.step === 2 && (
@@ -98,17 +116,26 @@ export function Wizard({ e, onSettings, onMaterialityText, onBack, onNext, onOpe
             }}
             onBlur={() => {
               setFocused(false);
+              if (e.materialityText.trim() !== '') setMaterialityLeft(true);
               onMaterialityText(materialityFieldText(e.materialityText, false));
             }}
             onChange={(event) => onMaterialityText(event.target.value)}
             onKeyDown={(event) => {
               if (event.key === 'Enter') {
                 event.preventDefault();
-                onNext();
+                setFocused(false);
+                next();
               }
             }}
+            aria-invalid={shownMaterialityProblem !== null}
+            aria-describedby={shownMaterialityProblem !== null ? problemId : undefined}
             data-focused={focused || undefined}
           />
+          {shownMaterialityProblem !== null && (
+            <span className="field-problem" id={problemId} role="alert">
+              {shownMaterialityProblem}
+            </span>
+          )}
         </label>
       )}
       {e.step === 3 && (
@@ -131,7 +158,7 @@ export function Wizard({ e, onSettings, onMaterialityText, onBack, onNext, onOpe
         <button type="button" onClick={onBack}>
           Back
         </button>
-        <button type="button" className="primary" onClick={onNext}>
+        <button type="button" className="primary" disabled={hold !== null} onClick={next}>
           {e.step === 4 ? 'Import the journal report' : 'Next'}
         </button>
       </div>
