@@ -21,12 +21,14 @@ const root = join(import.meta.dirname, '../../../..');
 /** The checked fields: the boxes inside these files are on them. */
 const checkedFields: Record<string, string> = {
   'ui/shared/src/dates/DateField.tsx': 'the suite date field',
+  'apps/fuel-register/ui/src/pieces/controls/MoneyField.tsx': 'the purchase amounts, read by the shared amount reader; a refusal is told to the form',
   'apps/fuel-register/ui/src/pieces/import-wizard/RowDateCell.tsx': 'a date cell read by the shared date reader; its refusal holds the wizard',
+  'apps/journal-picker/ui/src/components/MaterialityField.tsx': 'performance materiality, refused at the field with its reason while the step holds',
   'apps/workpapers/ui/src/shared/entry/CheckedField.tsx': 'the papers’ checked field, given the shared readers',
   'apps/workpapers/ui/src/paper/pages/PaperAmountField.tsx': 'an amount refused at the field and held pending',
-  'apps/workpapers/ui/src/balance/items/fields.tsx': 'the balance items’ checked amounts',
   'apps/asset-ledger/ui/src/inputs/MoneyInput.tsx': 'the asset forms’ amount, read by the shared amount reader',
   'apps/engagement-setup/ui/src/stages/SignedAmountField.tsx': 'a signed amount read by the shared amount reader',
+  'apps/lease-schedules/ui/src/entityPrime/InstalmentCell.tsx': 'a follower’s bank instalment, read by the shared amount reader; a refusal holds the review',
   'apps/lease-schedules/ui/src/controls/fields.tsx': 'the lease forms’ money field',
   'apps/loan-book/ui/src/dialogs/MoneyInput.tsx': 'the loan book’s money input',
   'apps/sample-planner/ui/src/engagement/AmountField.tsx': 'the planner’s amount field',
@@ -34,8 +36,20 @@ const checkedFields: Record<string, string> = {
   'apps/vat-desk/ui/src/screens/CommitField.tsx': 'the VAT desk’s committed amount field',
 };
 
+/**
+ * Boxes still outside, each with why nothing wrong is stored meanwhile; the
+ * scan fails when another is found and when one of these has moved on to a
+ * checked field, so that this list only ever shrinks.
+ */
+const stillOutside: Record<string, string> = {
+  'apps/fuel-register/ui/src/pages/capture/CapturePage.tsx: date box "Row   date"':
+    'the capture grid keeps a row’s date as typed in its draft and flags it; the sheet cannot be validated or posted while a row’s date does not read',
+  'apps/vat-desk/ui/src/screens/monthly/MonthlyWorkingPaperScreen.tsx: amount box "Signed amount"':
+    'read when "Record adjustment" is pressed; a text that is not an amount is refused there with its message and nothing is recorded',
+};
+
 const dateName = /\b(?:dates?|dated)\b|year[ -]?end|effective from|in force from|take-on|\bas at\b/i;
-const amountName = /\b(?:amounts?|balance|difference|materiality|cost|price|proceeds|instalment|principal|limit)\b/i;
+const amountName = /\b(?:amounts?|balance|difference|materiality|clearly trivial|cost|price|proceeds|instalment|principal|limit)\b/i;
 // Names of other things that carry one of those words.
 const notAnEntry = /%|explain|explanation|\brates?\b|percent|litres|\(L\)|\bcount\b|\bnumber\b|reference|description|reason|\bnote\b|evidence|search|find|source|\bday\b/i;
 const datePlaceholder = /dd\/mm\/yyyy|yyyy-mm-dd/i;
@@ -284,6 +298,8 @@ describe('date and amount boxes', () => {
   it('every date and amount box of every page is on the checked fields', () => {
     const files = pageSources();
     for (const file of Object.keys(checkedFields)) expect(existsSync(join(root, file)), file).toBe(true);
-    expect(boxesOutside(files, (file) => readFileSync(file, 'utf8'))).toEqual([]);
+    const found = boxesOutside(files, (file) => readFileSync(file, 'utf8')).map((line) => line.replace(/:\d+: /, ': '));
+    expect(found.filter((line) => !(line in stillOutside))).toEqual([]);
+    expect(Object.keys(stillOutside).filter((line) => !found.includes(line))).toEqual([]);
   });
 });

@@ -14,7 +14,8 @@ import { SIGN_BEFORE_EXPORT } from '../export/packet';
 import { journalCountText, journalDisplayId, journalsWithoutUser } from '../report/journalValues';
 import type { ReceiptV2 } from '../report/evidence/receipt';
 import type { ImportEvidence, JournalReportFailure, ReportConfirmation } from '../report/recognition';
-import { materialityFieldText, materialityProblem } from '../selection/materiality';
+import { materialityProblem } from '../selection/materiality';
+import { MaterialityField } from '../components/MaterialityField';
 import { refusalHold } from '@ledvik/ui-shared/dates/refusals';
 import { reasonsText, type BackupSettings, type FlaggedJournal } from '../selection/selection';
 import type { Engagement } from './engagement';
@@ -63,14 +64,11 @@ interface WizardProps {
 }
 
 export function Wizard({ e, onSettings, onMaterialityText, onBack, onNext, onOpen }: WizardProps) {
-  const [focused, setFocused] = useState(false);
   // Once the field is left or Next pressed, a text that gives no amount is said why at the field.
   const [materialityLeft, setMaterialityLeft] = useState(false);
   // A year end the field refused holds Next: the field keeps the date it had.
   const [yearEndRefused, setYearEndRefused] = useState(false);
-  const problemId = useId();
   const s = e.settings;
-  const shownMaterialityProblem = e.step === 2 && materialityLeft && !focused ? materialityProblem(e.materialityText) : null;
   const hold = e.step === 1 && yearEndRefused ? refusalHold(['Financial year end']) : null;
   const next = () => {
     if (hold !== null) return;
@@ -102,41 +100,13 @@ export function Wizard({ e, onSettings, onMaterialityText, onBack, onNext, onOpe
         </div>
       )}
       {e.step === 2 && (
-        <label className="field">
-          <span>Performance materiality</span>
-          <input
-            type="text"
-            inputMode="decimal"
-            className="amount"
-            placeholder="R 1,000,000.00"
-            value={e.materialityText}
-            onFocus={() => {
-              setFocused(true);
-              onMaterialityText(materialityFieldText(e.materialityText, true));
-            }}
-            onBlur={() => {
-              setFocused(false);
-              if (e.materialityText.trim() !== '') setMaterialityLeft(true);
-              onMaterialityText(materialityFieldText(e.materialityText, false));
-            }}
-            onChange={(event) => onMaterialityText(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === 'Enter') {
-                event.preventDefault();
-                setFocused(false);
-                next();
-              }
-            }}
-            aria-invalid={shownMaterialityProblem !== null}
-            aria-describedby={shownMaterialityProblem !== null ? problemId : undefined}
-            data-focused={focused || undefined}
-          />
-          {shownMaterialityProblem !== null && (
-            <span className="field-problem" id={problemId} role="alert">
-              {shownMaterialityProblem}
-            </span>
-          )}
-        </label>
+        <MaterialityField
+          text={e.materialityText}
+          onText={onMaterialityText}
+          onNext={next}
+          problem={materialityLeft ? materialityProblem(e.materialityText) : null}
+          onLeft={() => setMaterialityLeft(true)}
+        />
       )}
       {e.step === 3 && (
         <KeywordEditor

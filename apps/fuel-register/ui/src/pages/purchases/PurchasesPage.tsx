@@ -10,8 +10,8 @@ import { selectedPeriod, type DieselDocument } from '../../document/claimDocumen
 import { newRecordId } from '../../document/ids';
 import { createPortableBatch } from '../../rules/ledger/batches';
 import { DESTINATION_KIND_TEXT, declareNoPurchases, noPurchasesDeclaredText, purchaseLedgerState, REVERSE_CONFIRM, reversePurchase } from '../../rules/ledger/purchases';
-import { clampNumber, LITRE_BOUNDS, linkAmounts, mlToLitres, moneyDisplay, parseMoneyText, type Amounts } from '../../rules/ledger/units';
-import { readAmount } from '@ledvik/ui-shared/decimal';
+import { clampNumber, LITRE_BOUNDS, linkAmounts, mlToLitres, moneyDisplay, type Amounts } from '../../rules/ledger/units';
+import { MoneyField } from '../../pieces/controls/MoneyField';
 import { saveWizardTank } from '../../rules/onboarding/wizard';
 import { AssetTypeField, TreatmentField } from '../../pieces/registers/MachineFields';
 import { addAsset, assetTypeRules, type AssetType, type UsualTreatment } from '../../rules/registers/registers';
@@ -52,7 +52,6 @@ function typedInto(form: PurchaseForm): boolean {
   return JSON.stringify({ ...form, date: '' }) !== JSON.stringify({ ...empty, date: '' });
 }
 
-export const AMOUNT_KEPT_MESSAGE = 'Enter a valid amount, for example 1 234.56. The previous amount was kept.';
 
 export const RESET_DEMO_CONFIRM = 'Reset only the sample farm demo to its original sample data?';
 
@@ -255,42 +254,6 @@ function LineFields({ doc, line, index, split, onChange, onRegister }: {
         </button>
       </div>
     </fieldset>
-  );
-}
-
-function MoneyField({ label, value, onChange, onProblemChange }: { label: string; value: string; onChange: (text: string) => void; onProblemChange: (problem: string | null) => void }) {
-  const [typed, setTyped] = useState<string | null>(null);
-  const [problem, setProblem] = useState<string | null>(null);
-  useEffect(() => onProblemChange(problem), [problem, onProblemChange]);
-  useEffect(() => () => onProblemChange(null), [onProblemChange]);
-  return (
-    <label>
-      {label}
-      <input
-        value={typed ?? value}
-        inputMode="decimal"
-        aria-invalid={problem !== null}
-        onFocus={() => setTyped(value === '0.00' ? '' : value)}
-        onChange={(e) => {
-          setTyped(e.target.value);
-          setProblem(null);
-        }}
-        onBlur={() => {
-          if (typed !== null) {
-            // A text that is no amount gives way to the previous amount, and
-            // says so until the field is typed in again.
-            if (readAmount(typed).kind === 'invalid') setProblem(AMOUNT_KEPT_MESSAGE);
-            onChange(parseMoneyText(typed, value));
-          }
-          setTyped(null);
-        }}
-      />
-      {problem !== null && (
-        <span className="field-problem" role="alert">
-          {problem}
-        </span>
-      )}
-    </label>
   );
 }
 
