@@ -21,41 +21,44 @@ export function MaterialityField({ text, onText, onNext, problem, onLeft }: Prop
   const [focused, setFocused] = useState(false);
   const problemId = useId();
   const shown = focused ? null : problem;
+  // The reason stands outside the label, so that the box keeps its name.
   return (
-    <label className="field">
-      <span>Performance materiality</span>
-      <input
-        type="text"
-        inputMode="decimal"
-        className="amount"
-        placeholder="R 1,000,000.00"
-        value={text}
-        onFocus={() => {
-          setFocused(true);
-          onText(materialityFieldText(text, true));
-        }}
-        onBlur={() => {
-          setFocused(false);
-          if (text.trim() !== '') onLeft();
-          onText(materialityFieldText(text, false));
-        }}
-        onChange={(event) => onText(event.target.value)}
-        onKeyDown={(event) => {
-          if (event.key === 'Enter') {
-            event.preventDefault();
+    <>
+      <label className="field">
+        <span>Performance materiality</span>
+        <input
+          type="text"
+          inputMode="decimal"
+          className="amount"
+          placeholder="R 1,000,000.00"
+          value={text}
+          onFocus={() => {
+            setFocused(true);
+            onText(materialityFieldText(text, true));
+          }}
+          onBlur={() => {
             setFocused(false);
-            onNext();
-          }
-        }}
-        aria-invalid={shown !== null}
-        aria-describedby={shown !== null ? problemId : undefined}
-        data-focused={focused || undefined}
-      />
+            if (text.trim() !== '') onLeft();
+            onText(materialityFieldText(text, false));
+          }}
+          onChange={(event) => onText(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key === 'Enter') {
+              event.preventDefault();
+              setFocused(false);
+              onNext();
+            }
+          }}
+          aria-invalid={shown !== null}
+          aria-describedby={shown !== null ? problemId : undefined}
+          data-focused={focused || undefined}
+        />
+      </label>
       {shown !== null && (
-        <span className="field-problem" id={problemId} role="alert">
+        <p className="field-problem" id={problemId} role="alert">
           {shown}
-        </span>
+        </p>
       )}
-    </label>
+    </>
   );
 }

@@ -4,7 +4,7 @@
 // under the cell and told to the panel, which holds the review and the
 // confirmation while it shows. An empty cell leaves the derived payment.
 
-import { useEffect, useState } from 'react';
+import { useEffect, useId, useState } from 'react';
 import { readAmount } from '@ledvik/ui-shared/decimal';
 
 export const instalmentRefusal = 'Enter the bank instalment as an amount above zero, for example 12 500.00, or leave it empty.';
@@ -29,6 +29,7 @@ interface Props {
 export function InstalmentCell({ label, value, disabled, onChange, onProblemChange }: Props) {
   const [typed, setTyped] = useState<string | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
+  const problemId = useId();
   useEffect(() => onProblemChange(problem), [problem, onProblemChange]);
   useEffect(() => () => onProblemChange(null), [onProblemChange]);
   const leave = () => {
@@ -49,6 +50,7 @@ export function InstalmentCell({ label, value, disabled, onChange, onProblemChan
         inputMode="decimal"
         aria-label={label}
         aria-invalid={problem !== null}
+        aria-describedby={problem !== null ? problemId : undefined}
         disabled={disabled}
         value={typed ?? value}
         onChange={(event) => {
@@ -61,7 +63,7 @@ export function InstalmentCell({ label, value, disabled, onChange, onProblemChan
         }}
       />
       {problem !== null && (
-        <span className="field-problem" role="alert">
+        <span className="field-problem" id={problemId} role="alert">
           {problem}
         </span>
       )}

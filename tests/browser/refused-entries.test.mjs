@@ -1,0 +1,204 @@
+// A refused date or amount never saved, through the real programs in
+// Chromium: each form's date box given an accepted date and then
+// 31/02/2025, each amount box given "12o,500.00", and the form's own button
+// pressed at once. The refusal shows at the field, the button is held, and
+// what was stored before stays as it was. Then a fuel purchase typed halfway
+// survives a visit to another page.
+
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { fieldDescription, isolatedEnvironment, startProgram } from './harness.mjs';
+import { documentPath, menuButton, programForSuite, readJson, seedCompany, setUpCompany, storedWhen, title } from './fuel-register-fixtures.mjs';
+
+const fuelKept = 'Enter a valid date as DD/MM/YYYY or YYYY-MM-DD. The previous date was kept.';
+const fuelAmountKept = 'Enter a valid amount, for example 1 234.56. The previous amount was kept.';
+
+/** Fills a box and leaves it by Tab. */
+async function typeAndLeave(box, text) {
+  await box.fill(text);
+  await box.press('Tab');
+}
+
+/** The box is marked invalid and its refusal, tied to it, reads `reason`. */
+async function refusedWith(box, reason) {
+  assert.equal(await box.getAttribute('aria-invalid'), 'true');
+  assert.equal(await fieldDescription(box), reason);
+}
+
+describe('the fuel register purchase form', () => {
+  const held = programForSuite({ seedWith: (iso) => seedCompany(iso, setUpCompany('Karoo Farms'), { id: 'ent-karoo' }) });
+  const stored = () => readJson(documentPath(held.iso, 'ent-karoo')).purchases ?? [];
+
+  async function fillPurchase(page, invoice) {
+    await page.getByLabel('Supplier').fill('Total');
+    await page.getByLabel('Invoice number').fill(invoice);
+    await page.getByLabel('Litres').fill('100');
+    await page.getByLabel('Amount excl. VAT').fill('1000');
+    await page.getByLabel('VAT', { exact: true }).fill('150');
+    await page.getByLabel('Destination', { exact: true }).selectOption({ label: 'TA1: Bulk tank' });
+  }
+
+  it('saves a purchase, then holds "Save purchase" while the date or an amount shows a refusal, and stores nothing more', async () => {
+    const { page, iso } = held;
+    await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+    await menuButton(page, 'Purchases').click();
+    await page.getByRole('heading', { name: 'Record a diesel purchase' }).waitFor();
+    const save = page.getByRole('button', { name: 'Save purchase' });
+    const date = page.getByLabel('Purchase date');
+
+    await typeAndLeave(date, '07/10/2025');
+    await fillPurchase(page, 'INV-1');
+    await save.click();
+    const first = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.purchases?.length === 1);
+    const before = JSON.stringify(first.purchases);
+
+    // One row per box: what the box is given, what it shows after, its
+    // refusal, and the same value typed again another way.
+    const cases = [
+      { box: () => date, typed: '31/02/2025', shows: '08/10/2025', reason: fuelKept, again: '8/10/2025' },
+      { box: () => page.getByLabel('Amount excl. VAT'), typed: '12o,500.00', shows: '1000.00', reason: fuelAmountKept, again: '1000' },
+      { box: () => page.getByLabel('VAT', { exact: true }), typed: '12o,500.00', shows: '150.00', reason: fuelAmountKept, again: '150' },
+      { box: () => page.getByLabel('Amount incl. VAT'), typed: '12o,500.00', shows: '1150.00', reason: fuelAmountKept, again: '1150' },
+    ];
+    for (const { box, typed, shows, reason, again } of cases) {
+      await typeAndLeave(date, '08/10/2025');
+      await fillPurchase(page, 'INV-2');
+      await typeAndLeave(box(), typed);
+      await refusedWith(box(), reason);
+      assert.equal(await box().inputValue(), shows, typed);
+      assert.equal(await save.isDisabled(), true, `${typed}: the save is held`);
+      await page.getByText(/^Correct ".+" first: nothing is saved while/).waitFor();
+      // Enter in a box of the form does not save it either.
+      await page.getByLabel('Invoice number').press('Enter');
+      // Typing in the box again takes the hold away; the purchase is not saved meanwhile.
+      await typeAndLeave(box(), again);
+      assert.equal(await box().inputValue(), shows);
+      assert.equal(await save.isDisabled(), false, typed);
+      assert.equal(JSON.stringify(stored()), before, `${typed}: nothing was stored`);
+    }
+
+    // Saved once corrected, on the date shown.
+    await save.click();
+    const second = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.purchases?.length === 2);
+    assert.deepEqual(second.purchases.map((p) => [p.invoiceNumber, p.date]), [['INV-1', '2025-10-07'], ['INV-2', '2025-10-08']]);
+  });
+
+  it('keeps a purchase typed halfway while the tanks page is open', async () => {
+    const { page } = held;
+    await menuButton(page, 'Purchases').click();
+    await page.getByRole('heading', { name: 'Record a diesel purchase' }).waitFor();
+    await typeAndLeave(page.getByLabel('Purchase date'), '09/10/2025');
+    await page.getByLabel('Supplier').fill('Sasol Agri');
+    await page.getByLabel('Litres').fill('777');
+    await menuButton(page, 'Tanks').click();
+    await title(page).filter({ hasText: 'Tanks' }).waitFor();
+    await menuButton(page, 'Purchases').click();
+    await page.getByRole('heading', { name: 'Record a diesel purchase' }).waitFor();
+    assert.deepEqual(
+      [await page.getByLabel('Purchase date').inputValue(), await page.getByLabel('Supplier').inputValue(), await page.getByLabel('Litres').inputValue()],
+      ['09/10/2025', 'Sasol Agri', '777'],
+    );
+  });
+});
+
+// Acme (Pty) Ltd with one receivable, verified at R120 000.00 on 31 December 2025.
+const loanStore = readFileSync(new URL('./fixtures/loan-store-revision-3.json', import.meta.url), 'utf8');
+
+function loanHome() {
+  const iso = isolatedEnvironment();
+  iso.env.XDG_DATA_HOME = iso.env.LOCALAPPDATA;
+  const folder = join(iso.env.LOCALAPPDATA, 'com.ledvik.loanbook');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'loans.json'), loanStore);
+  return { iso, store: join(folder, 'loans.json') };
+}
+
+describe('the loan book interest rates', () => {
+  // One row per date box: how its section is reached, the box, its button.
+  const boxes = [
+    { box: 'Effective from — official rate of interest', button: 'Add rate', section: 'View or correct saved rate history', index: 0 },
+    { box: 'Effective from — prime lending rate', button: 'Add rate', section: 'View or correct saved rate history', index: 1 },
+    { box: 'In force from', button: 'Review prime rates', section: 'Correct a later prime change', index: 0 },
+    { box: 'Period from', button: 'Review prime rates', section: 'Correct a later prime change', index: 0 },
+  ];
+  for (const { box: label, button, section, index } of boxes) {
+    it(`holds "${button}" while "${label}" shows 31/02/2025, and loans.json stays as it was`, async () => {
+      const { iso, store } = loanHome();
+      const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env, dialogAnswers: [] });
+      const { page } = program;
+      try {
+        await page.getByRole('button', { name: 'Interest rates' }).click();
+        await page.getByRole('heading', { name: 'Interest rates', level: 1 }).waitFor();
+        await page.getByText(section, { exact: true }).click();
+        const box = page.getByLabel(label, { exact: true });
+        const hold = page.getByRole('button', { name: button, exact: true }).nth(index);
+        const before = readFileSync(store, 'utf8');
+        await typeAndLeave(box, '01/03/2025');
+        assert.equal(await hold.isDisabled(), false);
+        await typeAndLeave(box, '31/02/2025');
+        await refusedWith(box, 'There is no 31/02 in 2025.');
+        assert.equal(await box.inputValue(), '31/02/2025');
+        assert.equal(await hold.isDisabled(), true, 'the button is held');
+        await page.getByText(`Correct "${label}" first: nothing is saved while a date field shows a date it refused.`).or(page.getByText(/^Correct "(In force from|Changed on) \d\d" first/)).first().waitFor();
+        await hold.click({ force: true });
+        assert.equal(readFileSync(store, 'utf8'), before, 'nothing was written');
+        assert.equal(await page.getByRole('region', { name: 'Prime history preview' }).count(), 0);
+      } finally {
+        await program.stop();
+        iso.cleanup();
+      }
+    });
+  }
+});
+
+describe('the journal picker set-up', () => {
+  it('holds Next while the year end shows 31/02/2026 over 31/03/2025, and says why a materiality is not read', async () => {
+    const program = await startProgram({ program: 'ledvik_journal_picker', dialogAnswers: [] });
+    const { page } = program;
+    try {
+      await page.getByRole('button', { name: 'New engagement' }).click();
+      const next = page.getByRole('button', { name: 'Next', exact: true });
+      const yearEnd = page.getByLabel('Financial year end');
+      await typeAndLeave(yearEnd, '31/03/2025');
+      assert.equal(await next.isDisabled(), false);
+      await typeAndLeave(yearEnd, '31/02/2026');
+      await refusedWith(yearEnd, 'There is no 31/02 in 2026.');
+      assert.equal(await next.isDisabled(), true);
+      await page.getByText('Correct "Financial year end" first: nothing is saved while a date field shows a date it refused.').waitFor();
+      await next.click({ force: true });
+      assert.equal(await page.getByText('Step 1 of 4').count(), 1, 'the step stays');
+
+      await typeAndLeave(yearEnd, '31/03/2025');
+      await next.click();
+      await page.getByText('Step 2 of 4').waitFor();
+      const materiality = page.getByRole('textbox', { name: 'Performance materiality' });
+      // One row per text the step does not read, with why.
+      const cases = [
+        ['R 1 000 000,00', '"R 1 000 000,00" has a comma before its last digits. Write any cents after a point, for example R 1,000,000.00.'],
+        ['1 000 000,00', '"1 000 000,00" has a comma before its last digits. Write any cents after a point, for example R 1,000,000.00.'],
+        ['75000,50', '"75000,50" has a comma before its last digits. Write any cents after a point, for example R 1,000,000.00.'],
+        ['12k', '"12k" is not an amount in rand. Type digits, with a point before any cents, for example R 1,000,000.00.'],
+        ['12o,500.00', '"12o,500.00" is not an amount in rand. Type digits, with a point before any cents, for example R 1,000,000.00.'],
+        ['0', 'Performance materiality must be above zero.'],
+      ];
+      for (const [typed, reason] of cases) {
+        await typeAndLeave(materiality, typed);
+        await refusedWith(materiality, reason);
+        await next.click();
+        assert.equal(await page.getByText('Step 2 of 4').count(), 1, typed);
+      }
+      await materiality.fill('');
+      await next.click();
+      await refusedWith(materiality, 'Enter performance materiality, for example R 1,000,000.00.');
+      await typeAndLeave(materiality, '75000.50');
+      assert.equal(await materiality.inputValue(), 'R 75,000.50');
+      assert.equal(await materiality.getAttribute('aria-invalid'), 'false');
+      await next.click();
+      await page.getByText('Step 3 of 4').waitFor();
+    } finally {
+      await program.stop();
+    }
+  });
+});
