@@ -27,7 +27,7 @@ const checkedFields: Record<string, string> = {
   'apps/workpapers/ui/src/shared/entry/CheckedField.tsx': 'the papers’ checked field, given the shared readers',
   'apps/workpapers/ui/src/paper/pages/PaperAmountField.tsx': 'an amount refused at the field and held pending',
   'apps/asset-ledger/ui/src/inputs/MoneyInput.tsx': 'the asset forms’ amount, read by the shared amount reader',
-  'apps/engagement-setup/ui/src/stages/SignedAmountField.tsx': 'a signed amount read by the shared amount reader',
+  'apps/engagement-setup/ui/src/fields/SignedAmountField.tsx': 'a signed amount read by the shared amount reader',
   'apps/lease-schedules/ui/src/entityPrime/InstalmentCell.tsx': 'a follower’s bank instalment, read by the shared amount reader; a refusal holds the review',
   'apps/lease-schedules/ui/src/controls/fields.tsx': 'the lease forms’ money field',
   'apps/loan-book/ui/src/dialogs/MoneyInput.tsx': 'the loan book’s money input',

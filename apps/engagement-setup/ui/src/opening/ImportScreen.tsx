@@ -5,7 +5,7 @@
 // accepted. Picks and reviews are counted so that a result overtaken by a
 // newer request is dropped and its workbook token discarded.
 
-import { SignedAmountField } from '../stages/SignedAmountField';
+import { SignedAmountField } from '../fields/SignedAmountField';
 import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import {
   buildClientCandidate,
