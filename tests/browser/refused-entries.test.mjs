@@ -85,6 +85,32 @@ describe('the fuel register purchase form', () => {
     assert.deepEqual(second.purchases.map((p) => [p.invoiceNumber, p.date]), [['INV-1', '2025-10-07'], ['INV-2', '2025-10-08']]);
   });
 
+  it('holds "Record observation" while the observation\'s date shows 31/02/2025, and records no second observation', async () => {
+    const { page, iso } = held;
+    await menuButton(page, 'Assets').click();
+    await page.locator('.asset-form').getByLabel('Name').fill('Farm bakkie');
+    await page.locator('.asset-form').getByLabel('Type').selectOption('Bakkie');
+    await page.getByRole('button', { name: 'Add asset' }).click();
+    await page.getByRole('heading', { name: 'BK01 · Farm bakkie' }).waitFor();
+    const day = page.getByLabel('Date and time');
+    const record = page.getByRole('button', { name: 'Record observation' });
+    await typeAndLeave(day, '05/10/2025');
+    await page.getByLabel('Time of the observation').fill('10:30');
+    await record.click();
+    const first = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.assetFuelObservations?.length === 1);
+    assert.equal(new Date(first.assetFuelObservations[0].observedAt).getTime(), new Date('2025-10-05T10:30').getTime());
+
+    await typeAndLeave(day, '31/02/2025');
+    await refusedWith(day, fuelKept);
+    assert.equal(await day.inputValue(), '05/10/2025');
+    assert.equal(await record.isDisabled(), true);
+    await page.getByText('Correct "Date and time" first: nothing is saved while a date field shows a date it refused.').waitFor();
+    await page.getByLabel('Reviewer initials').press('Enter');
+    await typeAndLeave(day, '6/10/2025');
+    assert.equal(await record.isDisabled(), false);
+    assert.equal(readJson(documentPath(iso, 'ent-karoo')).assetFuelObservations.length, 1, 'nothing more was recorded');
+  });
+
   it('keeps a purchase typed halfway while the tanks page is open', async () => {
     const { page } = held;
     await menuButton(page, 'Purchases').click();
