@@ -129,6 +129,52 @@ describe('the fuel register purchase form', () => {
   });
 });
 
+describe('the fuel register claim periods', () => {
+  const july = { id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' };
+  const held = programForSuite({
+    seedWith: (iso) =>
+      seedCompany(
+        iso,
+        {
+          schemaVersion: 5,
+          onboardingComplete: true,
+          business: { id: 'biz-1', name: 'Karoo Farms', vatNumber: '4123456789', sector: 'Farming' },
+          tanks: [{ id: 'tank-1', code: 'TA1', name: 'Main tank', active: true }],
+          periods: [july],
+          selectedPeriodId: 'p-jul',
+        },
+        { id: 'ent-karoo' },
+      ),
+  });
+  const periods = () => JSON.stringify(readJson(documentPath(held.iso, 'ent-karoo')).periods);
+
+  // One row per date box: the box, an accepted date, and the button it holds.
+  const boxes = [
+    { box: 'End date', accepted: '30/07/2026', button: 'Save period details' },
+    { box: 'Generate from', accepted: '10/09/2026', button: 'Generate monthly period' },
+  ];
+  for (const { box: label, accepted, button } of boxes) {
+    it(`holds "${button}" while "${label}" shows 31/02/2025, and the periods stay as they were`, async () => {
+      const { page } = held;
+      await title(page).filter({ hasText: 'Dashboard' }).or(title(page).filter({ hasText: 'Claim periods' })).first().waitFor();
+      await menuButton(page, 'Claim periods').click();
+      await title(page).filter({ hasText: 'Claim periods' }).waitFor();
+      const before = periods();
+      const box = page.getByLabel(label, { exact: true });
+      const hold = page.getByRole('button', { name: button });
+      await typeAndLeave(box, accepted);
+      assert.equal(await hold.isDisabled(), false);
+      await typeAndLeave(box, '31/02/2025');
+      await refusedWith(box, fuelKept);
+      assert.equal(await box.inputValue(), accepted);
+      assert.equal(await hold.isDisabled(), true);
+      await page.getByText(`Correct "${label}" first: nothing is saved while a date field shows a date it refused.`).waitFor();
+      await hold.click({ force: true });
+      assert.equal(periods(), before, 'nothing was written');
+    });
+  }
+});
+
 // Acme (Pty) Ltd with one receivable, verified at R120 000.00 on 31 December 2025.
 const loanStore = readFileSync(new URL('./fixtures/loan-store-revision-3.json', import.meta.url), 'utf8');
 
