@@ -274,3 +274,40 @@ describe('the journal picker set-up', () => {
     }
   });
 });
+
+describe('the workpapers windows that ask which client', () => {
+  // One row per window: its kind, the form, the button the year end holds and what it opens.
+  const windows = [
+    { kind: 'disclosure-checklist', form: 'Which file?', button: 'Open the checklist' },
+    { kind: 'gl-analyser', form: 'Which ledger?', button: 'Open the ledger' },
+  ];
+  for (const { kind, form, button } of windows) {
+    it(`holds "${button}" while the year end shows 31/02/2025, then opens the year end typed after`, async () => {
+      const iso = isolatedEnvironment();
+      const papers = join(iso.root, 'papers');
+      mkdirSync(join(papers, 'engagements'), { recursive: true });
+      Object.assign(iso.env, { LEDVIK_PAPERS_ROOT: papers });
+      const app = await startProgram({ program: 'ledvik_workpapers', env: { LEDVIK_STATEMENT_KIND: kind }, isolation: iso });
+      try {
+        const { page } = app;
+        await page.getByRole('heading', { name: form }).waitFor();
+        await page.getByLabel('Client', { exact: true }).fill('Acme');
+        const yearEnd = page.getByLabel('Year end', { exact: true });
+        const open = page.getByRole('button', { name: button });
+        await typeAndLeave(yearEnd, '28/02/2025');
+        await typeAndLeave(yearEnd, '31/02/2025');
+        await refusedWith(yearEnd, 'There is no 31/02 in 2025.');
+        assert.equal(await open.isDisabled(), true);
+        await page.getByText('Correct "Year end" first: nothing is saved while a date field shows a date it refused.').waitFor();
+        await page.getByLabel('Client', { exact: true }).press('Enter');
+        assert.equal(await page.getByRole('heading', { name: form }).count(), 1, 'nothing was opened');
+        await typeAndLeave(yearEnd, '28/02/2025');
+        await open.click();
+        await page.getByText('Acme · year end 28/02/2025').waitFor();
+      } finally {
+        await app.stop();
+        iso.cleanup();
+      }
+    });
+  }
+});
