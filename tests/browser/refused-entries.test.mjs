@@ -95,7 +95,7 @@ describe('the fuel register purchase form', () => {
     const day = page.getByLabel('Date and time');
     const record = page.getByRole('button', { name: 'Record observation' });
     await typeAndLeave(day, '05/10/2025');
-    await page.getByLabel('Time of the observation').fill('10:30');
+    await page.getByLabel('Time of day').fill('10:30');
     await record.click();
     const first = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.assetFuelObservations?.length === 1);
     assert.equal(new Date(first.assetFuelObservations[0].observedAt).getTime(), new Date('2025-10-05T10:30').getTime());

@@ -282,7 +282,7 @@ function ObservationPanel({ doc, updateDoc, asset, now }: { doc: DieselDocument;
           </select>
         </label>
         <FuelDateField label="Date and time" value={whenDay} onChange={setWhenDay} onProblemChange={dayRefusals.report('Date and time')} />
-        <input type="time" aria-label="Time of the observation" value={whenTime} onChange={(e) => setWhenTime(e.target.value)} />
+        <input type="time" aria-label="Time of day" value={whenTime} onChange={(e) => setWhenTime(e.target.value)} />
         <label>
           Reviewer initials
           <input value={initials} onChange={(e) => setInitials(e.target.value.toUpperCase())} />
@@ -296,7 +296,7 @@ function ObservationPanel({ doc, updateDoc, asset, now }: { doc: DieselDocument;
           <input value={note} onChange={(e) => setNote(e.target.value)} />
         </label>
         <Errors errors={errors} />
-        {dayRefusals.hold !== null && <p role="alert">{dayRefusals.hold}</p>}
+        {dayRefusals.hold !== null && <p className="field-hold">{dayRefusals.hold}</p>}
         <button type="submit" disabled={dayRefusals.hold !== null}>
           Record observation
         </button>

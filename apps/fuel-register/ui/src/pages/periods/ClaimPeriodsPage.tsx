@@ -89,7 +89,7 @@ function SelectedDetails({ period, apply }: { period: ClaimPeriod; apply: (op: (
         Reviewer notes
         <textarea value={notes} onChange={(e) => setNotes(e.target.value)} />
       </label>
-      {refusals.hold !== null && <p role="alert">{refusals.hold}</p>}
+      {refusals.hold !== null && <p className="field-hold">{refusals.hold}</p>}
       <button type="submit" disabled={refusals.hold !== null}>
         Save period details
       </button>
@@ -324,7 +324,7 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
           ))}
         </select>
       </label>
-      {newDates.hold !== null && <p role="alert">{newDates.hold}</p>}
+      {newDates.hold !== null && <p className="field-hold">{newDates.hold}</p>}
       {formType !== 'Other' ? (
         <div className="period-generate">
           <FuelDateField label="Generate from" value={from} onChange={setFrom} onProblemChange={newDates.report('Generate from')} />

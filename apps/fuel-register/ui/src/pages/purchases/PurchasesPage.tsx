@@ -414,7 +414,7 @@ export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date(), dr
         </label>
         <ErrorList errors={errors} />
         {hold !== null && (
-          <p className="field-problem" role="alert">
+          <p className="field-hold">
             {hold}
           </p>
         )}

@@ -133,7 +133,7 @@ export function NewTankForm({ doc, updateDoc, now, state, className, heading: He
       <p className="wizard-hint">This becomes opening stock for the first weekly sheet.</p>
       <ErrorList errors={errors} className="wizard-errors" />
       {refusals.hold !== null && (
-        <p className="wizard-errors" role="alert">
+        <p className="wizard-hint">
           {refusals.hold}
         </p>
       )}
