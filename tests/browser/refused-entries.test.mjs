@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { fieldDescription, isolatedEnvironment, startProgram } from './harness.mjs';
 import { documentPath, menuButton, programForSuite, readJson, seedCompany, setUpCompany, storedWhen, title } from './fuel-register-fixtures.mjs';
+import { typeNewLease } from './lease-helpers.mjs';
 
 const fuelKept = 'Enter a valid date as DD/MM/YYYY or YYYY-MM-DD. The previous date was kept.';
 const fuelAmountKept = 'Enter a valid amount, for example 1 234.56. The previous amount was kept.';
@@ -310,4 +311,37 @@ describe('the workpapers windows that ask which client', () => {
       }
     });
   }
+});
+
+describe('the lease form', () => {
+  it('says at the payment field that "12o,500.00" was not taken, and compiles on the payment held', async () => {
+    const isolation = isolatedEnvironment();
+    const app = await startProgram({ program: 'ledvik_lease_schedules', isolation });
+    try {
+      const { page } = app;
+      await page.setViewportSize({ width: 1400, height: 900 });
+      await page.getByRole('button', { name: /^01 Default Entity/ }).click();
+      const form = await typeNewLease(page, { number: 'L-001', start: '01/03/2025' });
+      // One row per money field: what it holds, then the mistyped text.
+      const cases = [
+        ['Payment on start of the lease (VAT exclusive)', 'R 5,000.00'],
+        ['Balloon payment', 'R 0.00'],
+      ];
+      for (const [label, held] of cases) {
+        const field = form.getByLabel(label, { exact: true });
+        await typeAndLeave(field, '12o,500.00');
+        await refusedWith(field, 'Enter a valid amount, for example 1 234.56. The previous amount was kept.');
+        assert.equal(await field.inputValue(), held, label);
+      }
+      await page.getByRole('button', { name: 'Compile', exact: true }).click();
+      await page.getByRole('status').filter({ hasText: 'Calculations updated · L-001 · Current' }).waitFor();
+      const payment = form.getByLabel('Payment on start of the lease (VAT exclusive)', { exact: true });
+      assert.equal(await payment.inputValue(), 'R 5,000.00');
+      await typeAndLeave(payment, '6000');
+      assert.equal(await payment.getAttribute('aria-invalid'), null);
+    } finally {
+      await app.stop();
+      isolation.cleanup();
+    }
+  });
 });
