@@ -205,7 +205,7 @@ describe('the asset ledger add-asset wizard', () => {
     const held = await date.inputValue();
     await date.fill('31/02/2026');
     await date.press('Tab');
-    await wizard().getByText('Please enter the date as dd/mm/yyyy.').waitFor();
+    await wizard().getByText('There is no 31/02 in 2026.').waitFor();
     await wizard().getByText('Correct "Purchase date" first: nothing is saved while a date field shows a date it refused.').waitFor();
     assert.equal(await date.inputValue(), '31/02/2026');
     assert.notEqual(held, '31/02/2026');

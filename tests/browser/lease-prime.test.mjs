@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { fieldDescription, isolatedEnvironment, startProgram } from './harness.mjs';
 import { openPrimePanel, writePrimeWorld } from './lease-helpers.mjs';
 import { assertApart } from './layout-checks.mjs';
 import { routeCommands } from './command-routes.mjs';
@@ -105,7 +105,7 @@ describe('lease entity prime panel', () => {
     await panel.getByRole('checkbox', { name: 'Include 31/01/2026' }).waitFor();
   });
 
-  it('sends no undated row, blocks a stepped lease and sends no override for "0" or "abc"', async () => {
+  it('sends no undated row, blocks a stepped lease, and refuses "0" or "abc" as a bank instalment and sends no override', async () => {
     const { page } = app;
     await panel.getByRole('button', { name: 'Add a prime date' }).click();
     await panel.getByRole('button', { name: 'Undated rows (1)' }).waitFor();
@@ -147,10 +147,23 @@ describe('lease entity prime panel', () => {
     await panel.getByText('Applied 31/01/2026').first().waitFor();
     await panel.getByText('11.75% → 11.00%').first().waitFor();
 
-    await panel.getByRole('textbox', { name: 'Bank instalment for A-1' }).fill('0');
-    await panel.getByRole('textbox', { name: 'Bank instalment for A-3' }).fill('abc');
+    // A nil or unreadable instalment is refused at its cell and holds the review; emptied, the cells send none.
+    const update = panel.getByRole('button', { name: 'Update preview' });
+    for (const [lease, typed] of [['A-1', '0'], ['A-3', 'abc']]) {
+      const cell = panel.getByRole('textbox', { name: `Bank instalment for ${lease}` });
+      await cell.fill(typed);
+      await cell.press('Tab');
+      assert.equal(await cell.getAttribute('aria-invalid'), 'true', typed);
+      assert.equal(await fieldDescription(cell), 'Enter the bank instalment as an amount above zero, for example 12 500.00, or leave it empty.');
+    }
+    assert.equal(await update.isDisabled(), true);
+    assert.equal(await panel.getByRole('button', { name: 'Confirm' }).isDisabled(), true);
+    for (const lease of ['A-1', 'A-3']) {
+      await panel.getByRole('textbox', { name: `Bank instalment for ${lease}` }).fill('');
+      await panel.getByRole('textbox', { name: `Bank instalment for ${lease}` }).press('Tab');
+    }
     answered = nextPreview();
-    await panel.getByRole('button', { name: 'Update preview' }).click();
+    await update.click();
     await answered;
     assert.equal(previews.length, 2);
     assert.deepEqual(previews[1].paymentOverrides, []);

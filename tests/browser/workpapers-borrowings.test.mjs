@@ -327,6 +327,50 @@ describe('borrowings terms typed wrong', () => {
     }
   });
 
+  it('refuses a mistyped unresolved difference and covenant figure at their fields, keeps the amounts held before, and takes them once corrected', async () => {
+    const w = scratch();
+    const app = await startProgram({ program, env: launch, isolation: w.iso });
+    try {
+      const { page } = app;
+      await placeTermLoan(page);
+      await page.getByRole('button', { name: /Confirmations/ }).click();
+      await page.getByRole('tab', { name: 'Bank term loan' }).click();
+      const difference = page.getByLabel('Unresolved difference', { exact: true });
+      await difference.fill('-1 250,50');
+      await difference.press('Tab');
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+      assert.equal(JSON.parse(readFileSync(w.paperFile, 'utf8')).loans[0].confirmation.unresolvedDifference, '-1250.50');
+
+      // Each mistyped text is refused at the field and the paper keeps what it held.
+      for (const typed of ['12o,500.00', '1.2.3']) {
+        await refusedAtField(page, difference, typed, `${typed} is not a rand amount.`);
+        await page.getByRole('button', { name: 'Save draft' }).click();
+        await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+        assert.equal(JSON.parse(readFileSync(w.paperFile, 'utf8')).loans[0].confirmation.unresolvedDifference, '-1250.50', typed);
+      }
+
+      await page.getByRole('button', { name: /Covenants/ }).click();
+      await page.getByRole('tab', { name: 'Bank term loan' }).click();
+      await page.getByLabel('Covenant name or ratio', { exact: true }).fill('Interest cover');
+      await refusedAtField(page, 'Actual', '12o,500.00', '12o,500.00 is not an amount.');
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+      assert.deepEqual(
+        JSON.parse(readFileSync(w.paperFile, 'utf8')).loans[0].covenants.map((c) => [c.name, c.actual]),
+        [['Interest cover', '']],
+      );
+      await page.getByLabel('Actual', { exact: true }).fill('1.85');
+      await page.getByLabel('Actual', { exact: true }).press('Tab');
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+      assert.equal(JSON.parse(readFileSync(w.paperFile, 'utf8')).loans[0].covenants[0].actual, '1.85');
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
   it('refuses a day the month lacks in the settlement date and a completeness date, and keeps it off the paper', async () => {
     const w = scratch();
     const app = await startProgram({ program, env: launch, isolation: w.iso });

@@ -275,6 +275,38 @@ describe('capital and reserves window', () => {
       await app.stop();
     }
   });
+
+  it('refuses a mistyped share difference at its field and keeps the difference held before, from a Save draft pressed at once', async () => {
+    writeFileSync(world.paperFile, cleanPaper);
+    const app = await startProgram({ program, env: launch, isolation: world.iso });
+    try {
+      const { page } = app;
+      await page.setViewportSize({ width: 1400, height: 2400 });
+      await stage(page, 'Companies Act');
+      // One row per difference: an accepted figure, stored in its plain form, then a mistyped one.
+      const cases = [
+        ['Difference, if the MOI does not match the lead', 'moiDifference'],
+        ['Difference, if the register does not match the lead', 'registerDifference'],
+      ];
+      for (const [label, key] of cases) {
+        const field = page.getByLabel(label, { exact: true });
+        await field.fill('-1,000');
+        await field.press('Tab');
+        await page.getByRole('button', { name: 'Save draft' }).click();
+        await page.locator('.file-paper-status', { hasText: 'Saved.' }).waitFor();
+        assert.equal(JSON.parse(readFileSync(world.paperFile, 'utf8'))[key], '-1000', label);
+        await field.fill('12o,500.00');
+        await page.getByRole('button', { name: 'Save draft' }).click();
+        await page.locator('.file-paper-status', { hasText: 'Saved.' }).waitFor();
+        await page.getByRole('alert').filter({ hasText: '12o,500.00 is not a difference in shares.' }).waitFor();
+        assert.equal(await field.getAttribute('aria-invalid'), 'true');
+        assert.equal(JSON.parse(readFileSync(world.paperFile, 'utf8'))[key], '-1000', label);
+        await field.press('Escape');
+      }
+    } finally {
+      await app.stop();
+    }
+  });
 });
 
 describe('capital and reserves window replacing the trial balance', () => {

@@ -25,18 +25,22 @@ export interface DateEntryOptions {
   shapeMessage?: string;
 }
 
-function readShortDayMonth(text: string, shape: DateEntry): DateEntry {
+function readShortDayMonth(text: string, shape: DateEntry, ownShape: boolean): DateEntry {
   let m: RegExpExecArray | null;
-  let year: number, month: number, day: number;
+  let parts: { dd: string; mm: string; yyyy: string };
   if ((m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text))) {
-    [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
+    parts = { yyyy: m[1]!, mm: m[2]!, dd: m[3]! };
   } else if ((m = /^(\d{1,2})\/(\d{1,2})\/(\d{4})$/.exec(text))) {
-    [day, month, year] = [Number(m[1]), Number(m[2]), Number(m[3])];
+    parts = { dd: m[1]!, mm: m[2]!, yyyy: m[3]! };
   } else {
     return shape;
   }
+  const [year, month, day] = [Number(parts.yyyy), Number(parts.mm), Number(parts.dd)];
   if (year < firstCalendarYear || year > lastCalendarYear) return shape;
-  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return shape;
+  // A field with a message of its own says it for every text it refuses;
+  // else a month or a day that does not exist is named, as typed.
+  if (month < 1 || month > 12) return ownShape ? shape : { kind: 'problem', message: `There is no month ${parts.mm}.` };
+  if (day < 1 || day > daysInMonth(year, month)) return ownShape ? shape : { kind: 'problem', message: `There is no ${parts.dd}/${parts.mm} in ${parts.yyyy}.` };
   return { kind: 'date', iso: isoOf({ year, month, day }) };
 }
 
@@ -45,7 +49,7 @@ export function readDateEntry(typed: string, options: DateEntryOptions = {}): Da
   const text = typed.trim();
   if (text === '') return { kind: 'empty' };
   const shape: DateEntry = { kind: 'problem', message: options.shapeMessage ?? dateShapeProblem };
-  if (options.shortDayMonth) return readShortDayMonth(text, shape);
+  if (options.shortDayMonth) return readShortDayMonth(text, shape, options.shapeMessage !== undefined);
   let dd: string, mm: string, yyyy: string;
   let m: RegExpExecArray | null;
   if ((m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(text))) {

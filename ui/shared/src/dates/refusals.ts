@@ -7,12 +7,12 @@
 
 import { createContext, createElement, useCallback, useRef, useState, type ReactNode } from 'react';
 
-/** The line that names the fields to correct, or null when none holds the save. */
-export function refusalHold(refused: readonly string[]): string | null {
+/** The line that names the fields to correct, or null when none holds the save; `what` says what they show. */
+export function refusalHold(refused: readonly string[], what = 'a date field shows a date it refused'): string | null {
   if (refused.length === 0) return null;
   const names = refused.map((label) => `"${label}"`);
   const listed = names.length === 1 ? names[0] : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
-  return `Correct ${listed} first: nothing is saved while a date field shows a date it refused.`;
+  return `Correct ${listed} first: nothing is saved while ${what}.`;
 }
 
 /** The labels of the fields that show a refusal, in the order they first did; the same list when nothing changed. */

@@ -12,7 +12,11 @@ describe('a date typed into an asset form', () => {
     ['03/04/2024', '2024-04-03'],
     ['2024-04-03', '2024-04-03'],
     ['29/2/2024', '2024-02-29'],
-    ['31/02/2024', null],
+    ['31/02/2024', 'There is no 31/02 in 2024.'],
+    ['31/2/2026', 'There is no 31/2 in 2026.'],
+    ['2026-02-30', 'There is no 30/02 in 2026.'],
+    ['0/4/2024', 'There is no 0/4 in 2024.'],
+    ['3/13/2024', 'There is no month 13.'],
     ['31/12/1899', null],
     ['1/1/2101', null],
     ['1/1/1900', '1900-01-01'],
@@ -22,13 +26,18 @@ describe('a date typed into an asset form', () => {
     ['3-4-2024', null],
     ['3/4/24', null],
   ];
-  it.each(cases)('%s reads as %s', (typed, iso) => {
+  // A date of the wrong shape is refused with the shape's message, a day or
+  // month that does not exist by name, as typed.
+  it.each(cases)('%s reads as %s', (typed, read) => {
     const entry = readDateEntry(typed, short);
-    expect(entry).toEqual(iso === null ? { kind: 'problem', message: 'Please enter the date as dd/mm/yyyy.' } : { kind: 'date', iso });
+    const message = read === null ? 'Please enter the date as dd/mm/yyyy.' : /^\d{4}-/.test(read) ? null : read;
+    expect(entry).toEqual(message !== null ? { kind: 'problem', message } : { kind: 'date', iso: read });
   });
   it('blank is no date, and the shape message may be given', () => {
     expect(readDateEntry('  ', short)).toEqual({ kind: 'empty' });
     expect(readDateEntry('soon', { ...short, shapeMessage: 'Not a date.' })).toEqual({ kind: 'problem', message: 'Not a date.' });
+    // A field with its own message says it for a day that does not exist too.
+    expect(readDateEntry('31/02/2025', { ...short, shapeMessage: 'Not a date.' })).toEqual({ kind: 'problem', message: 'Not a date.' });
   });
 });
 

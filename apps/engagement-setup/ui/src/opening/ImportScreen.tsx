@@ -5,6 +5,7 @@
 // accepted. Picks and reviews are counted so that a result overtaken by a
 // newer request is dropped and its workbook token discarded.
 
+import { SignedAmountField } from '../fields/SignedAmountField';
 import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import {
   buildClientCandidate,
@@ -660,10 +661,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
             Description
             <input value={editor.description} onChange={(e) => setEditor({ ...editor, description: e.target.value })} />
           </label>
-          <label>
-            Signed amount
-            <input value={editor.amount} onChange={(e) => setEditor({ ...editor, amount: e.target.value })} />
-          </label>
+          <SignedAmountField label="Signed amount" value={editor.amount} onChange={(amount) => setEditor((now) => (now ? { ...now, amount } : now))} />
           <label>
             Reason
             <input value={editor.reason} onChange={(e) => setEditor({ ...editor, reason: e.target.value })} />

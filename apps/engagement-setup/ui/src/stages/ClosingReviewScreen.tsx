@@ -43,7 +43,7 @@ import {
   type ReviewSide,
   type RowColumn,
 } from '../retained-earnings/closingEdits';
-import { SignedAmountField } from './SignedAmountField';
+import { SignedAmountField } from '../fields/SignedAmountField';
 import { SourceRowDetails } from './SourceRowDetails';
 import { suggestReviewRows } from '../bridge/bridge';
 import { isIsoDate } from '@ledvik/ui-shared/opening-balance';

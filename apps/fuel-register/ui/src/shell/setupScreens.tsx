@@ -53,7 +53,7 @@ export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect
     case 'company':
       return <CompanyPage store={store} onReturned={() => onNavigate('dashboard')} />;
     case 'setup':
-      return <PurchasesPage doc={doc} updateDoc={updateDoc} demo={store} />;
+      return <PurchasesPage key={store.activeEntityId} doc={doc} updateDoc={updateDoc} demo={store} draftKey={store.activeEntityId} />;
     case 'assets':
       return <AssetsPage doc={doc} updateDoc={updateDoc} ldg={ldg} selectedAssetId={selections.assetId} onSelect={(id) => onSelect('assetId', id)} onOpenActivity={(activityId) => onNavigate('activities', { activityId })} />;
     case 'activities':

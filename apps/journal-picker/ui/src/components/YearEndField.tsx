@@ -7,9 +7,11 @@ import { DateField } from '@ledvik/ui-shared/dates/field';
 interface Props {
   value: string;
   onChange: (iso: string) => void;
+  /** Told the field's refusal of a typed text, and null once none shows. */
+  onProblemChange?: (problem: string | null) => void;
 }
 
-export function YearEndField({ value, onChange }: Props) {
+export function YearEndField({ value, onChange, onProblemChange }: Props) {
   return (
     <div className="date-field-host">
       <DateField
@@ -25,6 +27,7 @@ export function YearEndField({ value, onChange }: Props) {
         liveEntry
         openOnFocus={false}
         inputEventOnChoice
+        onProblemChange={onProblemChange}
       />
     </div>
   );

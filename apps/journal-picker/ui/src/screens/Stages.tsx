@@ -14,7 +14,9 @@ import { SIGN_BEFORE_EXPORT } from '../export/packet';
 import { journalCountText, journalDisplayId, journalsWithoutUser } from '../report/journalValues';
 import type { ReceiptV2 } from '../report/evidence/receipt';
 import type { ImportEvidence, JournalReportFailure, ReportConfirmation } from '../report/recognition';
-import { materialityFieldText } from '../selection/materiality';
+import { materialityProblem } from '../selection/materiality';
+import { MaterialityField } from '../components/MaterialityField';
+import { refusalHold } from '@ledvik/ui-shared/dates/refusals';
 import { reasonsText, type BackupSettings, type FlaggedJournal } from '../selection/selection';
 import type { Engagement } from './engagement';
 import { displayDate } from '@ledvik/ui-shared/display';
@@ -62,8 +64,17 @@ interface WizardProps {
 }
 
 export function Wizard({ e, onSettings, onMaterialityText, onBack, onNext, onOpen }: WizardProps) {
-  const [focused, setFocused] = useState(false);
+  // Once the field is left or Next pressed, a text that gives no amount is said why at the field.
+  const [materialityLeft, setMaterialityLeft] = useState(false);
+  // A year end the field refused holds Next: the field keeps the date it had.
+  const [yearEndRefused, setYearEndRefused] = useState(false);
   const s = e.settings;
+  const hold = e.step === 1 && yearEndRefused ? refusalHold(['Financial year end']) : null;
+  const next = () => {
+    if (hold !== null) return;
+    if (e.step === 2) setMaterialityLeft(true);
+    onNext();
+  };
   return (
     <section className="picker-stage narrow" aria-labelledby="stage-heading">
       <p className="eyebrow">Step {e.step} of 4</p>
@@ -80,36 +91,22 @@ export function Wizard({ e, onSettings, onMaterialityText, onBack, onNext, onOpe
             <span>Entity</span>
             <input type="text" placeholder="Client name" value={s.entityName} onChange={(event) => onSettings({ ...s, entityName: event.target.value })} />
           </label>
-          <YearEndField value={s.yearEnd} onChange={(yearEnd) => onSettings({ ...s, yearEnd })} />
+          <YearEndField value={s.yearEnd} onChange={(yearEnd) => onSettings({ ...s, yearEnd })} onProblemChange={(problem) => setYearEndRefused(problem !== null)} />
+          {hold !== null && (
+            <p className="field-problem" role="alert">
+              {hold}
+            </p>
+          )}
         </div>
       )}
       {e.step === 2 && (
-        <label className="field">
-          <span>Performance materiality</span>
-          <input
-            type="text"
-            inputMode="decimal"
-            className="amount"
-            placeholder="R 1,000,000.00"
-            value={e.materialityText}
-            onFocus={() => {
-              setFocused(true);
-              onMaterialityText(materialityFieldText(e.materialityText, true));
-            }}
-            onBlur={() => {
-              setFocused(false);
-              onMaterialityText(materialityFieldText(e.materialityText, false));
-            }}
-            onChange={(event) => onMaterialityText(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === 'Enter') {
-                event.preventDefault();
-                onNext();
-              }
-            }}
-            data-focused={focused || undefined}
-          />
-        </label>
+        <MaterialityField
+          text={e.materialityText}
+          onText={onMaterialityText}
+          onNext={next}
+          problem={materialityLeft ? materialityProblem(e.materialityText) : null}
+          onLeft={() => setMaterialityLeft(true)}
+        />
       )}
       {e.step === 3 && (
         <KeywordEditor
@@ -131,7 +128,7 @@ export function Wizard({ e, onSettings, onMaterialityText, onBack, onNext, onOpe
         <button type="button" onClick={onBack}>
           Back
         </button>
-        <button type="button" className="primary" onClick={onNext}>
+        <button type="button" className="primary" disabled={hold !== null} onClick={next}>
           {e.step === 4 ? 'Import the journal report' : 'Next'}
         </button>
       </div>

@@ -28,6 +28,25 @@ export function parseMaterialityText(typed: string): number | null {
   return Number(cents);
 }
 
+/**
+ * Why the typed text gives no materiality, said at the field; null when it
+ * gives one.
+ */
+export function materialityProblem(typed: string): string | null {
+  if (parseMaterialityText(typed) !== null) return null;
+  const trimmed = typed.trim();
+  if (trimmed === '') return 'Enter performance materiality, for example R 1,000,000.00.';
+  const text = trimmed.replace(/[\s\u00a0']/g, '').replace(/^[Rr]/, '');
+  if (DECIMAL_COMMA.test(text)) return `"${trimmed}" has a comma before its last digits. Write any cents after a point, for example R 1,000,000.00.`;
+  const match = AMOUNT.exec(text.replace(/,/g, ''));
+  if (match) {
+    const cents = BigInt(match[1]!) * 100n + BigInt((match[2] ?? '').padEnd(2, '0'));
+    if (cents <= 0n) return 'Performance materiality must be above zero.';
+    return `"${trimmed}" is more than the largest amount this program holds exactly, ${formatRands(MAX_EXACT_CENTS)}.`;
+  }
+  return `"${trimmed}" is not an amount in rand. Type digits, with a point before any cents, for example R 1,000,000.00.`;
+}
+
 /** "R 1,000,000.00": R, a space, comma thousands and two decimals. */
 export function formatRands(cents: number): string {
   return `R ${formatCents(cents)}`;

@@ -14,7 +14,7 @@ import {
   type BackupSettings,
   type NoDateReasons,
 } from './selection';
-import { formatRands, materialityFieldText, parseMaterialityText, settingsForImport } from './materiality';
+import { formatRands, materialityFieldText, materialityProblem, parseMaterialityText, settingsForImport } from './materiality';
 
 /** A balanced journal of R 100 each side, dated Wednesday 2024-02-14, unless told otherwise. */
 const journal = (journalId: string, extra: Partial<BackupJournal> = {}, lines?: BackupLine[]): TotalledJournal => {
@@ -273,6 +273,21 @@ describe('performance materiality text', () => {
     ['99999999999999999', null],
   ] as const)('%j reads as %s cents', (typed, cents) => {
     expect(parseMaterialityText(typed)).toBe(cents);
+  });
+
+  // Why a text gives no materiality, said at the field.
+  it.each([
+    ['R 1,000,000', null],
+    ['', 'Enter performance materiality, for example R 1,000,000.00.'],
+    ['R 1 000 000,00', '"R 1 000 000,00" has a comma before its last digits. Write any cents after a point, for example R 1,000,000.00.'],
+    ['75000,50', '"75000,50" has a comma before its last digits. Write any cents after a point, for example R 1,000,000.00.'],
+    ['12k', '"12k" is not an amount in rand. Type digits, with a point before any cents, for example R 1,000,000.00.'],
+    ['1.234', '"1.234" is not an amount in rand. Type digits, with a point before any cents, for example R 1,000,000.00.'],
+    ['-5', '"-5" is not an amount in rand. Type digits, with a point before any cents, for example R 1,000,000.00.'],
+    ['0.00', 'Performance materiality must be above zero.'],
+    ['99999999999999999', '"99999999999999999" is more than the largest amount this program holds exactly, R 90,071,992,547,409.91.'],
+  ] as const)('%j is refused with %j', (typed, problem) => {
+    expect(materialityProblem(typed)).toBe(problem);
   });
 
   it('shows the rand text, the plain number while focused, unreadable text as typed', () => {

@@ -2,7 +2,7 @@
 // read as the amount rules say and report each committed value.
 
 import { useId, useState, type KeyboardEvent, type ReactNode } from 'react';
-import { committedMoney, committedPercent, moneyFieldText, percentFieldText } from '../model/amounts';
+import { committedMoney, committedPercent, moneyFieldText, parseAmountText, percentFieldText } from '../model/amounts';
 import type { DecimalText } from '../records';
 
 interface FieldFrame {
@@ -50,20 +50,26 @@ const leaveOnEnter = (event: KeyboardEvent<HTMLInputElement>) => {
   if (event.key === 'Enter') event.currentTarget.blur();
 };
 
+/** Said under a money field left holding a text that is not an amount, until it is typed in again. */
+export const moneyKeptMessage = 'Enter a valid amount, for example 1 234.56. The previous amount was kept.';
+
 export function MoneyField(props: FieldFrame & { value: DecimalText | null | undefined; onChange: (value: DecimalText) => void }) {
   const ownId = useId();
   const id = props.id ?? ownId;
   const [typed, setTyped] = useState<string | null>(null);
+  const [message, setMessage] = useState<string | null>(null);
+  const shownError = message ?? props.error ?? null;
   const plain = props.value ?? '';
   return (
-    <Field {...props} id={id}>
+    <Field {...props} id={id} error={shownError}>
       <input
         id={id}
         type="text"
         inputMode="decimal"
         autoComplete="off"
         disabled={props.disabled}
-        aria-invalid={props.error ? true : undefined}
+        aria-invalid={shownError ? true : undefined}
+        aria-describedby={shownError ? `${id}-error` : undefined}
         value={typed ?? moneyFieldText(props.value)}
         onFocus={(event) => {
           setTyped(plain);
@@ -74,10 +80,15 @@ export function MoneyField(props: FieldFrame & { value: DecimalText | null | und
             if (document.activeElement === input) input.select();
           });
         }}
-        onChange={(event) => setTyped(event.target.value)}
+        onChange={(event) => {
+          setTyped(event.target.value);
+          setMessage(null);
+        }}
         onKeyDown={leaveOnEnter}
         onBlur={() => {
           if (typed === null) return;
+          // Unreadable text leaves the value as it was, and the field says so.
+          setMessage(parseAmountText(typed).kind === 'invalid' ? moneyKeptMessage : null);
           const next = committedMoney(typed, plain === '' ? '0' : plain);
           setTyped(null);
           if (next !== props.value) props.onChange(next);

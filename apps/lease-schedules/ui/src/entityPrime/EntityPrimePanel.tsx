@@ -41,6 +41,7 @@ import {
   type LeaseSpan,
 } from './panel';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { InstalmentCell } from './InstalmentCell';
 
 type Step = 'prime' | 'followers' | 'summary';
 
@@ -92,6 +93,18 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
   const [previewRows, setPreviewRows] = useState<EntityPrimePreviewRow[]>([]);
   const [ticks, setTicks] = useState<Record<string, boolean>>({});
   const [instalments, setInstalments] = useState<Record<string, string>>({});
+  // The followers whose instalment cell shows a refusal: the review and the confirmation wait for them.
+  const [refusedInstalments, setRefusedInstalments] = useState<readonly string[]>([]);
+  const [instalmentReporters] = useState(() => new Map<string, (problem: string | null) => void>());
+  const reportInstalment = (leaseId: string) => {
+    let reporter = instalmentReporters.get(leaseId);
+    if (!reporter) {
+      reporter = (problem) => setRefusedInstalments((now) => (problem === null ? now.filter((id) => id !== leaseId) : now.includes(leaseId) ? now : [...now, leaseId]));
+      instalmentReporters.set(leaseId, reporter);
+    }
+    return reporter;
+  };
+  const instalmentHeld = refusedInstalments.length > 0;
   const [applying, setApplying] = useState(false);
   const [applyError, setApplyError] = useState<string | null>(null);
   const [result, setResult] = useState<{ outcome: EntityPrimeApplyResult; latest: EntityPrimeChange | undefined } | null>(null);
@@ -400,12 +413,12 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
                         <td>{`${formatMoney(row.oldPaymentAmount)} → ${blocked ? '—' : formatMoney(row.derivedPaymentAmount)}`}</td>
                         <td>{blocked ? '—' : formatMoney(row.remeasurementAdjustment)}</td>
                         <td>
-                          <input
-                            type="text"
-                            aria-label={`Bank instalment for ${name}`}
+                          <InstalmentCell
+                            label={`Bank instalment for ${name}`}
                             disabled={blocked}
                             value={instalments[row.leaseId] ?? ''}
-                            onChange={(event) => setInstalments((was) => ({ ...was, [row.leaseId]: event.target.value }))}
+                            onChange={(plain) => setInstalments((was) => ({ ...was, [row.leaseId]: plain }))}
+                            onProblemChange={reportInstalment(row.leaseId)}
                           />
                         </td>
                       </tr>
@@ -415,14 +428,15 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
               </table>
             ) : null}
             {applyError ? <p role="alert">{applyError}</p> : null}
+            {instalmentHeld ? <p role="alert">Correct the bank instalments marked above first: nothing is applied while one shows an amount it refused.</p> : null}
             <footer>
               <button type="button" disabled={applying || previewing} onClick={() => setStep('prime')}>
                 Back
               </button>
-              <button type="button" disabled={applying || previewing} onClick={() => void preview('followers')}>
+              <button type="button" disabled={applying || previewing || instalmentHeld} onClick={() => void preview('followers')}>
                 Update preview
               </button>
-              <button type="button" disabled={applying || previewing} onClick={() => void confirm()}>
+              <button type="button" disabled={applying || previewing || instalmentHeld} onClick={() => void confirm()}>
                 {applying ? 'Applying…' : 'Confirm'}
               </button>
             </footer>

@@ -41,6 +41,7 @@ import {
   type UpdateReadings,
 } from './updates';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { DateRefusalScope, useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { failureText } from '@ledvik/ui-shared/failure';
 
 export interface InterestRatesScreenProps {
@@ -274,6 +275,8 @@ const percentOrDash = (entry: RateEntry | null): string => (entry ? formatRatePe
 
 export function RateUpdatePreview(props: RateUpdatePreviewProps) {
   const { preview } = props;
+  // A refused effective date holds the update: the box keeps the date it had.
+  const refusals = useDateRefusals();
   return (
     <section role="region" aria-label="Rate update preview">
       <h3>Review rate updates</h3>
@@ -287,7 +290,9 @@ export function RateUpdatePreview(props: RateUpdatePreviewProps) {
       {preview.bankText && <p>{preview.bankText}</p>}
       {preview.askEffectiveDate && (
         <div>
-          <DateField label="Current prime effective from" value={props.effectiveDate} onChange={props.onEffectiveDate} />
+          <DateRefusalScope refusals={refusals}>
+            <DateField label="Current prime effective from" value={props.effectiveDate} onChange={props.onEffectiveDate} />
+          </DateRefusalScope>
           <small>The publication date is not proof of the effective date. Confirm it from the bank’s notice.</small>
         </div>
       )}
@@ -327,7 +332,8 @@ export function RateUpdatePreview(props: RateUpdatePreviewProps) {
         <button type="button" onClick={props.onCancel}>
           Cancel update
         </button>
-        <button type="button" disabled={props.saving} onClick={props.onApply}>
+        {refusals.hold !== null && <p role="alert">{refusals.hold}</p>}
+        <button type="button" disabled={props.saving || refusals.hold !== null} onClick={props.onApply}>
           Apply rate updates
         </button>
       </div>
@@ -349,6 +355,8 @@ function PrimeHistoryEditor({ rates, saving, services }: EditorProps) {
   const [preview, setPreview] = useState<PrimePeriodPreview | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [status, setStatus] = useState<string | null>(null);
+  // A date a box refused holds the review, and so the save: the box keeps the date it had.
+  const refusals = useDateRefusals();
   const edit = (next: PrimeDraft) => {
     setDraft(next);
     setStatus(null);
@@ -356,6 +364,7 @@ function PrimeHistoryEditor({ rates, saving, services }: EditorProps) {
   const setRow = (i: number, row: Partial<PrimeDraft['rows'][number]>) =>
     edit({ ...draft, rows: draft.rows.map((r, j) => (j === i ? { ...r, ...row } : r)) });
   const review = () => {
+    if (refusals.hold !== null) return;
     setError(null);
     try {
       setPreview(reviewPrimeDraft(rates, draft, services.clock().toISOString()));
@@ -435,13 +444,20 @@ function PrimeHistoryEditor({ rates, saving, services }: EditorProps) {
         Enter the opening rate, then only the dates it changed. Or paste a history from your bank or spreadsheet. Use prime itself; the loan’s
         plus/minus margin is applied separately.
       </p>
-      <DateField label="Period from" value={draft.periodFrom} onChange={(periodFrom) => edit({ ...draft, periodFrom })} />
-      <DateField label="Period to" value={draft.periodTo} onChange={(periodTo) => edit({ ...draft, periodTo })} />
+      <DateRefusalScope refusals={refusals}>
+        <DateField label="Period from" value={draft.periodFrom} onChange={(periodFrom) => edit({ ...draft, periodFrom })} />
+        <DateField label="Period to" value={draft.periodTo} onChange={(periodTo) => edit({ ...draft, periodTo })} />
+      </DateRefusalScope>
       <ol>
         {draft.rows.map((row, i) => (
           <li key={i}>
             <span>{String(i + 1).padStart(2, '0')}</span>
-            <DateField label={i === 0 ? 'In force from' : 'Changed on'} value={row.date} onChange={(date) => setRow(i, { date })} />
+            <DateField
+              label={i === 0 ? 'In force from' : 'Changed on'}
+              value={row.date}
+              onChange={(date) => setRow(i, { date })}
+              onProblemChange={refusals.report(`${i === 0 ? 'In force from' : 'Changed on'} ${String(i + 1).padStart(2, '0')}`)}
+            />
             <label>
               Prime %
               <input value={row.percent} placeholder="11.25" onChange={(e) => setRow(i, { percent: cut(e.target.value, 12) })} />
@@ -494,7 +510,8 @@ function PrimeHistoryEditor({ rates, saving, services }: EditorProps) {
       </Collapsed>
       {error && <p role="alert">{error}</p>}
       {status && <p role="status">{status}</p>}
-      <button type="button" disabled={saving} onClick={review}>
+      {refusals.hold !== null && <p role="alert">{refusals.hold}</p>}
+      <button type="button" disabled={saving || refusals.hold !== null} onClick={review}>
         Review prime rates
       </button>
     </div>
@@ -523,7 +540,10 @@ function HistoryTable({ kind, rates, saving, services }: EditorProps & { kind: R
   const [error, setError] = useState<string | null>(null);
   const inForce = rateInForce(entries, todayLocal(services.clock()));
   const lastOfficial = kind === 'official' && entries.length <= 1;
+  // A refused date holds the addition: the box keeps the date it had.
+  const refusals = useDateRefusals();
   const add = async () => {
+    if (refusals.hold !== null) return;
     setError(null);
     const outcome = await addTableRate(rates, kind, { date, percent, source }, services);
     if (outcome.kind === 'saved') {
@@ -572,7 +592,9 @@ function HistoryTable({ kind, rates, saving, services }: EditorProps & { kind: R
           ))}
         </tbody>
       </table>
-      <DateField label={`Effective from — ${title.toLowerCase()}`} value={date} onChange={setDate} />
+      <DateRefusalScope refusals={refusals}>
+        <DateField label={`Effective from — ${title.toLowerCase()}`} value={date} onChange={setDate} />
+      </DateRefusalScope>
       <label>
         {texts.addLabel}
         <input value={percent} onChange={(e) => setPercent(cut(e.target.value, 9))} />
@@ -581,7 +603,8 @@ function HistoryTable({ kind, rates, saving, services }: EditorProps & { kind: R
         Source — {title.toLowerCase()}
         <input value={source} placeholder={texts.placeholder} onChange={(e) => setSource(cut(e.target.value, 300))} />
       </label>
-      <button type="button" disabled={saving} onClick={() => void add()}>
+      {refusals.hold !== null && <p role="alert">{refusals.hold}</p>}
+      <button type="button" disabled={saving || refusals.hold !== null} onClick={() => void add()}>
         Add rate
       </button>
       {error && <p role="alert">{error}</p>}

@@ -5,6 +5,8 @@
 // or the failure goes to the alert with the last view kept.
 
 import { useEffect, useRef, useState } from 'react';
+import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { BusyOverlay } from '@ledvik/ui-shared/busy';
 import { busyLines } from '@ledvik/ui-shared/busy/lines';
 import { displayDate } from '@ledvik/ui-shared/display';
@@ -17,7 +19,6 @@ import {
   basisLine,
   conclusionHeading,
   countsLine,
-  normaliseDate,
   sectionAfterScreener,
   shownSection,
   type BorrowingsHandoff,
@@ -55,7 +56,9 @@ export function DisclosureScreen({ api }: { api: DisclosureApi }) {
   const [borrowings, setBorrowings] = useState<BorrowingsHandoff | null>(null);
   const [conflictHidden, setConflictHidden] = useState(false);
   const [clientField, setClientField] = useState('');
+  // The year end typed, as YYYY-MM-DD; a date the field refused holds the opening.
   const [yearEndField, setYearEndField] = useState('');
+  const yearEndRefusals = useDateRefusals();
   // The latest view, for the optimistic update of a screener answer.
   const latest = useRef<ChecklistView | null>(null);
   latest.current = view;
@@ -195,7 +198,8 @@ export function DisclosureScreen({ api }: { api: DisclosureApi }) {
           aria-labelledby="dc-which-heading"
           onSubmit={(event) => {
             event.preventDefault();
-            void openChecklist({ clientName: clientField.trim(), yearEnd: normaliseDate(yearEndField) });
+            if (yearEndRefusals.hold !== null) return;
+            void openChecklist({ clientName: clientField.trim(), yearEnd: yearEndField });
           }}
         >
           <h2 id="dc-which-heading">Which file?</h2>
@@ -203,11 +207,11 @@ export function DisclosureScreen({ api }: { api: DisclosureApi }) {
             Client
             <input value={clientField} onChange={(event) => setClientField(event.target.value)} />
           </label>
-          <label className="dc-field">
-            Year end
-            <input placeholder="dd/mm/yyyy" value={yearEndField} onChange={(event) => setYearEndField(event.target.value)} />
-          </label>
-          <button type="submit" disabled={busy}>
+          <div className="dc-field">
+            <DateField label="Year end" value={yearEndField} onChange={setYearEndField} onProblemChange={yearEndRefusals.report('Year end')} />
+          </div>
+          {yearEndRefusals.hold !== null && <p role="alert">{yearEndRefusals.hold}</p>}
+          <button type="submit" disabled={busy || yearEndRefusals.hold !== null}>
             Open the checklist
           </button>
         </form>

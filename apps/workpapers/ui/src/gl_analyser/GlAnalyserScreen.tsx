@@ -4,10 +4,12 @@
 // drawer, and the export of the pinned traces.
 
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { messageOf } from '@ledvik/ui-shared/failure';
 import { useRequests } from '@ledvik/ui-shared/requests/hook';
 import { LedgerLinesView, type LedgerLineGroup } from '../shared/ledgerLines/LedgerLinesView';
-import { displayAmount, displayCount, displayDate, displayTotal, postingCount, rungLabel, yearEndFromEntry } from './displayForms';
+import { displayAmount, displayCount, displayDate, displayTotal, postingCount, rungLabel } from './displayForms';
 import type { AccountSummary, AccountView, ClientYearEnd, GlAnalyserApi, SearchResult } from './glApi';
 import type { AnalyserTransaction, LedgerOpening, TraceEntry } from './glTypes';
 import { journal_risk_list, note_with_source } from './journalRisk';
@@ -159,7 +161,9 @@ export function GlAnalyserScreen({ api, writeClipboard }: { api: GlAnalyserApi; 
   const [preparer, setPreparer] = useState('');
   const [chooser, setChooser] = useState(false);
   const [clientField, setClientField] = useState('');
+  // The year end typed, as YYYY-MM-DD; a date the field refused holds the opening.
   const [yearEndField, setYearEndField] = useState('');
+  const yearEndRefusals = useDateRefusals();
   const [tab, setTab] = useState<Tab>('ledger');
   const [alert, setAlert] = useState('');
   const [status, setStatus] = useState('');
@@ -390,7 +394,8 @@ export function GlAnalyserScreen({ api, writeClipboard }: { api: GlAnalyserApi; 
           aria-label="Which ledger?"
           onSubmit={(event) => {
             event.preventDefault();
-            openLedger({ clientName: clientField.trim(), yearEnd: yearEndFromEntry(yearEndField) }, true);
+            if (yearEndRefusals.hold !== null) return;
+            openLedger({ clientName: clientField.trim(), yearEnd: yearEndField }, true);
           }}
         >
           <h2>Which ledger?</h2>
@@ -399,11 +404,11 @@ export function GlAnalyserScreen({ api, writeClipboard }: { api: GlAnalyserApi; 
             Client
             <input value={clientField} onChange={(event) => setClientField(event.target.value)} />
           </label>
-          <label>
-            Year end
-            <input placeholder="dd/mm/yyyy" value={yearEndField} onChange={(event) => setYearEndField(event.target.value)} />
-          </label>
-          <button type="submit" disabled={busy}>
+          <div>
+            <DateField label="Year end" value={yearEndField} onChange={setYearEndField} onProblemChange={yearEndRefusals.report('Year end')} />
+          </div>
+          {yearEndRefusals.hold !== null && <p role="alert">{yearEndRefusals.hold}</p>}
+          <button type="submit" disabled={busy || yearEndRefusals.hold !== null}>
             Open the ledger
           </button>
         </form>

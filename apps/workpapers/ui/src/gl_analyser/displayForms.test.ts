@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { displayAmount, displayCount, displayDate, displayTotal, postingCount, rungLabel, yearEndFromEntry } from './displayForms';
+import { displayAmount, displayCount, displayDate, displayTotal, postingCount, rungLabel } from './displayForms';
 import { groupLabel } from './GlAnalyserScreen';
 
 describe('the analyser display forms', () => {
@@ -31,14 +31,6 @@ describe('the analyser display forms', () => {
     ['', ''],
   ])('date %j shows %j', (text, shown) => {
     expect(displayDate(text)).toBe(shown);
-  });
-
-  it.each([
-    ['31/03/2026', '2026-03-31'],
-    [' 2026-03-31 ', '2026-03-31'],
-    [' 31-03-2026 ', '31-03-2026'],
-  ])('year end typed %j opens %j', (typed, yearEnd) => {
-    expect(yearEndFromEntry(typed)).toBe(yearEnd);
   });
 
   it('writes counts and rung labels', () => {

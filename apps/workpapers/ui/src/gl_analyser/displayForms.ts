@@ -58,13 +58,6 @@ export function displayTotal(text: string | null | undefined): string {
   return found.negative ? `(R${found.text})` : `R${found.text}`;
 }
 
-/** A year end as typed: DD/MM/YYYY becomes YYYY-MM-DD; anything else is only trimmed. */
-export function yearEndFromEntry(text: string): string {
-  const value = text.trim();
-  const match = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(value);
-  return match ? `${match[3]}-${match[2]}-${match[1]}` : value;
-}
-
 const rungLabels: Readonly<Record<string, string>> = {
   A: 'Named on the ledger',
   B: 'Same reference, same date, and it balances',

@@ -2,6 +2,11 @@
 // field, the suite's own), a text area, a choice of options and a tick.
 
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { moneyText } from '@ledvik/ui-shared/display';
+
+import { CheckedField } from '../shared/entry/CheckedField';
+import { randEntry } from '../shared/entry/entryChecks';
+import { heldAsTypedNote } from './amounts';
 
 interface TextProps {
   label: string;
@@ -22,6 +27,15 @@ export function TextField({ label, value, onChange, placeholder, disabled, type 
       <input type={type} aria-label={label} value={value} placeholder={placeholder} disabled={disabled} onChange={(e) => onChange(e.target.value)} />
     </label>
   );
+}
+
+/**
+ * A rand amount of a paper or a form: a text the amount reader takes is
+ * stored at once as its exact amount; one it refuses is refused at the field
+ * when it is left, and the value held before stays.
+ */
+export function AmountText({ label, value, onChange, disabled }: { label: string; value: string; onChange(text: string): void; disabled?: boolean }) {
+  return <CheckedField className="tp-field" label={label} value={value} check={randEntry} show={(stored) => (stored.trim() === '' ? '' : moneyText(stored))} heldNote={heldAsTypedNote} onChange={onChange} disabled={disabled} />;
 }
 
 /**

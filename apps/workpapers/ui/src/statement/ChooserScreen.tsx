@@ -15,6 +15,7 @@ import type { StatementKindTexts } from '../paper/kinds';
 import type { Engagement, Framework } from '../paper/engagement';
 import type { PaperApi } from '../paperApi';
 import { WorkpapersBusyMark } from '../paper/BusyMark';
+import { AmountText } from '../paper/controls';
 import {
   createEngagementAndPaper,
   createFailedText,
@@ -368,18 +369,9 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
               <input value={clientName} onChange={(e) => setClientName(e.target.value)} />
             </label>
             <DateField label="Year end" id={yearEndFieldId} value={yearEnd} onChange={setYearEnd} onProblemChange={dateRefusals.report('Year end')} />
-            <label>
-              Overall materiality
-              <input value={overall} onChange={(e) => setOverall(e.target.value)} />
-            </label>
-            <label>
-              Performance materiality
-              <input value={performanceTyped} onChange={(e) => setPerformanceTyped(e.target.value)} />
-            </label>
-            <label>
-              Clearly trivial
-              <input value={trivial} onChange={(e) => setTrivial(e.target.value)} />
-            </label>
+            <AmountText label="Overall materiality" value={overall} onChange={setOverall} />
+            <AmountText label="Performance materiality" value={performanceTyped} onChange={setPerformanceTyped} />
+            <AmountText label="Clearly trivial" value={trivial} onChange={setTrivial} />
             <fieldset>
               <legend>Framework</legend>
               <label>

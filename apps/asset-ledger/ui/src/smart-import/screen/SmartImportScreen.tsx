@@ -6,6 +6,7 @@
 
 import { useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { flushSync } from 'react-dom';
+import { DateInput } from '../../inputs/DateInput';
 import type { SaveTarget } from '../../exports/saveTarget';
 import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { droppedFileBytes } from '../../import/droppedFile';
@@ -118,7 +119,9 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
   const [preparing, setPreparing] = useState(false);
   const [armed, setArmed] = useState<number | null>(null);
   const [showDetails, setShowDetails] = useState(false);
+  // The take-on date typed, as YYYY-MM-DD; a date the field refused holds the confirmation.
   const [typedDate, setTypedDate] = useState('');
+  const [takeOnRefused, setTakeOnRefused] = useState(false);
   const scanAbort = useRef<AbortController | null>(null);
   const generation = useRef(0);
   const mustFixRef = useRef<HTMLElement | null>(null);
@@ -377,14 +380,11 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
           </div>
         ) : review ? (
           <div>
-            <label>
-              Take-on date
-              <input value={typedDate} onChange={(e) => setTypedDate(e.target.value)} />
-            </label>
+            <DateInput label="Take-on date" value={typedDate} onChange={setTypedDate} onProblemChange={(problem) => setTakeOnRefused(problem !== null)} />
             <p>Type the date as dd/mm/yyyy. Ledvik stores YYYY-MM-DD and puts that date on every exported active asset.</p>
             <button
               type="button"
-              disabled={readTakeOnDate(typedDate) === undefined}
+              disabled={takeOnRefused || readTakeOnDate(typedDate) === undefined}
               onClick={() => {
                 const iso = readTakeOnDate(typedDate);
                 if (iso) decide({ type: 'confirm_take_on_date', date: iso });

@@ -2,7 +2,8 @@
 // title and subtitle, the program's guess, the answers, and Back and
 // Continue. The steps themselves move through the wizard's transitions.
 
-import { useId } from 'react';
+import { useId, useState } from 'react';
+import { DateInput } from '../../inputs/DateInput';
 import {
   back,
   backLabel,
@@ -38,9 +39,6 @@ interface Props {
   onCancel: () => void;
 }
 
-/** The take-on box shows a date it holds as "YYYY-MM-DD" (a detected one) as dd/mm/yyyy, like every date on screen; what the user is typing stays as typed. */
-const shownTakeOnText = (text: string): string => (/^\d{4}-\d{2}-\d{2}$/.test(text) ? showTakeOnDate(text) : text);
-
 const eyebrow = 'Smart Import Assistant';
 
 function Guess<T extends string>({ suggestion, text }: { suggestion: Suggestion<T>; text: Record<T, string> }) {
@@ -75,6 +73,8 @@ function Choices<T extends string>({ legend, name, options, value, onPick }: { l
 
 export function WizardSteps({ wizard, fileName, workbookSuggestion, classSuggestion, choices, onChange, onCancel }: Props) {
   const id = useId();
+  // A take-on date the field refused holds its confirmation and the step.
+  const [takeOnRefused, setTakeOnRefused] = useState(false);
   const step = wizard.step;
   let title = '';
   let subtitle = '';
@@ -185,20 +185,18 @@ export function WizardSteps({ wizard, fileName, workbookSuggestion, classSuggest
     subtitle = 'This is the date at which the imported cost, accumulated depreciation and carrying amounts apply. Ledvik will put the confirmed date on every exported active asset.';
     const readable = readTakeOnDate(wizard.confirmedTakeOnDate) !== undefined;
     continueLabel = 'Continue to mapping review';
-    continueEnabled = wizard.takeOnDateConfirmed && readable;
+    continueEnabled = wizard.takeOnDateConfirmed && readable && !takeOnRefused;
     body = (
       <>
         {wizard.detectedTakeOnDate !== '' && <p>Ledvik found {showTakeOnDate(wizard.detectedTakeOnDate)} in the mapped financial headers. Check it before confirming.</p>}
-        <label>
-          Take-on date
-          <input
-            type="text"
-            value={shownTakeOnText(wizard.confirmedTakeOnDate)}
-            onChange={(e) => onChange(setTakeOnDate(wizard, e.target.value))}
-          />
-        </label>
+        <DateInput
+          label="Take-on date"
+          value={readTakeOnDate(wizard.confirmedTakeOnDate) ?? ''}
+          onChange={(iso) => onChange(setTakeOnDate(wizard, iso))}
+          onProblemChange={(problem) => setTakeOnRefused(problem !== null)}
+        />
         <p>Confirm that the opening cost, accumulated depreciation and carrying values all apply at this date. You see the date as dd/mm/yyyy. The Excel file stores it as YYYY-MM-DD.</p>
-        <button type="button" disabled={!readable} onClick={() => onChange(confirmTakeOnDate(wizard))}>
+        <button type="button" disabled={!readable || takeOnRefused} onClick={() => onChange(confirmTakeOnDate(wizard))}>
           Confirm take-on date
         </button>
         <p role="status">{wizard.takeOnDateConfirmed ? `Confirmed: ${showTakeOnDate(wizard.confirmedTakeOnDate)}` : 'Confirmation required'}</p>

@@ -4,6 +4,8 @@
 // volume, issue history and management fuel observations.
 
 import { useState } from 'react';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
+import { FuelDateField } from '../../pieces/controls/FuelDateField';
 import type { DieselDocument } from '../../document/claimDocument';
 import { newRecordId } from '../../document/ids';
 import { litresText } from '../../rules/ledger/units';
@@ -220,7 +222,12 @@ const localNow = (at: Date): string => {
 
 function ObservationPanel({ doc, updateDoc, asset, now }: { doc: DieselDocument; updateDoc: AssetsPageProps['updateDoc']; asset: Asset; now: () => Date }) {
   const [kind, setKind] = useState<'marked_empty' | 'manual_estimate'>('marked_empty');
-  const [when, setWhen] = useState(() => localNow(now()));
+  // The day on the register's date field and the time of day beside it; a
+  // day the field refused holds the form.
+  const [whenDay, setWhenDay] = useState(() => localNow(now()).slice(0, 10));
+  const [whenTime, setWhenTime] = useState(() => localNow(now()).slice(11, 16));
+  const dayRefusals = useDateRefusals();
+  const when = whenDay === '' ? '' : `${whenDay}T${whenTime === '' ? '00:00' : whenTime}`;
   const [initials, setInitials] = useState(() => reviewerStamp(doc.business));
   const [litres, setLitres] = useState('0');
   const [note, setNote] = useState('');
@@ -237,6 +244,7 @@ function ObservationPanel({ doc, updateDoc, asset, now }: { doc: DieselDocument;
       <form
         onSubmit={(event) => {
           event.preventDefault();
+          if (dayRefusals.hold !== null) return;
           const draft = {
             kind,
             observedAt: when.trim() === '' ? '' : new Date(when).toISOString(),
@@ -273,10 +281,8 @@ function ObservationPanel({ doc, updateDoc, asset, now }: { doc: DieselDocument;
             <option value="manual_estimate">Record manual estimate</option>
           </select>
         </label>
-        <label>
-          Date and time
-          <input type="datetime-local" value={when} onChange={(e) => setWhen(e.target.value)} />
-        </label>
+        <FuelDateField label="Date and time" value={whenDay} onChange={setWhenDay} onProblemChange={dayRefusals.report('Date and time')} />
+        <input type="time" aria-label="Time of day" value={whenTime} onChange={(e) => setWhenTime(e.target.value)} />
         <label>
           Reviewer initials
           <input value={initials} onChange={(e) => setInitials(e.target.value.toUpperCase())} />
@@ -290,7 +296,10 @@ function ObservationPanel({ doc, updateDoc, asset, now }: { doc: DieselDocument;
           <input value={note} onChange={(e) => setNote(e.target.value)} />
         </label>
         <Errors errors={errors} />
-        <button type="submit">Record observation</button>
+        {dayRefusals.hold !== null && <p className="field-hold">{dayRefusals.hold}</p>}
+        <button type="submit" disabled={dayRefusals.hold !== null}>
+          Record observation
+        </button>
         {message && <p role="status">{message}</p>}
       </form>
       {latest ? (

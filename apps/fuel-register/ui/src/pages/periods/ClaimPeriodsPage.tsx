@@ -2,6 +2,7 @@
 // deletion, the selected period's details, the coverage warnings, the weeks
 // still without sheets and the form that generates or adds a period.
 
+import { DateRefusalScope, useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { useState } from 'react';
 import { startNextPeriodThrough } from '../../pieces/dialogs/WeekDoneDialog';
 import { FuelDateField } from '../../pieces/controls/FuelDateField';
@@ -54,6 +55,8 @@ function SelectedDetails({ period, apply }: { period: ClaimPeriod; apply: (op: (
   const [start, setStart] = useState(period.startDate);
   const [end, setEnd] = useState(period.endDate);
   const [notes, setNotes] = useState(period.reviewerNotes ?? '');
+  // A date the fields refused holds the save: they keep the dates they had.
+  const refusals = useDateRefusals();
   if (period.status === 'Locked') {
     const at = typeof period.lockMetadata?.lockedAt === 'string' && period.lockMetadata.lockedAt !== '' ? stampText(period.lockMetadata.lockedAt) : 'an unrecorded time';
     const by = typeof period.lockMetadata?.lockedBy === 'string' && period.lockMetadata.lockedBy !== '' ? period.lockMetadata.lockedBy : 'an unknown reviewer';
@@ -74,16 +77,22 @@ function SelectedDetails({ period, apply }: { period: ClaimPeriod; apply: (op: (
       data-start-date={start}
       onSubmit={(e) => {
         e.preventDefault();
+        if (refusals.hold !== null) return;
         apply((d) => editPeriod(d, period.id, { startDate: start, endDate: end, reviewerNotes: notes }));
       }}
     >
-      <FuelDateField label="Start date" value={start} onChange={setStart} max={end || undefined} />
-      <FuelDateField label="End date" value={end} onChange={setEnd} min={start || undefined} />
+      <DateRefusalScope refusals={refusals}>
+        <FuelDateField label="Start date" value={start} onChange={setStart} max={end || undefined} />
+        <FuelDateField label="End date" value={end} onChange={setEnd} min={start || undefined} />
+      </DateRefusalScope>
       <label>
         Reviewer notes
         <textarea value={notes} onChange={(e) => setNotes(e.target.value)} />
       </label>
-      <button type="submit">Save period details</button>
+      {refusals.hold !== null && <p className="field-hold">{refusals.hold}</p>}
+      <button type="submit" disabled={refusals.hold !== null}>
+        Save period details
+      </button>
     </form>
   );
 }
@@ -95,6 +104,8 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
   const [customFrom, setCustomFrom] = useState('');
   const [customTo, setCustomTo] = useState('');
   const [refusal, setRefusal] = useState<string | null>(null);
+  // A date the new period's fields refused holds its button.
+  const newDates = useDateRefusals();
   const [deleting, setDeleting] = useState<string | null>(null);
   const [sheetsMade, setSheetsMade] = useState<string | null>(null);
   const [nextStarted, setNextStarted] = useState<string | null>(null);
@@ -313,9 +324,10 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
           ))}
         </select>
       </label>
+      {newDates.hold !== null && <p className="field-hold">{newDates.hold}</p>}
       {formType !== 'Other' ? (
         <div className="period-generate">
-          <FuelDateField label="Generate from" value={from} onChange={setFrom} />
+          <FuelDateField label="Generate from" value={from} onChange={setFrom} onProblemChange={newDates.report('Generate from')} />
           {preview.period && (
             <p>
               This covers {shortDate(preview.period.startDate)} to {shortDate(preview.period.endDate)} ({periodName(preview.period)}).
@@ -328,9 +340,10 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
           )}
           <button
             type="button"
-            disabled={!!preview.covering}
+            disabled={!!preview.covering || newDates.hold !== null}
             title={preview.covering ? `${periodName(preview.covering)} already covers those days.` : undefined}
             onClick={() => {
+              if (newDates.hold !== null) return;
               if (apply((d) => generatePeriod(d, formType, from, today()))) setFrom('');
             }}
           >
@@ -339,11 +352,13 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
         </div>
       ) : (
         <div className="period-custom">
-          <FuelDateField label="Custom from" value={customFrom} onChange={setCustomFrom} />
-          <FuelDateField label="Custom to" value={customTo} onChange={setCustomTo} />
+          <FuelDateField label="Custom from" value={customFrom} onChange={setCustomFrom} onProblemChange={newDates.report('Custom from')} />
+          <FuelDateField label="Custom to" value={customTo} onChange={setCustomTo} onProblemChange={newDates.report('Custom to')} />
           <button
             type="button"
+            disabled={newDates.hold !== null}
             onClick={() => {
+              if (newDates.hold !== null) return;
               if (apply((d) => addCustomPeriod(d, customFrom, customTo))) {
                 setCustomFrom('');
                 setCustomTo('');

@@ -3,13 +3,15 @@
 // with each invoice's ledger state and its reversal, and the declaration
 // that no diesel was bought in the selected period.
 
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
+import { DateRefusalScope, refusalHold, useDateRefusals, withRefusal } from '@ledvik/ui-shared/dates/refusals';
 import { FuelDateField } from '../../pieces/controls/FuelDateField';
 import { selectedPeriod, type DieselDocument } from '../../document/claimDocument';
 import { newRecordId } from '../../document/ids';
 import { createPortableBatch } from '../../rules/ledger/batches';
 import { DESTINATION_KIND_TEXT, declareNoPurchases, noPurchasesDeclaredText, purchaseLedgerState, REVERSE_CONFIRM, reversePurchase } from '../../rules/ledger/purchases';
-import { clampNumber, LITRE_BOUNDS, linkAmounts, litresText, moneyDisplay, parseMoneyText, type Amounts } from '../../rules/ledger/units';
+import { clampNumber, LITRE_BOUNDS, linkAmounts, litresText, moneyDisplay, type Amounts } from '../../rules/ledger/units';
+import { MoneyField } from '../../pieces/controls/MoneyField';
 import { saveWizardTank } from '../../rules/onboarding/wizard';
 import { AssetTypeField, TreatmentField } from '../../pieces/registers/MachineFields';
 import { addAsset, assetTypeRules, type AssetType, type UsualTreatment } from '../../rules/registers/registers';
@@ -35,7 +37,22 @@ export interface PurchasesPageProps {
   updateDoc: (change: (doc: DieselDocument) => DieselDocument) => void;
   demo: DemoActions;
   now?: () => Date;
+  /**
+   * The company the form types for: a purchase typed halfway under this key
+   * is kept while another page is open and comes back with the page.
+   */
+  draftKey?: string;
 }
+
+// Purchases typed halfway, by company, while the page is not showing.
+const unsavedPurchases = new Map<string, PurchaseForm>();
+
+/** Whether the form holds anything typed beyond its starting date. */
+function typedInto(form: PurchaseForm): boolean {
+  const empty = emptyForm(form.date);
+  return JSON.stringify({ ...form, date: '' }) !== JSON.stringify({ ...empty, date: '' });
+}
+
 
 export const RESET_DEMO_CONFIRM = 'Reset only the sample farm demo to its original sample data?';
 
@@ -241,25 +258,6 @@ function LineFields({ doc, line, index, split, onChange, onRegister }: {
   );
 }
 
-function MoneyField({ label, value, onChange }: { label: string; value: string; onChange: (text: string) => void }) {
-  const [typed, setTyped] = useState<string | null>(null);
-  return (
-    <label>
-      {label}
-      <input
-        value={typed ?? value}
-        inputMode="decimal"
-        onFocus={() => setTyped(value === '0.00' ? '' : value)}
-        onChange={(e) => setTyped(e.target.value)}
-        onBlur={() => {
-          if (typed !== null) onChange(parseMoneyText(typed, value));
-          setTyped(null);
-        }}
-      />
-    </label>
-  );
-}
-
 function NoPurchaseDeclaration({ doc, updateDoc, now }: { doc: DieselDocument; updateDoc: PurchasesPageProps['updateDoc']; now: () => Date }) {
   const [message, setMessage] = useState('');
   const period = selectedPeriod(doc);
@@ -289,8 +287,27 @@ function NoPurchaseDeclaration({ doc, updateDoc, now }: { doc: DieselDocument; u
   );
 }
 
-export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date() }: PurchasesPageProps) {
-  const [form, setForm] = useState<PurchaseForm>(() => emptyForm(startDate(doc, now())));
+export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date(), draftKey }: PurchasesPageProps) {
+  const [form, setForm] = useState<PurchaseForm>(() => (draftKey !== undefined ? unsavedPurchases.get(draftKey) : undefined) ?? emptyForm(startDate(doc, now())));
+  // What is typed is kept for the company while another page shows.
+  useEffect(() => {
+    if (draftKey === undefined) return;
+    if (typedInto(form)) unsavedPurchases.set(draftKey, form);
+    else unsavedPurchases.delete(draftKey);
+  }, [draftKey, form]);
+  // A date or amount the form refused holds its save.
+  const refusals = useDateRefusals();
+  const [refusedAmounts, setRefusedAmounts] = useState<string[]>([]);
+  const [amountReporters] = useState(() => new Map<string, (problem: string | null) => void>());
+  const reportAmount = (label: string) => {
+    let reporter = amountReporters.get(label);
+    if (!reporter) {
+      reporter = (problem) => setRefusedAmounts((now) => withRefusal(now, label, problem));
+      amountReporters.set(label, reporter);
+    }
+    return reporter;
+  };
+  const hold = refusals.hold ?? refusalHold(refusedAmounts, 'an amount field shows an amount it refused');
   const [errors, setErrors] = useState<string[]>([]);
   const [warnings, setWarnings] = useState<string[]>([]);
   const [message, setMessage] = useState('');
@@ -300,6 +317,7 @@ export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date() }: 
   const setAmount = (changed: keyof Amounts, text: string) => setForm((f) => ({ ...f, amounts: linkAmounts(f.amounts, changed, text) }));
 
   const save = () => {
+    if (hold !== null) return;
     const id = newRecordId('p');
     const at = now();
     const result = commitChecked(doc, updateDoc, (d) => savePurchase(d, form, id, at), (r) => (r.ok ? r.doc : undefined));
@@ -334,7 +352,9 @@ export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date() }: 
         }}
       >
         <h2>Record a diesel purchase</h2>
-        <FuelDateField label="Purchase date" value={form.date} onChange={(date) => setForm((f) => ({ ...f, date }))} />
+        <DateRefusalScope refusals={refusals}>
+          <FuelDateField label="Purchase date" value={form.date} onChange={(date) => setForm((f) => ({ ...f, date }))} />
+        </DateRefusalScope>
         <label>
           Supplier
           <input value={form.supplier} onChange={(e) => setForm({ ...form, supplier: e.target.value })} />
@@ -347,9 +367,9 @@ export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date() }: 
           Litres
           <input value={form.litres} inputMode="decimal" onChange={(e) => setForm({ ...form, litres: e.target.value })} />
         </label>
-        <MoneyField label="Amount excl. VAT" value={form.amounts.amountExVat} onChange={(t) => setAmount('amountExVat', t)} />
-        <MoneyField label="VAT" value={form.amounts.vatAmount} onChange={(t) => setAmount('vatAmount', t)} />
-        <MoneyField label="Amount incl. VAT" value={form.amounts.amountInclVat} onChange={(t) => setAmount('amountInclVat', t)} />
+        <MoneyField label="Amount excl. VAT" value={form.amounts.amountExVat} onChange={(t) => setAmount('amountExVat', t)} onProblemChange={reportAmount('Amount excl. VAT')} />
+        <MoneyField label="VAT" value={form.amounts.vatAmount} onChange={(t) => setAmount('vatAmount', t)} onProblemChange={reportAmount('VAT')} />
+        <MoneyField label="Amount incl. VAT" value={form.amounts.amountInclVat} onChange={(t) => setAmount('amountInclVat', t)} onProblemChange={reportAmount('Amount incl. VAT')} />
         <label className="purchase-split">
           <input type="checkbox" checked={form.split} onChange={(e) => setForm({ ...form, split: e.target.checked })} />
           Split across destinations
@@ -394,7 +414,14 @@ export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date() }: 
           <input value={form.notes} onChange={(e) => setForm({ ...form, notes: e.target.value })} />
         </label>
         <ErrorList errors={errors} />
-        <button type="submit">Save purchase</button>
+        {hold !== null && (
+          <p className="field-hold">
+            {hold}
+          </p>
+        )}
+        <button type="submit" disabled={hold !== null}>
+          Save purchase
+        </button>
       </form>
       {message && <p role="status">{message}</p>}
       {warnings.length > 0 && (

@@ -16,6 +16,8 @@ export interface FuelDateFieldProps {
   max?: string;
   disabled?: boolean;
   nextFocusId?: string;
+  /** Told the field's refusal of a typed text, and null once none shows. */
+  onProblemChange?: (problem: string | null) => void;
 }
 
 export function FuelDateField({ min, max, ...rest }: FuelDateFieldProps) {

@@ -9,6 +9,7 @@ import { clampNumber, LITRE_BOUNDS } from '../../rules/ledger/units';
 import { saveWizardTank } from '../../rules/onboarding/wizard';
 import { ErrorList } from '../forms/ErrorList';
 import { FuelDateField } from '../controls/FuelDateField';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { defaultDipDate, dipDateAfterClaimText, nextTankCode } from '../../rules/tanks/tanks';
 
 /** The new tank's fields as typed. */
@@ -78,9 +79,12 @@ export function TankFields({ value, onChange }: { value: TankFieldValues; onChan
 
 export function NewTankForm({ doc, updateDoc, now, state, className, heading: Heading, onSaved, children }: NewTankFormProps) {
   const { draft, setDraft, errors, setErrors } = state;
+  // A dip date the field refused holds the save: the field keeps the date it had.
+  const refusals = useDateRefusals();
   const dipDate = draft.dipDate !== '' ? draft.dipDate : defaultDipDate(doc);
   const afterClaim = dipDateAfterClaimText(doc, dipDate);
   const save = () => {
+    if (refusals.hold !== null) return;
     const entry = {
       // Without a claim period an empty date waits for the first period's start.
       dipDate: dipDate === '' ? undefined : dipDate,
@@ -119,7 +123,7 @@ export function NewTankForm({ doc, updateDoc, now, state, className, heading: He
         Current dip (L)
         <input value={draft.dip} inputMode="decimal" onChange={(e) => setDraft({ ...draft, dip: e.target.value })} />
       </label>
-      <FuelDateField label="Dip taken on" value={dipDate} onChange={(date) => setDraft({ ...draft, dipDate: date })} max={now().toISOString().slice(0, 10)} />
+      <FuelDateField label="Dip taken on" value={dipDate} onChange={(date) => setDraft({ ...draft, dipDate: date })} max={now().toISOString().slice(0, 10)} onProblemChange={refusals.report('Dip taken on')} />
       {dipDate === '' && <p className="wizard-hint">{DIP_WAITS_FOR_FIRST_PERIOD}</p>}
       {afterClaim && (
         <p className="tank-dip-after-claim" role="status">
@@ -128,6 +132,11 @@ export function NewTankForm({ doc, updateDoc, now, state, className, heading: He
       )}
       <p className="wizard-hint">This becomes opening stock for the first weekly sheet.</p>
       <ErrorList errors={errors} className="wizard-errors" />
+      {refusals.hold !== null && (
+        <p className="wizard-hint">
+          {refusals.hold}
+        </p>
+      )}
       {children}
     </form>
   );

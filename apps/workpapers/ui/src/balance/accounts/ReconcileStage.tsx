@@ -29,7 +29,7 @@ import { currentSelection, paperContextBasis, readinessIssues } from '../rules/w
 import { exactCents } from '../../paper/trialBalanceLines';
 import { newSeed } from '../../paper/randomSeed';
 import { failureText } from '../../windowApi';
-import { Choice } from '../../paper/controls';
+import { AmountText, Choice } from '../../paper/controls';
 import { shownAmount } from './AccountsStage';
 import type { SelectionChoice } from './stageState';
 import type { AccountStageOps } from './stageOps';
@@ -103,10 +103,7 @@ function SamplingFields({ paper, ops }: { paper: BalancePaper; ops: AccountStage
         options={[['', 'Choose'], ['1', 'Debit positive'], ['-1', 'Credit negative']]}
         onChange={(normalSign) => set({ normalSign: normalSign as Sampling['normalSign'] })}
       />
-      <label className="tp-field">
-        <span>Specific materiality</span>
-        <input aria-label="Specific materiality" value={s.specificMateriality} onChange={(e) => set({ specificMateriality: e.target.value })} />
-      </label>
+      <AmountText label="Specific materiality" value={s.specificMateriality} onChange={(specificMateriality) => set({ specificMateriality })} />
       <Choice
         label="Assertion"
         value={s.assertion}

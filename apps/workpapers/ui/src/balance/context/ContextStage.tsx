@@ -6,7 +6,7 @@
 import type { BalancePaper } from '../rules/document';
 import { balanceProcedures, smeEditions } from '../rules/working';
 import { currencyChoices } from '../../paper/currencies';
-import { Choice, TextArea, TextField } from '../../paper/controls';
+import { AmountText, Choice, TextArea, TextField } from '../../paper/controls';
 import { ProcedureText } from '../procedures/ResponseFields';
 
 /** What the Context stage still needs before a selection can be recorded; empty when it is set. */
@@ -52,8 +52,8 @@ export function ContextStage({ paper, onChange }: { paper: BalancePaper; onChang
           }}
         />
       )}
-      <TextField label="Overall materiality" value={paper.overallMateriality} onChange={(v) => onChange({ overallMateriality: v })} />
-      <TextField label="Performance materiality" value={paper.performanceMateriality} onChange={(v) => onChange({ performanceMateriality: v })} />
+      <AmountText label="Overall materiality" value={paper.overallMateriality} onChange={(v) => onChange({ overallMateriality: v })} />
+      <AmountText label="Performance materiality" value={paper.performanceMateriality} onChange={(v) => onChange({ performanceMateriality: v })} />
       <Choice label="Currency" value={paper.currency} options={[['', 'Choose'], ...currencyChoices(paper.currency)]} onChange={(v) => onChange({ currency: v })} />
       <TextArea label="Population scope and boundaries" value={paper.scope} onChange={(v) => onChange({ scope: v })} />
       <p className="wp-note bp-context-status">

@@ -7,7 +7,7 @@
 import { useState, type ReactNode } from 'react';
 
 import { newResponse, type BalanceItem, type BalancePaper, type BalanceProcedureResponse, type ReconcilingItem } from '../rules/document';
-import { rollForwardFigures, shownItemAmount, shownRollForward, storedRollForward, type RollForwardField } from '../rules/items';
+import { rollForwardFigures, shownRollForward, storedRollForward, type RollForwardField } from '../rules/items';
 import { itemRemovedText, removeItem, removeQuestion } from '../rules/selection';
 import { balanceProcedures, itemSignoffText, recordItemSignoff } from '../rules/working';
 import { ProcedureText, ResponseFields } from '../procedures/ResponseFields';
@@ -30,9 +30,9 @@ import {
   suggestionText,
   type PaperChange,
 } from './itemPage';
-import { heldAsTyped, storedTypedAmount } from '../../paper/amounts';
+import { heldAsTyped } from '../../paper/amounts';
 import { TextArea, TextField } from '../../paper/controls';
-import { AmountField } from './fields';
+import { AmountField, SidedAmountField } from './fields';
 import { ServiceAllocationSection } from './ServiceAllocationSection';
 
 interface Props {
@@ -113,7 +113,7 @@ export function ItemPage(props: Props) {
         {rollForwardFields.map((field) => {
           const suggested = field === 'advances' || field === 'repayments' || field === 'interest' ? suggestion?.fields[field] : undefined;
           return (
-            <AmountField key={field} label={rollForwardLabel(kind, field)} shown={shownRollForward(kind, field, item[field])} held={heldAsTyped(item[field])} onType={(t) => typeLine(field, t)}>
+            <SidedAmountField key={field} label={rollForwardLabel(kind, field)} shown={shownRollForward(kind, field, item[field])} held={heldAsTyped(item[field])} onType={(t) => typeLine(field, t)}>
               {suggested !== undefined && (
                 <>
                   {' '}
@@ -122,7 +122,7 @@ export function ItemPage(props: Props) {
                   </a>
                 </>
               )}
-            </AmountField>
+            </SidedAmountField>
           );
         })}
         {paper.ledger && (
@@ -173,11 +173,11 @@ export function ItemPage(props: Props) {
       <section className="tp-card" aria-label="Dated external support">
         <h3>Dated external support</h3>
         <TextField label="Support date" type="date" value={item.externalDate} onChange={(v) => set('externalDate', v)} />
-        <AmountField label="External balance" shown={shownItemAmount(item.externalBalance)} held={heldAsTyped(item.externalBalance)} onType={(t) => set('externalBalance', storedTypedAmount(t))} />
+        <AmountField label="External balance" value={item.externalBalance} onChange={(t) => set('externalBalance', t)} />
         <TextField label="External evidence reference" value={item.externalEvidence} onChange={(v) => set('externalEvidence', v)} />
         {item.reconcilingItems.map((r, n) => (
           <div key={r.id} className="bp-reconciling" role="group" aria-label={`Reconciling item ${n + 1}`}>
-            <AmountField label={`Reconciling item ${n + 1} amount`} shown={shownItemAmount(r.amount)} held={heldAsTyped(r.amount)} onType={(t) => setReconciling(n, { amount: storedTypedAmount(t) })} />
+            <AmountField label={`Reconciling item ${n + 1} amount`} value={r.amount} onChange={(t) => setReconciling(n, { amount: t })} />
             <TextField label={`Reconciling item ${n + 1} explanation`} value={r.explanation} onChange={(v) => setReconciling(n, { explanation: v })} />
             <TextField label={`Reconciling item ${n + 1} evidence`} value={r.evidence} onChange={(v) => setReconciling(n, { evidence: v })} />
             <button type="button" onClick={() => edit((i) => ({ ...i, reconcilingItems: i.reconcilingItems.filter((_, k) => k !== n) }))}>

@@ -6,8 +6,7 @@ import { useState, type ReactNode } from 'react';
 
 import { exactCents } from '../../paper/trialBalanceLines';
 import type { BalanceItem, BalancePaper, ServiceAllocation } from '../rules/document';
-import { heldAsTyped, storedTypedAmount } from '../../paper/amounts';
-import { randAmount, shownItemAmount } from '../rules/items';
+import { randAmount } from '../rules/items';
 import { firstLineOfBuckets, itemLedgerLines, type LedgerLineRow } from '../rules/ledgerLines';
 import { prepaymentJourney, prepaymentLedgerTotals, type JourneyLine } from '../rules/prepayment';
 import { AmountField } from './fields';
@@ -77,7 +76,7 @@ export function ServiceAllocationSection({ paper, item, onEdit, ledgerLines }: P
           ))}
         </select>
       </label>
-      <AmountField label="Supported service cost" shown={shownItemAmount(allocation.cost)} held={heldAsTyped(allocation.cost)} onType={(t) => setAllocation((a) => ({ ...a, cost: storedTypedAmount(t) }))} />
+      <AmountField label="Supported service cost" value={allocation.cost} onChange={(t) => setAllocation((a) => ({ ...a, cost: t }))} />
       <label className="tp-field">
         <span>Service cost and pattern evidence</span>
         <textarea aria-label="Service cost and pattern evidence" value={allocation.evidence} onChange={(e) => setAllocation((a) => ({ ...a, evidence: e.target.value }))} />
@@ -87,7 +86,7 @@ export function ServiceAllocationSection({ paper, item, onEdit, ledgerLines }: P
           {allocation.allocations.map((d, n) => (
             <div key={d.id} className="bp-delivery" role="group" aria-label={`Delivery ${n + 1}`}>
               <DateField label={`Delivery ${n + 1} date`} value={d.date} onChange={(date) => setDelivery(n, { date })} />
-              <AmountField label={`Delivery ${n + 1} amount`} shown={shownItemAmount(d.amount)} held={heldAsTyped(d.amount)} onType={(t) => setDelivery(n, { amount: storedTypedAmount(t) })} />
+              <AmountField label={`Delivery ${n + 1} amount`} value={d.amount} onChange={(t) => setDelivery(n, { amount: t })} />
               <label className="tp-field">
                 <span>{`Delivery ${n + 1} evidence`}</span>
                 <input aria-label={`Delivery ${n + 1} evidence`} value={d.evidence} onChange={(e) => setDelivery(n, { evidence: e.target.value })} />

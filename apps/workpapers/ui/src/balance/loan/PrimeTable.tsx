@@ -3,6 +3,7 @@
 // margin, edits of a step's date or rate, and applying the changes as the
 // loan's rate changes.
 
+import { DateField } from '@ledvik/ui-shared/dates/field';
 import { useState } from 'react';
 import { parseRatePercent } from '@ledvik/ui-shared/loan-model';
 
@@ -69,7 +70,7 @@ export function PrimeTable({ paper, work, onLoanChange, newId }: { paper: Balanc
             return (
               <tr key={s.date}>
                 <td>
-                  <input aria-label={`Effective date ${displayDate(s.date)}`} value={o?.date ?? s.date} onChange={(e) => edit(s.date, 'date', e.target.value === s.date ? '' : e.target.value)} />
+                  <DateField label={`Effective date ${displayDate(s.date)}`} value={o?.date ?? s.date} onChange={(date) => edit(s.date, 'date', date === s.date ? '' : date)} />
                   {o?.date !== undefined && <span title={displayDate(s.date)}> edited</span>}
                 </td>
                 <td>{s.primePercent}</td>

@@ -19,7 +19,7 @@ import { labelDate } from '@ledvik/ui-shared/loan-model';
 import { applyProposal, applyRecalculation, cents, centsOut, computeRegister, confirmationDifference, recalculationPeriod } from './computations';
 import { demoOpening, demoPaper } from './demo';
 import { editLoan, editPaper, withClientMail } from './edits';
-import { Amount, AnswerChoice, Choice, DateText, LongText, money, Rate, Text, Tick } from './fields';
+import { Amount, AnswerChoice, Choice, DateText, Figure, LongText, money, Rate, SignedAmount, Text, Tick } from './fields';
 import {
   blankCovenant,
   blankSecurity,
@@ -598,7 +598,7 @@ function ConfirmationsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; 
       />
       <LongText label="Alternative procedures" value={c.alternativeProcedures} onChange={(alternativeProcedures) => set({ alternativeProcedures })} />
       <Text label="Alternative evidence" value={c.alternativeEvidence} onChange={(alternativeEvidence) => set({ alternativeEvidence })} />
-      <Text label="Unresolved difference" value={c.unresolvedDifference} onChange={(unresolvedDifference) => set({ unresolvedDifference })} />
+      <SignedAmount label="Unresolved difference" value={c.unresolvedDifference} onChange={(unresolvedDifference) => set({ unresolvedDifference })} />
       <Text label="Evidence reference" value={c.reference} onChange={(reference) => set({ reference })} />
       <Text label="Result" value={c.result} onChange={(result) => set({ result })} />
       {difference !== null && (
@@ -848,7 +848,7 @@ function CovenantsStep({ loan, editThis }: { loan: Loan; editThis: (c: (l: Loan)
           <Text label="Covenant name or ratio" value={c.name} onChange={(name) => setCovenant(c.id, { name })} />
           <DateText label="Measurement date" value={c.measurementDate} onChange={(measurementDate) => setCovenant(c.id, { measurementDate })} />
           <Text label="Required" value={c.required} onChange={(required) => setCovenant(c.id, { required })} />
-          <Text label="Actual" value={c.actual} onChange={(actual) => setCovenant(c.id, { actual })} />
+          <Figure label="Actual" value={c.actual} onChange={(actual) => setCovenant(c.id, { actual })} />
           <AnswerChoice label="Breach" value={c.breach} onChange={(breach) => setCovenant(c.id, { breach })} />
           <AnswerChoice label="Waiver letter inspected" value={c.waiverInspected} onChange={(waiverInspected) => setCovenant(c.id, { waiverInspected })} />
           <Text label="Waiver evidence" value={c.waiverEvidence} onChange={(waiverEvidence) => setCovenant(c.id, { waiverEvidence })} />

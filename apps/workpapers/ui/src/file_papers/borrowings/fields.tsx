@@ -8,7 +8,7 @@ import { moneyText } from '@ledvik/ui-shared/display';
 import { heldAsTypedNote } from '../../paper/amounts';
 import { cents, centsOut } from './computations';
 import { CheckedField } from '../../shared/entry/CheckedField';
-import { dateEntry, randEntry, rateEntry } from '../../shared/entry/entryChecks';
+import { amountEntry, dateEntry, randEntry, rateEntry } from '../../shared/entry/entryChecks';
 import { answerLabels, type Answer } from './paper';
 
 /** An amount in rand as the steps show it; a blank one not entered yet, and text kept that is not an amount said to be unreadable. */
@@ -49,6 +49,16 @@ export function Amount({ label, value, onChange, hint }: { label: string; value:
       onChange={(text) => onChange(text === '' ? null : text)}
     />
   );
+}
+
+/** A figure measured against a covenant: a signed number with any decimals (a ratio such as 1.85 included). */
+export function Figure({ label, value, onChange }: { label: string; value: string; onChange: (v: string) => void }) {
+  return <CheckedField className="borrowings-field" label={label} value={value} placeholder="A number, for example 1.85" check={amountEntry} heldNote={heldAsTypedNote} onChange={onChange} />;
+}
+
+/** A signed rand amount (a difference that may go either way); blank stores the empty text. */
+export function SignedAmount({ label, value, onChange }: { label: string; value: string; onChange: (v: string) => void }) {
+  return <CheckedField className="borrowings-field" label={label} value={value} placeholder="Rand, for example -1 250.00" check={randEntry} show={moneyText} heldNote={heldAsTypedNote} onChange={onChange} />;
 }
 
 export function Rate({ label, value, onChange }: { label: string; value: string; onChange: (v: string) => void }) {

@@ -7,7 +7,7 @@ import { ReviewPointPanel } from '../shared/ReviewPointPanel';
 import { signatureLines } from '../shared/signOff';
 import type { Edit } from './CapitalAndReservesScreen';
 import { capitalProgramme, type CapitalPaper, type Shareholder } from './document';
-import { AmountText, Choice, SharesText, showCount, showFigure, Text } from './fields';
+import { AmountText, Choice, ShareDifferenceText, SharesText, showCount, showFigure, Text } from './fields';
 import { barredNotApplicableText, ledgerAccountOf, movementOnLead, type CapitalReview } from './review';
 import { displayDate } from '@ledvik/ui-shared/display';
 
@@ -221,10 +221,10 @@ export function CompaniesActStage({ paper, edit, conflicts }: { paper: CapitalPa
       )}
       <SharesText label="Authorised shares in the MOI" value={paper.moiAuthorised} onChange={(v) => set({ moiAuthorised: v })} />
       <Text label="MOI evidence" value={paper.moiEvidence} onChange={(v) => set({ moiEvidence: v })} />
-      <Text label="Difference, if the MOI does not match the lead" value={paper.moiDifference} onChange={(v) => set({ moiDifference: v })} />
+      <ShareDifferenceText label="Difference, if the MOI does not match the lead" entry="moiDifference" value={paper.moiDifference} onChange={(v) => set({ moiDifference: v })} />
       <SharesText label="Issued shares on the securities register" value={paper.registerIssued} onChange={(v) => set({ registerIssued: v })} />
       <Text label="Register evidence" value={paper.registerEvidence} onChange={(v) => set({ registerEvidence: v })} />
-      <Text label="Difference, if the register does not match the lead" value={paper.registerDifference} onChange={(v) => set({ registerDifference: v })} />
+      <ShareDifferenceText label="Difference, if the register does not match the lead" entry="registerDifference" value={paper.registerDifference} onChange={(v) => set({ registerDifference: v })} />
       <Choice label="Shares issued" value={paper.issuesCheck} options={[['none', 'None'], ['recorded', 'Recorded']]} onChange={(v) => set({ issuesCheck: v })} />
       {warning(issueConflict)}
       <Text label="Evidence for the issue answer" value={paper.issuesEvidence} onChange={(v) => set({ issuesEvidence: v })} />

@@ -5,7 +5,7 @@ import type { FilePaperLedgerTie } from '../shared/ledgerTie';
 import { placeAccounts, placedMessage, type Allocation } from './allocation';
 import { cleanPaper, performanceMateriality } from './capitalFixture.test-support';
 import { newCapitalPaper, storedCapitalPaper, type CapitalPaper, type DividendRow } from './document';
-import { countEntry, percentEntry, shareCountEntry } from '../../shared/entry/entryChecks';
+import { countEntry, percentEntry, shareCountEntry, shareDifferenceEntry } from '../../shared/entry/entryChecks';
 import { showCount, showFigure } from './fields';
 import { freshHolderId } from './OtherStages';
 import { capitalFigures, committeePoints, reviewCapitalPaper, weekdaysBetween, withholdingOf, withRefusedEntries } from './review';
@@ -426,6 +426,13 @@ describe('what the checked fields take', () => {
     ['12o', shareCountEntry, { problem: '12o is not a number of shares. Shares are counted in whole numbers of zero or more.' }],
     ['1.5', countEntry('employees'), { problem: '1.5 is not a number of employees. Employees are counted in whole numbers of zero or more.' }],
     ['3', countEntry('beneficial interests'), { store: '3' }],
+    ['-1,000', shareDifferenceEntry, { store: '-1000' }],
+    ['2 500', shareDifferenceEntry, { store: '2500' }],
+    ['-0', shareDifferenceEntry, { store: '0' }],
+    ['', shareDifferenceEntry, { store: '' }],
+    ['12o,500.00', shareDifferenceEntry, { problem: '12o,500.00 is not a difference in shares. Type the number of shares, whole, with a minus sign when fewer, for example -1,000.' }],
+    ['1.2.3', shareDifferenceEntry, { problem: '1.2.3 is not a difference in shares. Type the number of shares, whole, with a minus sign when fewer, for example -1,000.' }],
+    ['10.5', shareDifferenceEntry, { problem: '10.5 is not a difference in shares. Type the number of shares, whole, with a minus sign when fewer, for example -1,000.' }],
     ['15', percentEntry, { store: '15' }],
     ['7.5 %', percentEntry, { store: '7.5' }],
     ['100', percentEntry, { store: '100' }],

@@ -9,7 +9,7 @@ import { groupDigits } from '@ledvik/ui-shared/decimal';
 
 import { heldAsTypedNote } from '../../paper/amounts';
 import { CheckedField, type EntryFieldProps } from '../../shared/entry/CheckedField';
-import { countEntry, dateEntry, percentEntry, randEntry, shareCountEntry, type EntryCheck } from '../../shared/entry/entryChecks';
+import { countEntry, dateEntry, percentEntry, randEntry, shareCountEntry, shareDifferenceEntry, type EntryCheck } from '../../shared/entry/entryChecks';
 import { amountOf } from './review';
 
 export const notEnteredText = 'not entered yet';
@@ -74,6 +74,11 @@ export function AmountText(props: CheckedProps) {
 /** A whole number of shares, refused at the field when it is not one. */
 export function SharesText(props: CheckedProps) {
   return <CheckedField className="capital-field" check={shareCountEntry} placeholder="Whole number" {...props} />;
+}
+
+/** A difference in shares between the lead and another record, signed, refused at the field when it is not one. */
+export function ShareDifferenceText(props: CheckedProps) {
+  return <CheckedField className="capital-field" check={shareDifferenceEntry} placeholder="Whole number, for example -1,000" {...props} />;
 }
 
 /** A whole count of `what` (employees, beneficial interests), refused at the field when it is not one. */

@@ -5,7 +5,8 @@
 
 import { useRef, useState } from 'react';
 
-import { readDateEntry } from '@ledvik/ui-shared/dates';
+import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 
 import { displayAmount } from '../amounts';
 import {
@@ -231,6 +232,7 @@ function AssetList({ list, paper, engagement, onChange, files, pending }: AssetL
   const info = assetLists[list];
   const assets = ppeOf(paper)[list] as AnyAsset[];
   const [form, setForm] = useState(emptyForm);
+  const purchaseDateRefusals = useDateRefusals();
   const [status, setStatus] = useState<string | null>(null);
   const [reading, setReading] = useState(false);
   const turns = useRef(createImportTurns());
@@ -324,9 +326,9 @@ function AssetList({ list, paper, engagement, onChange, files, pending }: AssetL
       <form
         onSubmit={(e) => {
           e.preventDefault();
-          // The purchase date is read as the papers' date field reads it; a date that does not read blocks the form.
-          const date = readDateEntry(form.purchaseDate);
-          const added = addAsset(assets, list, { ...form, purchaseDate: date.kind === 'problem' ? null : date.kind === 'date' ? date.iso : '' });
+          // A purchase date the date field refused blocks the form: the field keeps the date it had.
+          if (purchaseDateRefusals.hold !== null) return setStatus(purchaseDateRefusals.hold);
+          const added = addAsset(assets, list, form);
           if ('problem' in added) return setStatus(added.problem);
           setAssets(added.assets);
           setForm(emptyForm);
@@ -341,10 +343,7 @@ function AssetList({ list, paper, engagement, onChange, files, pending }: AssetL
           {assetColumns[1]}
           <input value={form.code} onChange={(e) => setForm({ ...form, code: e.target.value })} />
         </label>
-        <label>
-          {assetColumns[2]}
-          <input value={form.purchaseDate} placeholder="dd/mm/yyyy" onChange={(e) => setForm({ ...form, purchaseDate: e.target.value })} />
-        </label>
+        <DateField label={assetColumns[2]} value={form.purchaseDate} onChange={(purchaseDate) => setForm({ ...form, purchaseDate })} onProblemChange={purchaseDateRefusals.report(assetColumns[2])} />
         <label>
           {assetColumns[3]}
           <input value={form.cost} onChange={(e) => setForm({ ...form, cost: e.target.value })} />
@@ -353,7 +352,10 @@ function AssetList({ list, paper, engagement, onChange, files, pending }: AssetL
           {assetColumns[4]}
           <input value={form.carryingAmount} onChange={(e) => setForm({ ...form, carryingAmount: e.target.value })} />
         </label>
-        <button type="submit">Add asset</button>
+        {purchaseDateRefusals.hold !== null && <p role="alert">{purchaseDateRefusals.hold}</p>}
+        <button type="submit" disabled={purchaseDateRefusals.hold !== null}>
+          Add asset
+        </button>
       </form>
       {list === 'writtenOff' && assets.length > 0 && (
         <button type="button" onClick={() => setAssets(allStillInUse(assets as PpeWrittenOffAsset[]))}>

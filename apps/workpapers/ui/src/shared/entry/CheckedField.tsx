@@ -58,12 +58,13 @@ interface Props {
   entry?: string;
   /** The note under a stored text the check does not take; else the check's reason and that it is kept as typed. */
   heldNote?: string;
+  disabled?: boolean;
 }
 
 /** What a paper's own checked field (an amount, a count, a date) is given; the check, form and look are its own. */
-export type EntryFieldProps = Pick<Props, 'label' | 'value' | 'onChange' | 'placeholder' | 'labelHidden' | 'entry'>;
+export type EntryFieldProps = Pick<Props, 'label' | 'value' | 'onChange' | 'placeholder' | 'labelHidden' | 'entry' | 'disabled'>;
 
-export function CheckedField({ label, value, check, onChange, show, placeholder, className, labelHidden = false, entry, heldNote }: Props) {
+export function CheckedField({ label, value, check, onChange, show, placeholder, className, labelHidden = false, entry, heldNote, disabled }: Props) {
   const id = useId();
   const [typed, setTyped] = useState<string | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
@@ -123,6 +124,7 @@ export function CheckedField({ label, value, check, onChange, show, placeholder,
         value={typed ?? (show ? show(value) : value)}
         placeholder={placeholder}
         title={placeholder}
+        disabled={disabled}
         aria-invalid={problem !== null || held !== null}
         onChange={(e) => type(e.currentTarget.value)}
         onBlur={leave}

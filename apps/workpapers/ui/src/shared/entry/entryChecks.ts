@@ -73,6 +73,21 @@ export function countEntry(what: string): (typed: string) => EntryCheck {
   };
 }
 
+/**
+ * A difference in a count of shares between two records: a whole number,
+ * signed, with optional thousands grouping; "-1,200" is stored as "-1200".
+ */
+export function shareDifferenceEntry(typed: string): EntryCheck {
+  const text = typed.trim();
+  if (text === '') return { store: '' };
+  const reading = readAmount(text, { groupedThousands: true });
+  if (reading.kind === 'amount' && /^-?\d+$/.test(reading.text)) {
+    const store = reading.text.replace(/^(-?)0+(?=\d)/, '$1');
+    return { store: store === '-0' ? '0' : store };
+  }
+  return { problem: `${text} is not a difference in shares. Type the number of shares, whole, with a minus sign when fewer, for example -1,000.` };
+}
+
 /** A whole number of shares, zero or more, with optional thousands grouping. */
 export const shareCountEntry = countEntry('shares');
 

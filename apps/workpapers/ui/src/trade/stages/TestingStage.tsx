@@ -227,7 +227,7 @@ function PartyView({ paper, ops, party, setParty }: Props & { party: string }) {
             <StepStatus label="Confirmation response review status" value={work.confirmation.reviewStatus} onChange={(reviewStatus) => setConfirmation({ reviewStatus })} />
             <TextField label="Date sent" type="date" value={work.confirmation.sentAt} onChange={(sentAt) => setConfirmation({ sentAt })} />
             <TextField label="Date received" type="date" value={work.confirmation.receivedAt} onChange={(receivedAt) => setConfirmation({ receivedAt })} />
-            <TextField label="Confirmation difference (signed)" value={work.confirmation.difference} onChange={(d) => setConfirmation({ difference: d })} />
+            <AmountInput label="Confirmation difference (signed)" value={work.confirmation.difference} onChange={(d) => setConfirmation({ difference: d })} />
             <TextArea label="Response and difference explanation" value={work.confirmation.response} onChange={(response) => setConfirmation({ response })} />
             <TextField label="Confirmation receipt / response evidence" value={work.confirmation.evidence} onChange={(evidence) => setConfirmation({ evidence })} />
           </section>
@@ -238,7 +238,7 @@ function PartyView({ paper, ops, party, setParty }: Props & { party: string }) {
           <p>Put the supplier's statement beside this balance and explain the difference.</p>
           <StepStatus label="Statement reconciliation status" value={work.statement.status} onChange={(status) => setStatement({ status })} />
           <TextField label="Statement date" type="date" value={work.statement.date} onChange={(date) => setStatement({ date })} />
-          <TextField label="Statement balance (same sign as ageing)" value={work.statement.balance} onChange={(balance) => setStatement({ balance })} />
+          <AmountInput label="Statement balance (same sign as ageing)" value={work.statement.balance} onChange={(balance) => setStatement({ balance })} />
           <TextField label="Statement reconciling items (signed)" value={work.statement.reconciling} onChange={(reconciling) => setStatement({ reconciling })} />
           <TextField label="Statement / supplier identity evidence" value={work.statement.evidence} onChange={(evidence) => setStatement({ evidence })} />
           <TextArea label="Statement reconciliation explanation" value={work.statement.explanation} onChange={(explanation) => setStatement({ explanation })} />

@@ -1,11 +1,11 @@
 // The controls of the trade stages beside the papers' plain fields: the
 // amount input and the procedure-response controls.
 
-import { useState } from 'react';
-
 import { Choice, TextArea, TextField } from '../../paper/controls';
 import type { ProcedureResponse, ProcedureStatus } from '../rules/document';
-import { heldAsTyped, heldAsTypedNote, storedTypedAmount } from '../../paper/amounts';
+import { heldAsTypedNote } from '../../paper/amounts';
+import { CheckedField } from '../../shared/entry/CheckedField';
+import { randEntry } from '../../shared/entry/entryChecks';
 import { groupedTyping, shownAmount } from './amountInput';
 
 interface AmountInputProps {
@@ -19,31 +19,25 @@ interface AmountInputProps {
 }
 
 /**
- * An amount input of the trade paper: the field shows exactly what is typed
- * while the user types; each change stores the amount it reads as, or the
- * text as typed with a note when it is not an exact amount.
+ * An amount input of the trade paper, the papers' checked field: a text the
+ * amount reader takes is stored at once as its exact amount; one it refuses
+ * (a letter, a third decimal) is refused at the field when it is left, and
+ * the paper keeps the amount it held. A stored text that is not an exact
+ * amount (kept by an older save) shows with the note that it is kept as
+ * typed.
  */
 export function AmountInput({ label, value, onChange, style = 'plain', typingForm = false, disabled }: AmountInputProps) {
-  const [typed, setTyped] = useState<string | null>(null);
-  const shown = typed ?? (typingForm ? groupedTyping(value) : shownAmount(value, style));
   return (
-    <label className="tp-field">
-      <span>{label}</span>
-      <input
-        type="text"
-        inputMode="decimal"
-        aria-label={label}
-        aria-invalid={typed === null && heldAsTyped(value)}
-        value={shown}
-        disabled={disabled}
-        onBlur={() => setTyped(null)}
-        onChange={(e) => {
-          setTyped(e.target.value);
-          onChange(storedTypedAmount(e.target.value));
-        }}
-      />
-      {typed === null && heldAsTyped(value) && <small className="tp-field-note">{heldAsTypedNote}</small>}
-    </label>
+    <CheckedField
+      className="tp-field"
+      label={label}
+      value={value}
+      check={randEntry}
+      show={(stored) => (typingForm ? groupedTyping(stored) : shownAmount(stored, style))}
+      heldNote={heldAsTypedNote}
+      onChange={onChange}
+      disabled={disabled}
+    />
   );
 }
 
