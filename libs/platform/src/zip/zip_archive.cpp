@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <utility>

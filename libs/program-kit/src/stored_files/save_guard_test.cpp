@@ -307,7 +307,8 @@ TEST_F(SaveGuardTest, AProgramsOwnStepRunsUnderTheLockAndAnswersItsOwnValueOrSen
       {file}, []() -> Result<int, std::string> { return fail(std::string("the program's own sentence")); }, words);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "the program's own sentence");
-  // A lock that cannot be taken is told in the program's words.
+  // A lock that cannot be taken (its token a folder) is told in the program's words.
+  fs::remove(guard_lock_path(file.path));
   fs::create_directories(guard_lock_path(file.path) / "inside");
   auto unlocked = answer_with_own_files_locked<int>(
       {file}, []() -> Result<int, std::string> { return 1; }, words);
