@@ -113,6 +113,13 @@ class LeaseCommands : public ::testing::Test {
   }
 
   LeasePortfolio stored() { return *load_lease_register(); }
+  // The `readRevision` member naming the stored lease `id` as it stands.
+  std::string read_revision_member(const std::string& id) {
+    for (const LeaseRecord& lease : stored().leases) {
+      if (lease.id == id) return R"(,"readRevision":")" + lease.updated_at + "\"";
+    }
+    return "";
+  }
 
   CompanyProfile company(const std::string& id) {
     auto w = state_.copy();
@@ -377,7 +384,7 @@ TEST_F(LeaseCommands, AnExistingLeaseKeepsItsPrimeFollowingWhenTheRequestIsSilen
   LeaseInput changed = small_lease();
   changed.contract.provider = "New lessor";
   const Answer again = call("save_lease", R"({"request":{"id":")" + id + R"(","activeCompanyId":"c1","input":)" +
-                                             input_json(changed) + "}}");
+                                             input_json(changed) + "}" + read_revision_member(id) + "}");
   ASSERT_TRUE(again.ok) << again.json;
   const LeaseRecord& kept = stored().leases[0];
   EXPECT_TRUE(kept.follow_entity_prime);
@@ -536,7 +543,8 @@ TEST_F(LeaseCommands, AModificationOrDeletionChangesOnlyItsLease) {
   ASSERT_EQ(expected.leases.size(), 5u);
 
   const Answer modified = call("modify_lease", R"({"request":{"leaseId":")" + ids[2] +
-                                                   R"(","activeCompanyId":"c1","modification":{"modificationType":"floatingRateChange","effectiveDate":"2026-06-01","newPaymentAmount":1100,"newBorrowingRatePercent":13,"description":""}}})");
+                                                   R"(","activeCompanyId":"c1","modification":{"modificationType":"floatingRateChange","effectiveDate":"2026-06-01","newPaymentAmount":1100,"newBorrowingRatePercent":13,"description":""}})" +
+                                                   read_revision_member(ids[2]) + "}");
   expect_row_of_view(modified, "c1", 2);
   const LeasePortfolio after_modify = stored();
   ASSERT_EQ(after_modify.leases[2].input.modifications.size(), 1u);
@@ -572,7 +580,8 @@ class LeaseModify : public LeaseCommands {
   }
   Answer modify(const std::string& modification, const std::string& lease = "") {
     return call("modify_lease", R"({"request":{"leaseId":")" + (lease.empty() ? id_ : lease) +
-                                    R"(","activeCompanyId":"c1","modification":)" + modification + "}}");
+                                    R"(","activeCompanyId":"c1","modification":)" + modification + "}" +
+                                    read_revision_member(lease.empty() ? id_ : lease) + "}");
   }
   std::string id_;
 };

@@ -237,10 +237,41 @@ Result<std::string> workspace_state_text(const WorkspaceState& workspace) {
   return records::to_pretty_text(workspace);
 }
 
-Result<void> save_workspace_state(const WorkspaceState& workspace) {
+namespace {
+
+// The window's own active company kept over a workspace read from the file
+// (another window's save): each window works on its own company, and the
+// file's is only the one a new window opens on.
+void keep_window_active_company(WorkspaceState& from_file, const std::string& window_active) {
+  if (!window_active.empty() && company_in(from_file.companies, window_active) != nullptr) {
+    from_file.active_company_id = window_active;
+  }
+}
+
+Result<void> save_workspace_as(const WorkspaceState& window, bool chooses_active);
+
+}  // namespace
+
+Result<void> save_workspace_state(const WorkspaceState& workspace) { return save_workspace_as(workspace, false); }
+
+Result<void> save_workspace_choosing_active(const WorkspaceState& workspace) {
+  return save_workspace_as(workspace, true);
+}
+
+namespace {
+
+Result<void> save_workspace_as(const WorkspaceState& window, bool chooses_active) {
+  WorkspaceState workspace = window;
+  LEDVIK_TRY(fs::path path, workspace_file_path());
+  const std::optional<KnownWorkspace> known_before = known_at(path);
+  // A save that does not choose the active company leaves the file's as it
+  // was: the one a new window opens on, whatever this window works on.
+  if (!chooses_active && known_before &&
+      company_in(workspace.companies, known_before->workspace.active_company_id) != nullptr) {
+    workspace.active_company_id = known_before->workspace.active_company_id;
+  }
   auto text = workspace_state_text(workspace);
   if (!text) return fail("Serialisation error: " + text.error());
-  LEDVIK_TRY(fs::path path, workspace_file_path());
   if (const auto damaged = unreadable_now(); damaged && damaged->path.parent_path() == path.parent_path()) {
     return fail("Nothing was saved: the workspace file " + damaged->path.string() +
                 " could not be read when the program started, and the program writes nothing over it. "
@@ -275,6 +306,8 @@ Result<void> save_workspace_state(const WorkspaceState& workspace) {
   return ok();
 }
 
+}  // namespace
+
 void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation) {
   if (unreadable_now()) return;
   auto path = workspace_file_path();
@@ -297,7 +330,9 @@ void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation) {
     if (!base) return;
   }
   if (generation != base->generation) {
+    const std::string window_active = memory.active_company_id;
     memory = std::move(base->workspace);
+    keep_window_active_company(memory, window_active);
     generation = base->generation;
   }
 }
@@ -505,14 +540,20 @@ Result<void> change_workspace_and_save(CompanyState& state,
       outcome = fail(std::move(changed).error());
       return;
     }
-    if (auto saved = save_workspace_state(copy); !saved) {
+    // Choosing another company makes it the one a new window opens on.
+    const bool chooses = copy.active_company_id != workspace.active_company_id;
+    if (auto saved = chooses ? save_workspace_choosing_active(copy) : save_workspace_state(copy); !saved) {
       outcome = fail(std::move(saved).error());
       return;
     }
     workspace = std::move(copy);
-    // With another window's saves put in as well.
+    // With another window's saves put in as well, on this window's company.
     if (auto path = workspace_file_path()) {
-      if (auto written = known_at(*path)) workspace = std::move(written->workspace);
+      if (auto written = known_at(*path)) {
+        const std::string window_active = workspace.active_company_id;
+        workspace = std::move(written->workspace);
+        keep_window_active_company(workspace, window_active);
+      }
     }
   });
   if (!held) return fail(std::move(held).error());

@@ -83,10 +83,16 @@ inline constexpr std::string_view workspace_lock_file_name = ".ledvik_workspace.
 // refused ("Another window changed the entity {name} after this window read
 // it, ..."), as is a file that no longer reads. One save at a time, under
 // workspace_lock_file_name.
+// The active company belongs to the window (this process): a save leaves
+// the file's `activeCompanyId` as it stands (the company a new window opens
+// on) unless it is save_workspace_choosing_active, which a window's choice of
+// another company saves with.
 [[nodiscard]] Result<void> save_workspace_state(const WorkspaceState& workspace);
+[[nodiscard]] Result<void> save_workspace_choosing_active(const WorkspaceState& workspace);
 
 // Brings `memory` up to the workspace file: when the file was written since
-// (by this process or another window) `memory` becomes what it holds.
+// (by this process or another window) `memory` becomes what it holds, on
+// this window's active company while the file still lists it.
 // `generation` is the caller's count of what `memory` was last made from.
 // Nothing changes while the workspace could not be read at start.
 void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation);
