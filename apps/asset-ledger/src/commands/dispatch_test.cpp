@@ -361,7 +361,9 @@ TEST_F(AssetLedgerCommands, ARegisterLargerThanIsReadIsNotWrittenAndTheFileKept)
   EXPECT_EQ(backed.error(), refused);
   EXPECT_EQ(read_text(file), before);
   EXPECT_EQ(read_text(backups() / "acme.json"), backup_before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(clients()), fs::directory_iterator()), 1);
+  // The register and the lock its saves take; no temporary is left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(clients()), fs::directory_iterator()), 2);
+  EXPECT_TRUE(fs::exists(program_kit::guard_lock_path(file)));
   EXPECT_EQ(std::distance(fs::directory_iterator(backups()), fs::directory_iterator()), 1);
 
   // A register of exactly the limit is written and reads back whole.
