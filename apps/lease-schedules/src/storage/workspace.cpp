@@ -11,9 +11,9 @@
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
-#include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 
 namespace ledvik::lease {
 
@@ -172,9 +172,38 @@ Result<WorkspaceState> merged_workspace(const WorkspaceState& base, const Worksp
 // The workspace lock, waited for. A folder where the lock file cannot be
 // made takes no file at all: the save goes on to the writer, whose refusal
 // says why.
-platform::FileLock lock_workspace_file(const fs::path& path) {
-  auto lock = platform::wait_for_exclusive_lock(path.parent_path() / workspace_lock_file_name);
-  return lock ? std::move(*lock) : platform::FileLock();
+// The workspace file as the save guard knows it: read back as a workspace,
+// no larger than a stored file is read; it keeps no backup.
+program_kit::OwnFile workspace_own_file(const fs::path& path) {
+  return program_kit::OwnFile{path, stored_file_limit, [](std::string_view bytes) -> std::optional<std::string> {
+                                if (!text::is_valid_utf8(bytes)) return std::string("not UTF-8 text");
+                                auto read = read_workspace_state(bytes);
+                                if (!read) return std::move(read).error();
+                                return std::nullopt;
+                              }};
+}
+
+std::string workspace_save_failure_text(const fs::path& path, const program_kit::SaveFailure& failure) {
+  using program_kit::SaveRefusal;
+  switch (failure.kind) {
+    case SaveRefusal::StoredDamaged:
+      return "Nothing was saved: the workspace file " + path.string() +
+             " was changed outside this window and can no longer be read (" + failure.reason + "). It is kept as it is.";
+    case SaveRefusal::Stale:
+      return "Nothing was saved: other windows kept saving the workspace while this one saved. Try saving again; your "
+             "changes are kept here.";
+    case SaveRefusal::DiskFull:
+      return "Nothing was saved: the disk is full. Free some space on it, then save again; your changes are kept here.";
+    case SaveRefusal::TooLarge:
+      return "Serialisation error: the workspace would be larger than " + std::to_string(stored_file_limit >> 20) +
+             " MiB, the largest workspace file the program reads; nothing was written.";
+    case SaveRefusal::WouldNotRead:
+      return "Serialisation error: the workspace would not read back (" + failure.reason + "); nothing was written.";
+    case SaveRefusal::Composing:
+    case SaveRefusal::Failed:
+      break;
+  }
+  return failure.reason;
 }
 
 Result<fs::path> data_file(std::string_view name) {
@@ -277,31 +306,40 @@ Result<void> save_workspace_as(const WorkspaceState& window, bool chooses_active
                 " could not be read when the program started, and the program writes nothing over it. "
                 "Close the program and deal with that file first, as the notice at start says.");
   }
-  const platform::FileLock lock = lock_workspace_file(path);
-  WorkspaceState written = workspace;
+  // Through the save guard: its lock, the stored file read as a workspace,
+  // and the write in one step. The changes are put onto the file as the
+  // guard read it; a window saving between the reading of its revision and
+  // the save is met by reading it again.
+  const program_kit::OwnFile file = workspace_own_file(path);
   const std::optional<KnownWorkspace> base = known_at(path);
-  // The same file as last read or written (every write makes a new one) is
-  // the same revision: only another file is read and compared.
-  if (base && base->identity != identity_of(path)) {
-    auto bytes = platform::read_regular_file(path, stored_file_limit);
-    if (bytes) {
-      if (*bytes != base->bytes) {
-        // Saved since by another window: this save's changes go onto that file.
-        auto theirs = text::is_valid_utf8(*bytes) ? read_workspace_state(*bytes)
-                                                  : Result<WorkspaceState>(fail(std::string("not UTF-8 text")));
-        if (!theirs) {
-          return fail("Nothing was saved: the workspace file " + path.string() +
-                      " was changed outside this window and can no longer be read (" + theirs.error() +
-                      "). It is kept as it is.");
-        }
-        LEDVIK_TRY(written, merged_workspace(base->workspace, workspace, *theirs));
-        LEDVIK_TRY(*text, workspace_state_text(written));
-      }
-    } else if (bytes.error().kind != platform::ReadFailure::NotFound) {
-      return fail("Nothing was saved: the workspace file " + path.string() + " cannot be read: " + bytes.error().message);
+  WorkspaceState written = workspace;
+  std::optional<program_kit::SaveFailure> refused;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    auto stored = program_kit::load_own_file(file, program_kit::revision_by_digest);
+    if (!stored) {
+      refused = std::move(stored).error();
+      break;
     }
+    auto saved = program_kit::save_own_file(
+        file, program_kit::revision_by_digest, stored->revision,
+        [&](const std::optional<std::string>& bytes) -> Result<std::string, std::string> {
+          written = workspace;
+          // Saved since this process last read or wrote it: by another window.
+          if (bytes && base && *bytes != base->bytes) {
+            LEDVIK_TRY(WorkspaceState theirs, read_workspace_state(*bytes));
+            LEDVIK_TRY(written, merged_workspace(base->workspace, workspace, theirs));
+            LEDVIK_TRY(*text, workspace_state_text(written));
+          }
+          return *text;
+        });
+    if (saved) {
+      refused.reset();
+      break;
+    }
+    refused = std::move(saved).error();
+    if (refused->kind != program_kit::SaveRefusal::Stale) break;
   }
-  LEDVIK_TRY_VOID(files::write_file_atomic(path, *text));
+  if (refused) return fail(workspace_save_failure_text(path, *refused));
   know(path, std::move(*text), std::move(written));
   return ok();
 }

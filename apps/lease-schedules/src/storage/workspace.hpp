@@ -70,9 +70,6 @@ inline constexpr std::uint64_t stored_file_limit = std::uint64_t{64} << 20;
 // `activeCompanyId`, `companies`, `auditLog` in that order.
 [[nodiscard]] Result<std::string> workspace_state_text(const WorkspaceState& workspace);
 
-// The lock file beside the workspace that one save at a time holds, across
-// every copy of the program on the data folder.
-inline constexpr std::string_view workspace_lock_file_name = ".ledvik_workspace.lock";
 
 // Writes the workspace to its file. "Serialisation error: {e}" or the
 // atomic writer's texts; the file keeps its previous content on failure.
@@ -81,8 +78,8 @@ inline constexpr std::string_view workspace_lock_file_name = ".ledvik_workspace.
 // file as it stands (events appended, entities added, changed or removed,
 // the active entity set), and that is written; an entity changed in both is
 // refused ("Another window changed the entity {name} after this window read
-// it, ..."), as is a file that no longer reads. One save at a time, under
-// workspace_lock_file_name.
+// it, ..."), as is a file that no longer reads. Through the save guard: one
+// save at a time across every copy of the program.
 // The active company belongs to the window (this process): a save leaves
 // the file's `activeCompanyId` as it stands (the company a new window opens
 // on) unless it is save_workspace_choosing_active, which a window's choice of
