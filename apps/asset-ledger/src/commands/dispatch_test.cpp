@@ -615,7 +615,44 @@ std::vector<Damage> register_damages() {
       {"the loan book's store", R"({"revision":3,"loans":[{"id":"L1"}],"taxRates":{}})"},
       {"cut", cut},
       {"1 GiB", ""},
+      {"text for a cost", R"({"assets":[{"code":"COMP0001","name":"Laptop","cost":"1250.00"}],"registerSettings":{}})"},
+      {"number for a date", R"({"assets":[{"code":"COMP0001","name":"Laptop","purchaseDate":20240301}],"registerSettings":{}})"},
+      {"record for a useful life", R"({"assets":[{"code":"COMP0001","name":"Laptop","usefulLife":{"years":5}}],"registerSettings":{}})"},
   };
+}
+
+// A wrong type deep inside a register is named: the asset, the member in the
+// user's words and in the file's, what it holds and what belongs there.
+TEST_F(AssetLedgerCommands, AWrongTypeDeepInsideIsNamed) {
+  const fs::path file = create("Acme");
+  struct Case {
+    const char* asset;
+    const char* words;
+  };
+  const Case cases[] = {
+      {R"({"code":"COMP0001","name":"Laptop","cost":"1250.00"})",
+       "asset 1 (\"COMP0001\") holds its cost (cost) as a text where a number belongs"},
+      {R"({"code":"COMP0001","name":"Laptop","purchaseDate":20240301})",
+       "asset 1 (\"COMP0001\") holds its purchase date (purchaseDate) as a number where a text belongs"},
+      {R"({"name":"Laptop","isImported":"no"})",
+       "asset 1 holds its imported flag (isImported) as a text where a yes-or-no value belongs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    write_text(file, std::string(R"({"registerSettings":{"companyName":"Acme"},"assets":[)") + c.asset + "]}");
+    const std::string before = read_text(file);
+    EXPECT_EQ(refusal(save_at(file, R"({"assets":[],"registerSettings":{}})", 0)),
+              "The register file " + file.string() + " could not be read as a register: " + c.words +
+                  ". It is kept as it is and nothing was saved over it. Restore it from its backup on the register "
+                  "list, or create a new register beside it.");
+    EXPECT_EQ(read_text(file), before);
+    // Nor is a register saved that holds it.
+    const fs::path other = clients() / "other.json";
+    write_text(other, R"({"registerSettings":{"companyName":"Other"},"assets":[]})");
+    EXPECT_EQ(refusal(save_at(other, std::string(R"({"registerSettings":{},"assets":[)") + c.asset + "]}", 0)),
+              std::string("Register is invalid: ") + c.words + ".");
+    EXPECT_EQ(read_text(other), R"({"registerSettings":{"companyName":"Other"},"assets":[]})");
+  }
 }
 
 void write_damage(const fs::path& file, const Damage& damage) {

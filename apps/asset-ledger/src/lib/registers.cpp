@@ -279,6 +279,74 @@ std::optional<std::string> asset_refusal(const json::Value& asset, std::size_t n
   return std::nullopt;
 }
 
+enum class LeafForm : std::uint8_t { Text, Number, Boolean };
+
+struct AssetLeaf {
+  std::string_view key;
+  LeafForm form;
+  std::string_view words;
+};
+
+// The members of an asset the program reads, with the form it reads them in.
+constexpr AssetLeaf asset_leaves[] = {
+    {"code", LeafForm::Text, "code"},
+    {"name", LeafForm::Text, "name"},
+    {"assetClass", LeafForm::Text, "asset class"},
+    {"location", LeafForm::Text, "location"},
+    {"supplier", LeafForm::Text, "supplier"},
+    {"serial", LeafForm::Text, "serial number"},
+    {"origin", LeafForm::Text, "origin"},
+    {"status", LeafForm::Text, "status"},
+    {"purchaseDate", LeafForm::Text, "purchase date"},
+    {"availableForUseDate", LeafForm::Text, "available for use date"},
+    {"takeOnDate", LeafForm::Text, "take-on date"},
+    {"disposalDate", LeafForm::Text, "disposal date"},
+    {"depreciationMethod", LeafForm::Text, "depreciation method"},
+    {"taxTreatment", LeafForm::Text, "tax treatment"},
+    {"cost", LeafForm::Number, "cost"},
+    {"residualValue", LeafForm::Number, "residual value"},
+    {"usefulLife", LeafForm::Number, "useful life"},
+    {"diminishingBalanceRate", LeafForm::Number, "diminishing balance rate"},
+    {"takeOnAccDepreciation", LeafForm::Number, "accumulated depreciation at take-on"},
+    {"takeOnCarryingAmount", LeafForm::Number, "carrying amount at take-on"},
+    {"taxCost", LeafForm::Number, "tax cost"},
+    {"taxPeriod", LeafForm::Number, "tax period"},
+    {"isImported", LeafForm::Boolean, "imported flag"},
+    {"disposed", LeafForm::Boolean, "disposed flag"},
+};
+
+bool has_leaf_form(const json::Value& value, LeafForm form) {
+  switch (form) {
+    case LeafForm::Text: return value.as_text() != nullptr;
+    case LeafForm::Number: return number_of(value).has_value();
+    case LeafForm::Boolean: return value.as_bool() != nullptr;
+  }
+  return false;
+}
+
+std::string_view leaf_form_words(LeafForm form) {
+  switch (form) {
+    case LeafForm::Text: return "a text";
+    case LeafForm::Number: return "a number";
+    case LeafForm::Boolean: return "a yes-or-no value";
+  }
+  return "";
+}
+
+// The first member of an asset held in the wrong form, in words after "it".
+std::optional<std::string> asset_leaf_problem(const json::Value& asset, std::size_t number) {
+  for (const AssetLeaf& leaf : asset_leaves) {
+    const json::Value* held = asset.find(leaf.key);
+    if (held == nullptr || held->is_null() || has_leaf_form(*held, leaf.form)) continue;
+    const std::string* code = text_member(asset, "code");
+    const std::string label = code != nullptr && !code->empty() ? " (\"" + *code + "\")" : std::string();
+    return "asset " + std::to_string(number) + label + " holds its " + std::string(leaf.words) + " (" +
+           std::string(leaf.key) + ") as " + std::string(kind_in_words(*held)) + " where " +
+           std::string(leaf_form_words(leaf.form)) + " belongs";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string stored_document_too_large_text() {
@@ -303,6 +371,7 @@ std::optional<std::string> register_shape_problem(const json::Value& doc) {
     if ((*list)[k].as_object() == nullptr) {
       return "asset " + std::to_string(k + 1) + " is " + std::string(kind_in_words((*list)[k])) + ", not an asset record";
     }
+    if (auto problem = asset_leaf_problem((*list)[k], k + 1)) return problem;
   }
   // Lists the page would read as empty, and so drop at the next save.
   for (std::string_view key : {"registerAuditLog", "register_audit_log", "yearHistory", "year_history", "reversedAssets",
