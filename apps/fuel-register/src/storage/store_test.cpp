@@ -566,18 +566,18 @@ TEST_F(FuelStore, TwoWindowsOnOneDocumentLoseNeitherSave) {
     const std::string second = first_is_a ? "B" : "A";
     auto with = [](const std::string& purchases) { return R"({"business":{},"purchases":[)" + purchases + "]}"; };
     const json::Value saved = ok_value(
-        save_document("ent-1", 1, false, with(R"(")" + first + R"(")"), first_is_a ? read_by_a : read_by_b));
+        save_document("ent-1", 1, false, with(R"({"id":")" + first + R"("})"), first_is_a ? read_by_a : read_by_b));
     EXPECT_EQ(text_at(saved, "revision"), revision_of(document_of("ent-1")));
-    EXPECT_EQ(refusal(save_document("ent-1", 1, false, with(R"(")" + second + R"(")"),
+    EXPECT_EQ(refusal(save_document("ent-1", 1, false, with(R"({"id":")" + second + R"("})"),
                                     first_is_a ? read_by_b : read_by_a)),
               std::string(stale_file_message));
     EXPECT_EQ(json::read_strict_json_value(read_text(document_of("ent-1"))).value(),
-              json::read_strict_json_value(with(R"(")" + first + R"(")")).value());
+              json::read_strict_json_value(with(R"({"id":")" + first + R"("})")).value());
     // The refused window reads the file again and saves both.
     const std::string again = text_at(ok_value(load_document("ent-1")), "revision");
-    ok_value(save_document("ent-1", 1, false, with(R"(")" + first + R"(",")" + second + R"(")"), again));
+    ok_value(save_document("ent-1", 1, false, with(R"({"id":")" + first + R"("},{"id":")" + second + R"("})"), again));
     EXPECT_EQ(json::read_strict_json_value(read_text(document_of("ent-1"))).value(),
-              json::read_strict_json_value(with(R"(")" + first + R"(",")" + second + R"(")")).value());
+              json::read_strict_json_value(with(R"({"id":")" + first + R"("},{"id":")" + second + R"("})")).value());
     // A company file removed since it was read is not made again by a stale save.
     fs::remove(document_of("ent-1"));
     fs::remove(state_sibling_path(document_of("ent-1"), "bak"));
