@@ -14,6 +14,7 @@
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/program_kit/stored_files/save_guard.hpp"
+#include "storage/register.hpp"
 
 namespace ledvik::lease {
 
@@ -384,8 +385,8 @@ std::optional<std::string> unreadable_workspace_notice() {
          " is kept exactly as it is; the program writes nothing over it. To go on, close the program and either put "
          "back a copy of that file you trust, or rename it (for example to " +
          (damaged->path.stem().string() + ".damaged.json") +
-         "): the next start then makes a new workspace, with the damaged file kept beside it. The lease register "
-         "is not touched either way.";
+         "): the next start then makes a new workspace, with the damaged file kept beside it, and lists again "
+         "each entity whose leases the lease register holds. The lease register is not touched either way.";
 }
 
 namespace {
@@ -411,8 +412,74 @@ Result<std::optional<WorkspaceState>> read_workspace_file(const fs::path& path) 
   return read_workspace_file_as(path, false);
 }
 
+namespace {
+
+std::mutex relisted_mutex;
+std::optional<std::string> relisted_notice;
+
+// A new workspace beside a register that holds leases of entities it does
+// not list (the workspace before it set aside, or lost): each such entity is
+// listed again, under a name that says so, so that no lease stays hidden.
+// The register is only read.
+void list_entities_of_unlisted_leases(WorkspaceState& fresh) {
+  auto portfolio = load_lease_register();
+  if (!portfolio) return;  // the register's own notice says why
+  std::vector<CompanyProfile> relisted;
+  std::vector<std::size_t> counts;
+  for (const LeaseRecord& lease : portfolio->leases) {
+    if (!lease.company_id || lease.company_id->empty()) continue;
+    if (company_in(fresh.companies, *lease.company_id) != nullptr) continue;
+    auto seen = std::find_if(relisted.begin(), relisted.end(),
+                             [&](const CompanyProfile& company) { return company.id == *lease.company_id; });
+    if (seen != relisted.end()) {
+      ++counts[static_cast<std::size_t>(seen - relisted.begin())];
+      continue;
+    }
+    CompanyProfile company;
+    company.id = *lease.company_id;
+    company.name = "Recovered entity " + std::to_string(relisted.size() + 1);
+    company.accounting_framework = lease.input.framework;
+    company.financial_year_end_month = 12;
+    give_default_entity_prime(company);
+    relisted.push_back(std::move(company));
+    counts.push_back(1);
+  }
+  if (relisted.empty()) return;
+  std::size_t leases = 0;
+  std::string named;
+  for (std::size_t i = 0; i < relisted.size(); ++i) {
+    leases += counts[i];
+    named += (i == 0 ? "" : "; ") + relisted[i].name + " (" + std::to_string(counts[i]) +
+             (counts[i] == 1 ? " lease" : " leases") + ", id " + relisted[i].id + ")";
+  }
+  // The default entity gives way to the entities the leases belong to.
+  fresh.companies = std::move(relisted);
+  fresh.active_company_id = fresh.companies.front().id;
+  for (const CompanyProfile& company : fresh.companies) {
+    append_audit_event(fresh, AuditActionType::CreateEntity, company.id,
+                       "Listed again entity " + company.name + " for its leases in the lease register");
+  }
+  const std::lock_guard hold(relisted_mutex);
+  relisted_notice = "A new workspace was started, and the lease register holds " + std::to_string(leases) +
+                    (leases == 1 ? " lease" : " leases") +
+                    " of entities it did not list. So that none is hidden, each entity is listed again: " + named +
+                    ". Give each its name, financial year end and prime under the entity's settings; the leases "
+                    "are as they were saved.";
+}
+
+}  // namespace
+
+std::optional<std::string> relisted_entities_notice() {
+  const std::lock_guard hold(relisted_mutex);
+  return relisted_notice;
+}
+
 Result<WorkspaceState> load_workspace_at_startup() {
   mark_unreadable(std::nullopt);
+  {
+    const std::lock_guard hold(relisted_mutex);
+    relisted_notice.reset();
+  }
   LEDVIK_TRY(fs::path path, workspace_file_path());
   // A file that cannot be read is kept as it is and named to the user; the
   // program starts with no entity and saves nothing over it.
@@ -433,6 +500,7 @@ Result<WorkspaceState> load_workspace_at_startup() {
     current = std::move(*legacy);
     if (!current) {
       WorkspaceState fresh = default_workspace_state();
+      list_entities_of_unlisted_leases(fresh);
       LEDVIK_TRY_VOID(save_workspace_state(fresh));
       return fresh;
     }

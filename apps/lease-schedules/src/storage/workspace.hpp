@@ -116,6 +116,13 @@ void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation);
 // kept as it is, and how to go on.
 [[nodiscard]] std::optional<std::string> unreadable_workspace_notice();
 
+// Nothing unless this start made a new workspace beside a lease register
+// holding leases of entities it did not list: then each such entity is
+// listed again ("Recovered entity 1", ... with its leases' framework, year
+// end December, the built-in prime; the default entity not made), and this
+// says so, naming each with its id and count of leases.
+[[nodiscard]] std::optional<std::string> relisted_entities_notice();
+
 // ---- Entities, their prime and the audit log ---------------------------------
 
 struct EntityPrime {
