@@ -373,6 +373,43 @@ TEST_F(LeaseCommands, TheListingSummarisesResultsAndOneLeaseIsFetchedWhole) {
   for (const Refused& r : refused) EXPECT_EQ(refusal(call("get_lease_schedule", r.args)), r.text) << r.args;
 }
 
+// A save or modification of a saved lease names the revision its window
+// read: null, left out, stale or of the wrong type is refused in words and
+// the register and the workspace stay byte for byte.
+TEST_F(LeaseCommands, EveryChangeOfASavedLeaseNamesTheRevisionItRead) {
+  const std::string id = saved_id(save(small_lease("R-1")));
+  const fs::path register_file = *lease_register_path();
+  const fs::path workspace_file = *workspace_file_path();
+  const std::string register_before = *program_kit::test_support::read_text(register_file);
+  const std::string workspace_before = *program_kit::test_support::read_text(workspace_file);
+  LeaseInput changed = small_lease("R-1");
+  changed.contract.provider = "Changed lessor";
+  const std::string save_request = R"({"request":{"id":")" + id + R"(","activeCompanyId":"c1","input":)" + input_json(changed) + "}";
+  const std::string modify_request =
+      R"({"request":{"leaseId":")" + id +
+      R"(","activeCompanyId":"c1","modification":{"modificationType":"floatingRateChange","effectiveDate":"2026-06-01","newPaymentAmount":1100,"newBorrowingRatePercent":13,"description":""}})";
+  struct Case {
+    const char* name;
+    std::string member;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"null", R"(,"readRevision":null)", std::string(lease_revision_missing_text)},
+      {"absent", "", std::string(lease_revision_missing_text)},
+      {"stale", R"(,"readRevision":"2020-01-01T00:00:00+00:00")", std::string(lease_saved_elsewhere_text)},
+      {"wrong type", R"(,"readRevision":7)", "readRevision"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [command, request] : {std::pair{"save_lease", save_request}, std::pair{"modify_lease", modify_request}}) {
+      SCOPED_TRACE(std::string(command) + ", " + c.name);
+      EXPECT_NE(refusal(call(command, request + c.member + "}")).find(c.words), std::string::npos);
+      EXPECT_EQ(*program_kit::test_support::read_text(register_file), register_before);
+      EXPECT_EQ(*program_kit::test_support::read_text(workspace_file), workspace_before);
+    }
+  }
+  EXPECT_TRUE(call("save_lease", save_request + read_revision_member(id) + "}").ok);
+}
+
 TEST_F(LeaseCommands, AnExistingLeaseKeepsItsPrimeFollowingWhenTheRequestIsSilent) {
   const Answer first = save(small_lease(), R"(,"followEntityPrime":false,"primeSpreadPercent":1.5)");
   ASSERT_TRUE(first.ok) << first.json;
