@@ -81,7 +81,15 @@ class AssetLedgerCommands : public ::testing::Test {
     auto doc = json::read_strict_json_value(read_text(path));
     return doc ? stored_revision(*doc) : 0;
   }
-  Answer load(const fs::path& path) { return call("load_register", R"({"path":)" + as_json(path.string()) + "}"); }
+  Answer load_whole(const fs::path& path) { return call("load_register", R"({"path":)" + as_json(path.string()) + "}"); }
+  // The answer without its last member, the reason (its own test reads it).
+  Answer load(const fs::path& path) {
+    Answer answer = load_whole(path);
+    const std::size_t at = answer.json.rfind(R"(,"reason":)");
+    EXPECT_NE(at, std::string::npos) << answer.json;
+    if (at != std::string::npos) answer.json = answer.json.substr(0, at) + "}";
+    return answer;
+  }
 
   TempFolder temp;
 
@@ -504,6 +512,27 @@ TEST_F(AssetLedgerCommands, DamagedRegistersLoadAsCorruptedWithWhatTheBackupOffe
   write_text(elsewhere, R"({"assets":[],"registerSettings":{}})");
   EXPECT_EQ(load(elsewhere).json,
             R"({"status":"ok","data":{"assets":[],"registerSettings":{}},"backupAvailable":false,"backupPath":null})");
+}
+
+// A corrupted register's answer says what is wrong with it, in words.
+TEST_F(AssetLedgerCommands, ACorruptedRegistersAnswerSaysWhatIsWrong) {
+  const fs::path file = create("Acme");
+  EXPECT_TRUE(load_whole(file).json.ends_with(R"("reason":null})"));
+  struct Case {
+    const char* text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"   ", "the file is empty"},
+      {R"({"assets":{},"registerSettings":{}})", "its assets are a record, not a list"},
+      {R"({"assets":[{"name":"Laptop","cost":"12"}],"registerSettings":{}})",
+       "asset 1 holds its cost (cost) as a text where a number belongs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    write_text(file, c.text);
+    EXPECT_TRUE(load_whole(file).json.ends_with(R"(,"reason":)" + as_json(c.reason) + "}")) << load_whole(file).json;
+  }
 }
 
 // A stored file is judged by its size before it is read: valid JSON one byte

@@ -531,19 +531,20 @@ Outcome<LoadResponse> load_register(const fs::path& path) {
   LEDVIK_TRY(std::string filename, file_name_of(path));
   LoadResponse response;
   // Read under the lock every save of the file takes: never a save half made.
-  std::optional<json::Value> read;
+  Outcome<json::Value> read = fail(std::string());
   auto locked = program_kit::with_own_files_locked({register_own_file(path)},
                                                    [&]() -> Result<void, program_kit::SaveFailure> {
-                                                     read = read_document(path);
+                                                     read = read_register_document(path);
                                                      return ok();
                                                    });
   if (!locked) return fail("Cannot read the register: " + locked.error().reason);
-  if (std::optional<json::Value> doc = std::move(read)) {
+  if (read) {
     response.status = "ok";
-    response.data = std::move(*doc);
+    response.data = std::move(*read);
     return response;
   }
   response.status = "corrupted";
+  response.reason = std::move(read).error();
   LEDVIK_TRY(std::optional<fs::path> backup, valid_backup(filename));
   response.backup_available = backup.has_value();
   if (backup) response.backup_path = path_text(*backup);
@@ -754,6 +755,9 @@ Answer load_response_json(const LoadResponse& response) {
   out.boolean(response.backup_available);
   out.key("backupPath");
   if (response.backup_path) out.text(*response.backup_path);
+  else out.null();
+  out.key("reason");
+  if (response.reason) out.text(*response.reason);
   else out.null();
   out.end_object();
   auto text = std::move(out).finish();

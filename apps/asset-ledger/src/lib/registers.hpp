@@ -55,6 +55,9 @@ struct LoadResponse {
   std::optional<json::Value> data;
   bool backup_available = false;
   std::optional<std::string> backup_path;
+  // Why a corrupted file does not read as a register, in words after "it":
+  // "its assets are a record, not a list".
+  std::optional<std::string> reason;
 };
 
 // The clients folder as the picker shows it: the registers, sorted for
