@@ -532,12 +532,18 @@ Outcome<LoadResponse> load_register(const fs::path& path) {
   LoadResponse response;
   // Read under the lock every save of the file takes: never a save half made.
   Outcome<json::Value> read = fail(std::string());
-  auto locked = program_kit::with_own_files_locked({register_own_file(path)},
-                                                   [&]() -> Result<void, program_kit::SaveFailure> {
-                                                     read = read_register_document(path);
-                                                     return ok();
-                                                   });
-  if (!locked) return fail("Cannot read the register: " + locked.error().reason);
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(path, ec))) {
+    auto locked = program_kit::with_own_files_locked({register_own_file(path)},
+                                                     [&]() -> Result<void, program_kit::SaveFailure> {
+                                                       read = read_register_document(path);
+                                                       return ok();
+                                                     });
+    if (!locked) return fail("Cannot read the register: " + locked.error().reason);
+  } else {
+    // Not there: nothing to lock, and no lock file is made beside it.
+    read = read_register_document(path);
+  }
   if (read) {
     response.status = "ok";
     response.data = std::move(*read);

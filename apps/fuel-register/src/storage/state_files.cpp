@@ -198,6 +198,10 @@ Result<StateLoad> load_state_locked(const fs::path& path, StateCheck check, std:
 }  // namespace
 
 Result<StateLoad> load_state_with_recovery(const fs::path& path, StateCheck check, std::string_view what) {
+  // A file whose folder is not there is not there, nor its backup: nothing
+  // is made for it (the lock lives in the folder).
+  struct stat folder {};
+  if (::lstat(path.parent_path().c_str(), &folder) != 0 && errno == ENOENT) return StateLoad{};
   // Under the lock every save of the file takes: a load never reads a save
   // half made, and a restore never runs beside one.
   std::optional<Result<StateLoad>> loaded;

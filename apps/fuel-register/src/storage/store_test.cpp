@@ -185,6 +185,8 @@ TEST_F(FuelStore, DamagedFileWithGoodBackupIsRecovered) {
 
 TEST_F(FuelStore, MissingFileWithBackupAndNeither) {
   Answer answer = load_document("ent-1");
+  // Reading a company that has no folder makes none.
+  EXPECT_FALSE(fs::exists(data() / "entities" / "ent-1"));
   EXPECT_EQ(answer.json, R"({"document":null,"recoveryNotice":null,"recoveredFromBackup":false,"dataDir":)" +
                              platform::json_quote(data().string()) + R"(,"revision":""})");
   write_text(state_sibling_path(document_of("ent-1"), "bak"), R"({"business":{}})");
