@@ -267,6 +267,8 @@ describe('the asset ledger shell: removing and restoring registers', () => {
     writeFileSync(path, '');
     await page.getByRole('button', { name: /^\d\d\s*Gamma Ltd/ }).click();
     const restore = page.getByRole('alertdialog', { name: 'Register file corrupted' });
+    // What is wrong with the file, in words, not a guess at its cause.
+    await restore.getByText('The register file could not be read as a register: the file is empty. Would you like to restore from the last auto-backup?').waitFor();
     await restore.getByRole('button', { name: 'Restore' }).click();
     await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
     assert.equal(readJson(path).registerSettings.companyName, 'Gamma Ltd');

@@ -1,8 +1,9 @@
 // A company file the fuel register cannot read, through the real program in
 // Chromium: a claim document cut short with no backup, one of 1 GB, and a
-// workspace file of 1 GB, and claim documents that read as JSON but hold
+// workspace file of 1 GB, claim documents that read as JSON but hold
 // another shape (its tanks an object, `null`, `[]`, its tanks renamed, its
-// company details a list, another program's file). Each start says which file could not be read,
+// company details a list, another program's file, a wrong type deep inside),
+// and a cut document beside a backup of the wrong shape. Each start says which file could not be read,
 // names it, keeps it byte for byte and offers no first use over the company
 // that exists; nothing is written in the data folder.
 
@@ -34,7 +35,8 @@ function listing(folder) {
     for (const entry of readdirSync(dir, { withFileTypes: true })) {
       const path = join(dir, entry.name);
       if (entry.isDirectory()) walk(path);
-      else if (entry.name !== '.diesel-storage.lock') out.push(`${path.slice(folder.length)} ${statSync(path).size}`);
+      // The locks the program's loads and saves take hold nothing.
+      else if (!(entry.name.startsWith('.') && entry.name.endsWith('.lock'))) out.push(`${path.slice(folder.length)} ${statSync(path).size}`);
     }
   };
   walk(folder);
@@ -94,6 +96,29 @@ const cases = [
     heading: 'The file of Karoo Farms could not be read.',
     reason: notAClaimDocument,
   })),
+  // Deep inside: each member named in the user's words.
+  ...[
+    ['a tank capacity as an object', (doc) => JSON.stringify({ ...doc, tanks: [{ ...doc.tanks[0], capacityLitres: { litres: 5000 } }, ...doc.tanks.slice(1)] }), /its tank 1 \("[^"]+"\) holds its capacity in litres \(capacityLitres\) as a group of values where a number belongs\.$/],
+    ['a purchase date as a number', (doc) => JSON.stringify({ ...doc, purchases: [{ id: 'p1', supplier: 'Fuel Co', date: 20260301 }] }), /its purchase 1 \("p1"\) holds its date \(date\) as a number where a text belongs\.$/],
+    ['its company name as a list', (doc) => JSON.stringify({ ...doc, business: { ...doc.business, name: ['Karoo Farms'] } }), /its company details holds its name \(name\) as a list where a text belongs\.$/],
+  ].map(([what, change, detail]) => ({
+    name: `a claim document with ${what}`,
+    damage: wrongShape(change),
+    heading: 'The file of Karoo Farms could not be read.',
+    reason: new RegExp(`${notAClaimDocument.source}${detail.source}`),
+  })),
+  {
+    name: 'a claim document cut short beside a backup of the wrong shape',
+    damage: (iso) => {
+      const path = documentPath(iso, 'ent-farm');
+      const text = JSON.stringify(setUpCompany('Karoo Farms'));
+      writeFileSync(path, text.slice(0, text.length - 40));
+      writeFileSync(`${path}.bak`, JSON.stringify({ ...setUpCompany('Karoo Farms'), tanks: { main: 1 } }));
+      return path;
+    },
+    heading: 'The file of Karoo Farms could not be read.',
+    reason: /^Reason: Fuel Register could not open the saved file or its backup\. Active error: Fuel Register state JSON is invalid in '.+document\.json'.* Backup error: The file '.+document\.json\.bak' is not a company's claim document: its tanks are not in the form the register keeps them\.$/,
+  },
 ];
 
 for (const c of cases) {

@@ -2,7 +2,8 @@
 // entities, new leases and their audit events made in both windows all stay,
 // whichever saves first, and a third window lists them; a lease changed in
 // one window after the other read it is refused in the other, in words, and
-// the file keeps the change that was taken.
+// the file keeps the change that was taken; each window keeps its own active
+// company, and both save into their own.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -110,5 +111,29 @@ describe('two windows of the lease program on one data folder', () => {
     assert.deepEqual(listed.companies.map((c) => c.name).sort(), ['Alpha', 'Beta', 'Default Entity', 'Delta', 'Gamma']);
     const leases = await answer(third, 'get_leases', {});
     assert.deepEqual(leases.leases.map((l) => l.input.contract.leaseNumber).sort(), ['L-A', 'L-B', 'L-C', 'L-D']);
+  });
+
+  it('keeps each window on its own company: both save, and a new window opens on the last chosen', async () => {
+    const idOf = (name) => workspace().companies.find((c) => c.name === name).id;
+    const [alpha, beta] = [idOf('Alpha'), idOf('Beta')];
+    await answer(first, 'set_active_company', { id: alpha });
+    await answer(second, 'set_active_company', { id: beta });
+    // The first window's next listing shows its own company still active.
+    assert.equal((await answer(first, 'get_companies', {})).activeCompanyId, alpha);
+    const save = (page, companyId, number) =>
+      invokeFrom(page, 'save_lease', {
+        request: { id: null, activeCompanyId: companyId, input: { ...leaseInput, contract: { ...leaseInput.contract, leaseNumber: number } } },
+        readRevision: null,
+      });
+    const inAlpha = await save(first, alpha, 'ALPHA-1');
+    assert.equal(inAlpha.ok, true, JSON.stringify(inAlpha.error));
+    const inBeta = await save(second, beta, 'BETA-1');
+    assert.equal(inBeta.ok, true, JSON.stringify(inBeta.error));
+    const companyOf = (number) => register().leases.find((l) => l.input.contract.leaseNumber === number).companyId;
+    assert.equal(companyOf('ALPHA-1'), alpha);
+    assert.equal(companyOf('BETA-1'), beta);
+    assert.equal((await answer(first, 'get_companies', {})).activeCompanyId, alpha);
+    assert.equal((await answer(second, 'get_companies', {})).activeCompanyId, beta);
+    assert.equal(workspace().activeCompanyId, beta);
   });
 });

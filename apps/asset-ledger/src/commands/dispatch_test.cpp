@@ -81,7 +81,15 @@ class AssetLedgerCommands : public ::testing::Test {
     auto doc = json::read_strict_json_value(read_text(path));
     return doc ? stored_revision(*doc) : 0;
   }
-  Answer load(const fs::path& path) { return call("load_register", R"({"path":)" + as_json(path.string()) + "}"); }
+  Answer load_whole(const fs::path& path) { return call("load_register", R"({"path":)" + as_json(path.string()) + "}"); }
+  // The answer without its last member, the reason (its own test reads it).
+  Answer load(const fs::path& path) {
+    Answer answer = load_whole(path);
+    const std::size_t at = answer.json.rfind(R"(,"reason":)");
+    EXPECT_NE(at, std::string::npos) << answer.json;
+    if (at != std::string::npos) answer.json = answer.json.substr(0, at) + "}";
+    return answer;
+  }
 
   TempFolder temp;
 
@@ -361,7 +369,9 @@ TEST_F(AssetLedgerCommands, ARegisterLargerThanIsReadIsNotWrittenAndTheFileKept)
   EXPECT_EQ(backed.error(), refused);
   EXPECT_EQ(read_text(file), before);
   EXPECT_EQ(read_text(backups() / "acme.json"), backup_before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(clients()), fs::directory_iterator()), 1);
+  // The register and the lock its saves take; no temporary is left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(clients()), fs::directory_iterator()), 2);
+  EXPECT_TRUE(fs::exists(program_kit::guard_lock_path(file)));
   EXPECT_EQ(std::distance(fs::directory_iterator(backups()), fs::directory_iterator()), 1);
 
   // A register of exactly the limit is written and reads back whole.
@@ -508,6 +518,27 @@ TEST_F(AssetLedgerCommands, DamagedRegistersLoadAsCorruptedWithWhatTheBackupOffe
             R"({"status":"ok","data":{"assets":[],"registerSettings":{}},"backupAvailable":false,"backupPath":null})");
 }
 
+// A corrupted register's answer says what is wrong with it, in words.
+TEST_F(AssetLedgerCommands, ACorruptedRegistersAnswerSaysWhatIsWrong) {
+  const fs::path file = create("Acme");
+  EXPECT_TRUE(load_whole(file).json.ends_with(R"("reason":null})"));
+  struct Case {
+    const char* text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"   ", "the file is empty"},
+      {R"({"assets":{},"registerSettings":{}})", "its assets are a record, not a list"},
+      {R"({"assets":[{"name":"Laptop","cost":"12"}],"registerSettings":{}})",
+       "asset 1 holds its cost (cost) as a text where a number belongs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    write_text(file, c.text);
+    EXPECT_TRUE(load_whole(file).json.ends_with(R"(,"reason":)" + as_json(c.reason) + "}")) << load_whole(file).json;
+  }
+}
+
 // A stored file is judged by its size before it is read: valid JSON one byte
 // past the limit is a damaged register and no backup, the same at the limit
 // is read.
@@ -617,7 +648,44 @@ std::vector<Damage> register_damages() {
       {"the loan book's store", R"({"revision":3,"loans":[{"id":"L1"}],"taxRates":{}})"},
       {"cut", cut},
       {"1 GiB", ""},
+      {"text for a cost", R"({"assets":[{"code":"COMP0001","name":"Laptop","cost":"1250.00"}],"registerSettings":{}})"},
+      {"number for a date", R"({"assets":[{"code":"COMP0001","name":"Laptop","purchaseDate":20240301}],"registerSettings":{}})"},
+      {"record for a useful life", R"({"assets":[{"code":"COMP0001","name":"Laptop","usefulLife":{"years":5}}],"registerSettings":{}})"},
   };
+}
+
+// A wrong type deep inside a register is named: the asset, the member in the
+// user's words and in the file's, what it holds and what belongs there.
+TEST_F(AssetLedgerCommands, AWrongTypeDeepInsideIsNamed) {
+  const fs::path file = create("Acme");
+  struct Case {
+    const char* asset;
+    const char* words;
+  };
+  const Case cases[] = {
+      {R"({"code":"COMP0001","name":"Laptop","cost":"1250.00"})",
+       "asset 1 (\"COMP0001\") holds its cost (cost) as a text where a number belongs"},
+      {R"({"code":"COMP0001","name":"Laptop","purchaseDate":20240301})",
+       "asset 1 (\"COMP0001\") holds its purchase date (purchaseDate) as a number where a text belongs"},
+      {R"({"name":"Laptop","isImported":"no"})",
+       "asset 1 holds its imported flag (isImported) as a text where a yes-or-no value belongs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    write_text(file, std::string(R"({"registerSettings":{"companyName":"Acme"},"assets":[)") + c.asset + "]}");
+    const std::string before = read_text(file);
+    EXPECT_EQ(refusal(save_at(file, R"({"assets":[],"registerSettings":{}})", 0)),
+              "The register file " + file.string() + " could not be read as a register: " + c.words +
+                  ". It is kept as it is and nothing was saved over it. Restore it from its backup on the register "
+                  "list, or create a new register beside it.");
+    EXPECT_EQ(read_text(file), before);
+    // Nor is a register saved that holds it.
+    const fs::path other = clients() / "other.json";
+    write_text(other, R"({"registerSettings":{"companyName":"Other"},"assets":[]})");
+    EXPECT_EQ(refusal(save_at(other, std::string(R"({"registerSettings":{},"assets":[)") + c.asset + "]}", 0)),
+              std::string("Register is invalid: ") + c.words + ".");
+    EXPECT_EQ(read_text(other), R"({"registerSettings":{"companyName":"Other"},"assets":[]})");
+  }
 }
 
 void write_damage(const fs::path& file, const Damage& damage) {

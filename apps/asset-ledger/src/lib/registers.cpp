@@ -5,7 +5,6 @@
 #include <cmath>
 #include <ctime>
 #include <map>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -13,9 +12,9 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
-#include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/program_kit/file_names/plain_name.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 
 namespace ledvik::asset_ledger {
 
@@ -105,14 +104,20 @@ std::string_view kind_in_words(const json::Value& value) {
 // The stored document at `file` when it is a register, else why it is not
 // one (it cannot be read, is blank, does not parse or is not of a
 // register's shape).
-Outcome<json::Value> read_register_document(const fs::path& file) {
-  auto text = read_text(file);
-  if (!text) return fail(std::move(text.error()));
-  if (text::is_blank(*text)) return fail(std::string("the file is empty"));
-  auto value = json::read_strict_json_value(*text);
+// The register that `text` holds, or why it holds none.
+Outcome<json::Value> register_of_text(std::string_view text) {
+  if (!text::is_valid_utf8(text)) return fail(std::string("stream did not contain valid UTF-8"));
+  if (text::is_blank(text)) return fail(std::string("the file is empty"));
+  auto value = json::read_strict_json_value(text);
   if (!value) return fail("it is not readable JSON (" + value.error() + ")");
   if (auto problem = register_shape_problem(*value)) return fail(std::move(*problem));
   return std::move(*value);
+}
+
+Outcome<json::Value> read_register_document(const fs::path& file) {
+  auto text = read_text(file);
+  if (!text) return fail(std::move(text.error()));
+  return register_of_text(*text);
 }
 
 std::optional<json::Value> read_document(const fs::path& file) {
@@ -274,6 +279,74 @@ std::optional<std::string> asset_refusal(const json::Value& asset, std::size_t n
   return std::nullopt;
 }
 
+enum class LeafForm : std::uint8_t { Text, Number, Boolean };
+
+struct AssetLeaf {
+  std::string_view key;
+  LeafForm form;
+  std::string_view words;
+};
+
+// The members of an asset the program reads, with the form it reads them in.
+constexpr AssetLeaf asset_leaves[] = {
+    {"code", LeafForm::Text, "code"},
+    {"name", LeafForm::Text, "name"},
+    {"assetClass", LeafForm::Text, "asset class"},
+    {"location", LeafForm::Text, "location"},
+    {"supplier", LeafForm::Text, "supplier"},
+    {"serial", LeafForm::Text, "serial number"},
+    {"origin", LeafForm::Text, "origin"},
+    {"status", LeafForm::Text, "status"},
+    {"purchaseDate", LeafForm::Text, "purchase date"},
+    {"availableForUseDate", LeafForm::Text, "available for use date"},
+    {"takeOnDate", LeafForm::Text, "take-on date"},
+    {"disposalDate", LeafForm::Text, "disposal date"},
+    {"depreciationMethod", LeafForm::Text, "depreciation method"},
+    {"taxTreatment", LeafForm::Text, "tax treatment"},
+    {"cost", LeafForm::Number, "cost"},
+    {"residualValue", LeafForm::Number, "residual value"},
+    {"usefulLife", LeafForm::Number, "useful life"},
+    {"diminishingBalanceRate", LeafForm::Number, "diminishing balance rate"},
+    {"takeOnAccDepreciation", LeafForm::Number, "accumulated depreciation at take-on"},
+    {"takeOnCarryingAmount", LeafForm::Number, "carrying amount at take-on"},
+    {"taxCost", LeafForm::Number, "tax cost"},
+    {"taxPeriod", LeafForm::Number, "tax period"},
+    {"isImported", LeafForm::Boolean, "imported flag"},
+    {"disposed", LeafForm::Boolean, "disposed flag"},
+};
+
+bool has_leaf_form(const json::Value& value, LeafForm form) {
+  switch (form) {
+    case LeafForm::Text: return value.as_text() != nullptr;
+    case LeafForm::Number: return number_of(value).has_value();
+    case LeafForm::Boolean: return value.as_bool() != nullptr;
+  }
+  return false;
+}
+
+std::string_view leaf_form_words(LeafForm form) {
+  switch (form) {
+    case LeafForm::Text: return "a text";
+    case LeafForm::Number: return "a number";
+    case LeafForm::Boolean: return "a yes-or-no value";
+  }
+  return "";
+}
+
+// The first member of an asset held in the wrong form, in words after "it".
+std::optional<std::string> asset_leaf_problem(const json::Value& asset, std::size_t number) {
+  for (const AssetLeaf& leaf : asset_leaves) {
+    const json::Value* held = asset.find(leaf.key);
+    if (held == nullptr || held->is_null() || has_leaf_form(*held, leaf.form)) continue;
+    const std::string* code = text_member(asset, "code");
+    const std::string label = code != nullptr && !code->empty() ? " (\"" + *code + "\")" : std::string();
+    return "asset " + std::to_string(number) + label + " holds its " + std::string(leaf.words) + " (" +
+           std::string(leaf.key) + ") as " + std::string(kind_in_words(*held)) + " where " +
+           std::string(leaf_form_words(leaf.form)) + " belongs";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string stored_document_too_large_text() {
@@ -298,6 +371,7 @@ std::optional<std::string> register_shape_problem(const json::Value& doc) {
     if ((*list)[k].as_object() == nullptr) {
       return "asset " + std::to_string(k + 1) + " is " + std::string(kind_in_words((*list)[k])) + ", not an asset record";
     }
+    if (auto problem = asset_leaf_problem((*list)[k], k + 1)) return problem;
   }
   // Lists the page would read as empty, and so drop at the next save.
   for (std::string_view key : {"registerAuditLog", "register_audit_log", "yearHistory", "year_history", "reversedAssets",
@@ -456,12 +530,27 @@ Outcome<RegisterFolder> list_register_folder() {
 Outcome<LoadResponse> load_register(const fs::path& path) {
   LEDVIK_TRY(std::string filename, file_name_of(path));
   LoadResponse response;
-  if (std::optional<json::Value> doc = read_document(path)) {
+  // Read under the lock every save of the file takes: never a save half made.
+  Outcome<json::Value> read = fail(std::string());
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(path, ec))) {
+    auto locked = program_kit::with_own_files_locked({register_own_file(path)},
+                                                     [&]() -> Result<void, program_kit::SaveFailure> {
+                                                       read = read_register_document(path);
+                                                       return ok();
+                                                     });
+    if (!locked) return fail("Cannot read the register: " + locked.error().reason);
+  } else {
+    // Not there: nothing to lock, and no lock file is made beside it.
+    read = read_register_document(path);
+  }
+  if (read) {
     response.status = "ok";
-    response.data = std::move(*doc);
+    response.data = std::move(*read);
     return response;
   }
   response.status = "corrupted";
+  response.reason = std::move(read).error();
   LEDVIK_TRY(std::optional<fs::path> backup, valid_backup(filename));
   response.backup_available = backup.has_value();
   if (backup) response.backup_path = path_text(*backup);
@@ -470,18 +559,45 @@ Outcome<LoadResponse> load_register(const fs::path& path) {
 
 namespace {
 
-std::mutex& register_write_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
 // `data` with its revision set to `revision`.
 json::Value with_revision(json::Value data, std::uint64_t revision) {
   if (json::Object* object = data.as_object()) (*object)[std::string(revision_member)] = revision;
   return data;
 }
 
+// The revision of a stored register, as the save guard compares it.
+std::string register_revision_of(const program_kit::StoredBytes& stored) {
+  if (stored.empty() || !stored.front()) return {};
+  auto value = json::read_strict_json_value(*stored.front());
+  return std::to_string(value ? stored_revision(*value) : 0);
+}
+
+// A refused save of the register at `path`, in the program's words.
+std::string save_failure_text(const fs::path& path, const program_kit::SaveFailure& failure) {
+  using program_kit::SaveRefusal;
+  switch (failure.kind) {
+    case SaveRefusal::Stale: return stale_register_text();
+    case SaveRefusal::StoredDamaged: return damaged_register_text(path, failure.reason);
+    case SaveRefusal::WouldNotRead: return "Register is invalid: " + failure.reason + ".";
+    case SaveRefusal::TooLarge: return stored_document_too_large_text();
+    case SaveRefusal::DiskFull:
+      return "The register could not be saved: the disk is full. Free some space on it, then save again. No data was "
+             "saved.";
+    case SaveRefusal::Composing:
+    case SaveRefusal::Failed: break;
+  }
+  return failure.reason;
+}
+
 }  // namespace
+
+program_kit::OwnFile register_own_file(const fs::path& path) {
+  return program_kit::OwnFile{path, stored_file_limit, [](std::string_view bytes) -> std::optional<std::string> {
+                                auto doc = register_of_text(bytes);
+                                if (!doc) return std::move(doc).error();
+                                return std::nullopt;
+                              }};
+}
 
 Outcome<std::uint64_t> save_register(const fs::path& path, const json::Value& data, std::uint64_t read_at) {
   if (auto refusal = register_refusal(data, local_today())) return fail(std::move(*refusal));
@@ -491,16 +607,18 @@ Outcome<std::uint64_t> save_register(const fs::path& path, const json::Value& da
   LEDVIK_TRY_VOID(confine(clients, path));
   // Nothing is written that would not open again as a register.
   if (auto problem = register_shape_problem(with_revision(data, 0))) return fail("Register is invalid: " + *problem + ".");
-  // One save at a time across the program's windows: the check of the stored
-  // revision and the write that follows it are one step.
-  std::lock_guard process_lock(register_write_mutex());
-  auto lock = platform::wait_for_exclusive_lock(clients.parent_path() / register_lock_file_name);
-  if (!lock) return fail("Cannot lock the clients directory for saving: " + lock.error().message);
-  auto stored = read_register_document(path);
-  if (!stored) return fail(damaged_register_text(path, stored.error()));
-  if (stored_revision(*stored) != read_at) return fail(stale_register_text());
   const std::uint64_t next = read_at + 1;
-  LEDVIK_TRY_VOID(write_stored_document(path, with_revision(data, next)));
+  // The guard checks the stored revision and writes in one step, across
+  // every window of the program.
+  auto saved = program_kit::save_own_file(
+      register_own_file(path), register_revision_of, std::to_string(read_at),
+      [&](const std::optional<std::string>&) -> Result<std::string, std::string> {
+        Result<std::string> text = json::to_pretty_text(with_revision(data, next));
+        if (!text) return fail("Serialisation error: " + text.error());
+        if (text->size() > stored_file_limit) return fail(stored_document_too_large_text());
+        return std::move(*text);
+      });
+  if (!saved) return fail(save_failure_text(path, saved.error()));
   return next;
 }
 
@@ -582,17 +700,26 @@ Outcome<json::Value> restore_register_from_backup(const fs::path& register_path)
   if (!text) return fail("Cannot read backup file: " + text.error());
   auto doc = json::read_strict_json_value(*text);
   if (!doc) return fail(std::string("Backup file contains invalid JSON."));
-  std::lock_guard process_lock(register_write_mutex());
-  auto lock = platform::wait_for_exclusive_lock(clients.parent_path() / register_lock_file_name);
-  if (!lock) return fail("Cannot lock the clients directory for saving: " + lock.error().message);
-  auto current = read_register_document(register_path);
-  LEDVIK_TRY(fs::path kept, keep_replaced_file(register_path, !current));
-  (void)kept;
-  // The restored file takes a revision past both, so that a window that read
-  // either cannot save over it unseen.
-  const std::uint64_t revision = std::max(stored_revision(*doc), current ? stored_revision(*current) : 0) + 1;
-  json::Value restored = with_revision(std::move(*doc), revision);
-  LEDVIK_TRY_VOID(write_stored_document(register_path, restored));
+  // Under the lock every save of the file takes.
+  json::Value restored;
+  std::optional<std::string> refused;
+  auto locked = program_kit::with_own_files_locked(
+      {register_own_file(register_path)}, [&]() -> Result<void, program_kit::SaveFailure> {
+        auto current = read_register_document(register_path);
+        auto kept = keep_replaced_file(register_path, !current);
+        if (!kept) {
+          refused = std::move(kept).error();
+          return ok();
+        }
+        // The restored file takes a revision past both, so that a window that
+        // read either cannot save over it unseen.
+        const std::uint64_t revision = std::max(stored_revision(*doc), current ? stored_revision(*current) : 0) + 1;
+        restored = with_revision(std::move(*doc), revision);
+        if (auto written = write_stored_document(register_path, restored); !written) refused = std::move(written).error();
+        return ok();
+      });
+  if (!locked) return fail("Cannot lock the register for restoring: " + locked.error().reason);
+  if (refused) return fail(std::move(*refused));
   return restored;
 }
 
@@ -636,6 +763,9 @@ Answer load_response_json(const LoadResponse& response) {
   out.boolean(response.backup_available);
   out.key("backupPath");
   if (response.backup_path) out.text(*response.backup_path);
+  else out.null();
+  out.key("reason");
+  if (response.reason) out.text(*response.reason);
   else out.null();
   out.end_object();
   auto text = std::move(out).finish();

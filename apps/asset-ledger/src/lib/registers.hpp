@@ -23,6 +23,7 @@
 #include "ledvik/core/date/date.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 #include "lib/storage.hpp"
 
 namespace ledvik::asset_ledger {
@@ -54,6 +55,9 @@ struct LoadResponse {
   std::optional<json::Value> data;
   bool backup_available = false;
   std::optional<std::string> backup_path;
+  // Why a corrupted file does not read as a register, in words after "it":
+  // "its assets are a record, not a list".
+  std::optional<std::string> reason;
 };
 
 // The clients folder as the picker shows it: the registers, sorted for
@@ -82,11 +86,13 @@ constexpr auto record_schema(records::For<RegisterFolder>) {
 // revision its window read; when the file holds another, another window has
 // saved since and the save is refused with stale_register_text(). A file
 // that does not read as a register is never saved over: the refusal is
-// damaged_register_text(). Saves and restores take `register_lock_file_name`
-// in the storage root (beside the clients folder), so the check and the
-// write are one step across processes. The answer is the revision written.
+// damaged_register_text(). Saves, loads and restores go through the save
+// guard (its lock beside the register file), so the check and the write are
+// one step across processes. The answer is the revision written.
 inline constexpr std::string_view revision_member = "revision";
-inline constexpr std::string_view register_lock_file_name = ".registers.lock";
+// The register file as the save guard knows it: read back as a register,
+// no larger than stored_file_limit; its backups are the page's own.
+[[nodiscard]] program_kit::OwnFile register_own_file(const std::filesystem::path& path);
 [[nodiscard]] Outcome<std::uint64_t> save_register(const std::filesystem::path& path, const json::Value& data,
                                                    std::uint64_t read_at);
 [[nodiscard]] std::string stale_register_text();

@@ -34,6 +34,8 @@ export interface LoadResponse {
   data?: unknown;
   backupAvailable: boolean;
   backupPath?: string | null;
+  /** Why a corrupted file does not read as a register, in words after "it". */
+  reason?: string | null;
 }
 
 /** One file `pick_import_file` chose: its name and every byte. */

@@ -1,6 +1,8 @@
 #include "storage/claim_document_check.hpp"
 
 #include <array>
+#include <string>
+#include <vector>
 #include <string_view>
 
 namespace ledvik::fuel_register {
@@ -80,6 +82,141 @@ std::string_view kind_words(const json::Value& value) {
   return "";
 }
 
+// A member of the records a list (or a record) holds, with its form.
+struct Leaf {
+  std::string_view name;
+  Form form;
+  std::string_view words;
+};
+
+struct Nested {
+  std::string_view member;  // the document's member
+  std::string_view entry;   // one of its entries, as the user knows it
+  std::vector<Leaf> leaves;
+};
+
+std::string_view form_words(Form form) {
+  switch (form) {
+    case Form::List: return "a list";
+    case Form::Record: return "a group of values";
+    case Form::Text: return "a text";
+    case Form::Number: return "a number";
+    case Form::Boolean: return "a yes-or-no value";
+  }
+  return "";
+}
+
+std::string_view held_words(const json::Value& value) {
+  switch (value.kind()) {
+    case json::Kind::Null: return "nothing";
+    case json::Kind::Bool: return "a yes-or-no value";
+    case json::Kind::Unsigned:
+    case json::Kind::Signed:
+    case json::Kind::Float: return "a number";
+    case json::Kind::Text: return "a text";
+    case json::Kind::Array: return "a list";
+    case json::Kind::Object: return "a group of values";
+  }
+  return "";
+}
+
+// The records of the document read to their leaves: each member the
+// program reads, with the form it reads it in.
+const std::vector<Nested>& nested_members() {
+  static const std::vector<Nested> table = {
+      {"business", "company details",
+       {{"id", Form::Text, "id"}, {"name", Form::Text, "name"}, {"sector", Form::Text, "sector"},
+        {"vatNumber", Form::Text, "VAT number"}, {"dieselRefundRegistered", Form::Boolean, "diesel refund registration"},
+        {"contactName", Form::Text, "contact name"}, {"reviewerInitials", Form::Text, "reviewer initials"},
+        {"notes", Form::Text, "notes"}}},
+      {"tanks", "tank",
+       {{"id", Form::Text, "id"}, {"code", Form::Text, "code"}, {"name", Form::Text, "name"},
+        {"location", Form::Text, "location"}, {"capacityLitres", Form::Number, "capacity in litres"},
+        {"accountId", Form::Text, "litre account"}, {"active", Form::Boolean, "active state"}}},
+      {"assets", "machine",
+       {{"id", Form::Text, "id"}, {"code", Form::Text, "code"}, {"name", Form::Text, "name"},
+        {"assetType", Form::Text, "machine type"}, {"accountId", Form::Text, "litre account"},
+        {"defaultUsage", Form::Text, "usual use"}, {"tankCapacityLitres", Form::Number, "tank capacity in litres"},
+        {"active", Form::Boolean, "active state"}, {"linkedFixedAssetId", Form::Text, "linked fixed asset"}}},
+      {"operators", "operator",
+       {{"id", Form::Text, "id"}, {"code", Form::Text, "code"}, {"name", Form::Text, "name"},
+        {"active", Form::Boolean, "active state"}}},
+      {"activities", "activity",
+       {{"id", Form::Text, "id"}, {"code", Form::Text, "code"}, {"name", Form::Text, "name"},
+        {"defaultEligibility", Form::Text, "usual eligibility"}, {"active", Form::Boolean, "active state"}}},
+      {"accounts", "litre account",
+       {{"id", Form::Text, "id"}, {"kind", Form::Text, "kind"}, {"label", Form::Text, "label"},
+        {"active", Form::Boolean, "active state"}}},
+      {"movements", "litre movement",
+       {{"id", Form::Text, "id"}, {"type", Form::Text, "type"}, {"status", Form::Text, "status"},
+        {"date", Form::Text, "date"}, {"litresMl", Form::Number, "litres"},
+        {"sourceAccountId", Form::Text, "source account"}, {"destinationAccountId", Form::Text, "destination account"},
+        {"meterReading", Form::Number, "meter reading"}, {"memo", Form::Text, "memo"},
+        {"createdAt", Form::Text, "creation time"}, {"postedAt", Form::Text, "posting time"}}},
+      {"purchases", "purchase",
+       {{"id", Form::Text, "id"}, {"date", Form::Text, "date"}, {"supplier", Form::Text, "supplier"},
+        {"invoiceNumber", Form::Text, "invoice number"}, {"litresMl", Form::Number, "litres"},
+        {"amountExVat", Form::Text, "amount excluding VAT"}, {"vatAmount", Form::Text, "VAT amount"},
+        {"amountInclVat", Form::Text, "amount including VAT"}, {"destinationKind", Form::Text, "destination"},
+        {"destinations", Form::List, "destinations"}, {"sourceDocumentReference", Form::Text, "source document"},
+        {"notes", Form::Text, "notes"}, {"createdAt", Form::Text, "creation time"},
+        {"updatedAt", Form::Text, "last change time"}}},
+      {"assetFuelObservations", "machine fuel observation",
+       {{"id", Form::Text, "id"}, {"assetId", Form::Text, "machine"}, {"observedAt", Form::Text, "time observed"},
+        {"kind", Form::Text, "kind"}, {"estimatedLitresMl", Form::Number, "estimated litres"},
+        {"recordedBy", Form::Text, "recorder"}, {"note", Form::Text, "note"}}},
+      {"periods", "claim period",
+       {{"id", Form::Text, "id"}, {"periodType", Form::Text, "period type"}, {"startDate", Form::Text, "start date"},
+        {"endDate", Form::Text, "end date"}, {"label", Form::Text, "label"}, {"status", Form::Text, "status"},
+        {"reviewerNotes", Form::Text, "reviewer notes"}, {"lockMetadata", Form::Record, "lock details"},
+        {"noPurchasesDeclaredAt", Form::Text, "no-purchases declaration time"}}},
+      {"period", "claim period summary",
+       {{"start", Form::Text, "start"}, {"end", Form::Text, "end"}, {"label", Form::Text, "label"},
+        {"lock", Form::Record, "lock"}}},
+  };
+  return table;
+}
+
+// The name an entry goes by in a refusal: its name or code, else its place.
+std::string entry_label(const json::Value& entry, std::size_t place) {
+  for (std::string_view key : {"name", "code", "label", "id"}) {
+    const json::Value* found = entry.find(key);
+    if (found != nullptr && found->as_text() != nullptr && !found->as_text()->empty()) {
+      return std::to_string(place) + " (\"" + *found->as_text() + "\")";
+    }
+  }
+  return std::to_string(place);
+}
+
+std::optional<std::string> leaf_fault(const json::Value& record, const Nested& nested, const std::string& which) {
+  const std::string named = which.empty() ? std::string(nested.entry) : std::string(nested.entry) + " " + which;
+  if (!record.is_object()) return "its " + named + " is " + std::string(held_words(record)) + ", not a group of values.";
+  for (const Leaf& leaf : nested.leaves) {
+    const json::Value* held = record.find(leaf.name);
+    if (held == nullptr || held->is_null() || has_form(*held, leaf.form)) continue;
+    return "its " + named + " holds its " + std::string(leaf.words) + " (" +
+           std::string(leaf.name) + ") as " + std::string(held_words(*held)) + " where " +
+           std::string(form_words(leaf.form)) + " belongs.";
+  }
+  return std::nullopt;
+}
+
+// The first member of the document's records of the wrong form, named.
+std::optional<std::string> deep_fault(const json::Value& document) {
+  for (const Nested& nested : nested_members()) {
+    const json::Value* held = document.find(nested.member);
+    if (held == nullptr || held->is_null()) continue;
+    if (const json::Array* list = held->as_array()) {
+      for (std::size_t k = 0; k < list->size(); ++k) {
+        if (auto fault = leaf_fault((*list)[k], nested, entry_label((*list)[k], k + 1))) return fault;
+      }
+    } else if (auto fault = leaf_fault(*held, nested, "")) {
+      return fault;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> claim_document_fault(const json::Value& value) {
@@ -101,7 +238,7 @@ std::optional<std::string> claim_document_fault(const json::Value& value) {
   if (done != nullptr && done->as_bool() != nullptr && *done->as_bool() && (tanks == nullptr || tanks->is_null())) {
     return std::string("it is a set-up company with no tanks.");
   }
-  return std::nullopt;
+  return deep_fault(value);
 }
 
 }  // namespace ledvik::fuel_register

@@ -12,6 +12,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 
 namespace ledvik::fuel_register {
 
@@ -240,6 +241,8 @@ Result<std::vector<RetainedFile>> collect_retained_files(const fs::path& company
       return fail(std::string("A company archive path escaped its entity folder."));
     }
     if (relative == "document.json") return ok();
+    // The lock every save and load of the document takes holds nothing.
+    if (relative == program_kit::guard_lock_path("document.json").filename()) return ok();
     // A write under way (or one of a live process) is no company file.
     if (scratch_file_owner(file.path.filename().string())) return ok();
     if (out.size() >= max_retained_files) {

@@ -20,9 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path file = folder / "document.json";
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                 static_cast<std::streamsize>(size));
-  auto value = read_state_json(file);
-  if (!value) return 0;
-  if (!save_state_with_backup(file, *value)) std::abort();
+  auto stored = read_state_file(file);
+  if (!stored) return 0;
+  const json::Value* value = &stored->value;
+  if (!save_state_with_backup(file, *value, nullptr, "", stored->revision)) std::abort();
   auto back = read_state_json(file);
   auto kept = read_state_json(state_sibling_path(file, "bak"));
   if (!back || !(*back == *value) || !kept || !(*kept == *value)) std::abort();

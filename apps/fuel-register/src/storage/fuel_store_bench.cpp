@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   const json::Value document = json::read_strict_json_value(text).value();
   if (!fuel_register::save_workspace_file(
           data / "workspace.json",
-          {2, 0, "ent-1", {{"ent-1", "Farm", "t", "t", fuel_register::WorkspaceEntityKind::Client}}, std::nullopt})) {
+          {2, 0, "ent-1", {{"ent-1", "Farm", "t", "t", fuel_register::WorkspaceEntityKind::Client}}, std::nullopt},
+          std::nullopt)) {
     return 1;
   }
   std::string revision;

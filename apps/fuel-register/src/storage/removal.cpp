@@ -155,7 +155,7 @@ Result<EntityRemovalResult> remove_company(const fs::path& data_dir, std::string
     if (ec) return fail("Cannot stage the company folder for safe removal: " + ec.message());
     if (stops_at(RemovalPoint::Staged)) return fail(std::string("Stopped after staging."));
     Result<void> saved = stops_at(RemovalPoint::Writing) ? Result<void>(fail(std::string("stopped before writing.")))
-                                                         : save_workspace_file(workspace_file, written);
+                                                         : save_workspace_file(workspace_file, written, stored.revision);
     if (!saved) {
       fs::rename(staged, company, ec);
       if (ec) {

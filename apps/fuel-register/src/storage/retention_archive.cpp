@@ -221,7 +221,10 @@ Result<std::vector<RetainedFile>> read_evidence_file_archive(const wb::Workbook&
     const auto count = count_value(row.cells[5]);
     if (!count) return fail(std::string("An evidence-file archive row contains an invalid chunk count."));
     file.base64 = cell_text(row.cells[6]);
-    if (file.base64.empty()) return fail(std::string("An evidence-file archive row is missing Base64 data."));
+    // An empty stored file is archived as one chunk of no data.
+    if (file.base64.empty() && *size != 0) {
+      return fail(std::string("An evidence-file archive row is missing Base64 data."));
+    }
     file.size = *size;
     file.chunk = {*number, *count, groups[path].size()};
     if (groups[path].empty()) order.push_back(path);

@@ -12,6 +12,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 
 namespace ledvik::fuel_register {
 
@@ -60,18 +61,28 @@ Result<json::Value> read_state_json(const fs::path& path) {
 
 Result<std::string> state_revision(std::string_view bytes) { return core::source_sha256_hex(bytes); }
 
+namespace {
+
+// The state file's value read from its bytes and checked: "Fuel Register
+// state JSON is invalid in ..." or "The file '{path}' is not {what}: {fault}".
+Result<json::Value> checked_state_value(const fs::path& path, std::string_view bytes, StateCheck check,
+                                        std::string_view what) {
+  auto value = json::read_strict_json_value(bytes);
+  if (!value) return fail("Fuel Register state JSON is invalid in '" + path_text(path) + "': " + value.error());
+  if (check != nullptr) {
+    if (auto fault = check(*value)) return fail("The file '" + path_text(path) + "' is not " + std::string(what) + ": " + *fault);
+  }
+  return std::move(*value);
+}
+
+}  // namespace
+
 Result<StateFile> read_state_file(const fs::path& path, StateCheck check, std::string_view what) {
   auto bytes = platform::read_regular_file(path, state_file_limit);
   if (!bytes) return fail("Failed to read Fuel Register state '" + path_text(path) + "': " + bytes.error().message);
-  auto value = json::read_strict_json_value(*bytes);
-  if (!value) return fail("Fuel Register state JSON is invalid in '" + path_text(path) + "': " + value.error());
-  if (check != nullptr) {
-    if (auto fault = check(*value)) {
-      return fail("The file '" + path_text(path) + "' is not " + std::string(what) + ": " + *fault);
-    }
-  }
+  LEDVIK_TRY(json::Value value, checked_state_value(path, *bytes, check, what));
   LEDVIK_TRY(std::string revision, state_revision(*bytes));
-  return StateFile{std::move(*bytes), std::move(*value), std::move(revision)};
+  return StateFile{std::move(*bytes), std::move(value), std::move(revision)};
 }
 
 Result<void> remove_stale_temp_file(const fs::path& path) {
@@ -99,6 +110,53 @@ Result<std::string> state_file_text(const json::Value& value) {
   return std::move(*text);
 }
 
+namespace {
+
+// Why `bytes` do not read as the program's own state file at `path`, in the
+// reader's words; none when they do.
+std::optional<std::string> state_fault(const fs::path& path, std::string_view bytes, StateCheck check,
+                                       std::string_view what) {
+  auto value = checked_state_value(path, bytes, check, what);
+  if (!value) return std::move(value).error();
+  return std::nullopt;
+}
+
+}  // namespace
+
+program_kit::OwnFile state_own_file(const fs::path& path, StateCheck check, std::string_view what) {
+  return program_kit::OwnFile{
+      path, state_file_limit,
+      [path, check, what = std::string(what)](std::string_view bytes) { return state_fault(path, bytes, check, what); },
+      state_sibling_path(path, "bak")};
+}
+
+std::string state_save_failure_text(const fs::path& path, const program_kit::SaveFailure& failure) {
+  using program_kit::SaveRefusal;
+  switch (failure.kind) {
+    case SaveRefusal::Stale:
+      return std::string(stale_file_message);
+    case SaveRefusal::StoredDamaged:
+      return "The saved file '" + path_text(path) +
+             "' could not be read, so nothing was saved over it and it was kept as it is. " +
+             (failure.reason.starts_with("it ") ? "Failed to read Fuel Register state '" + path_text(path) + "': " +
+                                                      failure.reason
+                                                : failure.reason);
+    case SaveRefusal::WouldNotRead:
+      return "Failed to save Fuel Register state safely: this document would not open again, so nothing was "
+             "written and the saved file is as it was. " +
+             failure.reason;
+    case SaveRefusal::TooLarge:
+      return "Failed to save Fuel Register state safely: " + state_too_large_text();
+    case SaveRefusal::DiskFull:
+      return "Failed to save Fuel Register state safely: the disk is full. Free some space on it, then save again. "
+             "No data was saved.";
+    case SaveRefusal::Composing:
+    case SaveRefusal::Failed:
+      break;
+  }
+  return "Failed to save Fuel Register state safely: " + failure.reason;
+}
+
 Result<std::string> save_state_with_backup(const fs::path& path, const json::Value& value, StateCheck check,
                                            std::string_view what, std::optional<std::string_view> expected_revision) {
   // Checked before anything is touched: a document larger than is read back
@@ -109,24 +167,17 @@ Result<std::string> save_state_with_backup(const fs::path& path, const json::Val
   fs::create_directories(path.parent_path(), ec);
   if (ec) return fail("Cannot create document folder: " + ec.message());
   LEDVIK_TRY_VOID(remove_stale_temp_file(path));
-  if (fs::exists(path, ec)) {
-    // A file that cannot be read as the program's own is the user's only
-    // copy of what it held: it is neither written over nor made the backup.
-    auto current = read_state_file(path, check, what);
-    if (!current) {
-      return fail("The saved file '" + path_text(path) +
-                  "' could not be read, so nothing was saved over it and it was kept as it is. " + current.error());
-    }
-    if (expected_revision && *expected_revision != current->revision) return fail(std::string(stale_file_message));
-    auto kept = files::write_file_atomic(state_sibling_path(path, "bak"), current->bytes);
-    if (!kept) return fail("Cannot preserve the prior valid Fuel Register backup: " + kept.error());
-  } else if (expected_revision && !expected_revision->empty()) {
-    // Read by this window, gone since: another window changed it.
-    return fail(std::string(stale_file_message));
-  }
-  auto written = files::write_file_atomic(path, *text);
-  if (!written) return fail("Failed to save Fuel Register state safely: " + written.error());
-  return state_revision(*text);
+  // The guard keeps the file and its backup readable: a stored file that does
+  // not read as the program's own is neither written over nor made the
+  // backup, a document that would not open again is not written, and a
+  // window that read no file saves only while there is none.
+  std::optional<std::string> read_at;
+  if (expected_revision && !expected_revision->empty()) read_at = std::string(*expected_revision);
+  auto saved = program_kit::save_own_file(
+      state_own_file(path, check, what), program_kit::revision_by_digest, read_at,
+      [&](const std::optional<std::string>&) -> Result<std::string, std::string> { return *text; });
+  if (!saved) return fail(state_save_failure_text(path, saved.error()));
+  return std::move(*saved);
 }
 
 namespace {
@@ -142,7 +193,30 @@ Result<std::string> restored_state_text(const json::Value& kept) {
 
 }  // namespace
 
+namespace {
+Result<StateLoad> load_state_locked(const fs::path& path, StateCheck check, std::string_view what);
+}  // namespace
+
 Result<StateLoad> load_state_with_recovery(const fs::path& path, StateCheck check, std::string_view what) {
+  // A file whose folder is not there is not there, nor its backup: nothing
+  // is made for it (the lock lives in the folder).
+  struct stat folder {};
+  if (::lstat(path.parent_path().c_str(), &folder) != 0 && errno == ENOENT) return StateLoad{};
+  // Under the lock every save of the file takes: a load never reads a save
+  // half made, and a restore never runs beside one.
+  std::optional<Result<StateLoad>> loaded;
+  auto locked = program_kit::with_own_files_locked({state_own_file(path, check, what)},
+                                                   [&]() -> Result<void, program_kit::SaveFailure> {
+                                                     loaded = load_state_locked(path, check, what);
+                                                     return ok();
+                                                   });
+  if (!locked) return fail("Failed to read Fuel Register state '" + path_text(path) + "': " + locked.error().reason);
+  return std::move(*loaded);
+}
+
+namespace {
+
+Result<StateLoad> load_state_locked(const fs::path& path, StateCheck check, std::string_view what) {
   LEDVIK_TRY_VOID(remove_stale_temp_file(path));
   const fs::path backup = state_sibling_path(path, "bak");
   struct stat info {};
@@ -180,5 +254,7 @@ Result<StateLoad> load_state_with_recovery(const fs::path& path, StateCheck chec
   return StateLoad{std::move(kept.value), std::string("The active Fuel Register file was missing. Ledvik restored the last valid backup."),
                    true, std::move(revision)};
 }
+
+}  // namespace
 
 }  // namespace ledvik::fuel_register

@@ -31,6 +31,7 @@
 #include "ledvik/core/result.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/program_kit/storage_lock.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 
 namespace ledvik::fuel_register {
 
@@ -99,9 +100,19 @@ inline constexpr std::string_view stale_file_message =
 // Deletes a leftover `<stem>.tmp` beside the state file.
 [[nodiscard]] Result<void> remove_stale_temp_file(const std::filesystem::path& path);
 
-// Writes the value, the previous file kept as the backup; gives the new
-// revision. With `check`, the file it replaces must pass it; with
-// `expected_revision`, the file must still be at that revision.
+// The state file as the save guard knows it: read back by the strict JSON
+// reader and `check`, no larger than state_file_limit, `<name>.bak` its backup.
+[[nodiscard]] program_kit::OwnFile state_own_file(const std::filesystem::path& path, StateCheck check = nullptr,
+                                                  std::string_view what = "");
+// A refused save of the state file at `path`, in the program's words.
+[[nodiscard]] std::string state_save_failure_text(const std::filesystem::path& path,
+                                                  const program_kit::SaveFailure& failure);
+
+// Writes the value through the save guard, the previous file kept as the
+// backup; gives the new revision. With `check`, the file it replaces and the
+// value written must both pass it. `expected_revision` is the revision the
+// sender read: none (or empty) holds only while no file is stored, and a file
+// at another revision refuses the save (stale_file_message).
 [[nodiscard]] Result<std::string> save_state_with_backup(const std::filesystem::path& path, const json::Value& value,
                                                          StateCheck check = nullptr, std::string_view what = "",
                                                          std::optional<std::string_view> expected_revision = std::nullopt);

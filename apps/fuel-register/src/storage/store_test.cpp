@@ -185,6 +185,8 @@ TEST_F(FuelStore, DamagedFileWithGoodBackupIsRecovered) {
 
 TEST_F(FuelStore, MissingFileWithBackupAndNeither) {
   Answer answer = load_document("ent-1");
+  // Reading a company that has no folder makes none.
+  EXPECT_FALSE(fs::exists(data() / "entities" / "ent-1"));
   EXPECT_EQ(answer.json, R"({"document":null,"recoveryNotice":null,"recoveredFromBackup":false,"dataDir":)" +
                              platform::json_quote(data().string()) + R"(,"revision":""})");
   write_text(state_sibling_path(document_of("ent-1"), "bak"), R"({"business":{}})");
@@ -217,11 +219,18 @@ TEST_F(FuelStore, DocumentSaves) {
   EXPECT_FALSE(fs::exists(data() / "entities"));
   EXPECT_EQ(refusal(save_document("a/b", 3, true, "{}")), "Invalid company id.");
 
-  ok_value(save_document("ent-2", 3, true, R"({"z":1,"a":{"y":2,"b":[3]}})"));
-  EXPECT_EQ(read_text(document_of("ent-2")), "{\n  \"a\": {\n    \"b\": [\n      3\n    ],\n    \"y\": 2\n  },\n  \"z\": 1\n}");
+  ok_value(save_document("ent-2", 3, true, R"({"z":1,"business":{"y":2,"b":[3]}})"));
+  EXPECT_EQ(read_text(document_of("ent-2")),
+            "{\n  \"business\": {\n    \"b\": [\n      3\n    ],\n    \"y\": 2\n  },\n  \"z\": 1\n}");
   EXPECT_FALSE(fs::exists(state_sibling_path(document_of("ent-2"), "bak")));
-  ok_value(save_document("ent-1", 3, false, "null"));
-  EXPECT_EQ(read_text(document_of("ent-1")), "null");
+  // A document the program would not open again is not written.
+  for (const char* unreadable : {"null", "{}", R"({"business":{},"tanks":{"capacity":1}})"}) {
+    SCOPED_TRACE(unreadable);
+    EXPECT_NE(refusal(save_document("ent-1", 3, false, unreadable)).find("this document would not open again"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(document_of("ent-1")));
+  }
+  write_text(document_of("ent-1"), "null");
   // A file that is no claim document is never saved over nor made the backup.
   EXPECT_NE(refusal(save_document("ent-1", 3, false, R"({"business":{}})")).find("' could not be read, so nothing was saved over it"), std::string::npos);
   EXPECT_EQ(read_text(document_of("ent-1")), "null");
@@ -244,8 +253,10 @@ TEST_F(FuelStore, DocumentSaves) {
 // the file and its backup stay byte for byte and the file keeps opening.
 TEST_F(FuelStore, ADocumentLargerThanIsReadIsNotSavedAndTheFilesKept) {
   const fs::path file = document_of("ent-1");
-  ASSERT_TRUE(save_state_with_backup(file, *json::read_strict_json_value(R"({"first":1})")).has_value());
-  ASSERT_TRUE(save_state_with_backup(file, *json::read_strict_json_value(R"({"second":2})")).has_value());
+  auto first = save_state_with_backup(file, *json::read_strict_json_value(R"({"first":1})"));
+  ASSERT_TRUE(first.has_value()) << first.error();
+  auto second = save_state_with_backup(file, *json::read_strict_json_value(R"({"second":2})"), nullptr, "", *first);
+  ASSERT_TRUE(second.has_value()) << second.error();
   const std::string before = read_text(file);
   const std::string backup_before = read_text(state_sibling_path(file, "bak"));
   // A document of one text whose file is exactly `size` bytes.
@@ -253,14 +264,15 @@ TEST_F(FuelStore, ADocumentLargerThanIsReadIsNotSavedAndTheFilesKept) {
     const std::size_t frame = std::string_view("{\n  \"t\": \"\"\n}").size();
     return *json::read_strict_json_value(R"({"t":")" + std::string(static_cast<std::size_t>(size) - frame, 'x') + R"("})");
   };
-  auto saved = save_state_with_backup(file, document_of_size(state_file_limit + 1));
+  auto saved = save_state_with_backup(file, document_of_size(state_file_limit + 1), nullptr, "", *second);
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(),
             "Failed to save Fuel Register state safely: the document would be larger than 64 MiB, the largest Fuel "
             "Register file the program reads; nothing was changed.");
   EXPECT_EQ(read_text(file), before);
   EXPECT_EQ(read_text(state_sibling_path(file, "bak")), backup_before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 2);
+  // The file, its backup and the lock every save of it takes.
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 3);
   auto opened = load_state_with_recovery(file);
   ASSERT_TRUE(opened.has_value()) << opened.error();
   EXPECT_FALSE(opened->recovered_from_backup);
@@ -268,7 +280,7 @@ TEST_F(FuelStore, ADocumentLargerThanIsReadIsNotSavedAndTheFilesKept) {
 
   // One of exactly the limit is saved and opens again as it was.
   const json::Value largest = document_of_size(state_file_limit);
-  auto kept = save_state_with_backup(file, largest);
+  auto kept = save_state_with_backup(file, largest, nullptr, "", *second);
   ASSERT_TRUE(kept.has_value()) << kept.error();
   EXPECT_EQ(fs::file_size(file), state_file_limit);
   auto back = load_state_with_recovery(file);
@@ -346,7 +358,8 @@ TEST_F(FuelStore, WorkspaceRevisions) {
 }
 
 TEST_F(FuelStore, StaleSavesLeaveTheFile) {
-  EXPECT_EQ(refusal(save_workspace(0, workspace(0))).rfind("Cannot verify the workspace before saving: ", 0), 0u);
+  // A window that read a workspace finds none: another window took it away.
+  EXPECT_EQ(refusal(save_workspace(0, workspace(0))), stale);
   EXPECT_FALSE(fs::exists(workspace_file()));
   write_text(workspace_file(), workspace(5));
   const std::string before = read_text(workspace_file());
@@ -555,18 +568,18 @@ TEST_F(FuelStore, TwoWindowsOnOneDocumentLoseNeitherSave) {
     const std::string second = first_is_a ? "B" : "A";
     auto with = [](const std::string& purchases) { return R"({"business":{},"purchases":[)" + purchases + "]}"; };
     const json::Value saved = ok_value(
-        save_document("ent-1", 1, false, with(R"(")" + first + R"(")"), first_is_a ? read_by_a : read_by_b));
+        save_document("ent-1", 1, false, with(R"({"id":")" + first + R"("})"), first_is_a ? read_by_a : read_by_b));
     EXPECT_EQ(text_at(saved, "revision"), revision_of(document_of("ent-1")));
-    EXPECT_EQ(refusal(save_document("ent-1", 1, false, with(R"(")" + second + R"(")"),
+    EXPECT_EQ(refusal(save_document("ent-1", 1, false, with(R"({"id":")" + second + R"("})"),
                                     first_is_a ? read_by_b : read_by_a)),
               std::string(stale_file_message));
     EXPECT_EQ(json::read_strict_json_value(read_text(document_of("ent-1"))).value(),
-              json::read_strict_json_value(with(R"(")" + first + R"(")")).value());
+              json::read_strict_json_value(with(R"({"id":")" + first + R"("})")).value());
     // The refused window reads the file again and saves both.
     const std::string again = text_at(ok_value(load_document("ent-1")), "revision");
-    ok_value(save_document("ent-1", 1, false, with(R"(")" + first + R"(",")" + second + R"(")"), again));
+    ok_value(save_document("ent-1", 1, false, with(R"({"id":")" + first + R"("},{"id":")" + second + R"("})"), again));
     EXPECT_EQ(json::read_strict_json_value(read_text(document_of("ent-1"))).value(),
-              json::read_strict_json_value(with(R"(")" + first + R"(",")" + second + R"(")")).value());
+              json::read_strict_json_value(with(R"({"id":")" + first + R"("},{"id":")" + second + R"("})")).value());
     // A company file removed since it was read is not made again by a stale save.
     fs::remove(document_of("ent-1"));
     fs::remove(state_sibling_path(document_of("ent-1"), "bak"));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/text/unicode.hpp"
@@ -164,7 +165,7 @@ Result<WorkspaceLoadResult> first_start(const fs::path& data_dir, const fs::path
     out.migrated_legacy = true;
   }
   out.workspace = DieselWorkspace{2, 0, company.id, {company}, std::nullopt};
-  LEDVIK_TRY_VOID(save_workspace_file(workspace_file, out.workspace));
+  LEDVIK_TRY_VOID(save_workspace_file(workspace_file, out.workspace, std::nullopt));
   return out;
 }
 
@@ -203,14 +204,62 @@ Result<DieselWorkspace> load_checked_workspace(const fs::path& path, const std::
   return std::move(checked.workspace);
 }
 
-Result<void> save_workspace_file(const fs::path& path, const DieselWorkspace& workspace) {
+namespace {
+
+// The workspace file's record read from its bytes and checked.
+Result<CheckedWorkspace> workspace_of_bytes(std::string_view bytes) {
+  auto value = json::read_strict_json_value(bytes);
+  if (!value) return fail("it is not readable JSON (" + value.error() + ")");
+  auto workspace = records::read_record<DieselWorkspace>(*value);
+  if (!workspace) return fail(std::move(workspace).error());
+  return validate_workspace(std::move(*workspace));
+}
+
+// The workspace file as the save guard knows it: its revision is its
+// `revision` member, and it keeps no backup.
+program_kit::OwnFile workspace_own_file(const fs::path& path) {
+  return program_kit::OwnFile{path, state_file_limit, [](std::string_view bytes) -> std::optional<std::string> {
+                                auto read = workspace_of_bytes(bytes);
+                                if (!read) return std::move(read).error();
+                                return std::nullopt;
+                              }};
+}
+
+std::string workspace_revision_of(const program_kit::StoredBytes& stored) {
+  if (stored.empty() || !stored.front()) return {};
+  auto read = workspace_of_bytes(*stored.front());
+  return read ? std::to_string(read->workspace.revision) : std::string();
+}
+
+}  // namespace
+
+Result<void> save_workspace_file(const fs::path& path, const DieselWorkspace& workspace,
+                                 std::optional<std::uint64_t> read_at) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (ec) return fail("Cannot create workspace folder: " + ec.message());
   auto text = state_file_text(records::record_to_value(workspace));
   if (!text) return fail("Failed to save workspace safely: " + text.error());
-  auto written = files::write_file_atomic(path, *text);
-  if (!written) return fail("Failed to save workspace safely: " + written.error());
+  std::optional<std::string> read_revision;
+  if (read_at) read_revision = std::to_string(*read_at);
+  auto saved = program_kit::save_own_file(
+      workspace_own_file(path), workspace_revision_of, read_revision,
+      [&](const std::optional<std::string>&) -> Result<std::string, std::string> { return *text; });
+  if (!saved) {
+    const program_kit::SaveFailure& failure = saved.error();
+    switch (failure.kind) {
+      case program_kit::SaveRefusal::Stale:
+        return fail(std::string(stale_workspace_message));
+      case program_kit::SaveRefusal::StoredDamaged:
+        return fail("Cannot verify the workspace before saving: workspace.json is invalid: " + failure.reason +
+                    ". It was kept as it is and nothing was saved over it.");
+      case program_kit::SaveRefusal::WouldNotRead:
+        return fail("Failed to save workspace safely: the workspace would not open again (" + failure.reason +
+                    "), so nothing was written.");
+      default:
+        return fail("Failed to save workspace safely: " + state_save_failure_text(path, failure));
+    }
+  }
   return ok();
 }
 
@@ -228,9 +277,10 @@ Result<WorkspaceLoadResult> load_diesel_workspace(const fs::path& data_dir) {
     LEDVIK_TRY(json::Value value, read_state_json(file));
     auto read = records::read_record<DieselWorkspace>(value);
     if (!read) return fail("workspace.json is invalid: " + read.error());
+    const std::uint64_t stored_revision = read->revision;
     LEDVIK_TRY(CheckedWorkspace checked, validate_workspace(std::move(*read)));
     LEDVIK_TRY(std::vector<std::string> notices, reconcile_unfinished_removals(data_dir, checked.workspace));
-    if (checked.changed) LEDVIK_TRY_VOID(save_workspace_file(file, checked.workspace));
+    if (checked.changed) LEDVIK_TRY_VOID(save_workspace_file(file, checked.workspace, stored_revision));
     return WorkspaceLoadResult{std::move(checked.workspace), joined(notices), path_text(data_dir), false};
   });
 }
@@ -242,11 +292,10 @@ Result<DieselWorkspace> save_diesel_workspace(const fs::path& data_dir, std::uin
   if (expected_revision != checked.workspace.revision) return fail(std::string(stale_workspace_message));
   const fs::path file = data_dir / "workspace.json";
   return with_storage_lock<DieselWorkspace>(data_dir, [&]() -> Result<DieselWorkspace> {
-    LEDVIK_TRY(DieselWorkspace durable, load_durable_workspace(file, "saving"));
-    if (durable.revision != expected_revision) return fail(std::string(stale_workspace_message));
     LEDVIK_TRY(std::uint64_t next, next_workspace_revision(expected_revision));
     checked.workspace.revision = next;
-    LEDVIK_TRY_VOID(save_workspace_file(file, checked.workspace));
+    // Saved only over the revision this window read (the guard's check).
+    LEDVIK_TRY_VOID(save_workspace_file(file, checked.workspace, expected_revision));
     return checked.workspace;
   });
 }

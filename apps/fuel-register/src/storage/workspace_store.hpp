@@ -66,7 +66,10 @@ inline constexpr std::string_view claim_document_words = "a company's claim docu
 // The same with the failure's whole prefix given.
 [[nodiscard]] Result<DieselWorkspace> load_checked_workspace(const std::filesystem::path& path,
                                                              const std::string& prefix);
-[[nodiscard]] Result<void> save_workspace_file(const std::filesystem::path& path, const DieselWorkspace& workspace);
+// Writes the workspace through the save guard, over the stored revision
+// `read_at` only (none: only while there is no workspace file).
+[[nodiscard]] Result<void> save_workspace_file(const std::filesystem::path& path, const DieselWorkspace& workspace,
+                                               std::optional<std::uint64_t> read_at);
 [[nodiscard]] Result<std::uint64_t> next_workspace_revision(std::uint64_t revision);
 
 [[nodiscard]] Result<WorkspaceLoadResult> load_diesel_workspace(const std::filesystem::path& data_dir);

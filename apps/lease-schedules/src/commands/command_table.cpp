@@ -213,7 +213,8 @@ Reply export_audit_trail_csv_body(CompanyState&, const AuditCsvArgs& args) {
 // What the start-up completed that the user should hear of, once the page is up.
 Reply get_start_up_notice_body(CompanyState&, const program_kit::NoArguments&) {
   std::optional<std::string> notice = unreadable_workspace_notice();
-  for (std::optional<std::string> more : {unreadable_register_notice(), unreadable_app_config_notice()}) {
+  for (std::optional<std::string> more :
+       {unreadable_register_notice(), unreadable_app_config_notice(), relisted_entities_notice()}) {
     if (more) notice = notice ? *notice + " " + *more : *more;
   }
   if (const std::optional<std::string> completed = completed_saves_notice_of_this_run()) {

@@ -214,7 +214,8 @@ TEST(CompanyCommands, FailedSavesAndADamagedRegister) {
                                       std::pair{"set_active_company", std::string(R"({"id":"c2"})")},
                                       std::pair{"delete_company", std::string(R"({"id":"c2"})")}}) {
     SCOPED_TRACE(command);
-    EXPECT_TRUE(refused(call(state, command, args)).starts_with("Cannot replace file: ")) << command;
+    // A folder where the workspace file belongs is not saved over.
+    EXPECT_TRUE(refused(call(state, command, args)).starts_with("Nothing was saved: the workspace file ")) << command;
     EXPECT_EQ(workspace_of(state), initial);
   }
   fs::remove(home.data() / "ledvik_workspace.json");

@@ -113,6 +113,13 @@ class LeaseCommands : public ::testing::Test {
   }
 
   LeasePortfolio stored() { return *load_lease_register(); }
+  // The `readRevision` member naming the stored lease `id` as it stands.
+  std::string read_revision_member(const std::string& id) {
+    for (const LeaseRecord& lease : stored().leases) {
+      if (lease.id == id) return R"(,"readRevision":")" + lease.updated_at + "\"";
+    }
+    return "";
+  }
 
   CompanyProfile company(const std::string& id) {
     auto w = state_.copy();
@@ -366,6 +373,43 @@ TEST_F(LeaseCommands, TheListingSummarisesResultsAndOneLeaseIsFetchedWhole) {
   for (const Refused& r : refused) EXPECT_EQ(refusal(call("get_lease_schedule", r.args)), r.text) << r.args;
 }
 
+// A save or modification of a saved lease names the revision its window
+// read: null, left out, stale or of the wrong type is refused in words and
+// the register and the workspace stay byte for byte.
+TEST_F(LeaseCommands, EveryChangeOfASavedLeaseNamesTheRevisionItRead) {
+  const std::string id = saved_id(save(small_lease("R-1")));
+  const fs::path register_file = *lease_register_path();
+  const fs::path workspace_file = *workspace_file_path();
+  const std::string register_before = *program_kit::test_support::read_text(register_file);
+  const std::string workspace_before = *program_kit::test_support::read_text(workspace_file);
+  LeaseInput changed = small_lease("R-1");
+  changed.contract.provider = "Changed lessor";
+  const std::string save_request = R"({"request":{"id":")" + id + R"(","activeCompanyId":"c1","input":)" + input_json(changed) + "}";
+  const std::string modify_request =
+      R"({"request":{"leaseId":")" + id +
+      R"(","activeCompanyId":"c1","modification":{"modificationType":"floatingRateChange","effectiveDate":"2026-06-01","newPaymentAmount":1100,"newBorrowingRatePercent":13,"description":""}})";
+  struct Case {
+    const char* name;
+    std::string member;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"null", R"(,"readRevision":null)", std::string(lease_revision_missing_text)},
+      {"absent", "", std::string(lease_revision_missing_text)},
+      {"stale", R"(,"readRevision":"2020-01-01T00:00:00+00:00")", std::string(lease_saved_elsewhere_text)},
+      {"wrong type", R"(,"readRevision":7)", "readRevision"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [command, request] : {std::pair{"save_lease", save_request}, std::pair{"modify_lease", modify_request}}) {
+      SCOPED_TRACE(std::string(command) + ", " + c.name);
+      EXPECT_NE(refusal(call(command, request + c.member + "}")).find(c.words), std::string::npos);
+      EXPECT_EQ(*program_kit::test_support::read_text(register_file), register_before);
+      EXPECT_EQ(*program_kit::test_support::read_text(workspace_file), workspace_before);
+    }
+  }
+  EXPECT_TRUE(call("save_lease", save_request + read_revision_member(id) + "}").ok);
+}
+
 TEST_F(LeaseCommands, AnExistingLeaseKeepsItsPrimeFollowingWhenTheRequestIsSilent) {
   const Answer first = save(small_lease(), R"(,"followEntityPrime":false,"primeSpreadPercent":1.5)");
   ASSERT_TRUE(first.ok) << first.json;
@@ -377,7 +421,7 @@ TEST_F(LeaseCommands, AnExistingLeaseKeepsItsPrimeFollowingWhenTheRequestIsSilen
   LeaseInput changed = small_lease();
   changed.contract.provider = "New lessor";
   const Answer again = call("save_lease", R"({"request":{"id":")" + id + R"(","activeCompanyId":"c1","input":)" +
-                                             input_json(changed) + "}}");
+                                             input_json(changed) + "}" + read_revision_member(id) + "}");
   ASSERT_TRUE(again.ok) << again.json;
   const LeaseRecord& kept = stored().leases[0];
   EXPECT_TRUE(kept.follow_entity_prime);
@@ -536,7 +580,8 @@ TEST_F(LeaseCommands, AModificationOrDeletionChangesOnlyItsLease) {
   ASSERT_EQ(expected.leases.size(), 5u);
 
   const Answer modified = call("modify_lease", R"({"request":{"leaseId":")" + ids[2] +
-                                                   R"(","activeCompanyId":"c1","modification":{"modificationType":"floatingRateChange","effectiveDate":"2026-06-01","newPaymentAmount":1100,"newBorrowingRatePercent":13,"description":""}}})");
+                                                   R"(","activeCompanyId":"c1","modification":{"modificationType":"floatingRateChange","effectiveDate":"2026-06-01","newPaymentAmount":1100,"newBorrowingRatePercent":13,"description":""}})" +
+                                                   read_revision_member(ids[2]) + "}");
   expect_row_of_view(modified, "c1", 2);
   const LeasePortfolio after_modify = stored();
   ASSERT_EQ(after_modify.leases[2].input.modifications.size(), 1u);
@@ -572,7 +617,8 @@ class LeaseModify : public LeaseCommands {
   }
   Answer modify(const std::string& modification, const std::string& lease = "") {
     return call("modify_lease", R"({"request":{"leaseId":")" + (lease.empty() ? id_ : lease) +
-                                    R"(","activeCompanyId":"c1","modification":)" + modification + "}}");
+                                    R"(","activeCompanyId":"c1","modification":)" + modification + "}" +
+                                    read_revision_member(lease.empty() ? id_ : lease) + "}");
   }
   std::string id_;
 };

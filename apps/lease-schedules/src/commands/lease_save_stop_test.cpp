@@ -307,7 +307,8 @@ TEST(StoppedLeaseSave, AModificationStoppedAtEachStepLeavesTheLogNamingOnlyStore
       request.modification.effective_date = date;
       request.modification.new_payment_amount = testing::dec("1000.00");
       request.modification.new_borrowing_rate_percent = 12.5;
-      killed_in_child(step, home.data(), [&] { (void)modify_lease(*state, request); });
+      const std::string read_at = stored_lease(id).value_or(LeaseRecord{}).updated_at;
+      killed_in_child(step, home.data(), [&] { (void)modify_lease(*state, request, read_at); });
       if (step != AuditedSaveStep::EventPutDown) ++stored;
 
       state = std::make_unique<CompanyState>();

@@ -379,7 +379,10 @@ Result<std::string> get_lease_schedule(CompanyState& state, std::string_view act
 }
 
 Result<void> check_lease_revision(const LeaseRecord& lease, const std::optional<std::string>& read_revision) {
-  if (read_revision && lease.updated_at != *read_revision) return fail(std::string(lease_saved_elsewhere_text));
+  // A window that names no revision read none: it holds only for a lease
+  // not yet saved, never for one the register holds.
+  if (!read_revision) return fail(std::string(lease_revision_missing_text));
+  if (lease.updated_at != *read_revision) return fail(std::string(lease_saved_elsewhere_text));
   return ok();
 }
 

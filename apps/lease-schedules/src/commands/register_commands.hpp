@@ -82,12 +82,16 @@ void append_json_decimal(std::string& out, const Decimal& value);
 [[nodiscard]] Result<std::string> get_lease_schedule(CompanyState& state, std::string_view active_company_id,
                                                      std::string_view lease_id);
 // A lease's revision is its `updatedAt`: every save and change of the lease
-// gives it a new one. A change that names the revision it was read at is
+// gives it a new one. A change names the revision it was read at and is
 // refused when the register's lease has moved on since (another window
-// saved it).
+// saved it) or when it names none.
 inline constexpr std::string_view lease_saved_elsewhere_text =
     "Another window saved this lease after this window read it, so this change was not saved. Reload the register "
     "to see that window's change; your changes are kept here.";
+// A change of a saved lease that names no revision.
+inline constexpr std::string_view lease_revision_missing_text =
+    "This window did not say which saved version of the lease it changed, so this change was not saved. Reload the "
+    "register and try again; your changes are kept here.";
 [[nodiscard]] Result<void> check_lease_revision(const LeaseRecord& lease,
                                                 const std::optional<std::string>& read_revision);
 

@@ -26,6 +26,7 @@
 #include "storage/register.hpp"
 #include "storage/storage_test_home.hpp"
 #include "storage/workspace.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
 #include "testing/lease_fixtures.hpp"
 
 namespace ledvik::lease {
@@ -284,6 +285,100 @@ TEST(TwoWindows, AWorkspaceSavedFromAnOlderReadingKeepsTheOtherWindowsWork) {
     EXPECT_EQ(names_of(seen), c.names);
     EXPECT_EQ(events(seen, AuditActionType::CreateEntity), 1u);
     EXPECT_EQ(events(seen, AuditActionType::ModifyLease), c.modify_events);
+  }
+}
+
+// The active company belongs to the window: one window switching to another
+// company leaves the other window on its own, and each saves into its own;
+// a window opened later opens on the company last chosen.
+TEST(TwoWindows, EachWindowWorksOnItsOwnCompany) {
+  for (const bool first_here : {true, false}) {
+    SCOPED_TRACE(first_here ? "this window first" : "the other window first");
+    testing::StorageHome home;
+    ASSERT_TRUE(save_workspace_state(acme_workspace()));
+    CompanyState state;
+    ASSERT_TRUE(lease_app_setup(state));
+    // The other window makes Beta, which becomes its active company.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(create_company(state, "Beta", "fullIfrs", 2) ? taken : other);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == taken);
+    ASSERT_EQ(fresh_window().companies.size(), 2u);
+    const std::string beta = fresh_window().active_company_id;
+    ASSERT_NE(beta, "c1");
+
+    // This window's next listing shows Beta, with Acme still its own.
+    auto listed = get_companies(state);
+    ASSERT_TRUE(listed) << listed.error();
+    EXPECT_NE(listed->find("\"activeCompanyId\":\"c1\""), std::string::npos) << *listed;
+    EXPECT_NE(listed->find("\"Beta\""), std::string::npos);
+
+    const Outcome saved = save_in_both(
+        first_here, state, [](CompanyState& s) { return save_lease(s, acme_lease_request("L-ACME")); },
+        [&](CompanyState& s) -> Result<std::string> {
+          // The other window, on Beta.
+          LEDVIK_TRY_VOID(set_active_company(s, beta));
+          SaveLeaseRequest request = acme_lease_request("L-BETA");
+          request.active_company_id = beta;
+          return save_lease(s, request);
+        });
+    EXPECT_EQ(saved.here, taken);
+    EXPECT_EQ(saved.there, taken);
+    EXPECT_EQ(lease_numbers(), (std::vector<std::string>{"L-ACME", "L-BETA"}));
+    auto portfolio = load_lease_register();
+    ASSERT_TRUE(portfolio);
+    for (const LeaseRecord& lease : portfolio->leases) {
+      EXPECT_EQ(lease.company_id, lease.input.contract.lease_number == "L-ACME" ? "c1" : beta);
+    }
+    // This window stays on Acme; a new window opens on Beta, the last chosen.
+    EXPECT_EQ(state.copy()->active_company_id, "c1");
+    const WorkspaceState seen = fresh_window();
+    EXPECT_EQ(seen.active_company_id, beta);
+    EXPECT_EQ(events(seen, AuditActionType::CreateLease), 2u);
+  }
+}
+
+// A change of a saved lease names the revision its window read: none, or
+// another, is refused in words and the register is not written.
+TEST(TwoWindows, AChangeOfASavedLeaseNamesTheRevisionItRead) {
+  testing::StorageHome home;
+  ASSERT_TRUE(save_workspace_state(acme_workspace()));
+  CompanyState state;
+  ASSERT_TRUE(lease_app_setup(state));
+  ASSERT_TRUE(save_lease(state, acme_lease_request("L-A")));
+  const LeaseRecord read = load_lease_register()->leases.front();
+  const fs::path register_file = home.data() / std::string(lease_register_file_name);
+  const std::string before = platform::testing::read_text(register_file);
+  struct Case {
+    const char* name;
+    std::optional<std::string> revision;
+    std::string_view words;
+  };
+  const Case cases[] = {
+      {"none", std::nullopt, lease_revision_missing_text},
+      {"another", std::string("2020-01-01T00:00:00+00:00"), lease_saved_elsewhere_text},
+      {"empty", std::string(), lease_saved_elsewhere_text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveLeaseRequest save = acme_lease_request("L-A", "5555.00");
+    save.id = read.id;
+    auto saved = save_lease(state, save, c.revision);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), c.words);
+    ModifyLeaseRequest modify;
+    modify.lease_id = read.id;
+    modify.active_company_id = "c1";
+    modify.modification.modification_type = ModificationType::FloatingRateChange;
+    modify.modification.effective_date = "2026-06-01";
+    modify.modification.new_payment_amount = testing::dec("5555.00");
+    modify.modification.new_borrowing_rate_percent = 12.5;
+    auto modified = modify_lease(state, modify, c.revision);
+    ASSERT_FALSE(modified);
+    EXPECT_EQ(modified.error(), c.words);
+    EXPECT_EQ(platform::testing::read_text(register_file), before);
   }
 }
 

@@ -101,7 +101,7 @@ bool in_another_window(CompanyState& state, const std::function<bool(CompanyStat
 bool save_first_again(CompanyState& state) {
   SaveLeaseRequest request = acme_lease_request("L-A", "1500.00");
   request.id = id_of(0);
-  auto saved = save_lease(state, request);
+  auto saved = save_lease(state, request, load_lease_register()->leases.front().updated_at);
   EXPECT_TRUE(saved) << saved.error();
   return saved.has_value();
 }

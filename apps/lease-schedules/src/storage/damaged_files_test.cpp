@@ -192,6 +192,29 @@ TEST(DamagedLeaseFiles, ADamagedWorkspaceOpensTheWindowNamedKeptAndNeverSavedOve
     // The register is read and backed up as ever: only the workspace is damaged.
     EXPECT_EQ(count_in(home.data() / "backups"), 1u);
     EXPECT_EQ(load_lease_register()->leases.size(), 1u);
+    EXPECT_FALSE(relisted_entities_notice());
+
+    // Following the notice's words: the file renamed as it says, the next
+    // start makes a new workspace that lists Acme's leases again and says so.
+    const fs::path set_aside = home.data() / "ledvik_workspace.damaged.json";
+    EXPECT_NE(notice->find(set_aside.filename().string()), std::string::npos) << *notice;
+    fs::rename(file, set_aside);
+    CompanyState next;
+    ASSERT_TRUE(lease_app_setup(next, first_start + std::chrono::hours(1)));
+    EXPECT_FALSE(unreadable_workspace_notice());
+    const std::optional<std::string> relisted = relisted_entities_notice();
+    ASSERT_TRUE(relisted);
+    EXPECT_NE(relisted->find("the lease register holds 1 lease of entities it did not list"), std::string::npos) << *relisted;
+    EXPECT_NE(relisted->find("Recovered entity 1 (1 lease, id c1)"), std::string::npos) << *relisted;
+    const WorkspaceState opened = *next.copy();
+    ASSERT_EQ(opened.companies.size(), 1u);
+    EXPECT_EQ(opened.companies.front().id, "c1");
+    EXPECT_EQ(opened.active_company_id, "c1");
+    auto leases = get_leases(next);
+    ASSERT_TRUE(leases) << leases.error();
+    EXPECT_NE(leases->find("\"lease-1\""), std::string::npos) << leases->substr(0, 300);
+    EXPECT_EQ(mark_of(set_aside).size, before.size);
+    EXPECT_EQ(mark_of(set_aside).bytes, before.bytes);
   }
 }
 

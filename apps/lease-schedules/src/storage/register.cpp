@@ -16,7 +16,7 @@
 
 #include "engine/seal/result_readiness.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
-#include "ledvik/platform/files/file_lock.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "storage/workspace.hpp"
 
@@ -249,6 +249,14 @@ Result<bool> take_out(const fs::path& path, std::string_view id) {
 
 }  // namespace
 
+program_kit::OwnFile register_own_file(const fs::path& path) {
+  return program_kit::OwnFile{path, lease_register_file_limit, [](std::string_view bytes) -> std::optional<std::string> {
+                                auto read = read_lease_register_text(bytes);
+                                if (!read) return std::move(read).error();
+                                return std::nullopt;
+                              }};
+}
+
 Result<LeasePortfolio> read_lease_register_text(std::string_view text) {
   if (is_empty_object(text)) return LeasePortfolio{};
   auto stored = records::read_record_from_text<StoredRegister>(text);
@@ -453,15 +461,19 @@ Result<void> with_register_lock(const std::function<Result<void>()>& body) {
   thread_local bool held = false;
   if (held) return body();
   const std::lock_guard hold(register_mutex);
-  // And across every copy of the program on the data folder: a read, change
-  // and write of the register is never interleaved with another window's.
+  // And across every copy of the program on the data folder, under the save
+  // guard's lock of the register: a read, change and write of the register
+  // is never interleaved with another window's.
   LEDVIK_TRY(fs::path path, lease_register_path());
-  // A folder where the lock file cannot be made takes no register either:
-  // the write's own refusal says why.
-  auto lock = platform::wait_for_exclusive_lock(path.parent_path() / register_lock_file_name);
-  held = true;
-  auto outcome = body();
-  held = false;
+  Result<void> outcome = ok();
+  auto locked = program_kit::with_own_files_locked(
+      {register_own_file(path)}, [&]() -> Result<void, program_kit::SaveFailure> {
+        held = true;
+        outcome = body();
+        held = false;
+        return ok();
+      });
+  if (!locked) return fail("Cannot lock the lease register: " + locked.error().reason);
   return outcome;
 }
 

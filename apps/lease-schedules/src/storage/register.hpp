@@ -13,6 +13,7 @@
 // with the core's atomic writer, keys of every object in byte order.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine/records/lease_register.hpp"
 #include "engine/seal/lease_fingerprints.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 
 namespace ledvik::lease {
 
@@ -28,7 +30,10 @@ namespace ledvik::lease {
 // is "Lease portfolio contains invalid JSON: {e}", or not_a_register_text
 // for a document that reads but is not a register (its leases under another
 // name, a member it never holds, another program's file).
-inline constexpr std::string_view register_lock_file_name = ".lease_register.lock";
+// The register file as the save guard knows it: read back as a register,
+// no larger than lease_register_file_limit. Every change of the register
+// runs under its lock (with_register_lock).
+[[nodiscard]] program_kit::OwnFile register_own_file(const std::filesystem::path& path);
 
 inline constexpr std::string_view not_a_register_text =
     "The file reads, but what it holds is not a lease register: its leases are missing or stand under another "

@@ -11,9 +11,10 @@
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
-#include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
+#include "storage/register.hpp"
 
 namespace ledvik::lease {
 
@@ -172,9 +173,38 @@ Result<WorkspaceState> merged_workspace(const WorkspaceState& base, const Worksp
 // The workspace lock, waited for. A folder where the lock file cannot be
 // made takes no file at all: the save goes on to the writer, whose refusal
 // says why.
-platform::FileLock lock_workspace_file(const fs::path& path) {
-  auto lock = platform::wait_for_exclusive_lock(path.parent_path() / workspace_lock_file_name);
-  return lock ? std::move(*lock) : platform::FileLock();
+// The workspace file as the save guard knows it: read back as a workspace,
+// no larger than a stored file is read; it keeps no backup.
+program_kit::OwnFile workspace_own_file(const fs::path& path) {
+  return program_kit::OwnFile{path, stored_file_limit, [](std::string_view bytes) -> std::optional<std::string> {
+                                if (!text::is_valid_utf8(bytes)) return std::string("not UTF-8 text");
+                                auto read = read_workspace_state(bytes);
+                                if (!read) return std::move(read).error();
+                                return std::nullopt;
+                              }};
+}
+
+std::string workspace_save_failure_text(const fs::path& path, const program_kit::SaveFailure& failure) {
+  using program_kit::SaveRefusal;
+  switch (failure.kind) {
+    case SaveRefusal::StoredDamaged:
+      return "Nothing was saved: the workspace file " + path.string() +
+             " was changed outside this window and can no longer be read (" + failure.reason + "). It is kept as it is.";
+    case SaveRefusal::Stale:
+      return "Nothing was saved: other windows kept saving the workspace while this one saved. Try saving again; your "
+             "changes are kept here.";
+    case SaveRefusal::DiskFull:
+      return "Nothing was saved: the disk is full. Free some space on it, then save again; your changes are kept here.";
+    case SaveRefusal::TooLarge:
+      return "Serialisation error: the workspace would be larger than " + std::to_string(stored_file_limit >> 20) +
+             " MiB, the largest workspace file the program reads; nothing was written.";
+    case SaveRefusal::WouldNotRead:
+      return "Serialisation error: the workspace would not read back (" + failure.reason + "); nothing was written.";
+    case SaveRefusal::Composing:
+    case SaveRefusal::Failed:
+      break;
+  }
+  return failure.reason;
 }
 
 Result<fs::path> data_file(std::string_view name) {
@@ -237,43 +267,85 @@ Result<std::string> workspace_state_text(const WorkspaceState& workspace) {
   return records::to_pretty_text(workspace);
 }
 
-Result<void> save_workspace_state(const WorkspaceState& workspace) {
+namespace {
+
+// The window's own active company kept over a workspace read from the file
+// (another window's save): each window works on its own company, and the
+// file's is only the one a new window opens on.
+void keep_window_active_company(WorkspaceState& from_file, const std::string& window_active) {
+  if (!window_active.empty() && company_in(from_file.companies, window_active) != nullptr) {
+    from_file.active_company_id = window_active;
+  }
+}
+
+Result<void> save_workspace_as(const WorkspaceState& window, bool chooses_active);
+
+}  // namespace
+
+Result<void> save_workspace_state(const WorkspaceState& workspace) { return save_workspace_as(workspace, false); }
+
+Result<void> save_workspace_choosing_active(const WorkspaceState& workspace) {
+  return save_workspace_as(workspace, true);
+}
+
+namespace {
+
+Result<void> save_workspace_as(const WorkspaceState& window, bool chooses_active) {
+  WorkspaceState workspace = window;
+  LEDVIK_TRY(fs::path path, workspace_file_path());
+  const std::optional<KnownWorkspace> known_before = known_at(path);
+  // A save that does not choose the active company leaves the file's as it
+  // was: the one a new window opens on, whatever this window works on.
+  if (!chooses_active && known_before &&
+      company_in(workspace.companies, known_before->workspace.active_company_id) != nullptr) {
+    workspace.active_company_id = known_before->workspace.active_company_id;
+  }
   auto text = workspace_state_text(workspace);
   if (!text) return fail("Serialisation error: " + text.error());
-  LEDVIK_TRY(fs::path path, workspace_file_path());
   if (const auto damaged = unreadable_now(); damaged && damaged->path.parent_path() == path.parent_path()) {
     return fail("Nothing was saved: the workspace file " + damaged->path.string() +
                 " could not be read when the program started, and the program writes nothing over it. "
                 "Close the program and deal with that file first, as the notice at start says.");
   }
-  const platform::FileLock lock = lock_workspace_file(path);
-  WorkspaceState written = workspace;
+  // Through the save guard: its lock, the stored file read as a workspace,
+  // and the write in one step. The changes are put onto the file as the
+  // guard read it; a window saving between the reading of its revision and
+  // the save is met by reading it again.
+  const program_kit::OwnFile file = workspace_own_file(path);
   const std::optional<KnownWorkspace> base = known_at(path);
-  // The same file as last read or written (every write makes a new one) is
-  // the same revision: only another file is read and compared.
-  if (base && base->identity != identity_of(path)) {
-    auto bytes = platform::read_regular_file(path, stored_file_limit);
-    if (bytes) {
-      if (*bytes != base->bytes) {
-        // Saved since by another window: this save's changes go onto that file.
-        auto theirs = text::is_valid_utf8(*bytes) ? read_workspace_state(*bytes)
-                                                  : Result<WorkspaceState>(fail(std::string("not UTF-8 text")));
-        if (!theirs) {
-          return fail("Nothing was saved: the workspace file " + path.string() +
-                      " was changed outside this window and can no longer be read (" + theirs.error() +
-                      "). It is kept as it is.");
-        }
-        LEDVIK_TRY(written, merged_workspace(base->workspace, workspace, *theirs));
-        LEDVIK_TRY(*text, workspace_state_text(written));
-      }
-    } else if (bytes.error().kind != platform::ReadFailure::NotFound) {
-      return fail("Nothing was saved: the workspace file " + path.string() + " cannot be read: " + bytes.error().message);
+  WorkspaceState written = workspace;
+  std::optional<program_kit::SaveFailure> refused;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    auto stored = program_kit::load_own_file(file, program_kit::revision_by_digest);
+    if (!stored) {
+      refused = std::move(stored).error();
+      break;
     }
+    auto saved = program_kit::save_own_file(
+        file, program_kit::revision_by_digest, stored->revision,
+        [&](const std::optional<std::string>& bytes) -> Result<std::string, std::string> {
+          written = workspace;
+          // Saved since this process last read or wrote it: by another window.
+          if (bytes && base && *bytes != base->bytes) {
+            LEDVIK_TRY(WorkspaceState theirs, read_workspace_state(*bytes));
+            LEDVIK_TRY(written, merged_workspace(base->workspace, workspace, theirs));
+            LEDVIK_TRY(*text, workspace_state_text(written));
+          }
+          return *text;
+        });
+    if (saved) {
+      refused.reset();
+      break;
+    }
+    refused = std::move(saved).error();
+    if (refused->kind != program_kit::SaveRefusal::Stale) break;
   }
-  LEDVIK_TRY_VOID(files::write_file_atomic(path, *text));
+  if (refused) return fail(workspace_save_failure_text(path, *refused));
   know(path, std::move(*text), std::move(written));
   return ok();
 }
+
+}  // namespace
 
 void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation) {
   if (unreadable_now()) return;
@@ -297,7 +369,9 @@ void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation) {
     if (!base) return;
   }
   if (generation != base->generation) {
+    const std::string window_active = memory.active_company_id;
     memory = std::move(base->workspace);
+    keep_window_active_company(memory, window_active);
     generation = base->generation;
   }
 }
@@ -311,8 +385,8 @@ std::optional<std::string> unreadable_workspace_notice() {
          " is kept exactly as it is; the program writes nothing over it. To go on, close the program and either put "
          "back a copy of that file you trust, or rename it (for example to " +
          (damaged->path.stem().string() + ".damaged.json") +
-         "): the next start then makes a new workspace, with the damaged file kept beside it. The lease register "
-         "is not touched either way.";
+         "): the next start then makes a new workspace, with the damaged file kept beside it, and lists again "
+         "each entity whose leases the lease register holds. The lease register is not touched either way.";
 }
 
 namespace {
@@ -338,8 +412,74 @@ Result<std::optional<WorkspaceState>> read_workspace_file(const fs::path& path) 
   return read_workspace_file_as(path, false);
 }
 
+namespace {
+
+std::mutex relisted_mutex;
+std::optional<std::string> relisted_notice;
+
+// A new workspace beside a register that holds leases of entities it does
+// not list (the workspace before it set aside, or lost): each such entity is
+// listed again, under a name that says so, so that no lease stays hidden.
+// The register is only read.
+void list_entities_of_unlisted_leases(WorkspaceState& fresh) {
+  auto portfolio = load_lease_register();
+  if (!portfolio) return;  // the register's own notice says why
+  std::vector<CompanyProfile> relisted;
+  std::vector<std::size_t> counts;
+  for (const LeaseRecord& lease : portfolio->leases) {
+    if (!lease.company_id || lease.company_id->empty()) continue;
+    if (company_in(fresh.companies, *lease.company_id) != nullptr) continue;
+    auto seen = std::find_if(relisted.begin(), relisted.end(),
+                             [&](const CompanyProfile& company) { return company.id == *lease.company_id; });
+    if (seen != relisted.end()) {
+      ++counts[static_cast<std::size_t>(seen - relisted.begin())];
+      continue;
+    }
+    CompanyProfile company;
+    company.id = *lease.company_id;
+    company.name = "Recovered entity " + std::to_string(relisted.size() + 1);
+    company.accounting_framework = lease.input.framework;
+    company.financial_year_end_month = 12;
+    give_default_entity_prime(company);
+    relisted.push_back(std::move(company));
+    counts.push_back(1);
+  }
+  if (relisted.empty()) return;
+  std::size_t leases = 0;
+  std::string named;
+  for (std::size_t i = 0; i < relisted.size(); ++i) {
+    leases += counts[i];
+    named += (i == 0 ? "" : "; ") + relisted[i].name + " (" + std::to_string(counts[i]) +
+             (counts[i] == 1 ? " lease" : " leases") + ", id " + relisted[i].id + ")";
+  }
+  // The default entity gives way to the entities the leases belong to.
+  fresh.companies = std::move(relisted);
+  fresh.active_company_id = fresh.companies.front().id;
+  for (const CompanyProfile& company : fresh.companies) {
+    append_audit_event(fresh, AuditActionType::CreateEntity, company.id,
+                       "Listed again entity " + company.name + " for its leases in the lease register");
+  }
+  const std::lock_guard hold(relisted_mutex);
+  relisted_notice = "A new workspace was started, and the lease register holds " + std::to_string(leases) +
+                    (leases == 1 ? " lease" : " leases") +
+                    " of entities it did not list. So that none is hidden, each entity is listed again: " + named +
+                    ". Give each its name, financial year end and prime under the entity's settings; the leases "
+                    "are as they were saved.";
+}
+
+}  // namespace
+
+std::optional<std::string> relisted_entities_notice() {
+  const std::lock_guard hold(relisted_mutex);
+  return relisted_notice;
+}
+
 Result<WorkspaceState> load_workspace_at_startup() {
   mark_unreadable(std::nullopt);
+  {
+    const std::lock_guard hold(relisted_mutex);
+    relisted_notice.reset();
+  }
   LEDVIK_TRY(fs::path path, workspace_file_path());
   // A file that cannot be read is kept as it is and named to the user; the
   // program starts with no entity and saves nothing over it.
@@ -360,6 +500,7 @@ Result<WorkspaceState> load_workspace_at_startup() {
     current = std::move(*legacy);
     if (!current) {
       WorkspaceState fresh = default_workspace_state();
+      list_entities_of_unlisted_leases(fresh);
       LEDVIK_TRY_VOID(save_workspace_state(fresh));
       return fresh;
     }
@@ -505,14 +646,20 @@ Result<void> change_workspace_and_save(CompanyState& state,
       outcome = fail(std::move(changed).error());
       return;
     }
-    if (auto saved = save_workspace_state(copy); !saved) {
+    // Choosing another company makes it the one a new window opens on.
+    const bool chooses = copy.active_company_id != workspace.active_company_id;
+    if (auto saved = chooses ? save_workspace_choosing_active(copy) : save_workspace_state(copy); !saved) {
       outcome = fail(std::move(saved).error());
       return;
     }
     workspace = std::move(copy);
-    // With another window's saves put in as well.
+    // With another window's saves put in as well, on this window's company.
     if (auto path = workspace_file_path()) {
-      if (auto written = known_at(*path)) workspace = std::move(written->workspace);
+      if (auto written = known_at(*path)) {
+        const std::string window_active = workspace.active_company_id;
+        workspace = std::move(written->workspace);
+        keep_window_active_company(workspace, window_active);
+      }
     }
   });
   if (!held) return fail(std::move(held).error());

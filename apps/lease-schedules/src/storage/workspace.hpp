@@ -70,9 +70,6 @@ inline constexpr std::uint64_t stored_file_limit = std::uint64_t{64} << 20;
 // `activeCompanyId`, `companies`, `auditLog` in that order.
 [[nodiscard]] Result<std::string> workspace_state_text(const WorkspaceState& workspace);
 
-// The lock file beside the workspace that one save at a time holds, across
-// every copy of the program on the data folder.
-inline constexpr std::string_view workspace_lock_file_name = ".ledvik_workspace.lock";
 
 // Writes the workspace to its file. "Serialisation error: {e}" or the
 // atomic writer's texts; the file keeps its previous content on failure.
@@ -81,12 +78,18 @@ inline constexpr std::string_view workspace_lock_file_name = ".ledvik_workspace.
 // file as it stands (events appended, entities added, changed or removed,
 // the active entity set), and that is written; an entity changed in both is
 // refused ("Another window changed the entity {name} after this window read
-// it, ..."), as is a file that no longer reads. One save at a time, under
-// workspace_lock_file_name.
+// it, ..."), as is a file that no longer reads. Through the save guard: one
+// save at a time across every copy of the program.
+// The active company belongs to the window (this process): a save leaves
+// the file's `activeCompanyId` as it stands (the company a new window opens
+// on) unless it is save_workspace_choosing_active, which a window's choice of
+// another company saves with.
 [[nodiscard]] Result<void> save_workspace_state(const WorkspaceState& workspace);
+[[nodiscard]] Result<void> save_workspace_choosing_active(const WorkspaceState& workspace);
 
 // Brings `memory` up to the workspace file: when the file was written since
-// (by this process or another window) `memory` becomes what it holds.
+// (by this process or another window) `memory` becomes what it holds, on
+// this window's active company while the file still lists it.
 // `generation` is the caller's count of what `memory` was last made from.
 // Nothing changes while the workspace could not be read at start.
 void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation);
@@ -112,6 +115,13 @@ void follow_workspace_file(WorkspaceState& memory, std::uint64_t& generation);
 // what could not be read, the file's path and the reader's text, that it is
 // kept as it is, and how to go on.
 [[nodiscard]] std::optional<std::string> unreadable_workspace_notice();
+
+// Nothing unless this start made a new workspace beside a lease register
+// holding leases of entities it did not list: then each such entity is
+// listed again ("Recovered entity 1", ... with its leases' framework, year
+// end December, the built-in prime; the default entity not made), and this
+// says so, naming each with its id and count of leases.
+[[nodiscard]] std::optional<std::string> relisted_entities_notice();
 
 // ---- Entities, their prime and the audit log ---------------------------------
 

@@ -424,7 +424,8 @@ TEST(ChangeForms, AppendCopySaveKeepsAnUnsavedEventForTheNextSave) {
                                          "Applied Floating rate change to lease L1 effective 2026-01-01");
   }
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), "Cannot write temp file: Permission denied");
+  // The save's lock cannot be made in a folder that takes no file.
+  EXPECT_EQ(failed.error(), "Cannot lock the saved files: Permission denied");
   EXPECT_EQ(state.copy()->audit_log.size(), 1U);
   EXPECT_FALSE(fs::exists(home.data() / "ledvik_workspace.json"));
 

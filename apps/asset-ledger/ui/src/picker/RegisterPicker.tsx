@@ -68,7 +68,7 @@ export function RegisterPicker({ commands, saveTarget, storage = localStore() }:
   const [opening, setOpening] = useState<string | null>(null);
   const [openError, setOpenError] = useState<string | null>(null);
   const [dialog, setDialog] = useState<
-    { kind: 'create' } | { kind: 'settings' } | { kind: 'remove'; register: RegisterSummary } | { kind: 'restore'; path: string } | null
+    { kind: 'create' } | { kind: 'settings' } | { kind: 'remove'; register: RegisterSummary } | { kind: 'restore'; path: string; reason?: string | null } | null
   >(null);
 
   const refreshing = useRef(false);
@@ -97,7 +97,7 @@ export function RegisterPicker({ commands, saveTarget, storage = localStore() }:
     } catch (e) {
       if (e instanceof RegisterCorruptedError && e.backupAvailable) {
         console.info(`[LDG][register-open] #${attempt} restore ${path}`);
-        setDialog({ kind: 'restore', path });
+        setDialog({ kind: 'restore', path, reason: e.reason });
       } else {
         console.info(`[LDG][register-open] #${attempt} failed ${path}`);
         setOpenError(e instanceof RegisterCorruptedError ? manualRecoveryMessage : failureText(e));
@@ -261,6 +261,7 @@ export function RegisterPicker({ commands, saveTarget, storage = localStore() }:
       {dialog?.kind === 'restore' && (
         <RestoreDialog
           path={dialog.path}
+          reason={dialog.reason ?? null}
           onRestore={async () => {
             await restoreRegisterFromBackup(dialog.path);
             opened(dialog.path);
@@ -273,7 +274,23 @@ export function RegisterPicker({ commands, saveTarget, storage = localStore() }:
   );
 }
 
-function RestoreDialog({ path, onRestore, onClose }: { path: string; onRestore: () => Promise<void>; onClose: () => void }) {
+/** The restore question: what is wrong with the file when the program said, else the general words. */
+export function restoreQuestionText(reason: string | null): string {
+  const ask = 'Would you like to restore from the last auto-backup?';
+  return reason ? `The register file could not be read as a register: ${reason}. ${ask}` : `The register file is corrupted due to an improper shutdown. ${ask}`;
+}
+
+function RestoreDialog({
+  path,
+  reason,
+  onRestore,
+  onClose,
+}: {
+  path: string;
+  reason: string | null;
+  onRestore: () => Promise<void>;
+  onClose: () => void;
+}) {
   const id = useId();
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -292,7 +309,7 @@ function RestoreDialog({ path, onRestore, onClose }: { path: string; onRestore: 
     <div className="modal-backdrop" onClick={(event) => event.target === event.currentTarget && !busy && onClose()}>
       <div className="modal restore-register" role="alertdialog" aria-modal="true" aria-labelledby={`${id}-title`}>
         <h2 id={`${id}-title`}>Register file corrupted</h2>
-        <p>The register file is corrupted due to an improper shutdown. Would you like to restore from the last auto-backup?</p>
+        <p>{restoreQuestionText(reason)}</p>
         <p className="restore-path">
           {path} is kept beside the restored register as {registerFileName(path)}.corrupt.
         </p>

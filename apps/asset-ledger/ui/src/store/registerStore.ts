@@ -112,7 +112,9 @@ export class RegisterCorruptedError extends Error {
   readonly registerPath: string;
   readonly backupAvailable: boolean;
   readonly backupPath: string | null;
-  constructor(registerPath: string, backupAvailable: boolean, backupPath: string | null) {
+  /** What is wrong with the file, in words after "it"; null when not known. */
+  readonly reason: string | null;
+  constructor(registerPath: string, backupAvailable: boolean, backupPath: string | null, reason: string | null = null) {
     super(
       backupAvailable
         ? 'Register file is corrupted. A backup is available.'
@@ -122,6 +124,7 @@ export class RegisterCorruptedError extends Error {
     this.registerPath = registerPath;
     this.backupAvailable = backupAvailable;
     this.backupPath = backupPath;
+    this.reason = reason;
   }
 }
 
@@ -318,7 +321,7 @@ export function createRegisterStore(deps: StoreDeps) {
     if (response.status === 'ok' && response.data !== undefined && response.data !== null) {
       return { register: normaliseRegister(response.data), revision: revisionOf(response.data) };
     }
-    throw new RegisterCorruptedError(path, response.backupAvailable === true, response.backupPath ?? null);
+    throw new RegisterCorruptedError(path, response.backupAvailable === true, response.backupPath ?? null, response.reason ?? null);
   };
   const openRead = (read: { register: RegisterDocument; revision: number }, path: string) => {
     readAt = read.revision;

@@ -67,6 +67,23 @@ describe('the register operations', () => {
     ]);
   });
 
+  it('names the revision it read when the held register lacks the lease', async () => {
+    const listed = withSavedLease(view, { ...row('a', current), updatedAt: '2027-01-03T09:00:00+00:00' });
+    // Before the first reading: the register read now names it.
+    const fresh = harness((name) => (name === 'get_leases' ? listed : row('a', current)), null);
+    await fresh.actions.saveLease(defaultLeaseInput(), 'c1', 'a', { followEntityPrime: false, primeSpreadPercent: 0 });
+    expect(fresh.calls.map(([name]) => name)).toEqual(['get_leases', 'save_lease']);
+    expect((fresh.calls[1][1] as { readRevision: unknown }).readRevision).toBe('2027-01-03T09:00:00+00:00');
+    // A lease read whole and not listed: the revision it was read at.
+    const whole = harness(() => row('b', current), view);
+    const withRead = leaseRegisterActions(
+      { available: true, call: async (name: string, args?: unknown) => (whole.calls.push([name, args]), row('b', current)) } as unknown as LeaseCommands,
+      { keep: () => undefined, held: () => view, reload: async () => view, setSaving: () => undefined, setSaveError: () => undefined, readRevisionOf: (id) => (id === 'b' ? '2027-01-02T08:00:00+00:00' : undefined) },
+    );
+    await withRead.modifyLease('b', 'c1', { modificationType: 'floatingRateChange', effectiveDate: '2026-06-01' } as never);
+    expect((whole.calls[0][1] as { readRevision: unknown }).readRevision).toBe('2027-01-02T08:00:00+00:00');
+  });
+
   it('reads the register afresh when a save ends before the first reading', async () => {
     const listed = withSavedLease(view, row('a', current));
     const { actions, log, calls } = harness((name) => (name === 'get_leases' ? listed : row('a', current)), null);
@@ -153,9 +170,10 @@ describe('the register operations', () => {
   it('reads the register afresh when a modification or deletion ends before the first reading', async () => {
     const listed = withSavedLease(view, row('a', current));
     const { actions, calls } = harness((name) => (name === 'get_leases' ? listed : name === 'modify_lease' ? row('a', current) : null), null);
-    await expect(actions.modifyLease('a', 'c1', modification)).resolves.toBe(listed);
+    // The lease's revision is read first, with the register it is listed in.
+    await expect(actions.modifyLease('a', 'c1', modification)).resolves.toEqual(withSavedLease(listed, row('a', current)));
     await actions.deleteLeaseWithArchive('a', 'c1');
-    expect(calls.map(([name]) => name)).toEqual(['modify_lease', 'get_leases', 'delete_lease_with_archive']);
+    expect(calls.map(([name]) => name)).toEqual(['get_leases', 'modify_lease', 'delete_lease_with_archive']);
     expect(withoutLease(listed, 'a').leases).toEqual([]);
   });
 });

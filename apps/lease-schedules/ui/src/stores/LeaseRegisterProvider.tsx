@@ -45,6 +45,8 @@ export interface RegisterKeepers {
   setSaveError(error: string | null): void;
   /** Keeps a lease whole, as a save or a modification answered it. */
   keepWhole?(entry: LeaseRegisterEntry): void;
+  /** The revision this window last read of a lease fetched or saved whole, listed or not. */
+  readRevisionOf?(leaseId: string): string | undefined;
 }
 
 /** A whole lease as the listing carries it: its result summarised, without rows. */
@@ -99,15 +101,24 @@ export function leaseRegisterActions(commands: LeaseCommands, store: RegisterKee
     return view;
   };
   // The revision of a saved lease as this window read it (its `updatedAt`):
-  // the program refuses a change of a lease another window saved since.
-  const readRevision = (leaseId: string | null): string | null =>
-    leaseId === null ? null : (store.held()?.leases.find((lease) => lease.id === leaseId)?.updatedAt ?? null);
+  // the program refuses a change of a lease another window saved since, and
+  // one that names none. A lease the held register lacks is named by the
+  // revision this window read it whole at, else by the register read now.
+  const readRevision = async (leaseId: string | null): Promise<string | null> => {
+    if (leaseId === null) return null;
+    const listed = store.held()?.leases.find((lease) => lease.id === leaseId)?.updatedAt;
+    if (listed !== undefined) return listed;
+    const whole = store.readRevisionOf?.(leaseId);
+    if (whole !== undefined) return whole;
+    const fresh = await store.reload();
+    return fresh.leases.find((lease) => lease.id === leaseId)?.updatedAt ?? null;
+  };
   return {
     saveLease: (input, activeCompanyId, leaseId, prime) =>
       run(activeCompanyId, selectCompanyToSaveText, async (companyId) => {
         const row = (await commands.call('save_lease', {
           request: { id: leaseId, activeCompanyId: companyId, input, followEntityPrime: prime.followEntityPrime, primeSpreadPercent: prime.primeSpreadPercent },
-          readRevision: readRevision(leaseId),
+          readRevision: await readRevision(leaseId),
         })) as LeaseRegisterEntry;
         store.keepWhole?.(row);
         return change((held) => withSavedLease(held, row));
@@ -126,7 +137,7 @@ export function leaseRegisterActions(commands: LeaseCommands, store: RegisterKee
       run(activeCompanyId, selectCompanyToModifyText, async (companyId) => {
         const row = (await commands.call('modify_lease', {
           request: { leaseId, activeCompanyId: companyId, modification },
-          readRevision: readRevision(leaseId),
+          readRevision: await readRevision(leaseId),
         })) as LeaseRegisterEntry;
         store.keepWhole?.(row);
         return change((held) => withSavedLease(held, row));
@@ -164,8 +175,11 @@ export function LeaseRegisterProvider({ commands, children }: { commands: LeaseC
   // holds the lease at its revision (another window's save shows afresh).
   const wholeRef = useRef(new Map<string, LeaseRegisterEntry>());
   const [wholeCount, setWholeCount] = useState(0);
+  // The revision of each lease as this window last read it whole.
+  const readRef = useRef(new Map<string, string>());
   const keepWhole = useCallback((entry: LeaseRegisterEntry) => {
     wholeRef.current.set(entry.id, entry);
+    readRef.current.set(entry.id, entry.updatedAt);
     setWholeCount((n) => n + 1);
   }, []);
   const keep = useCallback((view: LeaseRegisterView) => {
@@ -199,7 +213,15 @@ export function LeaseRegisterProvider({ commands, children }: { commands: LeaseC
     };
   }, [refreshLeases]);
   const actions = useMemo(
-    () => leaseRegisterActions(commands, { keep, held: () => heldRef.current, reload, setSaving, setSaveError, keepWhole }),
+    () => leaseRegisterActions(commands, {
+        keep,
+        held: () => heldRef.current,
+        reload,
+        setSaving,
+        setSaveError,
+        keepWhole,
+        readRevisionOf: (id) => readRef.current.get(id),
+      }),
     [commands, keep, reload, keepWhole],
   );
   const loadLease = useCallback(

@@ -232,19 +232,31 @@ describe('deleteCompanyFlow', () => {
     expect(h.isBusy()).toBe(false);
   });
 
-  it('saves an empty document for the replacement of the last company before sending the removal', async () => {
+  it('saves an empty document for the replacement of the last company once the removal lists it', async () => {
     const h = harness(ws('a', [entry('a')]));
     const result = await deleteCompanyFlow(h.ports, 'a', () => undefined);
     expect(result.ok).toBe(true);
-    // The replacement opens with the empty document just saved for it, not read back.
-    expect(h.calls).toEqual(['flush', 'export a', 'save ent-new 7 true', 'delete a /b/f.xlsx 12', 'apply ent-new 8', 'replace ']);
+    // The open company's file is made to hold what the backup holds; the
+    // replacement opens with the empty document saved for it, not read back.
+    expect(h.calls).toEqual(['flush', 'save a 7 false', 'export a', 'delete a /b/f.xlsx 12', 'save ent-new 8 false', 'apply ent-new 8', 'replace ']);
+  });
+
+  it('saves no document for a replacement when the removal is refused', async () => {
+    const h = harness(ws('a', [entry('a')]), {
+      deleteEntityStorage: async () => {
+        throw new Error('The company changed after its Excel backup was created. Create a new backup before removing it.');
+      },
+    });
+    const result = await deleteCompanyFlow(h.ports, 'a', () => undefined);
+    expect(result.ok).toBe(false);
+    expect(h.calls.filter((c) => c.startsWith('save'))).toEqual(['save a 7 false']);
   });
 
   it('reads the next company once when the active one is removed', async () => {
     const h = harness(ws('a', [entry('a'), entry('b')]));
     const result = await deleteCompanyFlow(h.ports, 'a', () => undefined);
     expect(result.ok).toBe(true);
-    expect(h.calls).toEqual(['flush', 'export a', 'load b', 'delete a /b/f.xlsx 12', 'apply b 8', 'replace b']);
+    expect(h.calls).toEqual(['flush', 'save a 7 false', 'export a', 'load b', 'delete a /b/f.xlsx 12', 'apply b 8', 'replace b']);
   });
 
   it('removes without a backup when even the records are too large', async () => {

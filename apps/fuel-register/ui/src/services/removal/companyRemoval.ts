@@ -219,8 +219,12 @@ export async function deleteCompanyFlow(
         }
         if (loaded.recoveryNotice) ports.showNotice(loaded.recoveryNotice);
         document = loaded.document;
-        await ports.saveDocument(companyId, document, ports.workspace().revision, false);
       }
+      // The backup holds this copy, and the removal compares it with the
+      // stored file: a company opened here is brought to the current schema
+      // and claim period without being saved, so its file is made to hold
+      // exactly this copy first.
+      await ports.saveDocument(companyId, document, ports.workspace().revision, false);
       const backup = await runBackupFirst(
         () => ports.exportRetention(companyId, document),
         () => ports.stripEntityStoredFiles(companyId),
@@ -237,8 +241,9 @@ export async function deleteCompanyFlow(
       let nextDocument: DieselDocument | null = null;
       if (current.activeEntityId === companyId || isNew) {
         if (isNew) {
+          // Saved only once the removal lists it: a refused removal leaves
+          // no folder for a company the workspace does not hold.
           nextDocument = ports.newEmptyDocument(ports.now());
-          await ports.saveDocument(nextActive, nextDocument, current.revision, true);
         } else {
           const loaded = await ports.loadDocument(nextActive);
           if (!loaded.document) return { ok: false, error: 'The next company could not be loaded, so the current company was not removed.' };
@@ -275,6 +280,18 @@ export async function deleteCompanyFlow(
         removed = { workspace: durable, cleanupPending: false };
       }
 
+      if (isNew && nextDocument !== null) {
+        if (removed.workspace.entities.some((e) => e.id === nextActive)) {
+          try {
+            await ports.saveDocument(nextActive, nextDocument, removed.workspace.revision, false);
+          } catch {
+            // Not stored: the new company opens as a new document when read.
+            nextDocument = null;
+          }
+        } else {
+          nextDocument = null;
+        }
+      }
       // The next company's document was read above when it becomes the active one: it is not read again.
       const loaded =
         nextDocument !== null && removed.workspace.activeEntityId === nextActive

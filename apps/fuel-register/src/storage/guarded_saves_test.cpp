@@ -1,0 +1,196 @@
+// The fuel register's saves as two windows make them: the revision each save
+// names, and two processes saving the same files at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/command_table.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
+#include "ledvik/program_kit/testing/two_process_saves.hpp"
+#include "storage/state_files.hpp"
+#include "storage/workspace_store.hpp"
+
+namespace ledvik::fuel_register {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::testing::read_text;
+using platform::testing::ScopedVariable;
+using platform::testing::TempFolder;
+using platform::testing::write_text;
+using program_kit::test_support::Answer;
+
+const std::string workspace_text =
+    R"({"schemaVersion":2,"revision":4,"activeEntityId":"ent-1","entities":[{"id":"ent-1","name":"Farm",)"
+    R"("createdAt":"2027-01-01T00:00:00.000Z","updatedAt":"2027-01-01T00:00:00.000Z","kind":"client"}],)"
+    R"("demoSession":null})";
+
+class FuelGuardedSaves : public ::testing::Test {
+ protected:
+  FuelGuardedSaves()
+      : roaming_("APPDATA", (temp.path() / "roaming").string()),
+        local_("LOCALAPPDATA", (temp.path() / "local").string()) {}
+
+  [[nodiscard]] fs::path data() const { return temp.path() / "roaming" / "com.ledvik.fuelregister"; }
+  [[nodiscard]] fs::path document() const { return data() / "entities" / "ent-1" / "document.json"; }
+  [[nodiscard]] fs::path backup() const { return state_sibling_path(document(), "bak"); }
+
+  static Answer call(const std::string& name, const std::string& args) {
+    return program_kit::test_support::call_and_wait(dispatch_fuel_command, name, args);
+  }
+  static std::string refusal(const Answer& answer) {
+    EXPECT_FALSE(answer.ok) << answer.json;
+    auto value = json::read_strict_json_value(answer.json);
+    return value && value->as_text() ? *value->as_text() : "not a text: " + answer.json;
+  }
+
+  TempFolder temp;
+
+ private:
+  ScopedVariable roaming_;
+  ScopedVariable local_;
+};
+
+// Every save command refuses a revision that is null, left out, stale, of
+// the wrong type or empty over a stored file, in words, and writes nothing:
+// the file and its backup stay byte for byte.
+TEST_F(FuelGuardedSaves, EverySaveNamesTheRevisionItRead) {
+  write_text(data() / "workspace.json", workspace_text);
+  write_text(document(), R"({"business":{"name":"Stored"}})");
+  write_text(backup(), R"({"business":{"name":"Older"}})");
+  const std::string document_revision = core::source_sha256_hex(read_text(document())).value();
+  const std::string doc = R"({"business":{"name":"Sent"}})";
+  const auto save_document = [&](const std::string& revision_member) {
+    return call("save_diesel_document", R"({"entityId":"ent-1","expectedWorkspaceRevision":4,)"
+                                        R"("allowUnregisteredEntity":false,"document":)" +
+                                            doc + revision_member + "}");
+  };
+  const auto save_workspace = [&](const std::string& revision_member) {
+    return call("save_diesel_workspace", R"({"workspace":)" + workspace_text + revision_member + "}");
+  };
+  struct Case {
+    const char* name;
+    std::function<Answer()> save;
+    const char* words;  // found in the refusal
+  };
+  const std::vector<Case> cases = {
+      {"document, null", [&] { return save_document(R"(,"expectedDocumentRevision":null)"); }, "expectedDocumentRevision"},
+      {"document, absent", [&] { return save_document(""); }, "expectedDocumentRevision"},
+      {"document, empty over a stored file", [&] { return save_document(R"(,"expectedDocumentRevision":"")"); },
+       "Another Ledvik window saved this company's file"},
+      {"document, stale", [&] { return save_document(R"(,"expectedDocumentRevision":")" + std::string(64, 'a') + "\""); },
+       "Another Ledvik window saved this company's file"},
+      {"document, wrong type", [&] { return save_document(R"(,"expectedDocumentRevision":7)"); }, "expectedDocumentRevision"},
+      {"workspace, null", [&] { return save_workspace(R"(,"expectedRevision":null)"); }, "expectedRevision"},
+      {"workspace, absent", [&] { return save_workspace(""); }, "expectedRevision"},
+      {"workspace, stale", [&] { return save_workspace(R"(,"expectedRevision":3)"); }, "changed in another open Ledvik window"},
+      {"workspace, wrong type", [&] { return save_workspace(R"(,"expectedRevision":"4")"); }, "expectedRevision"},
+  };
+  const std::string workspace_before = read_text(data() / "workspace.json");
+  const std::string document_before = read_text(document());
+  const std::string backup_before = read_text(backup());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(refusal(c.save()).find(c.words), std::string::npos);
+    EXPECT_EQ(read_text(data() / "workspace.json"), workspace_before);
+    EXPECT_EQ(read_text(document()), document_before);
+    EXPECT_EQ(read_text(backup()), backup_before);
+  }
+  // The revision it read saves.
+  EXPECT_TRUE(save_document(R"(,"expectedDocumentRevision":")" + document_revision + "\"").ok);
+}
+
+// A document of at least `bytes` that names `marker`.
+std::string large_document(const std::string& marker, std::size_t bytes) {
+  std::string text = R"({"business":{"name":")" + marker + R"("},"movements":[)";
+  for (int k = 0; text.size() < bytes; ++k) {
+    if (k > 0) text += ",";
+    text += R"({"id":"m)" + std::to_string(k) + R"(","date":"2026-03-01","litresMl":125000,"note":"Harvest"})";
+  }
+  return text + "]}";
+}
+
+// Two windows that read the same revisions save at once or a little apart:
+// exactly one is told it saved, and a third window reads what that one sent.
+TEST_F(FuelGuardedSaves, TwoProcessesSavingTheSameDocument) {
+  write_text(data() / "workspace.json", workspace_text);
+  const std::string first_text = large_document("First", 8u << 20);
+  const std::string second_text = large_document("Second", 8u << 20);
+  struct Round {
+    std::chrono::milliseconds delay;
+    bool first_leads;
+  };
+  std::vector<Round> rounds;
+  for (const auto delay : {0ms, 5ms, 20ms, 60ms, 300ms}) {
+    for (const bool first_leads : {true, false}) rounds.push_back({delay, first_leads});
+  }
+  for (std::size_t n = 0; n < rounds.size(); ++n) {
+    const Round& round = rounds[n];
+    SCOPED_TRACE(std::to_string(round.delay.count()) + " ms, " + (round.first_leads ? "first" : "second") + " leads");
+    // Each round's documents differ from every stored one.
+    const auto in_round = [&](const std::string& text) {
+      return *json::read_strict_json_value(R"({"round":)" + std::to_string(n) + "," + text.substr(1));
+    };
+    const json::Value first_doc = in_round(first_text);
+    const json::Value second_doc = in_round(second_text);
+    const std::string read_at = read_text(document()).empty() ? "" : core::source_sha256_hex(read_text(document())).value();
+    const auto save = [&](const json::Value& doc) {
+      return [&, doc] { return save_diesel_document(data(), "ent-1", 4, false, doc, read_at).has_value(); };
+    };
+    const auto outcome = round.first_leads
+                             ? program_kit::testing::save_in_two_processes(save(first_doc), save(second_doc), round.delay)
+                             : program_kit::testing::save_in_two_processes(save(second_doc), save(first_doc), round.delay);
+    ASSERT_TRUE(outcome.reported);
+    ASSERT_EQ(outcome.first_saved + outcome.second_saved, 1);
+    const bool first_saved = round.first_leads ? outcome.first_saved == 1 : outcome.second_saved == 1;
+    // The third window.
+    auto loaded = load_diesel_document(data(), "ent-1");
+    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    EXPECT_EQ(loaded->document, first_saved ? first_doc : second_doc);
+    EXPECT_FALSE(loaded->recovered_from_backup);
+  }
+}
+
+TEST_F(FuelGuardedSaves, TwoProcessesSavingTheWorkspace) {
+  write_text(data() / "workspace.json", workspace_text);
+  const auto named = [](const std::string& name) {
+    DieselWorkspace workspace = *records::read_record_from_text<DieselWorkspace>(workspace_text);
+    workspace.entities.front().name = name;
+    return workspace;
+  };
+  for (const auto delay : {0ms, 5ms, 20ms, 60ms, 300ms}) {
+    for (const bool first_leads : {true, false}) {
+      SCOPED_TRACE(std::to_string(delay.count()) + " ms");
+      const std::uint64_t read_at = load_durable_workspace(data() / "workspace.json", "testing")->revision;
+      const auto save = [&](const std::string& name) {
+        return [&, name] {
+          DieselWorkspace workspace = named(name);
+          workspace.revision = read_at;
+          return save_diesel_workspace(data(), read_at, workspace).has_value();
+        };
+      };
+      const auto outcome = first_leads ? program_kit::testing::save_in_two_processes(save("A"), save("B"), delay)
+                                       : program_kit::testing::save_in_two_processes(save("B"), save("A"), delay);
+      ASSERT_TRUE(outcome.reported);
+      ASSERT_EQ(outcome.first_saved + outcome.second_saved, 1);
+      const bool a_saved = first_leads ? outcome.first_saved == 1 : outcome.second_saved == 1;
+      auto stored = load_durable_workspace(data() / "workspace.json", "testing");
+      ASSERT_TRUE(stored.has_value()) << stored.error();
+      EXPECT_EQ(stored->revision, read_at + 1);
+      EXPECT_EQ(stored->entities.front().name, a_saved ? "A" : "B");
+    }
+  }
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::fuel_register
