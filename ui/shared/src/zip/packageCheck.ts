@@ -36,8 +36,6 @@ export const defaultPackageLimits: PackageLimits = {
 export interface PackageEntry {
   name: string;
   method: number;
-  /** The CRC-32 of the entry's inflated bytes, as the directory gives it. */
-  crc: number;
   compressedSize: number;
   declaredSize: number;
   inflatedSize: number;
@@ -130,6 +128,8 @@ export interface DirectoryEntry {
   name: string;
   flags: number;
   method: number;
+  /** The CRC-32 of the entry's inflated bytes, as the directory gives it. */
+  crc: number;
   compressedSize: number;
   declaredSize: number;
   localOffset: number;
