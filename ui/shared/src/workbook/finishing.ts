@@ -12,7 +12,8 @@
 // deflated once, here, and its parts are never inflated to be deflated again.
 // Where the platform deflates natively (a browser's or Node's compression
 // streams) the parts are deflated there, at zlib's default level 6, and the
-// package is laid out here; elsewhere fflate deflates them.
+// package is laid out here; elsewhere, and whenever an entry time is given,
+// fflate deflates them.
 //
 // While exceljs writes, cells and rows whose styles are equal share one style
 // object: exceljs keeps the style it found for each style object, and
@@ -161,19 +162,16 @@ function dosStamp(at: Date): { date: number; time: number } {
 }
 
 /**
- * A stored package finished as `finishWorkbookPackage` finishes one, its
- * parts deflated by the platform; null when a part is not stored (the
- * package is then finished the other way).
+ * A stored package finished as `finishWorkbookPackage` finishes one, each
+ * entry stamped with the time of packing and its part deflated by the
+ * platform; null when a part is not stored (the package is then finished
+ * the other way).
  */
-async function finishStoredPackage(
-  bytes: Uint8Array,
-  replaced: Readonly<Record<string, string>>,
-  options: FinishingOptions,
-): Promise<Uint8Array | null> {
+async function finishStoredPackage(bytes: Uint8Array, replaced: Readonly<Record<string, string>>): Promise<Uint8Array | null> {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const entries = readZipDirectory(bytes, Number.MAX_SAFE_INTEGER);
   if (entries.some((entry) => entry.method !== 0)) return null;
-  const { date, time } = dosStamp(options.entryTime ?? new Date());
+  const { date, time } = dosStamp(new Date());
   const encoder = new TextEncoder();
   const pieces: Uint8Array[] = [];
   const directory: Uint8Array[] = [];
@@ -249,6 +247,8 @@ export async function writeFinishedWorkbook(
     ownStyles();
   }
   const stored = new Uint8Array(written);
-  const finished = nativeDeflate ? await finishStoredPackage(stored, replaced, options) : null;
+  // Given an entry time the same facts must give the same bytes wherever they are written: fflate's
+  // deflate is the same everywhere, a platform's zlib need not be.
+  const finished = nativeDeflate && options.entryTime === undefined ? await finishStoredPackage(stored, replaced) : null;
   return finished ?? finishWorkbookPackage(stored, replaced, options);
 }
