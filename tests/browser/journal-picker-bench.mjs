@@ -24,7 +24,9 @@
 // confirmed and read again; JP_BENCH_MATERIALITY sets the performance
 // materiality in rand (250,000 unless set: a flat register's journals, of at
 // most 9,099.99, then give an empty sample; 8,500 samples about one in
-// fifteen).
+// fifteen). The report reaches the page by its path, as the window's file
+// chooser hands it; JP_BENCH_HAND_OVER=protocol sends its bytes over the
+// debugging protocol instead, as playwright's setInputFiles does.
 //
 //   LEDVIK_BIN=build/bin [JP_BENCH_BASELINE=/tmp/before] node tests/browser/journal-picker-bench.mjs
 
@@ -53,6 +55,10 @@ function report(path) {
 }
 
 const FLAT = process.env.JP_BENCH_KIND === 'flat';
+// How the chosen file reaches the page: by its path, as the window's file chooser gives it (the default), or
+// with JP_BENCH_HAND_OVER=protocol its bytes sent over the debugging protocol by playwright, which costs the
+// bench seconds a user never waits (the time before the page has the file is printed apart either way).
+const HAND_OVER = process.env.JP_BENCH_HAND_OVER === 'protocol' ? 'protocol' : 'path';
 
 /** A flat G/L register of three postings to a document. */
 function flatReport(path) {
@@ -161,7 +167,15 @@ async function runWindow(programFolder, label) {
       steps.push([name, now - mark]);
       mark = now;
     };
-    await page.getByLabel('Journal report workbook').setInputFiles(file);
+    if (HAND_OVER === 'protocol') await page.getByLabel('Journal report workbook').setInputFiles(file);
+    else {
+      // The file named by its path, as the window's own file chooser hands it: the browser reads it from the disk.
+      const cdp = await page.context().newCDPSession(page);
+      const { result } = await cdp.send('Runtime.evaluate', { expression: `document.querySelector('input[type="file"][aria-label="Journal report workbook"]')` });
+      if (result.subtype !== 'node') throw new Error('the journal report input is not on the page');
+      await cdp.send('DOM.setFileInputFiles', { files: [file], objectId: result.objectId });
+      await cdp.detach();
+    }
     if (FLAT) {
       await page.getByRole('heading', { name: 'Confirm the flat-register journal grouping and full report scope.' }).waitFor({ timeout: 600000 });
       await step('the read that asks to confirm');
@@ -255,7 +269,7 @@ const line = /node: ([\d.]+) s/.exec(node.stdout);
 const nodeSeconds = line ? Number(line[1]) : NaN;
 const handled = delays.map((d) => d[0]);
 const framed = delays.map((d) => d[1]);
-console.log(`report: ${rows.toLocaleString('en-US')} rows`);
+console.log(`report: ${rows.toLocaleString('en-US')} rows, handed to the page ${HAND_OVER === 'path' ? 'by its path, as the file chooser gives it' : 'over the debugging protocol'}`);
 console.log(`window, choice to the sample pass: ${windowSeconds.toFixed(2)} s`);
 for (const [name, ms] of steps) console.log(`  ${name}: ${(ms / 1000).toFixed(2)} s`);
 const gib = (bytes) => `${(bytes / 1_073_741_824).toFixed(2)} GiB`;

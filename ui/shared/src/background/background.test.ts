@@ -53,6 +53,32 @@ function servedWorker() {
 describe('a background worker and its client', () => {
   afterEach(() => vi.useRealTimers());
 
+  it('starts its worker when prepared, once, and answers the first request with that worker', async () => {
+    const { worker } = servedWorker();
+    const made = vi.fn(() => worker);
+    const client = new BackgroundClient<Body, Reply, number>(made);
+    client.prepare();
+    client.prepare();
+    expect(made).toHaveBeenCalledTimes(1);
+    await expect(client.send({ kind: 'join' })).resolves.toMatchObject({ ok: true, joined: '' });
+    expect(made).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['offers none', () => null],
+    [
+      'throws making it',
+      () => {
+        throw new Error('no workers here');
+      },
+    ],
+  ])('prepared where the page %s, throws nothing and answers a request with null', async (_, factory) => {
+    const made = vi.fn(factory);
+    const client = new BackgroundClient<Body, Reply, number>(made);
+    expect(() => client.prepare()).not.toThrow();
+    await expect(client.send({ kind: 'join' })).resolves.toBeNull();
+  });
+
   it('posts the pieces in order under the request id, tells their progress and resolves with the reply', async () => {
     const { worker, posted } = servedWorker();
     const client = new BackgroundClient<Body, Reply, number>(() => worker);

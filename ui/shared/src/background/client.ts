@@ -129,6 +129,11 @@ export class BackgroundClient<Body extends object, Reply extends { id: number },
     return worker;
   }
 
+  /** Makes the worker now, if one can be used and none is running, so that the first request finds it started. */
+  prepare(): void {
+    this.workerInUse();
+  }
+
   /** The worker's reply, or null when there is no worker or it failed meanwhile. */
   async send(body: Body, options: SendOptions<Body, Progress> = {}): Promise<Reply | null> {
     const worker = this.workerInUse();

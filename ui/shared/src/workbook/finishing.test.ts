@@ -1,9 +1,10 @@
 import ExcelJS from 'exceljs';
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
+import { crc32 } from '../zip/crc32';
 import { readZipDirectory } from '../zip/packageCheck';
 import { brandMarkPng128 } from './brandMark';
-import { dropOneCellEditAs, finishWorkbookPackage, writeFinishedWorkbook } from './finishing';
+import { dropOneCellEditAs, finishWorkbookPackage, shareEqualStyles, writeFinishedWorkbook } from './finishing';
 
 function bookWithImages(): ExcelJS.Workbook {
   const book = new ExcelJS.Workbook();
@@ -102,6 +103,68 @@ describe('finishing a workbook package', () => {
   ])('%j becomes %j', (xml, expected) => {
     expect(dropOneCellEditAs(xml)).toBe(expected);
   });
+
+  /** A sheet of cells styled alike one object apiece, as exceljs's setters leave them: dates, numbers, texts, a formula, a merge. */
+  function bookOfLikeStyles(): ExcelJS.Workbook {
+    const book = new ExcelJS.Workbook();
+    const sheet = book.addWorksheet('Styles');
+    sheet.mergeCells('A1:C1');
+    sheet.getCell('A1').value = 'Title';
+    sheet.getCell('A1').font = { bold: true };
+    for (let r = 2; r <= 40; r += 1) {
+      const row = sheet.getRow(r);
+      row.values = [, `Text ${r}`, r * 1.5, new Date(Date.UTC(2025, 0, r)), { formula: `B${r}*2`, result: r * 3 }, { formula: `C${r}`, result: new Date(Date.UTC(2025, 0, r)) }];
+      for (let c = 1; c <= 6; c += 1) {
+        const cell = row.getCell(c);
+        cell.font = { size: 10, color: { argb: 'FF112233' } };
+        cell.border = { bottom: { style: 'hair', color: { argb: 'FF999999' } } };
+        cell.alignment = { vertical: 'top', wrapText: true };
+        if (r % 3 === 0 && c === 2) cell.numFmt = '0.00';
+      }
+      if (r % 5 === 0) row.getCell(6).fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: 'FFEEEEEE' } };
+    }
+    return book;
+  }
+
+  it('writes the same parts when like styles are shared as exceljs writes them unshared, dates keeping their own format', async () => {
+    const bytes = await writeFinishedWorkbook(bookOfLikeStyles());
+    const written = unzipSync(bytes);
+    const own = unzipSync(new Uint8Array(await bookOfLikeStyles().xlsx.writeBuffer()));
+    expect(Object.keys(written)).toEqual(Object.keys(own));
+    for (const name of Object.keys(own)) if (name !== 'docProps/core.xml') expect(text(written[name]!), name).toBe(text(own[name]!));
+    // The dates without a number format of their own are shown as dates, the numbers beside them are not.
+    const back = new ExcelJS.Workbook();
+    await back.xlsx.load(bytes as unknown as ArrayBuffer);
+    const sheet = back.getWorksheet('Styles')!;
+    expect([sheet.getCell('C4').value, (sheet.getCell('E4').value as ExcelJS.CellFormulaValue).result]).toEqual([new Date(Date.UTC(2025, 0, 4)), new Date(Date.UTC(2025, 0, 4))]);
+    expect([sheet.getCell('D4').numFmt, sheet.getCell('C4').numFmt]).toEqual([undefined, 'mm-dd-yy']);
+    expect([sheet.getCell('B3').numFmt, sheet.getCell('B4').numFmt]).toEqual(['0.00', undefined]);
+  });
+
+  it('gives every cell its own style object back once written, so a later change to one cell changes that cell only', async () => {
+    const book = bookOfLikeStyles();
+    const sheet = book.getWorksheet('Styles')!;
+    const before = [sheet.getCell('A2').style, sheet.getCell('A3').style];
+    const giveBack = shareEqualStyles(book);
+    expect(sheet.getCell('A3').style).toBe(sheet.getCell('A2').style);
+    expect(sheet.getCell('C2').style).not.toBe(sheet.getCell('A2').style);
+    giveBack();
+    expect([sheet.getCell('A2').style, sheet.getCell('A3').style]).toEqual(before);
+    expect(sheet.getCell('A3').style).toBe(before[1]);
+    await writeFinishedWorkbook(book);
+    sheet.getCell('A3').font = { bold: true, size: 20 };
+    expect(sheet.getCell('A2').font).toEqual({ size: 10, color: { argb: 'FF112233' } });
+  });
+
+  it("deflates each part once, with the directory's sizes and checksums true to the parts", async () => {
+    const written = await writeFinishedWorkbook(bookWithImages());
+    const parts = unzipSync(written);
+    const entries = readZipDirectory(written);
+    expect(entries.map((entry) => entry.name)).toEqual(Object.keys(parts));
+    for (const entry of entries) {
+      expect([entry.name, entry.method, entry.declaredSize, entry.crc]).toEqual([entry.name, 8, parts[entry.name]!.length, crc32(parts[entry.name]!)]);
+    }
+  });
 });
 
 describe('texts that read like formulas', () => {
@@ -121,6 +184,10 @@ describe('texts that read like formulas', () => {
   ];
 
   async function written(shared: boolean): Promise<Uint8Array> {
+    return new Uint8Array(await bookOf(shared).xlsx.writeBuffer());
+  }
+
+  function bookOf(shared: boolean): ExcelJS.Workbook {
     const book = new ExcelJS.Workbook();
     texts.forEach(([value], i) => {
       for (const bold of [false, true]) {
@@ -132,7 +199,7 @@ describe('texts that read like formulas', () => {
         sheet.getCell('D2').value = 5;
       }
     });
-    return new Uint8Array(await book.xlsx.writeBuffer());
+    return book;
   }
 
   /** For each sheet, whether B2, C2 and D2 carry the quote prefix, and B2's font is bold. */
@@ -168,6 +235,17 @@ describe('texts that read like formulas', () => {
     await book.xlsx.load(finished as unknown as ArrayBuffer);
     const read = book.getWorksheet('S0')!.getCell('B2').value;
     expect(typeof read === 'string' ? read : (read as ExcelJS.CellRichTextValue).richText.map((r) => r.text).join('')).toBe('=A1');
+  });
+
+  it.each([
+    ['deflated by the platform', {}],
+    ['deflated by fflate with an entry time', { entryTime: new Date(2026, 2, 1) }],
+  ])('gives such texts the quote prefix in the one write of a workbook, %s', async (_way, options) => {
+    const finished = await writeFinishedWorkbook(bookOf(true), {}, options);
+    const expected = texts.flatMap(([, formulaLike], i) =>
+      [false, true].map((bold) => [`S${i}${bold ? 'b' : ''}`, formulaLike, false, false, bold]),
+    );
+    expect(marks(finished)).toEqual(expected);
   });
 
   it('leaves a workbook without such texts as exceljs wrote it', async () => {

@@ -14,6 +14,16 @@
 //
 // exceljs is asked to store its parts uncompressed, so the package is
 // deflated once, here, and its parts are never inflated to be deflated again.
+// Where the platform deflates natively (a browser's or Node's compression
+// streams) the parts are deflated there, at zlib's default level 6, and the
+// package is laid out here; elsewhere, and whenever an entry time is given,
+// fflate deflates them.
+//
+// While exceljs writes, cells and rows whose styles are equal share one style
+// object: exceljs keeps the style it found for each style object, and
+// otherwise renders every cell's font, border and fill to XML to look its
+// style up, which on a sheet of many thousands of styled cells costs more
+// than the rest of the write. Each keeps its own object again afterwards.
 //
 // Given an entry time, every entry carries that time (for example the time
 // a report was generated, so the same facts give the same bytes) and DOS
@@ -22,6 +32,9 @@
 import type { Workbook } from 'exceljs';
 import { unzipSync, zipSync, type Zippable } from 'fflate';
 import { looksLikeFormula } from './workbookLook';
+import { crc32 } from '../zip/crc32';
+import { joinedBytes } from '../zip/joinedBytes';
+import { readZipDirectory } from '../zip/packageCheck';
 
 const drawingPart = /^xl\/drawings\/[^/]+\.xml$/;
 // The attribute with the blanks before it, inside a one-cell anchor's start tag.
@@ -213,6 +226,159 @@ export function finishWorkbookPackage(
   return zipSync(stamped, { level: 6 });
 }
 
+// exceljs's cell value types that decide a style's number format (its ValueType).
+const dateType = 4;
+const formulaType = 6;
+
+interface Styled {
+  style?: unknown;
+}
+interface StyledCell extends Styled {
+  type: number;
+  result?: unknown;
+}
+interface StyledRow extends Styled {
+  _cells: (StyledCell | undefined)[];
+}
+
+/**
+ * Lets every cell and row of the book whose style equals another's share
+ * that one's style object, and answers a function that gives each its own
+ * object back. exceljs gives a date without a number format a date format
+ * of its own, so a date's style is shared only with other dates'.
+ */
+export function shareEqualStyles(book: Workbook): () => void {
+  const shared = new Map<string, object>();
+  // A style object already met, of a date and of anything else: the object it shares.
+  const met = [new WeakMap<object, object>(), new WeakMap<object, object>()];
+  const given: [Styled, unknown][] = [];
+  const share = (holder: Styled, dated: boolean) => {
+    const style = holder.style;
+    if (style === null || typeof style !== 'object') return;
+    const seen = met[dated ? 1 : 0]!;
+    let first = seen.get(style);
+    if (first === undefined) {
+      const key = `${dated ? 'd' : 'n'}${JSON.stringify(style)}`;
+      first = shared.get(key);
+      if (first === undefined) shared.set(key, (first = style));
+      seen.set(style, first);
+    }
+    if (first !== style) {
+      given.push([holder, style]);
+      holder.style = first;
+    }
+  };
+  for (const sheet of book.worksheets) {
+    // The rows and cells exceljs holds, without making the missing ones as its iterators would.
+    const rows = (sheet as unknown as { _rows: (StyledRow | undefined)[] })._rows;
+    for (const row of rows) {
+      if (row === undefined) continue;
+      share(row, false);
+      for (const cell of row._cells) {
+        if (cell === undefined) continue;
+        share(cell, cell.type === dateType || (cell.type === formulaType && cell.result instanceof Date));
+      }
+    }
+  }
+  return () => {
+    for (const [holder, style] of given) holder.style = style;
+  };
+}
+
+const nativeDeflate = typeof CompressionStream === 'function' && typeof Response === 'function' && typeof Blob === 'function';
+
+/** The bytes deflated (raw, at zlib's default level) by the platform's compression stream. */
+async function deflatedNatively(data: Uint8Array): Promise<Uint8Array> {
+  const stream = new Blob([data as BlobPart]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+/** A DOS date and time (local time) of a moment. */
+function dosStamp(at: Date): { date: number; time: number } {
+  return {
+    date: ((at.getFullYear() - 1980) << 9) | ((at.getMonth() + 1) << 5) | at.getDate(),
+    time: (at.getHours() << 11) | (at.getMinutes() << 5) | (at.getSeconds() >> 1),
+  };
+}
+
+/**
+ * A stored package finished as `finishWorkbookPackage` finishes one, each
+ * entry stamped with the time of packing and its part deflated by the
+ * platform; null when a part is not stored (the package is then finished
+ * the other way).
+ */
+async function finishStoredPackage(bytes: Uint8Array, replaced: Readonly<Record<string, string>>): Promise<Uint8Array | null> {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const entries = readZipDirectory(bytes, Number.MAX_SAFE_INTEGER);
+  if (entries.some((entry) => entry.method !== 0)) return null;
+  const { date, time } = dosStamp(new Date());
+  const encoder = new TextEncoder();
+  const storedPart = (entry: (typeof entries)[number]) => {
+    const start = entry.localOffset + 30 + view.getUint16(entry.localOffset + 26, true) + view.getUint16(entry.localOffset + 28, true);
+    return bytes.subarray(start, start + entry.compressedSize);
+  };
+  // The parts as given (a replaced one in its new text), for the quote-prefix pass.
+  const given: Record<string, Uint8Array> = {};
+  for (const entry of entries) {
+    given[entry.name] = Object.prototype.hasOwnProperty.call(replaced, entry.name) ? encoder.encode(replaced[entry.name]) : storedPart(entry);
+  }
+  const quoted = quotedFormulaTexts(given);
+  const pieces: Uint8Array[] = [];
+  const directory: Uint8Array[] = [];
+  let offset = 0;
+  for (const entry of entries) {
+    const stored = storedPart(entry);
+    let data = stored;
+    if (Object.prototype.hasOwnProperty.call(quoted, entry.name)) data = encoder.encode(quoted[entry.name]);
+    else if (Object.prototype.hasOwnProperty.call(replaced, entry.name)) data = given[entry.name]!;
+    else if (drawingPart.test(entry.name)) {
+      const xml = new TextDecoder('utf-8', { fatal: true }).decode(stored);
+      const mended = dropOneCellEditAs(xml);
+      if (mended !== xml) data = encoder.encode(mended);
+    }
+    const crc = data === stored ? entry.crc : crc32(data);
+    const deflated = await deflatedNatively(data);
+    const name = encoder.encode(entry.name);
+    const unicode = name.length !== entry.name.length ? 0x800 : 0;
+    const local = new DataView(new ArrayBuffer(30));
+    local.setUint32(0, 0x04034b50, true);
+    local.setUint16(4, 20, true);
+    local.setUint16(6, unicode, true);
+    local.setUint16(8, 8, true);
+    local.setUint16(10, time, true);
+    local.setUint16(12, date, true);
+    local.setUint32(14, crc, true);
+    local.setUint32(18, deflated.length, true);
+    local.setUint32(22, data.length, true);
+    local.setUint16(26, name.length, true);
+    const central = new DataView(new ArrayBuffer(46));
+    central.setUint32(0, 0x02014b50, true);
+    // Made by version 2.0 on DOS, as fflate writes it; external attributes none.
+    central.setUint16(4, 20, true);
+    central.setUint16(6, 20, true);
+    central.setUint16(8, unicode, true);
+    central.setUint16(10, 8, true);
+    central.setUint16(12, time, true);
+    central.setUint16(14, date, true);
+    central.setUint32(16, crc, true);
+    central.setUint32(20, deflated.length, true);
+    central.setUint32(24, data.length, true);
+    central.setUint16(28, name.length, true);
+    central.setUint32(42, offset, true);
+    pieces.push(new Uint8Array(local.buffer), name, deflated);
+    directory.push(new Uint8Array(central.buffer), name);
+    offset += 30 + name.length + deflated.length;
+  }
+  const size = directory.reduce((sum, piece) => sum + piece.length, 0);
+  const end = new DataView(new ArrayBuffer(22));
+  end.setUint32(0, 0x06054b50, true);
+  end.setUint16(8, entries.length, true);
+  end.setUint16(10, entries.length, true);
+  end.setUint32(12, size, true);
+  end.setUint32(16, offset, true);
+  return joinedBytes([...pieces, ...directory, new Uint8Array(end.buffer)]);
+}
+
 /**
  * The workbook as exceljs writes it, its parts stored, then finished as
  * `finishWorkbookPackage` finishes a package: the one write of every
@@ -223,8 +389,18 @@ export async function writeFinishedWorkbook(
   replaced: Readonly<Record<string, string>> = {},
   options: FinishingOptions = {},
 ): Promise<Uint8Array> {
-  const written = await book.xlsx.writeBuffer({ zip: { compression: 'STORE' } });
-  return finishWorkbookPackage(new Uint8Array(written), replaced, options);
+  const ownStyles = shareEqualStyles(book);
+  let written: ArrayBuffer;
+  try {
+    written = (await book.xlsx.writeBuffer({ zip: { compression: 'STORE' } })) as ArrayBuffer;
+  } finally {
+    ownStyles();
+  }
+  const stored = new Uint8Array(written);
+  // Given an entry time the same facts must give the same bytes wherever they are written: fflate's
+  // deflate is the same everywhere, a platform's zlib need not be.
+  const finished = nativeDeflate && options.entryTime === undefined ? await finishStoredPackage(stored, replaced) : null;
+  return finished ?? finishWorkbookPackage(stored, replaced, options);
 }
 
 /**

@@ -128,6 +128,8 @@ export interface DirectoryEntry {
   name: string;
   flags: number;
   method: number;
+  /** The CRC-32 of the entry's inflated bytes, as the directory gives it. */
+  crc: number;
   compressedSize: number;
   declaredSize: number;
   localOffset: number;
@@ -159,6 +161,7 @@ export function readZipDirectory(bytes: Uint8Array, maxEntries: number = default
       name: new TextDecoder().decode(bytes.subarray(at + 46, at + 46 + nameLength)),
       flags: view.getUint16(at + 8, true),
       method: view.getUint16(at + 10, true),
+      crc: view.getUint32(at + 16, true),
       compressedSize: view.getUint32(at + 20, true),
       declaredSize: view.getUint32(at + 24, true),
       localOffset: view.getUint32(at + 42, true),

@@ -4,6 +4,7 @@
 
 import ExcelJS from 'exceljs';
 import { palette, safeText, styleTotalRow } from '@ledvik/ui-shared/workbook';
+import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import {
   defaultFyEndMonth,
   financialYearEndIso,
@@ -16,7 +17,7 @@ import {
 import { round2 } from '../reports/common';
 import { rowCostRollForward, type ScheduleRow } from '../reports/schedule';
 import { reportFileName } from './fileNames';
-import { saveWorkbookBytes, workbookBytes } from './plainExport';
+import { saveWorkbookBytes } from './plainExport';
 import type { SaveTarget } from './saveTarget';
 
 /** A register-schedule row, as the reports' register schedule gives it. */
@@ -115,19 +116,32 @@ function styleHeader(row: ExcelJS.Row, count: number, firstRightColumn: number):
   }
 }
 
-function styleBody(row: ExcelJS.Row, bold: boolean): void {
+/**
+ * The style of each column of a body row (bold: a subtotal's), one object
+ * for every row the caller styles with it: a schedule's thousands of cells
+ * share a handful of styles, which the writer then looks up once each.
+ */
+function bodyStyles(bold: boolean): Partial<ExcelJS.Style>[] {
+  const styles: Partial<ExcelJS.Style>[] = [];
   for (let c = 1; c <= columnCount; c++) {
-    const cell = row.getCell(c);
-    cell.font = bold ? { bold: true, size: 10, color: { argb: palette.navy } } : { size: 10, color: { argb: palette.text } };
-    if (bold) cell.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: palette.warm } };
-    cell.border = { bottom: hair(palette.border) };
+    const style: Partial<ExcelJS.Style> = {};
+    style.font = bold ? { bold: true, size: 10, color: { argb: palette.navy } } : { size: 10, color: { argb: palette.text } };
+    if (bold) style.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: palette.warm } };
+    style.border = { bottom: hair(palette.border) };
     if (c >= 4) {
-      cell.numFmt = scheduleMoneyFormat;
-      cell.alignment = { horizontal: 'right', vertical: 'top' };
+      style.numFmt = scheduleMoneyFormat;
+      style.alignment = { horizontal: 'right', vertical: 'top' };
     } else {
-      cell.alignment = { vertical: 'top', wrapText: true };
+      style.alignment = { vertical: 'top', wrapText: true };
     }
+    styles.push(style);
   }
+  return styles;
+}
+
+/** A row given the column styles of `bodyStyles`; nothing styles its cells after. */
+function styleBody(row: ExcelJS.Row, styles: readonly Partial<ExcelJS.Style>[]): void {
+  for (let c = 1; c <= columnCount; c++) row.getCell(c).style = styles[c - 1]!;
 }
 
 function columnLetter(c: number): string {
@@ -198,6 +212,8 @@ function scheduleSheet(
   };
 
   let next = headerRowNumber + 1;
+  const plain = bodyStyles(false);
+  const subtotalStyles = bodyStyles(true);
   const subtotalRows: number[] = [];
   const grand = new Array<number>(15).fill(0);
   for (const group of schedule.groups) {
@@ -217,7 +233,7 @@ function scheduleSheet(
       const row = sheet.getRow(next);
       const amounts = rowAmounts(r);
       row.values = [, safeText(r.code), safeText(r.name), safeText(r.assetClass), ...amounts] as ExcelJS.CellValue[];
-      styleBody(row, false);
+      styleBody(row, plain);
       amounts.forEach((a, k) => {
         if (a === null) return;
         sums[k] = sums[k]! + a;
@@ -235,7 +251,7 @@ function scheduleSheet(
       grand[k] = grand[k]! + value;
       widen(k + 4, value);
     }
-    styleBody(subtotal, true);
+    styleBody(subtotal, subtotalStyles);
     subtotalRows.push(next);
     next++;
   }
@@ -273,6 +289,18 @@ function notesSheet(book: ExcelJS.Workbook, schedule: DepreciationScheduleInput)
   const header = sheet.getRow(1);
   header.values = [, ...notesHeaders] as ExcelJS.CellValue[];
   styleHeader(header, notesHeaders.length, 4);
+  // Each column's style, shared by its cells; the months column's by its format.
+  const noteStyle = (c: number, numFmt?: string): Partial<ExcelJS.Style> => ({
+    ...(numFmt === undefined ? {} : { numFmt }),
+    font: { size: 10, color: { argb: palette.text } },
+    alignment: { vertical: 'top', wrapText: true, ...(c >= 4 && c <= 10 ? { horizontal: 'right' as const } : {}) },
+  });
+  const notesStyles = notesHeaders.map((_, k) => {
+    const c = k + 1;
+    return noteStyle(c, c >= 4 && c <= 6 ? scheduleDateFormat : c === 7 || c === 9 ? '0.00' : undefined);
+  });
+  const whole = noteStyle(10, '0');
+  const parts = noteStyle(10, '0.00');
   let next = 2;
   for (const group of schedule.groups) {
     for (const r of group.rows) {
@@ -293,14 +321,8 @@ function notesSheet(book: ExcelJS.Workbook, schedule: DepreciationScheduleInput)
         safeText(calculation),
         safeText(r.calculationNotes),
       ] as ExcelJS.CellValue[];
-      for (const c of [4, 5, 6]) row.getCell(c).numFmt = scheduleDateFormat;
-      for (const c of [7, 9]) row.getCell(c).numFmt = '0.00';
-      row.getCell(10).numFmt = Math.abs(r.monthsInPeriod - Math.round(r.monthsInPeriod)) <= 0.005 ? '0' : '0.00';
-      for (let c = 1; c <= notesHeaders.length; c++) {
-        const cell = row.getCell(c);
-        cell.font = { size: 10, color: { argb: palette.text } };
-        cell.alignment = { vertical: 'top', wrapText: true, ...(c >= 4 && c <= 10 ? { horizontal: 'right' as const } : {}) };
-      }
+      const months = Math.abs(r.monthsInPeriod - Math.round(r.monthsInPeriod)) <= 0.005 ? whole : parts;
+      for (let c = 1; c <= notesHeaders.length; c++) row.getCell(c).style = c === 10 ? months : notesStyles[c - 1]!;
       const lines = Math.max(1, Math.ceil(calculation.length / 72), Math.ceil(r.calculationNotes.length / 48));
       row.height = Math.min(90, 15 + 14 * lines);
     }
@@ -339,7 +361,8 @@ export function depreciationScheduleBytes(
   year: number,
   options: DepreciationScheduleOptions = {},
 ): Promise<Uint8Array> {
-  return workbookBytes(buildDepreciationScheduleWorkbook(schedule, companyName, year, options));
+  // Written once, its parts deflated once by the finishing step.
+  return writeFinishedWorkbook(buildDepreciationScheduleWorkbook(schedule, companyName, year, options));
 }
 
 /** Where the bytes are built: on the page by default; the screen hands in the background worker's. */

@@ -35,6 +35,11 @@ export class AuditPackClient {
     this.background = new BackgroundClient(makeWorker);
   }
 
+  /** Starts the worker, so that an export asked for soon does not wait for it to load. */
+  prepare(): void {
+    this.background.prepare();
+  }
+
   /** The worker's reply, or null when there is no worker or the request was rejected. */
   private send(body: PackRequestBody): Promise<PackReply | null> {
     return this.background.send(body);
@@ -75,6 +80,9 @@ export class AuditPackClient {
 
 /** The page's one client. */
 export const pagePackClient = new AuditPackClient();
+
+/** Starts the page's worker ahead of an export the screen offers. */
+export const preparePackWorker = () => pagePackClient.prepare();
 
 export const requestAuditPack = (register: RegisterDocument, reportFyYear: number, options: AuditPackOptions) =>
   pagePackClient.requestAuditPack(register, reportFyYear, options);

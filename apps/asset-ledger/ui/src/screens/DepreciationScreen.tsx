@@ -2,11 +2,11 @@
 // by class, with each row's working on demand and the Excel export, whose
 // workbook the background worker builds while the window goes on answering.
 
-import { Fragment, useMemo, useState } from 'react';
+import { Fragment, useEffect, useMemo, useState } from 'react';
 import { ExportButton } from '../components/ExportButton';
 import { exportDepreciationSchedule } from '../exports/depreciationSchedule';
 import type { SaveTarget } from '../exports/saveTarget';
-import { requestScheduleBytes } from '../pack/client';
+import { preparePackWorker, requestScheduleBytes } from '../pack/client';
 import { frameworkSentence, registerDepreciationPolicy, reportingFrameworkOf } from '../model';
 import { buildRegisterSchedule, sumDisposalColumns, type RegisterSchedule, type ScheduleGroup, type ScheduleRow, type ScheduleTotals } from '../reports/schedule';
 import { ReportingYearBar } from '../settings/ReportingYearBar';
@@ -29,6 +29,10 @@ export default function DepreciationScreen({ saveTarget }: { saveTarget: SaveTar
     const s = register.registerSettings;
     return buildRegisterSchedule(register.assets, fyEndMonth, targetReportingYear, s.depreciationConvention || 'Monthly', registerDepreciationPolicy(s));
   }, [register, fyEndMonth, targetReportingYear]);
+  // The export's worker loads the workbook writer while the schedule is read, not after the click.
+  useEffect(() => {
+    if (schedule !== null) preparePackWorker();
+  }, [schedule]);
 
   if (register === null || fyEndMonth === null) {
     return <p className="empty-state">Configure the financial year-end month in Setup to view the depreciation schedule.</p>;

@@ -5,7 +5,7 @@
 
 import type ExcelJS from 'exceljs';
 import type { Worksheet } from 'exceljs';
-import { exactCents, fitRowHeights, moneyFormat, safeText, setUpSheet, styleBodyRow, styleHeaderRow } from '@ledvik/ui-shared/workbook';
+import { bodyCellStyle, exactCents, fitRowHeights, moneyFormat, safeText, setUpSheet, styleBodyRow, styleHeaderRow } from '@ledvik/ui-shared/workbook';
 import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import type { Engagement, Paper } from '../records';
 import { displayDate, displayTime } from '@ledvik/ui-shared/display';
@@ -68,6 +68,8 @@ class Sheet {
   readonly sheet: Worksheet;
   private readonly width: number;
   private readonly money: Set<number>;
+  /** Each column's body style, as `styleBodyRow` gives a cell, money columns with their format first. */
+  private readonly bodyStyles: Partial<ExcelJS.Style>[];
 
   constructor(book: ExcelJS.Workbook, spec: SheetSpec) {
     this.sheet = book.addWorksheet(spec.name);
@@ -75,6 +77,13 @@ class Sheet {
     if (spec.pagesWide) this.sheet.pageSetup.fitToWidth = spec.pagesWide;
     this.width = spec.columns.length;
     this.money = new Set(spec.moneyColumns ?? []);
+    const { font, alignment, border } = bodyCellStyle;
+    this.bodyStyles = spec.columns.map((_, index) => ({
+      ...(this.money.has(index + 1) ? { numFmt: moneyFormat } : {}),
+      font: { ...font },
+      alignment: { ...alignment },
+      border: { ...border },
+    }));
     spec.columns.forEach(([, width], index) => (this.sheet.getColumn(index + 1).width = width));
     styleHeaderRow(this.sheet.addRow(spec.columns.map(([header]) => header)), this.width);
     this.sheet.pageSetup.printTitlesRow = '1:1';
@@ -85,9 +94,15 @@ class Sheet {
     const row = this.sheet.addRow(
       values.map((value, index) => (this.money.has(index + 1) ? moneyValue(value as string | null | undefined) : safeText(value))),
     );
-    for (const column of this.money) row.getCell(column).numFmt = moneyFormat;
-    styleBodyRow(row, this.width);
+    if (values.length > this.width) {
+      for (const column of this.money) row.getCell(column).numFmt = moneyFormat;
+      styleBodyRow(row, this.width);
+      return;
+    }
+    // The body look, one style object per column for all its rows: the writer looks each up once.
+    for (let column = 1; column <= this.width; column += 1) row.getCell(column).style = this.bodyStyles[column - 1]!;
   }
+
 
   finish(): void {
     const lastRow = Math.max(1, this.sheet.rowCount);
