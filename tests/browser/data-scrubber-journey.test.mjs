@@ -168,7 +168,7 @@ describe('the data scrubber journey', () => {
           return { lines: new Set(tops).size, before };
           };
           const asItIs = measure();
-          cell.style.width = '9em';
+          cell.style.width = '6em';
           const narrowed = measure();
           cell.style.width = '';
           return { lines: narrowed.lines, before: [...asItIs.before, ...narrowed.before] };
@@ -282,7 +282,7 @@ describe('the data scrubber journey', () => {
     await page.getByLabel('Vault passphrase', { exact: true }).fill(PASS);
     await button('Unlock and open').click();
     await page.getByRole('heading', { name: 'ABC-2027' }).waitFor();
-    assert.match(await page.getByText(/protected mappings · \d+ scan runs · 1 previous export runs$/).innerText(), /^\d+ protected mappings · 1 scan runs · 1 previous export runs$/);
+    assert.match(await page.getByText(/protected mappings · \d+ scan runs? · 1 previous export run$/).innerText(), /^\d+ protected mappings · 1 scan run · 1 previous export run$/);
 
     // Relink: the workbook asks to be added again, and adding it replaces its row.
     const entry = page.locator('.workbook', { hasText: 'Creditors.xlsx' });
@@ -370,7 +370,7 @@ describe('the data scrubber crash screen', () => {
     await page.locator(`input[value="${folder}"]`).waitFor();
     await page.getByLabel('Vault passphrase', { exact: true }).fill(PASS);
     await button('Unlock and open').click();
-    await page.getByText('1 protected mappings · 0 scan runs · 0 previous export runs').waitFor();
+    await page.getByText('1 protected mapping · 0 scan runs · 0 previous export runs').waitFor();
     await button('Review saved mappings').click();
 
     await page.getByRole('heading', { name: 'Something went wrong' }).waitFor();

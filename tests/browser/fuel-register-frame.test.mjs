@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { routeCommands } from './command-routes.mjs';
 import { buildUi, isolatedEnvironment, launchChromium, serveFolder, startProgram } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -102,7 +103,7 @@ describe('the fuel register frame', () => {
     writeWorkspace(
       iso,
       { activeEntityId: 'ent-karoo', entities: [entity('ent-karoo', 'Karoo Farms'), entity('ent-new', ''), entity('ent-broken', 'Swartland Citrus')] },
-      { 'ent-broken': setUp('Swartland Citrus', { periods: [null], selectedPeriodId: '' }) },
+      { 'ent-broken': setUp('Swartland Citrus', { periods: [periods[0]], selectedPeriodId: 'p-jul' }) },
       // Only the backup: the load restores it and says so once.
       {
         'ent-karoo': setUp('Karoo Farms', {
@@ -469,6 +470,20 @@ describe('the fuel register frame', () => {
   });
 
   it('shows the crash screen for a failing page, and "Back to Diesel home" starts the screens afresh', async () => {
+    // The program refuses a document it cannot read to its leaves, so the
+    // page is handed one on the way, once: a claim period that is null.
+    let handed = false;
+    await routeCommands(page, async (route, name) => {
+      const args = name === 'load_diesel_document' ? JSON.parse(route.request().postData() ?? '{}').args : null;
+      if (handed || args?.entityId !== 'ent-broken') return route.continue();
+      handed = true;
+      const response = await route.fetch();
+      const body = await response.json();
+      const reply = body && typeof body === 'object' && 'value' in body ? body.value : body;
+      reply.document.periods = [null];
+      reply.document.selectedPeriodId = '';
+      return route.fulfill({ response, json: body });
+    });
     await page.getByRole('button', { name: 'Switch company' }).click();
     await page.getByRole('option', { name: 'Swartland Citrus' }).click();
     await page.getByRole('heading', { name: 'Something went wrong' }).waitFor();

@@ -91,7 +91,7 @@ describe('purchases, the tank reconciliation and the asset-ledger import', () =>
       ['20000.00', '23000.00'],
     );
     await page.getByRole('button', { name: 'Save purchase' }).click();
-    await page.getByRole('status').filter({ hasText: 'Saved invoice INV-77: 2000 L routed to the litre ledger.' }).waitFor();
+    await page.getByRole('status').filter({ hasText: 'Saved invoice INV-77: 2,000 L routed to the litre ledger.' }).waitFor();
     const saved = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.purchases?.length === 1);
     const [purchase] = saved.purchases;
     assert.deepEqual(
@@ -102,7 +102,7 @@ describe('purchases, the tank reconciliation and the asset-ledger import', () =>
     assert.match(line.id, /^pm-1-\d+$/);
     assert.deepEqual([line.type, line.litresMl, line.sourceAccountId, line.destinationAccountId, line.memo], ['purchase', 2000000, 'acc-supplier', 'acc-tank-ta1', 'Total INV-77']);
     const row = page.locator('tr[data-invoice="INV-77"]');
-    assert.deepEqual((await row.locator('td').allTextContents()).slice(0, 7), ['08/07/2026', 'Total', 'INV-77', '2000 L', 'R 23,000.00', 'Into a bulk tank', 'Posted']);
+    assert.deepEqual((await row.locator('td').allTextContents()).slice(0, 7), ['08/07/2026', 'Total', 'INV-77', '2,000 L', 'R 23,000.00', 'Into a bulk tank', 'Posted']);
 
     await row.getByRole('button', { name: 'Reverse' }).click();
     const ask = page.getByRole('alertdialog');

@@ -130,7 +130,7 @@ describe('the first-run set-up', () => {
     await page.getByLabel('Destination', { exact: true }).selectOption({ label: 'TA1: Bulk tank' });
     // 1,200 L in a 5,000 L tank: 3,800 L fits exactly, one litre more would not.
     await page.getByRole('button', { name: 'Save purchase' }).click();
-    await page.getByRole('status').filter({ hasText: 'Saved invoice T-100: 3800 L routed to the litre ledger.' }).waitFor();
+    await page.getByRole('status').filter({ hasText: 'Saved invoice T-100: 3,800 L routed to the litre ledger.' }).waitFor();
     const id = readJson(workspacePath(iso)).activeEntityId;
     const doc = await storedWhen(page, documentPath(iso, id), (d) => d.purchases.length === 1);
     const tank = doc.tanks.find((t) => t.code === 'TA1');

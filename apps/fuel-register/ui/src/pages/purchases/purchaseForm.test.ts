@@ -95,7 +95,7 @@ describe('the purchase form', () => {
       ['pm-2-', 'purchase', 400000, 'p-1'],
     ]);
     expect(saved.doc.purchases.map((p) => [p.destinationKind, p.sourceDocumentReference, p.litresMl])).toEqual([['split', '', 1000000]]);
-    expect(saved.message).toBe('Saved invoice INV-1: 1000 L routed to the litre ledger.');
+    expect(saved.message).toBe('Saved invoice INV-1: 1,000 L routed to the litre ledger.');
   });
 
   it('keeps a direct fill’s activity and meter reading and saves a repeated invoice with its warning', () => {

@@ -6,7 +6,7 @@ import type { DieselDocument, LedgerAccount } from '../../document/claimDocument
 import { selectedPeriod } from '../../document/claimDocument';
 import type { LitreMovement } from '../../rules/ledger/ledger';
 import { postPurchase, type DestinationKind, type Purchase, type PurchaseDestination } from '../../rules/ledger/purchases';
-import { clampNumber, LITRE_BOUNDS, mlToLitres, wholeMl, type Amounts } from '../../rules/ledger/units';
+import { clampNumber, LITRE_BOUNDS, litresText, mlToLitres, wholeMl, type Amounts } from '../../rules/ledger/units';
 
 export interface DestinationLine {
   /** "<kind>:<entity id>", or empty while nothing is chosen. */
@@ -188,7 +188,7 @@ export function savePurchase(doc: DieselDocument, form: PurchaseForm, id: string
   return {
     ok: true,
     doc: { ...doc, movements: posted.movements, purchases: posted.purchases, updatedAt: at },
-    message: `Saved invoice ${purchase.invoiceNumber}: ${mlToLitres(purchase.litresMl)} L routed to the litre ledger.`,
+    message: `Saved invoice ${purchase.invoiceNumber}: ${litresText(purchase.litresMl, 3)} routed to the litre ledger.`,
     warnings: posted.flags.map((f) => f.message),
   };
 }
