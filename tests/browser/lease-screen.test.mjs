@@ -134,7 +134,7 @@ describe('lease screen', () => {
     // The note reads as it is stored, and none of its dates or amounts is split over two lines.
     const note = results.locator('section', { has: page.getByRole('heading', { name: 'Financial statement note' }) }).locator('p');
     const noteText = await note.textContent();
-    assert.match(noteText, /from 2024-01-31 to 2026-01-30\./);
+    assert.match(noteText, /from 31\/01\/2024 to 30\/01\/2026\./);
     assert.match(noteText, /R \d[\d,]*\.\d\d/);
     await assertKeptWhole(page, note, /-?R \d[\d,]*\.\d\d|\d{4}-\d\d-\d\d/, 'dates or amounts');
     await results.getByRole('tab', { name: 'VAT guidance' }).click();

@@ -214,6 +214,9 @@ describe('the VAT desk start screen, set-up and saving', () => {
 
     // The export is saved but the removal cannot be stored: the client stays, the paper stays on disk.
     const first = join(exports, 'before removal.xlsx');
+    // The file the window read is put back afterwards as it was, so the
+    // window's next save is not told that the file changed since it read it.
+    const readBytes = readFileSync(storeFile(iso));
     rmSync(storeFile(iso));
     mkdirSync(storeFile(iso));
     answer(first);
@@ -222,6 +225,7 @@ describe('the VAT desk start screen, set-up and saving', () => {
     assert.deepEqual((await readPaper(first)).sheets, workingPaperSheets);
     assert.equal(await page.getByRole('dialog', { name: 'Remove client' }).count(), 1);
     rmSync(storeFile(iso), { recursive: true });
+    writeFileSync(storeFile(iso), readBytes);
 
     // Saved and stored: the client is gone, in the window and in the file.
     const second = join(exports, 'removed.xlsx');

@@ -158,7 +158,7 @@ describe('balance paper window', () => {
       await statusReads(page, 'New paper. Save when you are ready.');
       await ledger.setInputFiles({ name: 'gl.csv', mimeType: 'text/csv', buffer: Buffer.from('Date,Account,Debit,Credit\n2025-01-10,7100,500.00,\n') });
       await page.getByRole('navigation', { name: 'Stages' }).waitFor();
-      assert.equal(await page.getByLabel('Overall materiality').inputValue(), '100000');
+      assert.equal(await page.getByLabel('Overall materiality').inputValue(), 'R 100,000.00');
     } finally {
       await app.stop();
     }

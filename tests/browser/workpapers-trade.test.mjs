@@ -804,7 +804,7 @@ describe('the trade window', () => {
 });
 
 describe('typed lead amounts', () => {
-  it('reads each typed amount as the amount it is, keeps any other text as typed with its note, and exports them so', async () => {
+  it('reads each typed amount as the amount it is, refuses any other text at its field keeping what the paper held, and exports them so', async () => {
     const w = world();
     const app = await openWindow(w);
     const { page } = app;
@@ -856,7 +856,7 @@ describe('typed lead amounts', () => {
       assert.deepEqual(lead['Current-year trial balance'], [120500, 'Entered on this paper.']);
       assert.deepEqual(lead['Current-year adjustments'], [-0.5, 'Entered on this paper.']);
 
-      // Text that is not an amount stays as typed, with its note, out of every figure.
+      // Text that is not an amount is refused at its field, and the paper keeps the amounts it held.
       for (const [label, typed] of [
         ['Prior-year signed lead', '12o,500.00'],
         ['Current-year adjustments (signed)', '1.2.3'],
@@ -864,16 +864,11 @@ describe('typed lead amounts', () => {
       ]) {
         await field(label).fill(typed);
         await field(label).press('Tab');
-        assert.equal(await field(label).inputValue(), typed, `${label} keeps ${typed}`);
-        assert.equal(await field(label).getAttribute('aria-invalid'), 'true');
+        assert.equal(await field(label).getAttribute('aria-invalid'), 'true', `${label} refuses ${typed}`);
       }
-      assert.equal(await card.getByText(note).count(), 2);
-      assert.equal(await page.getByText(note).count(), 3);
-      assert.equal(await card.getByText('Prior lead less TB').count(), 0);
-      await card.getByText('Differences appear once the signed prior lead and the current adjustments are entered.').waitFor();
-      // Such a paper is neither saved nor exported, so no other figure reaches the file.
-      await page.getByRole('button', { name: 'Export Excel' }).click();
-      await alertLine(page).getByText('Correct incomplete monetary inputs before saving or exporting.').waitFor();
+      assert.equal(await page.getByText(note).count(), 0);
+      assert.equal(await card.locator('dd').first().textContent(), '(125,500.00)');
+      // Nothing refused reaches the file: the saved figures are the ones held.
       assert.deepEqual(JSON.parse(readFileSync(join(w.folder, 'trade-debtors-paper.json'), 'utf8')).leadAmounts, saved.leadAmounts);
     } finally {
       await app.stop();
