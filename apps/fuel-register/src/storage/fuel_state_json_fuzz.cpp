@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                 static_cast<std::streamsize>(size));
   auto stored = read_state_file(file);
   if (!stored) return 0;
-  const json::Value* value = &stored->value;
+  const ledvik::json::Value* value = &stored->value;
   if (!save_state_with_backup(file, *value, nullptr, "", stored->revision)) std::abort();
   auto back = read_state_json(file);
   auto kept = read_state_json(state_sibling_path(file, "bak"));
