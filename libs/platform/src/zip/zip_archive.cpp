@@ -116,6 +116,8 @@ std::optional<NulScan> scan_nul_names(const void* context, ReadAt read_at, std::
 bool read_span(const void* context, std::uint64_t offset, std::size_t length, std::uint8_t* out) {
   const auto& bytes = *static_cast<const std::span<const std::uint8_t>*>(context);
   if (offset > bytes.size() || length > bytes.size() - offset) return false;
+  // Nothing to copy: an empty piece (of an empty directory) may name no buffer at all.
+  if (length == 0) return true;
   std::memcpy(out, bytes.data() + offset, length);
   return true;
 }
