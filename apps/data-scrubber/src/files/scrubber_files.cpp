@@ -426,8 +426,11 @@ Result<RecoveredText> under_project_lock(const fs::path& path,
   const std::string name = path.filename().string();
   if (!is_inside_project_folder(path) || (name != project_file_name && name != vault_file_name)) return step(path);
   const fs::path folder = path.parent_path();
-  const std::vector<program_kit::OwnFile> pair = {{folder / project_file_name, text_read_limit, {}, std::nullopt},
-                                                  {folder / vault_file_name, text_read_limit, {}, std::nullopt}};
+  // Named with their backups, as the save names them, so what a killed save
+  // left of either (its backup's temporary copy too) is cleared here.
+  const std::vector<program_kit::OwnFile> pair = {
+      {folder / project_file_name, text_read_limit, {}, program_kit::backup_path_for(folder / project_file_name)},
+      {folder / vault_file_name, text_read_limit, {}, program_kit::backup_path_for(folder / vault_file_name)}};
   return program_kit::answer_with_own_files_locked<RecoveredText>(
       pair, [&] { return step(path); },
       [](const program_kit::SaveFailure& failure) { return "Could not open project state: " + failure.reason; });

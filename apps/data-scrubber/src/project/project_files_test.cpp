@@ -165,7 +165,7 @@ TEST_F(ProjectFilesTest, TwoProcessesSavingAtOnceAcknowledgeExactlyOneAndNeverMi
       read = pair.revision;
     }
   }
-  EXPECT_TRUE(leftovers().empty());
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 // A save killed at any moment leaves the earlier pair or the new one, whole,
@@ -197,7 +197,7 @@ TEST_F(ProjectFilesTest, ASaveKilledAtAnyMomentLeavesOnePairWhole) {
     } else {
       EXPECT_NE(pair.vault_made, who);
     }
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
     read = pair.revision;
   }
 }
@@ -222,7 +222,7 @@ TEST_F(ProjectFilesTest, AFullDiskBetweenTheTwoFilesLeavesTheEarlierPair) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the save was not refused";
   EXPECT_EQ(read_text(folder_ / "project.json"), project_before);
   EXPECT_EQ(read_text(folder_ / "vault.enc.json"), vault_before);
-  EXPECT_TRUE(leftovers().empty());
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 // A stored file that does not read is kept as it is and never becomes the
