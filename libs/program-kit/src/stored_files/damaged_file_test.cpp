@@ -1,7 +1,6 @@
 #include "ledvik/program_kit/stored_files/damaged_file.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "ledvik/core/testing/permissions_bind.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
@@ -16,14 +15,8 @@ using platform::testing::write_text;
 
 class DamagedFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("damaged-file-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  fs::path folder_;
+  platform::testing::TempFolder temp_;
+  fs::path folder_ = temp_.path();
 };
 
 // Each recovery of a file damaged anew keeps its own copy: the copy an
@@ -35,9 +28,9 @@ TEST_F(DamagedFileTest, KeepsEveryDamageOnceAndNeverReplacesAnEarlierCopy) {
     bool stays;
   };
   for (const Case c : {Case{DamagedFile::Copy, true}, Case{DamagedFile::Move, false}}) {
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    const fs::path file = folder_ / "state.json";
+    const fs::path folder = folder_ / (c.stays ? "copied" : "moved");
+    fs::create_directories(folder);
+    const fs::path file = folder / "state.json";
     const std::vector<std::pair<std::string, std::string>> damages = {
         {"{\"first", "state.json.corrupt"}, {"{\"second", "state.json.corrupt-2"},
         {"{\"first", "state.json.corrupt"}, {"{\"third", "state.json.corrupt-3"}};
@@ -46,12 +39,12 @@ TEST_F(DamagedFileTest, KeepsEveryDamageOnceAndNeverReplacesAnEarlierCopy) {
       auto kept = keep_damaged_file(file, 1024, c.how);
       ASSERT_TRUE(kept.has_value()) << kept.error();
       ASSERT_TRUE(kept->has_value());
-      EXPECT_EQ(**kept, folder_ / name) << bytes;
+      EXPECT_EQ(**kept, folder / name) << bytes;
       EXPECT_EQ(fs::exists(file), c.stays) << bytes;
     }
-    EXPECT_EQ(read_text(folder_ / "state.json.corrupt"), "{\"first");
-    EXPECT_EQ(read_text(folder_ / "state.json.corrupt-2"), "{\"second");
-    EXPECT_EQ(read_text(folder_ / "state.json.corrupt-3"), "{\"third");
+    EXPECT_EQ(read_text(folder / "state.json.corrupt"), "{\"first");
+    EXPECT_EQ(read_text(folder / "state.json.corrupt-2"), "{\"second");
+    EXPECT_EQ(read_text(folder / "state.json.corrupt-3"), "{\"third");
   }
 }
 
