@@ -41,7 +41,8 @@ describe('the data scrubber opening damaged project files', () => {
     const damagedMeta = JSON.stringify({ project: meta }, null, 2);
     writeFileSync(metaFile, damagedMeta);
     // The sealed vault wrapped in a list; its backup the sealed vault itself.
-    const sealed = await sealAndWrite(page, PASS, JSON.stringify(vault, null, 2), `${vaultFile}.bak`);
+    const { written, sealed } = await sealAndWrite(page, PASS, JSON.stringify(vault, null, 2), `${vaultFile}.bak`);
+    assert.deepEqual(written, { ok: true, value: null });
     const damagedVault = `[${sealed}]`;
     writeFileSync(vaultFile, damagedVault);
 

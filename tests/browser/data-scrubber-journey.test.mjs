@@ -12,7 +12,7 @@ import { after, before, describe, it } from 'node:test';
 import ExcelJS from 'exceljs';
 import { unzipSync, strFromU8 } from 'fflate';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { openVault, sealAndWrite } from './data-scrubber-vault.mjs';
+import { PAIR_WRITE_REFUSAL, openVault, sealAndWrite } from './data-scrubber-vault.mjs';
 
 const PASS = 'correct horse battery';
 
@@ -362,7 +362,10 @@ describe('the data scrubber crash screen', () => {
       createdAt: vault.createdAt,
       updatedAt: vault.updatedAt,
     });
-    await sealAndWrite(page, PASS, JSON.stringify(vault), vaultFile);
+    // The page's plain write refuses the project's own vault; the test puts it in place itself.
+    const { written, sealed } = await sealAndWrite(page, PASS, JSON.stringify(vault), vaultFile);
+    assert.deepEqual(written, { ok: false, error: PAIR_WRITE_REFUSAL });
+    writeFileSync(vaultFile, sealed);
 
     await page.reload();
     await page.getByRole('button', { name: /^Open a previous project/ }).click();

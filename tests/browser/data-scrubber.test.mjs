@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
-import { openVault, sealAndWrite } from './data-scrubber-vault.mjs';
+import { PAIR_WRITE_REFUSAL, openVault, sealAndWrite } from './data-scrubber-vault.mjs';
 
 describe('the data scrubber window', () => {
   let app;
@@ -79,11 +79,18 @@ describe('the data scrubber window', () => {
     assert.equal(existsSync(join(folder, 'a.json')), false);
 
     // The text to seal goes raw and the sealed file comes back raw; written
-    // raw into the project folder, it is the file the program opens.
+    // raw into the project folder, it is the file the program opens. The
+    // project's own vault is refused: only the project save writes it.
     const vaultFile = join(folder, '.ledvik-scrubber', 'vault.enc.json');
-    const sealed = { value: await sealAndWrite(page, 'correct horse', '{"entries":[]}', vaultFile) };
+    const refused = await sealAndWrite(page, 'correct horse', '{"entries":[]}', vaultFile);
+    assert.deepEqual(refused.written, { ok: false, error: PAIR_WRITE_REFUSAL });
+    assert.equal(existsSync(vaultFile), false);
+    const runFile = join(folder, '.ledvik-scrubber', 'runs', 'run-1.enc.json');
+    const { written, sealed: text } = await sealAndWrite(page, 'correct horse', '{"entries":[]}', runFile);
+    assert.deepEqual(written, { ok: true, value: null });
+    const sealed = { value: text };
     assert.match(sealed.value, /^\{\n {2}"format": "ledvik-vault",\n {2}"version": 1,/);
-    assert.equal(readFileSync(vaultFile, 'utf8'), sealed.value);
+    assert.equal(readFileSync(runFile, 'utf8'), sealed.value);
     assert.deepEqual(await openVault(page, 'correct horse', sealed.value), {
       ok: true,
       value: '{"entries":[]}',

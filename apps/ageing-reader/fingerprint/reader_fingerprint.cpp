@@ -22,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 
 namespace {
@@ -103,19 +104,8 @@ int main(int argc, char** argv) {
   const fs::path out = argv[2];
   std::string previous;
   if (read_whole(out, previous) && previous == source.str()) return 0;  // unchanged: nothing rebuilds
-  const fs::path temporary = out.string() + ".new";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << source.str();
-    if (!file.flush()) {
-      std::cerr << "Cannot write " << temporary << "\n";
-      return 1;
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, out, error);
-  if (error) {
-    std::cerr << "Cannot write " << out << ": " << error.message() << "\n";
+  if (auto written = ledvik::files::write_file_atomic(out, source.str()); !written) {
+    std::cerr << "Cannot write " << out << ": " << written.error() << "\n";
     return 1;
   }
   return 0;

@@ -176,6 +176,7 @@ Reply seal_to_file_body(const SealToFileArgs& a) {
   if (!text::is_valid_utf8(plaintext)) return fail(std::string(plaintext_not_utf8_message));
   // Refused before the key is derived: a write that cannot land costs no sealing.
   if (!is_allowed_write_target(a.path)) return fail(std::string(outside_folders_message));
+  if (is_project_pair_file(a.path)) return fail(std::string(project_pair_write_message));
   LEDVIK_TRY(std::string sealed, vault_seal(a.passphrase, plaintext));
   return null_reply(write_file_b64(a.path, sealed, a.overwrite));
 }

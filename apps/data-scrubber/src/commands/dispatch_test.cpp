@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -180,7 +181,7 @@ TEST(ScrubberFiles, WritesGoOnlyIntoTheProjectAndOutputFolders) {
   TempFolder temp;
   const fs::path client = temp.path() / "client";
   fs::create_directories(client / "sanitized-output");
-  const std::vector<fs::path> accepted = {client / ".ledvik-scrubber" / "project.json",
+  const std::vector<fs::path> accepted = {client / ".ledvik-scrubber" / "state.json",
                                           temp.path() / "x" / "sanitized-output" / "xlsx" / "a.xlsx"};
   for (const fs::path& path : accepted) {
     EXPECT_EQ(reply_text("write_text_file", write_text_args(path, "{\"a\":1}", false)), "not a text: null");
@@ -310,7 +311,7 @@ TEST(ScrubberFiles, AWriteSweepsTemporaryFilesAnHourOld) {
   set_age(project / ".ledvik-tmp", 5 * 3600);
   set_age(project / "kept.txt", 5 * 3600);
   set_age(project / ".ledvik-tmp-folder", 5 * 3600);
-  ASSERT_TRUE(call("write_text_file", write_text_args(project / "project.json", "{}", true)).ok);
+  ASSERT_TRUE(call("write_text_file", write_text_args(project / "state.json", "{}", true)).ok);
   EXPECT_FALSE(fs::exists(project / ".ledvik-tmp-Ab3xYz"));
   EXPECT_FALSE(fs::exists(project / ".ledvik-tmp-"));
   EXPECT_EQ(read_text(project / ".ledvik-tmp-Cd4wVu"), "recent");
@@ -356,9 +357,9 @@ TEST(ScrubberFiles, AMissingOrDamagedProjectFileComesBackFromItsBackup) {
   recovered = call("read_text_file_recoverable", path_args(file));
   ASSERT_TRUE(recovered.ok);
   EXPECT_EQ(read_text(project / "project.json.corrupt"), "{\"name\":");
-  EXPECT_EQ(read_text(project / "project.json.corrupt.2"), "{\"name\"");
+  EXPECT_EQ(read_text(project / "project.json.corrupt-2"), "{\"name\"");
   fs::remove(project / "project.json.corrupt");
-  fs::remove(project / "project.json.corrupt.2");
+  fs::remove(project / "project.json.corrupt-2");
 
   // A backup that is JSON but no project file (null, a list, another
   // program's file) is never copied over the damaged file.
@@ -457,7 +458,7 @@ TEST(ScrubberFiles, AWrongShapedVaultIsKeptAsideBeforeItsBackupIsRestored) {
 TEST(ScrubberFiles, ASealIsWrittenStraightIntoItsFile) {
   TempFolder temp;
   const fs::path project = temp.path() / ".ledvik-scrubber";
-  const fs::path file = project / "vault.enc.json";
+  const fs::path file = project / "runs" / "run-1.enc.json";
   const auto seal_to = [](const fs::path& path, bool overwrite, std::string plaintext) {
     return call_with_bytes("vault_seal_to_file",
                            "{\"passphrase\":\"pass phrase\",\"path\":" + quoted(path.string()) +
@@ -478,21 +479,69 @@ TEST(ScrubberFiles, ASealIsWrittenStraightIntoItsFile) {
   written = seal_to(file, true, "{\"entries\":[2]}");
   ASSERT_TRUE(written.ok) << written.json;
   EXPECT_EQ(opened_text("pass phrase", read_text(file)), "{\"entries\":[2]}");
-  EXPECT_EQ(read_text(project / "vault.enc.json.bak"), first);
+  EXPECT_EQ(read_text(project / "runs" / "run-1.enc.json.bak"), first);
   // The backup is the earlier file itself under its new name: nothing else is left in the folder.
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(project)) names.push_back(entry.path().filename().string());
+  for (const fs::directory_entry& entry : fs::directory_iterator(project / "runs")) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"vault.enc.json", "vault.enc.json.bak"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"run-1.enc.json", "run-1.enc.json.bak"}));
   written = seal_to(file, true, "{\"entries\":[3]}");
   ASSERT_TRUE(written.ok) << written.json;
-  EXPECT_EQ(opened_text("pass phrase", read_text(project / "vault.enc.json.bak")), "{\"entries\":[2]}");
+  EXPECT_EQ(opened_text("pass phrase", read_text(project / "runs" / "run-1.enc.json.bak")), "{\"entries\":[2]}");
 
   const fs::path outside = temp.path() / "vault.enc.json";
   const Answer refused = seal_to(outside, true, "{}");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(text_of(refused), "Refusing to write a file outside the project/sanitized-output folders.");
   EXPECT_FALSE(fs::exists(outside));
+}
+
+// A project's own pair is saved only by the project save, which takes the
+// guard's lock and checks the revision the window read: the plain writes
+// and the seal into a file refuse it in words and write nothing, the stored
+// file and its backup staying byte for byte.
+TEST(ScrubberFiles, ThePlainWritesRefuseAProjectsOwnPair) {
+  TempFolder temp;
+  const fs::path project = temp.path() / "client" / ".ledvik-scrubber";
+  const std::string sealed = test_support::sealed_text("pass phrase", "{\"entries\":[]}");
+  const std::string meta = "{\"projectId\":\"p\",\"projectName\":\"Acme\",\"sourceFiles\":[],\"revision\":3}";
+  struct Stored {
+    std::string name, bytes;
+  };
+  const std::vector<Stored> pair = {{"project.json", meta}, {"vault.enc.json", sealed}};
+  const std::vector<std::pair<std::string, std::function<Answer(const fs::path&)>>> writes = {
+      {"write_text_file", [&](const fs::path& p) { return call("write_text_file", write_text_args(p, meta, true)); }},
+      {"write_file_b64", [&](const fs::path& p) { return write_bytes(p, sealed, true); }},
+      {"vault_seal_to_file",
+       [&](const fs::path& p) {
+         return call_with_bytes("vault_seal_to_file",
+                                "{\"passphrase\":\"pass phrase\",\"path\":" + quoted(p.string()) + ",\"overwrite\":true}",
+                                "plaintext", "{\"entries\":[1]}");
+       }},
+  };
+  for (const Stored& stored : pair) {
+    for (const bool present : {true, false}) {
+      for (const auto& [command, write] : writes) {
+        SCOPED_TRACE(command + " " + stored.name + (present ? " over a stored file" : " as a first file"));
+        fs::remove_all(project);
+        fs::create_directories(project);
+        const fs::path file = project / stored.name;
+        if (present) {
+          write_text(file, stored.bytes);
+          write_text(project / (stored.name + ".bak"), stored.bytes + " ");
+        }
+        const Answer refused = write(file);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(text_of(refused), project_pair_write_message);
+        if (present) {
+          EXPECT_EQ(read_text(file), stored.bytes);
+          EXPECT_EQ(read_text(project / (stored.name + ".bak")), stored.bytes + " ");
+        } else {
+          EXPECT_TRUE(fs::is_empty(project));
+        }
+      }
+    }
+  }
 }
 
 // ---- Reads and folders ----------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "ledvik/platform/random/random_bytes.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/platform/sealing/sealing.hpp"
+#include "ledvik/program_kit/stored_files/damaged_file.hpp"
 #include "ledvik/program_kit/stored_files/save_guard.hpp"
 #include "vault/vault.hpp"
 
@@ -160,6 +161,11 @@ Result<void> check_no_link_below_allowed_folder(const fs::path& path) {
 }
 
 bool is_inside_project_folder(const fs::path& path) { return has_plain_component(path, project_folder_name); }
+
+bool is_project_pair_file(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return is_inside_project_folder(path) && (name == project_file_name || name == vault_file_name);
+}
 
 fs::path backup_path_of(const fs::path& path) {
   fs::path out = path;
@@ -320,6 +326,7 @@ Result<std::string> read_file_b64(const fs::path& path) {
 namespace {
 
 Result<void> guarded_write(const fs::path& path, std::string_view bytes, bool overwrite) {
+  if (is_project_pair_file(path)) return fail(std::string(project_pair_write_message));
   auto written = write_preserving_backup(path, bytes, overwrite, is_inside_project_folder(path));
   if (!written) return fail("Could not write file: " + written.error());
   return ok();
@@ -347,24 +354,14 @@ Result<void> create_dir_all(const fs::path& path) {
 
 namespace {
 
-// Keeps the damaged file at `path` beside it, byte for byte, under the first
-// free name of "<file>.corrupt", "<file>.corrupt.2" … "<file>.corrupt.1000"
-// (a second name for the same file where the folder allows, else a copy),
-// before a backup is written over it. Gives the name used, or nothing when
-// there is no file to keep.
+// Keeps the damaged file at `path` beside it, byte for byte, before a backup
+// is written over it (a copy an earlier recovery kept stays as it is). Gives
+// the name used, or nothing when there is no file to keep.
 Result<std::optional<std::string>> keep_damaged_aside(const fs::path& path) {
-  if (!is_plain_file(path)) return std::optional<std::string>{};
-  for (int n = 1; n <= 1000; ++n) {
-    fs::path aside = path;
-    aside += n == 1 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
-    if (::link(path.c_str(), aside.c_str()) == 0) return std::optional<std::string>{notice_name(aside)};
-    if (errno == EEXIST) continue;
-    std::error_code ec;
-    if (fs::copy_file(path, aside, fs::copy_options::none, ec)) return std::optional<std::string>{notice_name(aside)};
-    if (ec == std::errc::file_exists) continue;
-    return fail("Could not keep the damaged file aside: " + ec.message());
-  }
-  return fail(std::string("Could not keep the damaged file aside: every name for it is taken."));
+  auto kept = program_kit::keep_damaged_file(path, text_read_limit, program_kit::DamagedFile::Copy);
+  if (!kept) return fail("Could not keep the damaged file aside: " + kept.error());
+  if (!*kept) return std::optional<std::string>{};
+  return std::optional<std::string>{notice_name(**kept)};
 }
 
 std::string kept_aside_sentence(const std::optional<std::string>& name) {
@@ -423,8 +420,7 @@ Result<RecoveredText> restore_unlocked(const fs::path& path) {
 // takes, so a restore never lands in the middle of another window's save.
 Result<RecoveredText> under_project_lock(const fs::path& path,
                                          Result<RecoveredText> (*step)(const fs::path&)) {
-  const std::string name = path.filename().string();
-  if (!is_inside_project_folder(path) || (name != project_file_name && name != vault_file_name)) return step(path);
+  if (!is_project_pair_file(path)) return step(path);
   const fs::path folder = path.parent_path();
   // Named with their backups, as the save names them, so what a killed save
   // left of either (its backup's temporary copy too) is cleared here.

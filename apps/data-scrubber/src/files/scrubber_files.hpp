@@ -1,7 +1,8 @@
 #pragma once
 // The data scrubber's file access: reads of any path, writes only inside a
 // project folder (".ledvik-scrubber") or an output folder
-// ("sanitized-output"), atomic replacement, and inside a project folder the
+// ("sanitized-output") and never of a project's own pair (saved only by
+// save_project_files), atomic replacement, and inside a project folder the
 // last valid version of each file kept as "<file>.bak", from which the
 // recoverable read restores a missing or damaged file.
 //
@@ -28,6 +29,9 @@ inline constexpr std::string_view project_file_name = "project.json";
 inline constexpr std::string_view vault_file_name = "vault.enc.json";
 inline constexpr std::string_view outside_folders_message =
     "Refusing to write a file outside the project/sanitized-output folders.";
+inline constexpr std::string_view project_pair_write_message =
+    "Nothing was written: a project's project.json and vault.enc.json are written only by saving the project, "
+    "which checks that no other window saved it since.";
 inline constexpr std::string_view temporary_prefix = ".ledvik-tmp-";
 // A temporary file this old (seconds) is left from a write that never ended.
 inline constexpr std::int64_t stale_temporary_age = 3600;
@@ -81,6 +85,10 @@ constexpr auto record_schema(records::For<RecoveredText>) {
 [[nodiscard]] Result<void> check_no_link_below_allowed_folder(const std::filesystem::path& path);
 // True when a plain component is ".ledvik-scrubber".
 [[nodiscard]] bool is_inside_project_folder(const std::filesystem::path& path);
+// True for a project's own pair, "project.json" and "vault.enc.json" inside
+// a project folder: written only by save_project_files, under the lock and
+// revision check of the save guard, never by the plain writes.
+[[nodiscard]] bool is_project_pair_file(const std::filesystem::path& path);
 [[nodiscard]] std::filesystem::path backup_path_of(const std::filesystem::path& path);
 // One complete JSON value with only white space around it (a repeated
 // member name makes it invalid).

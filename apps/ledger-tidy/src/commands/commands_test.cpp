@@ -404,15 +404,15 @@ TEST_F(CommandsTest, SessionsLiveInTheClientFolderWithBackupAndSetAside) {
   EXPECT_EQ(read_file(file.string() + ".corrupt"), "{\"sourcePath\": ");
   // A second damaged file never replaces the first one kept.
   write_file(file, "null");
-  EXPECT_EQ(call("load_session"), damaged_answer(".corrupt.1", put_back));
+  EXPECT_EQ(call("load_session"), damaged_answer(".corrupt-2", put_back));
   EXPECT_EQ(read_file(file.string() + ".corrupt"), "{\"sourcePath\": ");
-  EXPECT_EQ(read_file(file.string() + ".corrupt.1"), "null");
+  EXPECT_EQ(read_file(file.string() + ".corrupt-2"), "null");
   EXPECT_EQ(read_file(file), kept);
   // Without a readable backup a new session begins beside the damaged one.
   write_file(file.string() + ".bak", "[]");
   write_file(file, "[]");
   EXPECT_EQ(call("load_session"),
-            damaged_answer(".corrupt.2", ". No earlier session could be read, so a new one begins."));
+            damaged_answer(".corrupt-3", ". No earlier session could be read, so a new one begins."));
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(call("load_session"), (BridgeAnswer{true, "null"}));
   (void)engagement;
@@ -453,7 +453,7 @@ TEST_F(CommandsTest, ASessionOfTheWrongShapeIsKeptAndItsBackupPutBack) {
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
-    for (const char* aside : {".corrupt", ".corrupt.1"}) fs::remove(file.string() + aside);
+    for (const char* aside : {".corrupt", ".corrupt-2"}) fs::remove(file.string() + aside);
     write_file(file.string() + ".bak", kept);
     write_file(file, bytes);
     if (bytes.empty()) fs::resize_file(file, 64 * 1024 * 1024 + 1);
@@ -468,14 +468,17 @@ TEST_F(CommandsTest, ASessionOfTheWrongShapeIsKeptAndItsBackupPutBack) {
       EXPECT_EQ(read_file(file.string() + ".corrupt"), bytes);
     }
 
-    // A save meeting the damaged file keeps it beside before it writes.
-    write_file(file, bytes);
+    // A save meeting another damaged file keeps it beside before it writes,
+    // the one kept before staying as it was.
+    const std::string again = bytes.empty() ? bytes : bytes + " ";
+    write_file(file, again);
     if (bytes.empty()) fs::resize_file(file, 64 * 1024 * 1024 + 1);
     ASSERT_EQ(call("save_session", session("Sheet three")), (BridgeAnswer{true, "null"}));
     if (bytes.empty()) {
-      EXPECT_EQ(fs::file_size(file.string() + ".corrupt.1"), 64u * 1024 * 1024 + 1);
+      EXPECT_EQ(fs::file_size(file.string() + ".corrupt-2"), 64u * 1024 * 1024 + 1);
     } else {
-      EXPECT_EQ(read_file(file.string() + ".corrupt.1"), bytes);
+      EXPECT_EQ(read_file(file.string() + ".corrupt-2"), again);
+      EXPECT_EQ(read_file(file.string() + ".corrupt"), bytes);
     }
     EXPECT_EQ(read_file(file.string() + ".bak"), kept);
   }

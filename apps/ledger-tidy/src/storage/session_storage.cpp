@@ -15,6 +15,7 @@
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
+#include "ledvik/program_kit/stored_files/damaged_file.hpp"
 #include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/source_access.hpp"
@@ -52,20 +53,14 @@ Result<std::string, CommandError> source_file_name(std::string_view source_path)
   return name;
 }
 
-// Moves a damaged session file to the first free of `.corrupt`,
-// `.corrupt.1` ... (an earlier damaged copy is never replaced); gives the
-// name it now has, or nothing when it could not be moved.
+// Moves a damaged session file out of its place, kept beside it under the
+// kit's damaged-copy names (`.corrupt`, `.corrupt-2` ...; an earlier damaged
+// copy is never replaced); gives the name it is kept under, or nothing when
+// it could not be kept.
 std::optional<fs::path> set_aside_as_corrupt(const fs::path& file) {
-  for (int n = 0; n <= 10000; ++n) {
-    const fs::path aside = with_suffix(file, n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n));
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(aside, error))) continue;
-    if (error && error != std::errc::no_such_file_or_directory) return std::nullopt;
-    fs::rename(file, aside, error);
-    if (error) return std::nullopt;
-    return aside;
-  }
-  return std::nullopt;
+  auto kept = program_kit::keep_damaged_file(file, session_file_limit, program_kit::DamagedFile::Move);
+  if (!kept || !*kept) return std::nullopt;
+  return **kept;
 }
 
 // The session file could not be read as a session: where it is now, and

@@ -6,7 +6,8 @@
 // else the program's application-data folder. Beside `session.json`:
 //
 //   session.json.bak      the previous valid session, copied byte for byte at each save
-//   session.json.corrupt  a session file that did not parse, moved aside
+//   session.json.corrupt  a session file that did not parse, moved aside (a later
+//                         one as session.json.corrupt-2, -3 ...)
 //   session.json.lock     the lock file of saves, left in place
 //
 // A save is taken under the engagement's locks (with a launch client) and

@@ -9,6 +9,7 @@
 #include "ledvik/core/json/lexer.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/scan.hpp"
+#include "ledvik/papers/publication/damaged_copy.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int corrupt_copies = 20;
 
 std::string os_error(int error) { return std::generic_category().message(error); }
 
@@ -32,12 +32,6 @@ std::string disk_failure(std::string_view step, int error) {
     return std::string(step) + ": the disk is full. Free some space on it, then save again. No data was saved.";
   }
   return std::string(step) + ": " + os_error(error) + ". No data was saved.";
-}
-
-std::string corrupt_name(int index) {
-  std::string name = std::string(active_file_name) + ".corrupt";
-  if (index > 0) name += "." + std::to_string(index);
-  return name;
 }
 
 // The reading rule: nothing when the file or its folder is not there.
@@ -69,9 +63,20 @@ void flush_folder(const fs::path& folder) {
 
 // Whether `text` is kept byte for byte in one of the corrupt copies.
 Result<bool, std::string> preserved_copy_exists(const fs::path& folder, std::string_view text) {
-  for (int i = 0; i < corrupt_copies; ++i) {
-    LEDVIK_TRY(std::optional<std::string> copy,
-               read_store_file(folder / corrupt_folder_name / corrupt_name(i)));
+  // Every copy kept in `corrupt/`: "loans.json.corrupt" and the names after
+  // it, as the kit's keeper gives them ("-2", "-3" ...) or as earlier
+  // versions did (".1" ... ".19").
+  const std::string base = std::string(active_file_name) + ".corrupt";
+  std::error_code error;
+  fs::directory_iterator entries(folder / corrupt_folder_name, error);
+  if (error) return false;
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    if (error) return false;
+    const std::string name = entries->path().filename().string();
+    if (!name.starts_with(base)) continue;
+    std::error_code sized;
+    if (!entries->is_regular_file(sized) || entries->file_size(sized) != text.size()) continue;
+    LEDVIK_TRY(std::optional<std::string> copy, read_store_file(entries->path()));
     if (copy && *copy == text) return true;
   }
   return false;
@@ -337,20 +342,24 @@ Result<void, std::string> write_loan_store_backup(const fs::path& folder, std::s
 }
 
 Result<std::string, std::string> preserve_corrupt_loan_store(const fs::path& folder, std::string_view raw) {
+  if (raw.size() > store_file_limit) return fail(store_too_large_text());
   const fs::path evidence = folder / corrupt_folder_name;
   std::error_code error;
   fs::create_directories(evidence, error);
   if (error) return fail("Cannot create the Loan Book evidence folder: " + error.message());
-  std::string chosen = corrupt_name(corrupt_copies - 1);
-  for (int i = 0; i < corrupt_copies; ++i) {
-    std::error_code probe;
-    if (!fs::exists(fs::symlink_status(evidence / corrupt_name(i), probe))) {
-      chosen = corrupt_name(i);
-      break;
+  // The free name is found and written under the lock, so two windows
+  // preserving at once never write one copy over the other.
+  return under_guard_lock<std::string>(folder, [&]() -> Result<std::string, std::string> {
+    auto kept = papers::keep_damaged_copy(evidence / std::string(active_file_name), raw);
+    if (!kept) {
+      if (program_kit::is_disk_full_reason(kept.error())) {
+        return fail(std::string("Cannot preserve the damaged Loan Book document: the disk is full. Free some space "
+                                "on it, then try again. No data was changed."));
+      }
+      return fail("Cannot preserve the damaged Loan Book document: " + kept.error() + ". No data was changed.");
     }
-  }
-  LEDVIK_TRY_VOID(write_store_text_atomically(evidence / chosen, raw));
-  return chosen;
+    return kept->filename().string();
+  });
 }
 
 }  // namespace ledvik::loan_book

@@ -73,8 +73,10 @@ struct LoanStoreTexts {
 [[nodiscard]] Result<void, std::string> write_loan_store_backup(const std::filesystem::path& folder,
                                                                std::string_view raw);
 
-// Keeps `raw` as the first free of corrupt/loans.json.corrupt, .corrupt.1 ...
-// .corrupt.19 (the last replaced when all are taken); gives the name chosen.
+// Keeps `raw` in corrupt/ as loans.json.corrupt or, while that holds other
+// text, the first free of loans.json.corrupt-2, -3 ...: a copy kept before is
+// never replaced, and a copy already holding the same text is the answer
+// itself. Under the store's lock. Gives the name chosen.
 [[nodiscard]] Result<std::string, std::string> preserve_corrupt_loan_store(const std::filesystem::path& folder,
                                                                           std::string_view raw);
 

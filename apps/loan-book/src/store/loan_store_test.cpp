@@ -136,17 +136,29 @@ TEST_F(LoanStoreFiles, AStoredTextItCannotCheckIsRefusedUnlessItsCopyIsPreserved
             quoted("The stored Loan Book document has no revision."));
 }
 
-TEST_F(LoanStoreFiles, PreservedCopiesTakeTheFirstFreeNameAndTheTwentiethIsReplaced) {
-  for (int i = 0; i < 20; ++i) {
+// Every damaged text preserved is kept under a name of its own: none is
+// ever replaced, however many come (the twenty-first too), and the same
+// text again is the copy already kept. A copy kept under an earlier
+// version's name still lets the recovery write through.
+TEST_F(LoanStoreFiles, EveryPreservedCopyKeepsItsOwnNameAndNoneIsReplaced) {
+  for (int i = 0; i < 25; ++i) {
     auto kept = call("preserve_corrupt_loan_store", R"({"raw":"copy )" + std::to_string(i) + R"("})");
-    ASSERT_TRUE(kept.ok);
-    EXPECT_EQ(kept.json, quoted(i == 0 ? "loans.json.corrupt" : "loans.json.corrupt." + std::to_string(i)));
+    ASSERT_TRUE(kept.ok) << kept.json;
+    EXPECT_EQ(kept.json, quoted(i == 0 ? "loans.json.corrupt" : "loans.json.corrupt-" + std::to_string(i + 1)));
   }
-  auto next = call("preserve_corrupt_loan_store", R"({"raw":"copy 20"})");
-  EXPECT_EQ(next.json, quoted("loans.json.corrupt.19"));
-  EXPECT_EQ(read_file_text(data() / "corrupt" / "loans.json.corrupt.19"), "copy 20");
-  EXPECT_EQ(read_file_text(data() / "corrupt" / "loans.json.corrupt.18"), "copy 18");
-  EXPECT_EQ(read_file_text(data() / "corrupt" / "loans.json.corrupt"), "copy 0");
+  for (int i = 0; i < 25; ++i) {
+    const std::string name = i == 0 ? "loans.json.corrupt" : "loans.json.corrupt-" + std::to_string(i + 1);
+    EXPECT_EQ(read_file_text(data() / "corrupt" / name), "copy " + std::to_string(i)) << name;
+  }
+  auto again = call("preserve_corrupt_loan_store", R"({"raw":"copy 7"})");
+  EXPECT_EQ(again.json, quoted("loans.json.corrupt-8"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(data() / "corrupt"), fs::directory_iterator()), 25);
+
+  write_text(data() / "loans.json", R"({"schemaVersion":1})");
+  write_text(data() / "corrupt" / "loans.json.corrupt.19", R"({"schemaVersion":1})");
+  auto restored = call("write_loan_store_if_revision", write_args(0, doc(2)));
+  EXPECT_TRUE(restored.ok) << restored.json;
+  EXPECT_EQ(read_file_text(data() / "loans.json"), doc(2));
 }
 
 TEST_F(LoanStoreFiles, FolderAndReadFailuresAreTheirSentences) {

@@ -608,6 +608,17 @@ TEST_F(TaxFixture, ATruncatedMainFileIsRestoredFromItsBackupAndKeptAsCorrupt) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(load("w").json, a.json);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  // A later damage is kept under the next name: the first copy stays.
+  write_text(main("w"), "{\"later");
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(load("w").ok);
+  const fs::path second = fs::path(main("w").string() + ".corrupt-2");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Tax workbook 'w' was damaged; restored the last valid backup and preserved the damaged file as '" +
+                second.string() + "'.\n");
+  EXPECT_EQ(read_text(second), "{\"later");
+  EXPECT_EQ(read_text(corrupt("w")), truncated);
 }
 
 TEST_F(TaxFixture, AMissingMainFileIsRestoredFromItsBackup) {
@@ -959,19 +970,15 @@ TEST_F(TaxFixture, AFailedWriteLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(read_text(main("w")), one);
   EXPECT_EQ(names_in(folder()), (std::vector<std::string>{"w.taxworkbook.json", "w.taxworkbook.json.bak"}));
 
-  // The damaged bytes cannot be kept: nothing is written over them.
+  // Something else in the way of the damaged copy's name is passed over:
+  // the damaged bytes are kept under the next name before the save starts
+  // the file afresh, and what was in the way stays.
   write_text(main("d"), "{");
   fs::create_directories(corrupt("d") / "inside");
   const Answer b = save(R"({"id":"d","workbook":{}})");
-  EXPECT_FALSE(b.ok);
-  EXPECT_EQ(b.json.rfind("\"Cannot preserve the damaged workbook before recovery: ", 0), 0u) << b.json;
-  EXPECT_EQ(read_text(main("d")), "{");
-  // Nor does a load restore the backup over them.
-  write_text(bak("d"), read_text(main("w")));
-  const Answer c = load("d");
-  EXPECT_FALSE(c.ok);
-  EXPECT_EQ(c.json.rfind("\"Cannot preserve the damaged workbook before recovery: ", 0), 0u) << c.json;
-  EXPECT_EQ(read_text(main("d")), "{");
+  ASSERT_TRUE(b.ok) << b.json;
+  EXPECT_EQ(read_text(fs::path(main("d").string() + ".corrupt-2")), "{");
+  EXPECT_TRUE(fs::is_directory(corrupt("d") / "inside"));
 }
 
 // A workbook whose file would be larger than a stored one is read is not

@@ -16,6 +16,7 @@
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/program_kit/stored_files/member_kinds.hpp"
+#include "ledvik/program_kit/stored_files/damaged_file.hpp"
 #include "ledvik/program_kit/stored_files/save_guard.hpp"
 
 namespace ledvik::tax_return_builder {
@@ -162,21 +163,13 @@ std::string summary_text(const json::Value& document, std::string_view member, s
   return trimmed.empty() ? std::string(fallback) : std::string(trimmed);
 }
 
-// Copies an unreadable main file byte for byte to its `.corrupt` sibling,
-// replacing an earlier copy, before anything is written over it.
-Result<void, std::string> preserve_damaged(const fs::path& main) {
-  const fs::path copy = sibling_path(main, "corrupt");
-  auto bytes = platform::read_regular_file(main, stored_workbook_limit);
-  if (bytes) {
-    auto kept = files::write_file_atomic(copy, *bytes);
-    if (!kept) return fail("Cannot preserve the damaged workbook before recovery: " + kept.error());
-    return ok();
-  }
-  // A file refused unread (past the limit) is moved aside whole rather than copied.
-  std::error_code error;
-  fs::rename(main, copy, error);
-  if (error) return fail("Cannot preserve the damaged workbook before recovery: " + error.message());
-  return ok();
+// Keeps an unreadable main file beside it, byte for byte, before anything is
+// written over it (a copy an earlier recovery kept stays as it is); answers
+// where it is kept. `how` says whether the file leaves its place.
+Result<fs::path, std::string> preserve_damaged(const fs::path& main, program_kit::DamagedFile how) {
+  auto kept = program_kit::keep_damaged_file(main, stored_workbook_limit, how);
+  if (!kept) return fail("Cannot preserve the damaged workbook before recovery: " + kept.error());
+  return kept->value_or(sibling_path(main, "corrupt"));
 }
 
 Result<void, std::string> restore_from(const fs::path& main, const TaxWorkbookFile& kept) {
@@ -238,10 +231,8 @@ std::string save_failure_words(const fs::path& main, const program_kit::SaveFail
 Result<bool, std::string> keep_damaged_aside(const fs::path& main) {
   return under_guard_lock<bool>(main, [&]() -> Result<bool, std::string> {
     if (!file_exists(main) || read_workbook_file(main)) return false;
-    LEDVIK_TRY_VOID(preserve_damaged(main));
-    std::error_code error;
-    fs::remove(main, error);
-    if (error && file_exists(main)) return fail("Cannot preserve the damaged workbook before recovery: " + error.message());
+    auto kept = preserve_damaged(main, program_kit::DamagedFile::Move);
+    if (!kept) return fail(std::move(kept.error()));
     return true;
   });
 }
@@ -407,12 +398,12 @@ Result<TaxWorkbookFile, std::string> recover_under_lock(const fs::path& main, co
       return fail("Tax workbook '" + shown + "' could not be opened and its backup is also unreadable. Active error: " +
                   active_error + " Backup error: " + kept.error());
     }
-    LEDVIK_TRY_VOID(preserve_damaged(main));
+    LEDVIK_TRY(fs::path corrupt, preserve_damaged(main, program_kit::DamagedFile::Copy));
     LEDVIK_TRY_VOID(restore_from(main, *kept));
     std::fprintf(stderr,
                  "Tax workbook '%s' was damaged; restored the last valid backup and preserved the damaged file as "
                  "'%s'.\n",
-                 shown.c_str(), sibling_path(main, "corrupt").c_str());
+                 shown.c_str(), corrupt.c_str());
     return std::move(*kept);
   }
   if (!file_exists(backup)) return fail("Tax workbook '" + shown + "' was not found.");

@@ -3,7 +3,9 @@
 // folder `Workbooks` of the program's data folder (the roaming
 // application-data folder's `com.ledvik.taxreturnbuilder`), with `.bak`, the
 // last readable version a save replaced, and `.corrupt`, a byte-for-byte copy
-// of an unreadable main file kept before it is restored or written over.
+// of an unreadable main file kept before it is restored or written over (a
+// later damage is kept as `.corrupt-2`, `.corrupt-3` ..., so an earlier copy
+// is never written over).
 //
 //   LEDVIK_TRY(std::filesystem::path folder, workbook_directory());
 //   LEDVIK_TRY(TaxWorkbookFile file, load_workbook(folder, "tax-1767225600000"));

@@ -203,8 +203,12 @@ TEST_F(VatDeskFixture, SavesKeepKeysSortedAndTheBackupHoldsThePreviousSave) {
   EXPECT_EQ(a.json, R"({"workbook":{"clients":[],"second":2,"version":2},"recoveryNotice":null,"recoveredFromBackup":false)" + revision_member() + "}");
 }
 
+// Each damage is kept under its own name: the copy an earlier recovery kept
+// is never written over by a later one.
 TEST_F(VatDeskFixture, ADamagedActiveFileIsKeptAsCorruptAndReplacedFromTheBackup) {
-  for (const std::string& damaged : {std::string("{"), std::string(R"({"a":1,"a":2})")}) {
+  const std::vector<std::pair<std::string, fs::path>> damages = {
+      {"{", corrupt()}, {R"({"a":1,"a":2})", folder() / "vat-desk-workbook.json.corrupt-2"}};
+  for (const auto& [damaged, kept_as] : damages) {
     SCOPED_TRACE(damaged);
     write_text(active(), damaged);
     write_text(backup(), workbook(R"("kept":true)"));
@@ -213,11 +217,12 @@ TEST_F(VatDeskFixture, ADamagedActiveFileIsKeptAsCorruptAndReplacedFromTheBackup
     EXPECT_EQ(a.json, R"({"workbook":{"clients":[],"kept":true,"version":2},"recoveryNotice":)" +
                           as_json_text("The saved VAT Desk file was damaged. Ledvik restored the last valid backup and "
                                  "preserved the damaged file as '" +
-                                 corrupt().string() + "'.") +
+                                 kept_as.string() + "'.") +
                           R"(,"recoveredFromBackup":true)" + revision_member() + "}");
-    EXPECT_EQ(read_text(corrupt()), damaged);
+    EXPECT_EQ(read_text(kept_as), damaged);
     EXPECT_EQ(read_text(active()), stored_workbook("  \"kept\": true,\n"));
   }
+  EXPECT_EQ(read_text(corrupt()), "{");
 }
 
 // A stored file past the limit is refused from its size as a damaged one,

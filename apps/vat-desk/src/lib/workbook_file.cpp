@@ -17,6 +17,7 @@
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/program_kit/stored_files/member_kinds.hpp"
+#include "ledvik/program_kit/stored_files/damaged_file.hpp"
 #include "ledvik/program_kit/stored_files/save_guard.hpp"
 
 namespace ledvik::vat_desk {
@@ -283,19 +284,12 @@ Result<void, std::string> write_text(const fs::path& target, const std::string& 
   return ok();
 }
 
-// Keeps the damaged active file as `.corrupt` before the backup replaces it.
-Result<void, std::string> preserve_corrupt(const fs::path& active, const StoredRead& damaged) {
-  const fs::path corrupt = sibling(active, "corrupt");
-  if (damaged.bytes) {
-    auto kept = files::write_file_atomic(corrupt, *damaged.bytes);
-    if (!kept) return fail("Cannot preserve corrupt VAT Desk state before recovery: " + kept.error());
-    return ok();
-  }
-  // A file refused unread (past the limit) is moved aside whole rather than copied.
-  std::error_code error;
-  fs::rename(active, corrupt, error);
-  if (error) return fail("Cannot preserve corrupt VAT Desk state before recovery: " + error.message());
-  return ok();
+// Keeps the damaged active file beside it before the backup replaces it (a
+// copy an earlier recovery kept stays as it is); answers where it is kept.
+Result<fs::path, std::string> preserve_corrupt(const fs::path& active) {
+  auto kept = program_kit::keep_damaged_file(active, stored_document_limit, program_kit::DamagedFile::Copy);
+  if (!kept) return fail("Cannot preserve corrupt VAT Desk state before recovery: " + kept.error());
+  return kept->value_or(sibling(active, "corrupt"));
 }
 
 Result<LoadReply, std::string> load_under_lock(const fs::path& active) {
@@ -318,12 +312,12 @@ Result<LoadReply, std::string> load_under_lock(const fs::path& active) {
     // Checked before anything is touched, as a save is: a restored file
     // larger than is read back would not open again.
     LEDVIK_TRY(std::string restored, restored_text(*kept.value));
-    LEDVIK_TRY_VOID(preserve_corrupt(active, current));
+    LEDVIK_TRY(fs::path corrupt, preserve_corrupt(active));
     LEDVIK_TRY_VOID(write_text(active, restored));
     return LoadReply{std::move(*kept.value),
                      "The saved VAT Desk file was damaged. Ledvik restored the last valid backup and preserved the "
                      "damaged file as '" +
-                         sibling(active, "corrupt").string() + "'.",
+                         corrupt.string() + "'.",
                      true, revision_of(restored)};
   }
   if (!is_present(backup)) return LoadReply{};

@@ -2,7 +2,9 @@
 // The VAT workbook on disk: `vat-desk-workbook.json` in the folder
 // `com.ledvik.vatdesk` of the roaming application-data folder, its backup
 // `.bak` (the last valid document before the latest save), and `.corrupt`,
-// the copy of a damaged active file kept just before the backup replaced it.
+// the copy of a damaged active file kept just before the backup replaced it
+// (a later damage is kept as `.corrupt-2`, `.corrupt-3` ..., so an earlier
+// copy is never written over).
 //
 // The document's own members are the page's; a stored file (or a save) is
 // a workbook only when the page's reader takes it as it is: an object of the

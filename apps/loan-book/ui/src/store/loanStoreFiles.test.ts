@@ -67,8 +67,13 @@ class FakeNative {
           this.backup = args.raw;
           return null;
         case 'preserve_corrupt_loan_store': {
-          const names = ['loans.json.corrupt', ...Array.from({ length: 19 }, (_, i) => `loans.json.corrupt.${i + 1}`)];
-          const chosen = names.find((n) => !this.corrupt.has(n)) ?? names[19]!;
+          // As the native core keeps them: the same text is the copy kept
+          // before; another goes under the first free name, none replaced.
+          const same = [...this.corrupt].find(([, kept]) => kept === args.raw);
+          if (same) return same[0];
+          let n = 1;
+          while (this.corrupt.has(n === 1 ? 'loans.json.corrupt' : `loans.json.corrupt-${n}`)) n += 1;
+          const chosen = n === 1 ? 'loans.json.corrupt' : `loans.json.corrupt-${n}`;
           this.corrupt.set(chosen, args.raw);
           return chosen;
         }
@@ -227,7 +232,7 @@ describe('saves on the native back end', () => {
 });
 
 describe('loads and recovery', () => {
-  it('a damaged active with a valid backup: preserved unchanged, backup restored, notice; the next recovery uses .corrupt.1', async () => {
+  it('a damaged active with a valid backup: preserved unchanged, backup restored, notice; the next recovery uses .corrupt-2', async () => {
     for (const [name, bad] of [['money as a JSON number', damaged(4)], ['unreadable JSON', '{"revision": 4,']] as const) {
       const native = new FakeNative();
       native.active = bad;
@@ -242,10 +247,11 @@ describe('loads and recovery', () => {
       // The restored store saves on as usual.
       expect((await native.files().saveIfRevision(storeAt(3), 3)).kind, name).toBe('saved');
 
-      native.active = bad;
+      native.active = `${bad} `;
       const again = await native.files().load();
-      expect(again.kind === 'loaded' && again.recoveryNotice, name).toContain('"loans.json.corrupt.1"');
-      expect(native.corrupt.get('loans.json.corrupt.1'), name).toBe(bad);
+      expect(again.kind === 'loaded' && again.recoveryNotice, name).toContain('"loans.json.corrupt-2"');
+      expect(native.corrupt.get('loans.json.corrupt-2'), name).toBe(`${bad} `);
+      expect(native.corrupt.get('loans.json.corrupt'), name).toBe(bad);
     }
   });
 
