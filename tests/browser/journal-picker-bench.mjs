@@ -84,6 +84,30 @@ const iso = isolatedEnvironment();
 const file = join(iso.root, 'report.csv');
 const rows = FLAT ? flatReport(file) : report(file);
 const BASELINE = process.env.JP_BENCH_BASELINE ?? null;
+const TRACE = process.env.JP_BENCH_TRACE ?? null;
+
+/** A trace of every thread of the browser (the page's, its workers' and the rest) with their sampled stacks, begun now. */
+async function startTrace(browser) {
+  const cdp = await browser.newBrowserCDPSession();
+  await cdp.send('Tracing.start', {
+    transferMode: 'ReturnAsStream',
+    traceConfig: { includedCategories: ['disabled-by-default-v8.cpu_profiler', 'devtools.timeline', 'v8', 'blink.user_timing', 'toplevel', '__metadata'] },
+  });
+  return async (path) => {
+    const done = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
+    await cdp.send('Tracing.end');
+    const { stream } = await done;
+    const chunks = [];
+    for (;;) {
+      const { data, eof, base64Encoded } = await cdp.send('IO.read', { handle: stream, size: 1 << 22 });
+      chunks.push(base64Encoded ? Buffer.from(data, 'base64') : Buffer.from(data));
+      if (eof) break;
+    }
+    await cdp.send('IO.close', { handle: stream });
+    writeFileSync(path, Buffer.concat(chunks));
+    await cdp.detach();
+  };
+}
 const MATERIALITY = Number(process.env.JP_BENCH_MATERIALITY ?? 250000);
 
 /** The gaps between ticks of a 50 ms timer in the page, from now on: the longest is how long the window could not answer. */
@@ -217,10 +241,12 @@ async function runWindow(programFolder, label) {
     const exportFrom = await page.evaluate(() => performance.now());
     exporting = true;
     exportPeak = treeResident(app.pid);
+    const endTrace = TRACE === null ? null : await startTrace(app.browser);
     const exportStarted = performance.now();
     await button('Export Excel and JSON').click();
     await page.getByText(/^Saved journal-sample\.xlsx and /).waitFor({ timeout: 900000 });
     exportSeconds = (performance.now() - exportStarted) / 1000;
+    if (endTrace !== null) await endTrace(join(TRACE, `export-${label}.json`));
     exportPeak = Math.max(exportPeak, treeResident(app.pid));
     exporting = false;
     exportGap = await stopTicking(page);
