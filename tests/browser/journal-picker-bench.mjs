@@ -141,6 +141,7 @@ async function runWindow(programFolder, label) {
   let delays;
   let handOverDelays = [];
   let exportSeconds = NaN;
+  let exportInPage = NaN;
   let exportGap = NaN;
   let exportLongest = NaN;
   // The peak of the program's and its browser's summed resident memory, sampled every 0.5 s from the start, and while the export ran.
@@ -234,14 +235,25 @@ async function runWindow(programFolder, label) {
         duration,
       ]);
     });
+    // Begun before the sign-off, so that starting the profilers falls outside the export's time.
+    const endTrace = TRACE === null ? null : await startTrace(app.browser);
     await button('Sign off and export').click();
     await page.getByRole('heading', { name: 'Sign the sample' }).waitFor();
     await page.getByRole('textbox', { name: 'Initials' }).fill('ab');
     await startTicking(page);
-    const exportFrom = await page.evaluate(() => performance.now());
+    const exportFrom = await page.evaluate(() => {
+      // In the page: from the export button's click to the first frame after the saved notice is in the page.
+      const bench = window.__bench;
+      document.addEventListener('click', (event) => (bench.exportClicked ??= event.timeStamp), { capture: true, once: true });
+      new MutationObserver((_, observer) => {
+        if (!/Saved journal-sample\.xlsx and /.test(document.body.textContent ?? '')) return;
+        observer.disconnect();
+        requestAnimationFrame(() => (bench.exportShown = performance.now()));
+      }).observe(document.body, { childList: true, subtree: true, characterData: true });
+      return performance.now();
+    });
     exporting = true;
     exportPeak = treeResident(app.pid);
-    const endTrace = TRACE === null ? null : await startTrace(app.browser);
     const exportStarted = performance.now();
     await button('Export Excel and JSON').click();
     await page.getByText(/^Saved journal-sample\.xlsx and /).waitFor({ timeout: 900000 });
@@ -250,6 +262,7 @@ async function runWindow(programFolder, label) {
     exportPeak = Math.max(exportPeak, treeResident(app.pid));
     exporting = false;
     exportGap = await stopTicking(page);
+    exportInPage = await page.evaluate(() => (window.__bench.exportShown - window.__bench.exportClicked) / 1000);
     exportLongest = await page.evaluate(
       (from) => Math.max(0, ...window.__bench.longTasks.filter(([start]) => start >= from).map(([, duration]) => duration)),
       exportFrom,
@@ -260,7 +273,7 @@ async function runWindow(programFolder, label) {
     await app.stop();
   }
   const packet = join(folder, 'journal-sample.v1.json');
-  return { windowSeconds, steps, delays, handOverDelays, longTasks, exportSeconds, exportGap, exportLongest, peakResident, exportPeak, folder, packet };
+  return { windowSeconds, steps, delays, handOverDelays, longTasks, exportSeconds, exportInPage, exportGap, exportLongest, peakResident, exportPeak, folder, packet };
 }
 
 const current = await runWindow(binDir, 'this-build');
@@ -300,7 +313,7 @@ console.log(`window, choice to the sample pass: ${windowSeconds.toFixed(2)} s`);
 for (const [name, ms] of steps) console.log(`  ${name}: ${(ms / 1000).toFixed(2)} s`);
 const gib = (bytes) => `${(bytes / 1_073_741_824).toFixed(2)} GiB`;
 const exportLine = (run) =>
-  `${run.exportSeconds.toFixed(2)} s; longest gap of the page's 50 ms timer ${(run.exportGap / 1000).toFixed(2)} s; longest main-thread task ${(run.exportLongest / 1000).toFixed(2)} s; peak memory while exporting ${gib(run.exportPeak)}, over the whole run ${gib(run.peakResident)}`;
+  `${run.exportSeconds.toFixed(2)} s (in the page, from the click to the saved notice shown, ${run.exportInPage.toFixed(2)} s); longest gap of the page's 50 ms timer ${(run.exportGap / 1000).toFixed(2)} s; longest main-thread task ${(run.exportLongest / 1000).toFixed(2)} s; peak memory while exporting ${gib(run.exportPeak)}, over the whole run ${gib(run.peakResident)}`;
 console.log(`window, sign-off and export (workbook and packet saved): ${exportLine(current)}`);
 if (baseline !== null) console.log(`  baseline (${BASELINE}): ${exportLine(baseline)}`);
 console.log(`  saved: workbook ${(outputs[0].workbook / 1e6).toFixed(1)} MB, packet ${(outputs[0].packet / 1e6).toFixed(1)} MB`);
@@ -313,6 +326,13 @@ if (baseline !== null) {
 console.log(`node, the same functions on the same file: ${Number.isNaN(nodeSeconds) ? `not measured\n${node.stdout}\n${node.stderr}` : `${nodeSeconds.toFixed(2)} s`}`);
 for (const l of node.stdout.split('\n').map((l) => l.replace(/\x1b\[[0-9;]*m/g, '').trim()).filter((l) => /^(node:|node steps:|node export:|journals )/.test(l))) console.log(`  ${l}`);
 if (!Number.isNaN(nodeSeconds)) console.log(`ratio: ${(windowSeconds / nodeSeconds).toFixed(1)} times the Node time`);
+const nodeExport = /node export: ([\d.]+) s/.exec(node.stdout);
+if (nodeExport) {
+  const seconds = Number(nodeExport[1]);
+  console.log(
+    `export ratio: ${(exportSeconds / seconds).toFixed(2)} times Node's export (${exportSeconds.toFixed(2)} s against ${seconds.toFixed(2)} s); in the page ${(current.exportInPage / seconds).toFixed(2)} times`,
+  );
+}
 console.log(
   `input delay while reading, from the file in the page (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
 );
