@@ -245,19 +245,24 @@ async function runWindow(programFolder, label) {
       // In the page: from the export button's click to the first frame after the saved notice is in the page.
       const bench = window.__bench;
       document.addEventListener('click', (event) => (bench.exportClicked ??= event.timeStamp), { capture: true, once: true });
-      new MutationObserver((_, observer) => {
-        if (!/Saved journal-sample\.xlsx and /.test(document.body.textContent ?? '')) return;
-        observer.disconnect();
-        requestAnimationFrame(() => (bench.exportShown = performance.now()));
-      }).observe(document.body, { childList: true, subtree: true, characterData: true });
+      bench.saved = new Promise((resolve) => {
+        new MutationObserver((_, observer) => {
+          if (!/Saved journal-sample\.xlsx and /.test(document.body.textContent ?? '')) return;
+          observer.disconnect();
+          requestAnimationFrame(() => resolve((bench.exportShown = performance.now())));
+        }).observe(document.body, { childList: true, subtree: true, characterData: true });
+      });
       return performance.now();
     });
     exporting = true;
     exportPeak = treeResident(app.pid);
     const exportStarted = performance.now();
     await button('Export Excel and JSON').click();
-    await page.getByText(/^Saved journal-sample\.xlsx and /).waitFor({ timeout: 900000 });
+    // Awaited in the page, not by a locator's wait, whose polls back off to one every half second and
+    // would add up to that to the time.
+    await page.evaluate(() => window.__bench.saved);
     exportSeconds = (performance.now() - exportStarted) / 1000;
+    await page.getByText(/^Saved journal-sample\.xlsx and /).waitFor({ timeout: 1000 });
     if (endTrace !== null) await endTrace(join(TRACE, `export-${label}.json`));
     exportPeak = Math.max(exportPeak, treeResident(app.pid));
     exporting = false;
