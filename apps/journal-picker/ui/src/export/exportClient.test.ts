@@ -4,6 +4,7 @@ import { SampleExportClient, type ExportWorkerFactory } from './exportClient';
 import { exportAnswerer, exportProgressText, type ExportProgress, type ExportReply, type ExportRequest } from './exportJob';
 import { batchListing, EXPORTED_AT, exportOf, flatRegisterListing, journalIdListing, line, pairedListing, plainPopulation, success, totalled } from './exportFixtures';
 import type { JournalReportSuccess } from '../report/recognition';
+import type { JournalSelection } from '../selection/selection';
 import { MONEY_OUT_OF_RANGE, packetDownloadName, type SampleExportInputs } from './packet';
 import { buildSampleExport } from './sampleExport';
 
@@ -14,7 +15,7 @@ const loopback = (stopOn: ExportRequest['kind'] | null = null) => new LoopbackWo
 async function onThePage(inputs: SampleExportInputs) {
   const built = await buildSampleExport(inputs, EXPORTED_AT);
   if (!built.ok) throw new Error(built.message);
-  return { ok: true, workbook: built.workbook, packetText: built.packetText, packetName: packetDownloadName(built.packet) };
+  return { ok: true, workbook: built.workbook, packet: new TextEncoder().encode(built.packetText), packetName: packetDownloadName(built.packet) };
 }
 
 /** A plain population and a small journal of it that no bucket takes: the unusual pass shows it and the clerk leaves it. */
@@ -83,15 +84,16 @@ describe('the export built in the worker', () => {
       const named = request.kind === 'export' ? Object.values(request.inputs.selection).flat().filter((e) => typeof e === 'object') : [];
       expect(named.length, label).toBeGreaterThan(0);
       expect(named.every((entry) => typeof (entry as { journal: unknown }).journal === 'number'), label).toBe(true);
-      // The workbook's buffer was handed back, not copied.
+      // The workbook's and the packet's buffers were handed back, not copied.
       expect(worker.transferred, label).toHaveLength(1);
-      expect(worker.transferred[0]![0], label).toBeInstanceOf(ArrayBuffer);
+      expect(worker.transferred[0], label).toHaveLength(2);
+      expect(worker.transferred[0]!.every((buffer) => buffer instanceof ArrayBuffer), label).toBe(true);
       expect(seen.map((p) => exportProgressText(p)).slice(-2), label).toEqual(['Building the evidence workbook…', 'Writing the sample packet…']);
       expect(seen[0], label).toEqual({ step: 'handing', done: 0, total: handed.length });
     }
     // The leaving-out is tested where there is something to leave out.
     const left = exportOf(withUnselectedJournal());
-    expect(left.selection.remaining.map((item) => item.journal.journalId)).toContain('104');
+    expect((left.selection as JournalSelection).remaining.map((item) => item.journal.journalId)).toContain('104');
     expect(namedIds(left).has('104')).toBe(false);
   });
 
@@ -100,7 +102,7 @@ describe('the export built in the worker', () => {
     const first = inputs.selection.material[0]!;
     inputs.selection.material[0] = { ...first, journal: { ...first.journal, description: 'A copy, not the report journal' } };
     const expected = await onThePage(inputs);
-    expect(expected.packetText).toContain('A copy, not the report journal');
+    expect(new TextDecoder().decode(expected.packet)).toContain('A copy, not the report journal');
     expect(await new SampleExportClient(() => loopback(), 2).build(inputs, EXPORTED_AT)).toEqual(expected);
   });
 

@@ -6,8 +6,8 @@
 // window never copies the whole report at once and the worker holds one copy
 // of each journal, as the page does. The journals the unusual pass was shown
 // are not handed at all: no export reads them. The answer is the workbook's
-// bytes (handed over, not copied), the packet's text and the name a download
-// gives it.
+// bytes and the packet's text as UTF-8 (both handed over, not copied) and the
+// name a download gives the packet.
 
 import type { BackgroundAnswer } from '@ledvik/ui-shared/background/serve';
 import type { TotalledJournal } from '../report/journalValues';
@@ -34,7 +34,8 @@ export interface HandedInputs extends Omit<SampleExportInputs, 'result' | 'selec
 export type ExportRequestBody = { kind: 'journals'; journals: TotalledJournal[] } | { kind: 'export'; inputs: HandedInputs; now: Date };
 export type ExportRequest = ExportRequestBody & { id: number };
 
-export type BuiltExport = { ok: true; workbook: Uint8Array; packetText: string; packetName: string } | { ok: false; message: string };
+/** A built export: the workbook's bytes, the packet's text as UTF-8 (as it is saved, and as the desktop save takes it) and the packet's download name. */
+export type BuiltExport = { ok: true; workbook: Uint8Array; packet: Uint8Array; packetName: string } | { ok: false; message: string };
 export type ExportReply = BuiltExport & { id: number };
 
 export type ExportProgress = { step: 'handing'; done: number; total: number } | { step: ExportStep };
@@ -116,7 +117,7 @@ export function restoredInputs(handed: HandedInputs, journals: TotalledJournal[]
 export async function builtExport(inputs: SampleExportInputs, now: Date, onStep?: (step: ExportStep) => void): Promise<BuiltExport> {
   const built = await buildSampleExport(inputs, now, onStep);
   if (!built.ok) return built;
-  return { ok: true, workbook: built.workbook, packetText: built.packetText, packetName: packetDownloadName(built.packet) };
+  return { ok: true, workbook: built.workbook, packet: new TextEncoder().encode(built.packetText), packetName: packetDownloadName(built.packet) };
 }
 
 /** The worker's answers: a slice is kept for its request, a request answered with its export. */
@@ -134,7 +135,7 @@ export function exportAnswerer() {
     try {
       const built = await builtExport(restoredInputs(request.inputs, journals), request.now, (step) => progress({ step }));
       if (!built.ok) return { reply: { ...built, id: request.id }, transfer: [] };
-      return { reply: { ...built, id: request.id }, transfer: [built.workbook.buffer] };
+      return { reply: { ...built, id: request.id }, transfer: [built.workbook.buffer, built.packet.buffer] };
     } catch (error) {
       return { reply: { id: request.id, ok: false, message: error instanceof Error ? error.message : String(error) }, transfer: [] };
     }
