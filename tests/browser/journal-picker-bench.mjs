@@ -19,7 +19,10 @@
 // it too, after this build's, and its figures are printed beside these, with
 // whether the two saved packets agree (but for the export time in them) and
 // the two workbooks' sizes. JP_BENCH_PACKET_OUT keeps this build's saved
-// packet there (the records-review bench opens it). JP_BENCH_ROWS sets the
+// packet there (the records-review bench opens it), and JP_BENCH_WORKBOOK_OUT
+// its workbook. JP_BENCH_TRACE names a folder for a trace of every browser
+// thread, with their sampled stacks, from the sign-off to the export saved
+// (export-<build>.json, for the browser's performance panel). JP_BENCH_ROWS sets the
 // report's rows; JP_BENCH_KIND=flat makes it a flat G/L register, read,
 // confirmed and read again; JP_BENCH_MATERIALITY sets the performance
 // materiality in rand (250,000 unless set: a flat register's journals, of at
@@ -283,6 +286,7 @@ async function runWindow(programFolder, label) {
 
 const current = await runWindow(binDir, 'this-build');
 if (process.env.JP_BENCH_PACKET_OUT) copyFileSync(current.packet, process.env.JP_BENCH_PACKET_OUT);
+if (process.env.JP_BENCH_WORKBOOK_OUT) copyFileSync(join(current.folder, 'journal-sample.xlsx'), process.env.JP_BENCH_WORKBOOK_OUT);
 const baseline = BASELINE === null ? null : await runWindow(resolve(BASELINE), 'baseline');
 const { windowSeconds, steps, delays, handOverDelays, longTasks, exportSeconds, peakResident } = current;
 
