@@ -19,7 +19,7 @@ import { buildSampleExport, type ExportStep } from './sampleExport';
 /** Journals in one slice handed to the worker. */
 export const JOURNALS_PER_SLICE = 2_000;
 
-/** A journal of the selection: its place in the report's journals, or itself when it is not one of them. */
+/** A journal of the selection: its place among the journals handed, or itself when it is not one of them. */
 type HandedJournal = number | TotalledJournal;
 type Handed<T> = T extends { journal: TotalledJournal } ? Omit<T, 'journal'> & { journal: HandedJournal } : T;
 type HandedSelection = { [K in keyof ExportedSelection]: ExportedSelection[K] extends readonly (infer E)[] ? Handed<E>[] : ExportedSelection[K] };
