@@ -19,7 +19,10 @@
 // it too, after this build's, and its figures are printed beside these, with
 // whether the two saved packets agree (but for the export time in them) and
 // the two workbooks' sizes. JP_BENCH_PACKET_OUT keeps this build's saved
-// packet there (the records-review bench opens it). JP_BENCH_ROWS sets the
+// packet there (the records-review bench opens it), and JP_BENCH_WORKBOOK_OUT
+// its workbook. JP_BENCH_TRACE names a folder for a trace of every browser
+// thread, with their sampled stacks, from the sign-off to the export saved
+// (export-<build>.json, for the browser's performance panel). JP_BENCH_ROWS sets the
 // report's rows; JP_BENCH_KIND=flat makes it a flat G/L register, read,
 // confirmed and read again; JP_BENCH_MATERIALITY sets the performance
 // materiality in rand (250,000 unless set: a flat register's journals, of at
@@ -84,6 +87,30 @@ const iso = isolatedEnvironment();
 const file = join(iso.root, 'report.csv');
 const rows = FLAT ? flatReport(file) : report(file);
 const BASELINE = process.env.JP_BENCH_BASELINE ?? null;
+const TRACE = process.env.JP_BENCH_TRACE ?? null;
+
+/** A trace of every thread of the browser (the page's, its workers' and the rest) with their sampled stacks, begun now. */
+async function startTrace(browser) {
+  const cdp = await browser.newBrowserCDPSession();
+  await cdp.send('Tracing.start', {
+    transferMode: 'ReturnAsStream',
+    traceConfig: { includedCategories: ['disabled-by-default-v8.cpu_profiler', 'devtools.timeline', 'v8', 'blink.user_timing', 'toplevel', '__metadata'] },
+  });
+  return async (path) => {
+    const done = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
+    await cdp.send('Tracing.end');
+    const { stream } = await done;
+    const chunks = [];
+    for (;;) {
+      const { data, eof, base64Encoded } = await cdp.send('IO.read', { handle: stream, size: 1 << 22 });
+      chunks.push(base64Encoded ? Buffer.from(data, 'base64') : Buffer.from(data));
+      if (eof) break;
+    }
+    await cdp.send('IO.close', { handle: stream });
+    writeFileSync(path, Buffer.concat(chunks));
+    await cdp.detach();
+  };
+}
 const MATERIALITY = Number(process.env.JP_BENCH_MATERIALITY ?? 250000);
 
 /** The gaps between ticks of a 50 ms timer in the page, from now on: the longest is how long the window could not answer. */
@@ -117,6 +144,7 @@ async function runWindow(programFolder, label) {
   let delays;
   let handOverDelays = [];
   let exportSeconds = NaN;
+  let exportInPage = NaN;
   let exportGap = NaN;
   let exportLongest = NaN;
   // The peak of the program's and its browser's summed resident memory, sampled every 0.5 s from the start, and while the export ran.
@@ -210,20 +238,39 @@ async function runWindow(programFolder, label) {
         duration,
       ]);
     });
+    // Begun before the sign-off, so that starting the profilers falls outside the export's time.
+    const endTrace = TRACE === null ? null : await startTrace(app.browser);
     await button('Sign off and export').click();
     await page.getByRole('heading', { name: 'Sign the sample' }).waitFor();
     await page.getByRole('textbox', { name: 'Initials' }).fill('ab');
     await startTicking(page);
-    const exportFrom = await page.evaluate(() => performance.now());
+    const exportFrom = await page.evaluate(() => {
+      // In the page: from the export button's click to the first frame after the saved notice is in the page.
+      const bench = window.__bench;
+      document.addEventListener('click', (event) => (bench.exportClicked ??= event.timeStamp), { capture: true, once: true });
+      bench.saved = new Promise((resolve) => {
+        new MutationObserver((_, observer) => {
+          if (!/Saved journal-sample\.xlsx and /.test(document.body.textContent ?? '')) return;
+          observer.disconnect();
+          requestAnimationFrame(() => resolve((bench.exportShown = performance.now())));
+        }).observe(document.body, { childList: true, subtree: true, characterData: true });
+      });
+      return performance.now();
+    });
     exporting = true;
     exportPeak = treeResident(app.pid);
     const exportStarted = performance.now();
     await button('Export Excel and JSON').click();
-    await page.getByText(/^Saved journal-sample\.xlsx and /).waitFor({ timeout: 900000 });
+    // Awaited in the page, not by a locator's wait, whose polls back off to one every half second and
+    // would add up to that to the time.
+    await page.evaluate(() => window.__bench.saved);
     exportSeconds = (performance.now() - exportStarted) / 1000;
+    await page.getByText(/^Saved journal-sample\.xlsx and /).waitFor({ timeout: 1000 });
+    if (endTrace !== null) await endTrace(join(TRACE, `export-${label}.json`));
     exportPeak = Math.max(exportPeak, treeResident(app.pid));
     exporting = false;
     exportGap = await stopTicking(page);
+    exportInPage = await page.evaluate(() => (window.__bench.exportShown - window.__bench.exportClicked) / 1000);
     exportLongest = await page.evaluate(
       (from) => Math.max(0, ...window.__bench.longTasks.filter(([start]) => start >= from).map(([, duration]) => duration)),
       exportFrom,
@@ -234,11 +281,12 @@ async function runWindow(programFolder, label) {
     await app.stop();
   }
   const packet = join(folder, 'journal-sample.v1.json');
-  return { windowSeconds, steps, delays, handOverDelays, longTasks, exportSeconds, exportGap, exportLongest, peakResident, exportPeak, folder, packet };
+  return { windowSeconds, steps, delays, handOverDelays, longTasks, exportSeconds, exportInPage, exportGap, exportLongest, peakResident, exportPeak, folder, packet };
 }
 
 const current = await runWindow(binDir, 'this-build');
 if (process.env.JP_BENCH_PACKET_OUT) copyFileSync(current.packet, process.env.JP_BENCH_PACKET_OUT);
+if (process.env.JP_BENCH_WORKBOOK_OUT) copyFileSync(join(current.folder, 'journal-sample.xlsx'), process.env.JP_BENCH_WORKBOOK_OUT);
 const baseline = BASELINE === null ? null : await runWindow(resolve(BASELINE), 'baseline');
 const { windowSeconds, steps, delays, handOverDelays, longTasks, exportSeconds, peakResident } = current;
 
@@ -274,7 +322,7 @@ console.log(`window, choice to the sample pass: ${windowSeconds.toFixed(2)} s`);
 for (const [name, ms] of steps) console.log(`  ${name}: ${(ms / 1000).toFixed(2)} s`);
 const gib = (bytes) => `${(bytes / 1_073_741_824).toFixed(2)} GiB`;
 const exportLine = (run) =>
-  `${run.exportSeconds.toFixed(2)} s; longest gap of the page's 50 ms timer ${(run.exportGap / 1000).toFixed(2)} s; longest main-thread task ${(run.exportLongest / 1000).toFixed(2)} s; peak memory while exporting ${gib(run.exportPeak)}, over the whole run ${gib(run.peakResident)}`;
+  `${run.exportSeconds.toFixed(2)} s (in the page, from the click to the saved notice shown, ${run.exportInPage.toFixed(2)} s); longest gap of the page's 50 ms timer ${(run.exportGap / 1000).toFixed(2)} s; longest main-thread task ${(run.exportLongest / 1000).toFixed(2)} s; peak memory while exporting ${gib(run.exportPeak)}, over the whole run ${gib(run.peakResident)}`;
 console.log(`window, sign-off and export (workbook and packet saved): ${exportLine(current)}`);
 if (baseline !== null) console.log(`  baseline (${BASELINE}): ${exportLine(baseline)}`);
 console.log(`  saved: workbook ${(outputs[0].workbook / 1e6).toFixed(1)} MB, packet ${(outputs[0].packet / 1e6).toFixed(1)} MB`);
@@ -287,6 +335,13 @@ if (baseline !== null) {
 console.log(`node, the same functions on the same file: ${Number.isNaN(nodeSeconds) ? `not measured\n${node.stdout}\n${node.stderr}` : `${nodeSeconds.toFixed(2)} s`}`);
 for (const l of node.stdout.split('\n').map((l) => l.replace(/\x1b\[[0-9;]*m/g, '').trim()).filter((l) => /^(node:|node steps:|node export:|journals )/.test(l))) console.log(`  ${l}`);
 if (!Number.isNaN(nodeSeconds)) console.log(`ratio: ${(windowSeconds / nodeSeconds).toFixed(1)} times the Node time`);
+const nodeExport = /node export: ([\d.]+) s/.exec(node.stdout);
+if (nodeExport) {
+  const seconds = Number(nodeExport[1]);
+  console.log(
+    `export ratio: ${(exportSeconds / seconds).toFixed(2)} times Node's export (${exportSeconds.toFixed(2)} s against ${seconds.toFixed(2)} s); in the page ${(current.exportInPage / seconds).toFixed(2)} times`,
+  );
+}
 console.log(
   `input delay while reading, from the file in the page (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
 );

@@ -32,23 +32,30 @@ constexpr auto record_schema(records::For<BackupArguments>) {
 
 // The two sample saves' workbook bytes are read straight from their text
 // (ArgumentReader::required_bytes); these records give the table their
-// members and order.
+// members and order. The packet comes as its text under `json`, or, with
+// `packetLength`, as the last that many bytes sent with the workbook's, its
+// own UTF-8 (a large packet never crosses as a text inside the call's JSON);
+// once read, `json` holds the packet's text either way.
 struct SampleCopyArguments {
   std::vector<std::uint8_t> xlsx_bytes;
-  std::string json;
+  std::optional<std::string> json;
+  std::optional<std::uint64_t> packet_length;
   std::string suggested_name;
 };
 constexpr auto record_schema(records::For<SampleCopyArguments>) {
   namespace r = records;
   using A = SampleCopyArguments;
   return r::schema<A>("struct SampleCopyArguments", r::Unknown::Ignore,
-                      r::required("xlsxBytes", &A::xlsx_bytes, r::list(r::u8)), r::required("json", &A::json, r::text),
+                      r::required("xlsxBytes", &A::xlsx_bytes, r::list(r::u8)),
+                      r::optional("json", &A::json, r::text, r::Absent::Omit),
+                      r::optional("packetLength", &A::packet_length, r::u64, r::Absent::Omit),
                       r::required("suggestedName", &A::suggested_name, r::text));
 }
 
 struct EngagementSaveArguments {
   std::vector<std::uint8_t> xlsx_bytes;
-  std::string json;
+  std::optional<std::string> json;
+  std::optional<std::uint64_t> packet_length;
   std::string client_name;
   std::string year_end;
   // The user's say that a stored sample that does not read may be saved over.
@@ -58,7 +65,9 @@ constexpr auto record_schema(records::For<EngagementSaveArguments>) {
   namespace r = records;
   using A = EngagementSaveArguments;
   return r::schema<A>("struct EngagementSaveArguments", r::Unknown::Ignore,
-                      r::required("xlsxBytes", &A::xlsx_bytes, r::list(r::u8)), r::required("json", &A::json, r::text),
+                      r::required("xlsxBytes", &A::xlsx_bytes, r::list(r::u8)),
+                      r::optional("json", &A::json, r::text, r::Absent::Omit),
+                      r::optional("packetLength", &A::packet_length, r::u64, r::Absent::Omit),
                       r::required("clientName", &A::client_name, r::text),
                       r::required("yearEnd", &A::year_end, r::text),
                       r::optional("replaceDamaged", &A::replace_damaged, r::boolean, r::Absent::Omit));

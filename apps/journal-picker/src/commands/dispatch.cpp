@@ -84,7 +84,7 @@ void save_engagement_backup_command(const Call& call) {
 void save_sample_copy_command(const Call& call) {
   auto args = read_sample_copy_arguments(call.args_json, call.payload, call.raw ? &*call.raw : nullptr);
   if (!args) return (void)call.responder.reject_text(args.error());
-  answer(call.responder, save_sample_copy(as_text(args->xlsx_bytes), args->json, args->suggested_name),
+  answer(call.responder, save_sample_copy(as_text(args->xlsx_bytes), *args->json, args->suggested_name),
          or_null<SavedSampleFiles>(saved_sample_files_json));
 }
 
@@ -98,7 +98,7 @@ void save_sample_to_engagement_command(const Call& call) {
   answer(call.responder,
          program_kit::on_blocking_pool(
              [&] {
-               return save_sample_to_engagement(*root, as_text(args->xlsx_bytes), args->json, args->client_name,
+               return save_sample_to_engagement(*root, as_text(args->xlsx_bytes), *args->json, args->client_name,
                                                 args->year_end, {}, args->replace_damaged.value_or(false));
              },
              background_worker_failed()),

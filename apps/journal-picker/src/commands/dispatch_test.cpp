@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "commands/command_arguments.hpp"
 #include "commands/command_fixtures.hpp"
 #include "commands/command_table.hpp"
 
@@ -67,6 +71,16 @@ TEST(DispatchCommand, RefusesMissingAndMistypedArgumentsWithPlainTexts) {
        "command save_sample_copy missing required key xlsxBytes"},
       {"save_sample_to_engagement", R"({"xlsxBytes":[1,2],"json":"{}","clientName":"Acme"})",
        "command save_sample_to_engagement missing required key yearEnd"},
+      // The packet goes once: as its text, or as the last bytes of those sent, no more of them than were sent.
+      {"save_sample_to_engagement", R"({"xlsxBytes":[1,2],"clientName":"Acme","yearEnd":"2025-02-28"})",
+       "command save_sample_to_engagement missing required key json"},
+      {"save_sample_to_engagement", R"({"xlsxBytes":[1,2],"json":"{}","packetLength":1,"clientName":"Acme","yearEnd":"2025-02-28"})",
+       "invalid args `packetLength` for command `save_sample_to_engagement`: the packet is sent once, as json or as bytes"},
+      {"save_sample_to_engagement", R"({"xlsxBytes":[1,2],"packetLength":3,"clientName":"Acme","yearEnd":"2025-02-28"})",
+       "invalid args `packetLength` for command `save_sample_to_engagement`: more bytes than were sent"},
+      {"save_sample_copy", R"({"xlsxBytes":[1,2],"packetLength":-1,"suggestedName":"a"})", nullptr},
+      {"save_sample_copy", R"({"xlsxBytes":[1,2],"packetLength":3,"suggestedName":"a"})",
+       "invalid args `packetLength` for command `save_sample_copy`: more bytes than were sent"},
       {"read_journal_report_grid", "{}", "command read_journal_report_grid missing required key bytes"},
       // A repeated argument is refused like any text that is not JSON.
       {"set_papers_root", R"({"path":"/a","path":"/b"})", nullptr},
@@ -85,6 +99,46 @@ TEST(DispatchCommand, RefusesMissingAndMistypedArgumentsWithPlainTexts) {
   }
   // Nothing was saved by the refused calls.
   EXPECT_FALSE(fs::exists(home.settings_file()));
+}
+
+// The packet sent as the last bytes after the workbook's is split off them, the same text the
+// call would have carried under `json`; none of them is left on the workbook.
+TEST(SampleSaveArguments, APacketSentAsBytesIsSplitFromTheWorkbook) {
+  const std::string packet = R"({"engagement":{"entityName":"Acme","yearEnd":"2025-02-28"},"note":"\u00e9 \u2014"})";
+  const std::string workbook = std::string("PK\x03\x04", 4) + std::string(5, '\0');
+  const auto raw = std::make_shared<const std::string>(workbook + packet);
+  const program_kit::RawBytesArgument sent{"xlsxBytes", raw};
+  struct Case {
+    const char* label;
+    std::size_t length;
+    std::string workbook;
+    std::string packet;
+  };
+  const Case cases[] = {
+      {"the whole packet", packet.size(), workbook, packet},
+      {"no packet bytes", 0, workbook + packet, ""},
+      {"every byte", raw->size(), "", *raw},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string rest = R"({"packetLength":)" + std::to_string(c.length) + R"(,"clientName":"Acme","yearEnd":"2025-02-28"})";
+    auto save = read_engagement_save_arguments(rest, program_kit::Payload::Json, &sent);
+    ASSERT_TRUE(save) << save.error();
+    EXPECT_EQ(std::string(save->xlsx_bytes.begin(), save->xlsx_bytes.end()), c.workbook);
+    EXPECT_EQ(save->json, c.packet);
+    EXPECT_EQ(save->client_name, "Acme");
+    const std::string copy_rest = R"({"packetLength":)" + std::to_string(c.length) + R"(,"suggestedName":"a.xlsx"})";
+    auto copy = read_sample_copy_arguments(copy_rest, program_kit::Payload::Json, &sent);
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_EQ(std::string(copy->xlsx_bytes.begin(), copy->xlsx_bytes.end()), c.workbook);
+    EXPECT_EQ(copy->json, c.packet);
+  }
+  // The text form still reads as it did.
+  auto text = read_engagement_save_arguments(R"({"xlsxBytes":[80,75],"json":"{}","clientName":"Acme","yearEnd":"2025-02-28"})",
+                                             program_kit::Payload::Json);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(text->xlsx_bytes, (std::vector<std::uint8_t>{80, 75}));
+  EXPECT_EQ(text->json, "{}");
 }
 
 TEST(DispatchCommand, ReadingAReportGridAnswersTheContainerRefusal) {

@@ -10,6 +10,8 @@ const unexpected = {
 };
 
 const bytes = new Uint8Array([0, 1, 255]);
+/** A packet's text as UTF-8: more bytes than characters. */
+const packet = new TextEncoder().encode('{"entity":"Café — Acme"}');
 
 /** Every operation that calls a command, with the command and arguments it sends. */
 const operations: Array<[string, (c: JournalPickerCommands) => Promise<unknown>, string, unknown]> = [
@@ -25,15 +27,15 @@ const operations: Array<[string, (c: JournalPickerCommands) => Promise<unknown>,
   ['readJournalReportGrid', (c) => c.readJournalReportGrid(bytes), 'read_journal_report_grid', { bytes: [0, 1, 255] }],
   [
     'saveSampleToEngagement',
-    (c) => c.saveSampleToEngagement(bytes, '{}', 'Acme', '2025-02-28'),
+    (c) => c.saveSampleToEngagement(bytes, packet, 'Acme', '2025-02-28'),
     'save_sample_to_engagement',
-    bytesArguments('xlsxBytes', bytes, { json: '{}', clientName: 'Acme', yearEnd: '2025-02-28' }),
+    bytesArguments('xlsxBytes', [bytes, packet], { packetLength: 27, clientName: 'Acme', yearEnd: '2025-02-28' }),
   ],
   [
     'saveSampleToEngagement replacing a damaged sample',
-    (c) => c.saveSampleToEngagement(bytes, '{}', 'Acme', '2025-02-28', true),
+    (c) => c.saveSampleToEngagement(bytes, packet, 'Acme', '2025-02-28', true),
     'save_sample_to_engagement',
-    bytesArguments('xlsxBytes', bytes, { json: '{}', clientName: 'Acme', yearEnd: '2025-02-28', replaceDamaged: true }),
+    bytesArguments('xlsxBytes', [bytes, packet], { packetLength: 27, clientName: 'Acme', yearEnd: '2025-02-28', replaceDamaged: true }),
   ],
   [
     'readEngagementSample',
@@ -43,9 +45,9 @@ const operations: Array<[string, (c: JournalPickerCommands) => Promise<unknown>,
   ],
   [
     'saveSampleCopy',
-    (c) => c.saveSampleCopy(bytes, '{}', 'Acme.xlsx'),
+    (c) => c.saveSampleCopy(bytes, packet, 'Acme.xlsx'),
     'save_sample_copy',
-    bytesArguments('xlsxBytes', bytes, { json: '{}', suggestedName: 'Acme.xlsx' }),
+    bytesArguments('xlsxBytes', [bytes, packet], { packetLength: 27, suggestedName: 'Acme.xlsx' }),
   ],
   [
     'saveEngagementBackup',
@@ -56,7 +58,7 @@ const operations: Array<[string, (c: JournalPickerCommands) => Promise<unknown>,
 ];
 
 describe('the journal-picker command layer', () => {
-  it("reaches each of the nine commands with its arguments, a report's bytes as a list of numbers and a workbook's as raw bytes", async () => {
+  it("reaches each of the nine commands with its arguments, a report's bytes as a list of numbers and a workbook's and packet's as raw bytes", async () => {
     const sent: Array<[string, unknown]> = [];
     const commands = createCommands({
       invoke: async (name, args) => {
@@ -71,7 +73,12 @@ describe('the journal-picker command layer', () => {
       expect(sent, label).toEqual([[name, args]]);
       // The workbook goes as the bridge's raw bytes, never as a list of numbers.
       expect(markedBytesArgument(sent[0]![1]), label).toBe(markedBytesArgument(args));
-      if (markedBytesArgument(args) !== null) expect((sent[0]![1] as { xlsxBytes: unknown }).xlsxBytes, label).toBe(bytes);
+      // The workbook's bytes and then the packet's go as they are, not copied into one.
+      if (markedBytesArgument(args) !== null) {
+        const pieces = (sent[0]![1] as { xlsxBytes: unknown }).xlsxBytes as unknown[];
+        expect(pieces[0], label).toBe(bytes);
+        expect(pieces[1], label).toBe(packet);
+      }
     }
     expect(new Set(operations.map(([, , name]) => name))).toEqual(new Set(JournalPickerCommandTableNames));
   });

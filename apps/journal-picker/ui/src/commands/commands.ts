@@ -42,15 +42,25 @@ export interface JournalPickerCommands {
   launcherClientChanged(): Promise<CurrentClient | null>;
   adoptLauncherClient(client: CurrentClient): Promise<void>;
   readJournalReportGrid(bytes: Uint8Array): Promise<JournalReportGrid>;
-  /** The sample already stored for the client; `replaceDamaged` is the user's say that a damaged one may be saved over. */
-  saveSampleToEngagement(xlsxBytes: Uint8Array, json: string, clientName: string, yearEnd: string, replaceDamaged?: boolean): Promise<SavedSampleFiles>;
+  /**
+   * The workbook and the packet (its text as UTF-8) into the client's engagement folder; `replaceDamaged` is the user's say
+   * that a damaged sample stored there may be saved over.
+   */
+  saveSampleToEngagement(xlsxBytes: Uint8Array, packet: Uint8Array, clientName: string, yearEnd: string, replaceDamaged?: boolean): Promise<SavedSampleFiles>;
   /** The sample stored in the client's engagement folder, checked as the engagement opens; null when there is none. */
   readEngagementSample(clientName: string, yearEnd: string): Promise<EngagementSample | null>;
-  saveSampleCopy(xlsxBytes: Uint8Array, json: string, suggestedName: string): Promise<SavedSampleFiles | null>;
+  saveSampleCopy(xlsxBytes: Uint8Array, packet: Uint8Array, suggestedName: string): Promise<SavedSampleFiles | null>;
   saveEngagementBackup(json: string, suggestedName: string): Promise<string | null>;
 }
 
 const reduced = (problem: Problem): CommandProblem => ({ code: problem.code, message: problem.message });
+
+/**
+ * The two sample saves' arguments: the workbook's bytes and then the packet's, sent as they are, with the count of the
+ * packet's, so that a large packet never crosses as a text inside the call's JSON.
+ */
+const samplePair = <A>(xlsxBytes: Uint8Array, packet: Uint8Array, rest: Record<string, unknown>): A =>
+  bytesArguments<A>('xlsxBytes', [xlsxBytes, packet], { packetLength: packet.length, ...rest });
 
 /** Bytes as the commands take them: a list of numbers 0 to 255. */
 const numbers = (bytes: Uint8Array): number[] => Array.from(bytes);
@@ -84,15 +94,14 @@ export function createCommands(bridge: LedvikBridge | undefined = currentBridge(
       await call('adopt_launcher_client', { clientName, yearEnd });
     },
     readJournalReportGrid: (bytes) => call('read_journal_report_grid', { bytes: numbers(bytes) }),
-    saveSampleToEngagement: (xlsxBytes, json, clientName, yearEnd, replaceDamaged = false) =>
+    saveSampleToEngagement: (xlsxBytes, packet, clientName, yearEnd, replaceDamaged = false) =>
       call(
         'save_sample_to_engagement',
-        bytesArguments('xlsxBytes', xlsxBytes, replaceDamaged ? { json, clientName, yearEnd, replaceDamaged } : { json, clientName, yearEnd }),
+        samplePair(xlsxBytes, packet, replaceDamaged ? { clientName, yearEnd, replaceDamaged } : { clientName, yearEnd }),
         papersFolderUnavailable,
       ),
     readEngagementSample: (clientName, yearEnd) => call('read_engagement_sample', { clientName, yearEnd }),
-    saveSampleCopy: (xlsxBytes, json, suggestedName) =>
-      call('save_sample_copy', bytesArguments('xlsxBytes', xlsxBytes, { json, suggestedName }), papersFolderUnavailable),
+    saveSampleCopy: (xlsxBytes, packet, suggestedName) => call('save_sample_copy', samplePair(xlsxBytes, packet, { suggestedName }), papersFolderUnavailable),
     saveEngagementBackup: (json, suggestedName) => call('save_engagement_backup', { json, suggestedName }),
   };
 }

@@ -318,6 +318,9 @@ const BUCKET_HEADINGS = [
 const isV2 = (inputs: SampleExportInputs): ReceiptV2 | null =>
   inputs.result.importEvidence?.version === 2 ? inputs.result.importEvidence : null;
 
+/** Whether the workbook reads every journal of the report (its source postings sheet lists them all), not only the selection's. */
+export const readsReportJournals = (inputs: SampleExportInputs): boolean => isV2(inputs) !== null;
+
 function populationLabel(inputs: SampleExportInputs): string {
   return isV2(inputs)?.grammar === 'hierarchicalBatchListing' ? 'Posted journals eligible for sampling' : 'Journals in the report';
 }

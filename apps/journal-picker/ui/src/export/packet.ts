@@ -98,11 +98,14 @@ export interface Packet {
   excludedRoutine: SampleJournal[];
 }
 
+/** The selection as an export reads it: the buckets, the routine journals left out and those kept back, not what the unusual pass was shown. */
+export type ExportedSelection = Omit<JournalSelection, 'remaining'>;
+
 /** Everything one export is built from; the workbook takes the same. */
 export interface SampleExportInputs {
   settings: BackupSettings;
   result: JournalReportSuccess;
-  selection: JournalSelection;
+  selection: ExportedSelection;
   /** The report's file name; null or empty when not known. */
   fileName: string | null;
   /** The initials as typed. */

@@ -33,11 +33,11 @@ export interface JournalPickerCommandTable {
     reply: string | null;
   };
   save_sample_copy: {
-    args: { xlsxBytes: number[]; json: string; suggestedName: string };
+    args: { xlsxBytes: number[]; json: string | null; packetLength: number | null; suggestedName: string };
     reply: SavedSampleFiles | null;
   };
   save_sample_to_engagement: {
-    args: { xlsxBytes: number[]; json: string; clientName: string; yearEnd: string; replaceDamaged: boolean | null };
+    args: { xlsxBytes: number[]; json: string | null; packetLength: number | null; clientName: string; yearEnd: string; replaceDamaged: boolean | null };
     reply: SavedSampleFiles;
   };
   read_engagement_sample: {

@@ -51,7 +51,7 @@ describe(`the report ${path}`, () => {
         {
           settings,
           result,
-          selection: { ...sample, keptFromRoutine: [...kept], excludedRoutine: split.excluded, remaining: split.remaining },
+          selection: { ...sample, keptFromRoutine: [...kept], excludedRoutine: split.excluded },
           fileName: 'bench.csv',
           initials: 'ab',
           clerkCount: null,

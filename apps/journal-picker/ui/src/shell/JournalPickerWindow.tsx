@@ -341,7 +341,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
         const clientName = c.settings.entityName.trim();
         let saved;
         try {
-          saved = await commands.saveSampleToEngagement(built.workbook, built.packetText, clientName, c.settings.yearEnd, damagedSample !== null && replaceDamaged);
+          saved = await commands.saveSampleToEngagement(built.workbook, built.packet, clientName, c.settings.yearEnd, damagedSample !== null && replaceDamaged);
         } catch (error) {
           // Damaged since the engagement opened: named, and the choice offered.
           if ((error as { code?: string }).code === 'SAMPLE_DAMAGED') {
@@ -364,7 +364,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
             'This page is running in a browser, so nothing can be saved to the Ledvik papers folder. Open the desktop app to save the sample where Records Review will find it. A download copy is offered below for a look at the files.',
         }));
         offerDownload(built.workbook as BlobPart, sampleCopyName(c.settings.entityName), XLSX_TYPE);
-        offerDownload(built.packetText, built.packetName, JSON_TYPE);
+        offerDownload(built.packet as BlobPart, built.packetName, JSON_TYPE);
       }
     } catch (error) {
       update((x) => ({ ...x, problem: failureText(error, EXPORT_FALLBACK) }));
@@ -390,7 +390,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
       }
       const built = await pageExportClient.build(inputs, new Date(), setExportProgress);
       if (!built.ok) throw new Error(built.message);
-      const saved = await commands.saveSampleCopy(built.workbook, built.packetText, sampleCopyName(c.settings.entityName));
+      const saved = await commands.saveSampleCopy(built.workbook, built.packet, sampleCopyName(c.settings.entityName));
       update((x) => ({
         ...x,
         status: saved
