@@ -16,6 +16,7 @@
 #include "import/lease_import.hpp"
 #include "import/lease_import_template.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/import/testing/workbook_fixtures.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
@@ -569,6 +570,47 @@ TEST_F(LeaseImportCommand, IdsOfOneMillisecondStayApart) {
   std::vector<std::string> targets;
   for (const AuditEvent& event : events_on_disk()) targets.push_back(event.target_id);
   EXPECT_EQ(targets, (std::vector<std::string>{"lease-1001", "lease-1002", "lease-1003"}));
+}
+
+// The register an import leaves is the one its file reads as, whatever
+// wrote the register before: the next import and the next save of one of
+// its leases write the whole register, byte for byte as it prints.
+TEST_F(LeaseImportCommand, TheImportedRegisterIsTheOneItsFileHolds) {
+  LeaseRecord existing;
+  existing.id = "lease-7";
+  existing.company_id = "c2";
+  existing.input = testing::lease_a();
+  put_register({existing});
+  const auto file_register = [&] {
+    auto read = read_lease_register_text(register_text().value_or(""));
+    EXPECT_TRUE(read) << read.error();
+    return read ? *read : LeasePortfolio();
+  };
+  const auto printed = [](const LeasePortfolio& portfolio) {
+    auto whole = json::to_pretty_text(lease_register_to_value(portfolio));
+    EXPECT_TRUE(whole);
+    return whole ? *whole : "";
+  };
+  const auto kept_as_file = [&](std::size_t leases) {
+    const LeasePortfolio stored = file_register();
+    EXPECT_EQ(stored.leases.size(), leases);
+    EXPECT_EQ(register_text(), printed(stored));
+    auto kept = load_lease_register();
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(*kept, stored);
+  };
+
+  ASSERT_TRUE(import_rows({headings(), lease_row("L-1"), lease_row("L-2"), lease_row("L-3")}).ok);
+  kept_as_file(4);
+
+  LeasePortfolio expected = file_register();
+  expected.leases[2].input.contract.provider = "Edited Lessor";
+  ASSERT_TRUE(put_lease_record(expected.leases[2]));
+  EXPECT_EQ(register_text(), printed(expected));
+
+  ASSERT_TRUE(import_rows({headings(), lease_row("L-4")}).ok);
+  kept_as_file(5);
+  EXPECT_EQ(file_register().leases[2].input.contract.provider, "Edited Lessor");
 }
 
 // ---- The template -------------------------------------------------------------------

@@ -319,9 +319,17 @@ Result<void> look_at_lease_register(const LeaseCalculationContext& context,
   return look(*current, readiness_of);
 }
 
-Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t limit) {
-  LEDVIK_TRY(fs::path path, lease_register_path());
-  const std::lock_guard hold(remembered_mutex);
+namespace {
+
+// Under remembered_mutex: writes `portfolio` whole and answers what of it
+// the process keeps (each lease's text as printed when `keep_texts`, its
+// readiness, the file's identity; its leases not yet copied in), or none
+// when the register is not kept. Each lease's text in the file is the one
+// printed before when the lease is as it was then, else printed now, one
+// lease's value at a time, so that a register of thousands of leases is
+// never held whole as a value.
+Result<std::optional<RememberedRegister>> write_whole_register(const fs::path& path, const LeasePortfolio& portfolio,
+                                                               std::uint64_t limit, bool keep_texts) {
   std::optional<RememberedRegister> before = std::move(remembered);
   remembered.reset();
   readings.fetch_add(1);
@@ -330,9 +338,6 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t 
   std::size_t size = 0;
   bool keep = true;
   std::string text;
-  // Each lease's text in the file: the one printed before when the lease is
-  // as it was then, else printed now, one lease's value at a time, so that a
-  // register of thousands of leases is never held whole as a value.
   auto written = write_register(path, portfolio, [&](std::size_t i) -> Result<const std::string*> {
     const LeaseRecord& lease = portfolio.leases[i];
     text.clear();
@@ -355,7 +360,7 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t 
     }
     size += text.size() + lease_separator.size();
     keep = keep && size <= remembered_register_limit;
-    if (!keep) {
+    if (!keep || !keep_texts) {
       next.leases.clear();
       return &text;
     }
@@ -363,11 +368,37 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t 
     return &next.leases.back();
   }, limit);
   if (!written) return fail(std::move(written).error());
-  if (keep && *written) {
-    next.file = **written;
-    next.portfolio = portfolio;
-    for (std::size_t i = 0; i < portfolio.leases.size(); ++i) next.by_id.emplace(portfolio.leases[i].id, i);
-    remembered = std::move(next);
+  if (!keep || !*written) return std::optional<RememberedRegister>();
+  next.file = **written;
+  return std::optional<RememberedRegister>(std::move(next));
+}
+
+void keep_register(RememberedRegister&& next) {
+  for (std::size_t i = 0; i < next.portfolio.leases.size(); ++i) next.by_id.emplace(next.portfolio.leases[i].id, i);
+  remembered = std::move(next);
+}
+
+}  // namespace
+
+Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t limit) {
+  LEDVIK_TRY(fs::path path, lease_register_path());
+  const std::lock_guard hold(remembered_mutex);
+  LEDVIK_TRY(std::optional<RememberedRegister> next, write_whole_register(path, portfolio, limit, true));
+  if (next) {
+    next->portfolio = portfolio;
+    keep_register(std::move(*next));
+  }
+  return ok();
+}
+
+Result<void> replace_lease_register(LeasePortfolio&& portfolio) {
+  LEDVIK_TRY(fs::path path, lease_register_path());
+  const std::lock_guard hold(remembered_mutex);
+  LEDVIK_TRY(std::optional<RememberedRegister> next,
+             write_whole_register(path, portfolio, lease_register_file_limit, false));
+  if (next) {
+    next->portfolio = std::move(portfolio);
+    keep_register(std::move(*next));
   }
   return ok();
 }

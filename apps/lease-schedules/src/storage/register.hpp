@@ -75,6 +75,13 @@ inline constexpr std::uint64_t lease_register_file_limit = std::uint64_t{512} <<
 [[nodiscard]] Result<void> save_lease_register(const LeasePortfolio& portfolio,
                                                std::uint64_t limit = lease_register_file_limit);
 [[nodiscard]] std::string register_too_large_text(std::uint64_t limit = lease_register_file_limit);
+// Replaces the register file as save_lease_register does, the same bytes,
+// and keeps `portfolio` itself as the register (moved from once written; as
+// it was when the file cannot be written), without its leases' printed
+// texts, which the next put prints again as after a reading of the file:
+// for a change of many leases at once (an import), which would otherwise
+// hold the register two or three times over.
+[[nodiscard]] Result<void> replace_lease_register(LeasePortfolio&& portfolio);
 
 // A register file as one write left it: the same file (every write replaces
 // it by a new one), of that size, last modified and changed at those
