@@ -19,8 +19,9 @@
 // - import-2000: 2,000 take-on leases imported from the page, the workbook
 //   raw; the peaks during the import, the memory once the window settled
 //   after it, and beside it a fresh program started on the register the
-//   import saved (its register listed from the page), settled likewise
-//   (with LEDVIK_BEFORE_BIN, the earlier build too, alternating; with
+//   import saved (its register listed from the page), settled likewise;
+//   then in each program one new lease saved, its round trip and the
+//   memory settled after it (with LEDVIK_BEFORE_BIN, the earlier build too, alternating; with
 //   LEDVIK_BENCH_ROUNDS, that many rounds).
 // - register-2000: 2,000 leases imported from the page, then the register,
 //   the disclosure tab and back, and the Excel audit pack, each step's
@@ -34,7 +35,7 @@
 //   the archive-and-delete of a lease saved just before, beside the whole
 //   register view's round trip at the same point.
 
-import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, renameSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
@@ -115,28 +116,49 @@ async function settledMemory(app, settleMs = 3000) {
   }
 }
 
+// One new lease saved from the page: its round trip, then the memory once
+// the window settled after it.
+async function savedFromPage(app, company, leaseNumber) {
+  const input = { ...leaseInput, contract: { ...leaseInput.contract, leaseNumber } };
+  const { ms } = await timedFromPage(app, 'save_lease', { request: { id: null, activeCompanyId: company, input, followEntityPrime: false, primeSpreadPercent: null } });
+  return { ms: Math.round(ms), ...(await settledMemory(app)) };
+}
+
 // 2,000 leases imported from the page of one program: the peaks during the
 // import and the memory once it settled after it; then, that program
 // stopped, a fresh one on the register it saved, the register listed from
 // its page and the memory once it settled.
 async function importThenFresh(file, size, programFolder) {
   const iso = isolatedEnvironment();
+  const registerFile = join(iso.env.LOCALAPPDATA, 'com.ledvik.leaseschedules', 'lease_register.json');
   try {
     const first = await startProgram({ program: 'ledvik_lease_schedules', isolation: iso, env: iso.env, dialogAnswers: [], programFolder });
-    let imported, after;
+    let imported, after, saved;
     try {
       const company = await activeCompany(first);
       imported = await measured(first, () => importFrom(first, file, company, true));
       after = await settledMemory(first);
+      // The register as the import saved it, for the fresh program.
+      copyFileSync(registerFile, `${registerFile}.imported`);
+      saved = await savedFromPage(first, company, 'AFTER-IMPORT');
     } finally {
       await first.stop();
     }
-    const registerBytes = statSync(join(iso.env.LOCALAPPDATA, 'com.ledvik.leaseschedules', 'lease_register.json')).size;
+    renameSync(`${registerFile}.imported`, registerFile);
+    const registerBytes = statSync(registerFile).size;
     const fresh = await startProgram({ program: 'ledvik_lease_schedules', isolation: iso, env: iso.env, dialogAnswers: [], programFolder });
     try {
       const listed = await fresh.page.evaluate(async () => (await window.__LEDVIK__.invoke('get_leases', {})).leases.length);
       if (listed !== 2000) throw new Error(`the fresh program lists ${listed} leases`);
-      return { import: { ...imported, outcome: `${imported.outcome}; register file ${registerBytes.toLocaleString('en-ZA')} bytes` }, after, fresh: await settledMemory(fresh) };
+      const settled = await settledMemory(fresh);
+      const freshSaved = await savedFromPage(fresh, await activeCompany(fresh), 'AFTER-START');
+      return {
+        import: { ...imported, outcome: `${imported.outcome}; register file ${registerBytes.toLocaleString('en-ZA')} bytes` },
+        after,
+        saved,
+        fresh: settled,
+        freshSaved,
+      };
     } finally {
       await fresh.stop();
     }
@@ -182,6 +204,12 @@ const cases = {
     for (const r of runs) {
       const ratio = (r.after.programMiB + r.after.browserMiB) / (r.fresh.programMiB + r.fresh.browserMiB);
       console.log(`| ${r.round} | ${r.build} | ${r.import.seconds} | ${both(r.import)} | ${both(r.after)} | ${r.after.heapMiB} | ${both(r.fresh)} | ${r.fresh.heapMiB} | ${ratio.toFixed(2)}× |`);
+    }
+    console.log('then one new lease saved from the page: its round trip ms, and program + browser MiB once settled');
+    console.log('| round | build | save after the import ms | after that save | save in the fresh program ms | after that save |');
+    console.log('| ---: | --- | ---: | ---: | ---: | ---: |');
+    for (const r of runs) {
+      console.log(`| ${r.round} | ${r.build} | ${r.saved.ms} | ${both(r.saved)} | ${r.freshSaved.ms} | ${both(r.freshSaved)} |`);
     }
     return runs.map((r) => ({ label: `import of 2,000 leases, raw (${r.build}, round ${r.round})`, size, ...r.import }));
   },
