@@ -292,11 +292,19 @@ Result<const std::string*> printed_into(const LeaseRecord& lease, std::string& s
   return &scratch;
 }
 
+std::function<void()>& read_back_step() {
+  static std::function<void()> step;
+  return step;
+}
+
 // Lease i of a kept register: read back from where `spans` place it when the
 // file is there to read, else printed.
 Result<const std::string*> kept_text(const LeaseRecord& lease, const std::vector<TextSpan>& spans, std::size_t i,
                                      const WrittenFile* from, std::string& scratch) {
-  if (from != nullptr && i < spans.size() && from->read(spans[i], scratch)) return &scratch;
+  if (from != nullptr && i < spans.size() && from->read(spans[i], scratch)) {
+    if (read_back_step()) read_back_step()();
+    return &scratch;
+  }
   return printed_into(lease, scratch);
 }
 
@@ -590,6 +598,8 @@ Result<bool> take_out_lease_record(std::string_view id) {
   const std::lock_guard hold(remembered_mutex);
   return take_out(path, id);
 }
+
+void set_register_read_back_step(std::function<void()> step) { read_back_step() = std::move(step); }
 
 void remove_company_leases(LeasePortfolio& portfolio, std::string_view company_id) {
   std::erase_if(portfolio.leases, [&](const LeaseRecord& lease) { return lease_belongs_to_entity(lease, company_id); });

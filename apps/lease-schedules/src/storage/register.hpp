@@ -116,6 +116,10 @@ struct RegisterFileMark {
 // be written. Take the register lock around the reading and the take-out.
 [[nodiscard]] Result<bool> take_out_lease_record(std::string_view id);
 
+// For tests: runs after each lease's text is read back from the register
+// file during a write (nothing when empty).
+void set_register_read_back_step(std::function<void()> step);
+
 // Takes every lease of the entity (its `companyId` equal to `company_id`,
 // byte for byte) out of the register, the rest keeping their order.
 void remove_company_leases(LeasePortfolio& portfolio, std::string_view company_id);

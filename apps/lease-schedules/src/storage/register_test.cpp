@@ -381,6 +381,58 @@ TEST(LeaseRegisterReplace, AHandedOverRegisterIsKeptAndWrittenAsASaveDoes) {
   EXPECT_EQ(file_text(file), before);
 }
 
+// A register file written over in place while a save reads its leases'
+// texts back from it gives none of its texts to the save: the save writes
+// the register as the program holds it, every lease printed, whether it
+// puts one lease, takes one out or saves the whole.
+TEST(LeaseRegisterPut, AFileWrittenOverWhileItIsReadBackGivesNoText) {
+  StorageHome home;
+  const fs::path file = home.data() / "lease_register.json";
+  const struct {
+    const char* name;
+    void (*change)(LeasePortfolio&);
+  } cases[] = {
+      {"a put", [](LeasePortfolio& r) {
+         r.leases.push_back(testing::sealed_lease("lease-new", "company-1", 2));
+         ASSERT_TRUE(put_lease_record(r.leases.back()));
+       }},
+      {"a take-out", [](LeasePortfolio& r) {
+         const std::string id = r.leases[0].id;
+         r.leases.erase(r.leases.begin());
+         ASSERT_TRUE(take_out_lease_record(id));
+       }},
+      {"a whole save", [](LeasePortfolio& r) {
+         r.register_name.text = "Renamed";
+         ASSERT_TRUE(save_lease_register(r));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeasePortfolio mine;
+    for (int i = 0; i < 4; ++i) mine.leases.push_back(testing::sealed_lease("lease-" + std::to_string(i), "company-1", 3));
+    ASSERT_TRUE(save_lease_register(mine));
+    // Every lessor's first letter changed in the file, the same size, the
+    // same file, once the save has read its first text back.
+    LeasePortfolio theirs = mine;
+    for (LeaseRecord& lease : theirs.leases) lease.input.contract.provider[0] = 'X';
+    const std::string other = whole_text(theirs);
+    ASSERT_EQ(other.size(), file_text(file).size());
+    int read_back = 0;
+    set_register_read_back_step([&] {
+      if (read_back++ > 0) return;
+      std::fstream in_place(file, std::ios::binary | std::ios::in | std::ios::out);
+      in_place << other;
+    });
+    c.change(mine);
+    set_register_read_back_step({});
+    EXPECT_GT(read_back, 0);
+    EXPECT_EQ(file_text(file), whole_text(mine));
+    auto back = load_lease_register();
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, mine);
+  }
+}
+
 // A register too large to be read back is not written: the file stays as it
 // was and keeps opening.
 TEST(LeaseRegisterSave, ARegisterLargerThanIsReadIsRefusedAndTheFileKept) {
