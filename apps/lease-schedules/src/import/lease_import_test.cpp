@@ -227,6 +227,14 @@ class LeaseImportCommand : public ::testing::Test {
     portfolio.leases = std::move(leases);
     ASSERT_TRUE(save_lease_register(portfolio));
   }
+  // A register of one lease of the other entity, `id`.
+  void put_other_entity_lease(std::string id) {
+    LeaseRecord other_entity;
+    other_entity.id = std::move(id);
+    other_entity.company_id = "c2";
+    other_entity.input = testing::lease_a();
+    put_register({other_entity});
+  }
 
   testing::StorageHome home_;
   std::unique_ptr<CompanyState> state_;
@@ -472,11 +480,7 @@ TEST_F(LeaseImportCommand, TheWorkbookSentRawImportsLikeTheList) {
 // back as it was; neither leaves a pending event behind.
 TEST_F(LeaseImportCommand, EventsAreLoggedOnlyBesideTheWrittenRegister) {
   const auto tmp = home_.temporary();
-  LeaseRecord other_entity;
-  other_entity.id = "lease-7";
-  other_entity.company_id = "c2";
-  other_entity.input = testing::lease_a();
-  put_register({other_entity});
+  put_other_entity_lease("lease-7");
   const auto before = register_text();
   const fs::path data = *resolve_app_data_dir();
   const auto pending_files = [&] {
@@ -555,11 +559,7 @@ TEST_F(LeaseImportCommand, AmountsInTheSerialRangeStayNumbers) {
 // Rows built within one millisecond, and a clock id the register already
 // holds, take the next free numbers.
 TEST_F(LeaseImportCommand, IdsOfOneMillisecondStayApart) {
-  LeaseRecord existing;
-  existing.id = "lease-1000";
-  existing.company_id = "c2";
-  existing.input = testing::lease_a();
-  put_register({existing});
+  put_other_entity_lease("lease-1000");
   set_import_lease_id_source([] { return std::string("lease-1000"); });
   Answer a = import_rows({headings(), lease_row("L-1"), lease_row("L-2"), lease_row("L-3")});
   ASSERT_TRUE(a.ok) << a.json;
@@ -576,11 +576,7 @@ TEST_F(LeaseImportCommand, IdsOfOneMillisecondStayApart) {
 // wrote the register before: the next import and the next save of one of
 // its leases write the whole register, byte for byte as it prints.
 TEST_F(LeaseImportCommand, TheImportedRegisterIsTheOneItsFileHolds) {
-  LeaseRecord existing;
-  existing.id = "lease-7";
-  existing.company_id = "c2";
-  existing.input = testing::lease_a();
-  put_register({existing});
+  put_other_entity_lease("lease-7");
   const auto file_register = [&] {
     auto read = read_lease_register_text(register_text().value_or(""));
     EXPECT_TRUE(read) << read.error();
