@@ -15,7 +15,8 @@
 //   (the bridge, the native save and the page's reading of the answer) at a
 //   few points of the register's growth, beside the round trip of the whole
 //   register view at the same point (what a save answered before it answered
-//   only its lease's row), and the answer's size.
+//   only its lease's row), and the answer's size (with LEDVIK_BEFORE_BIN,
+//   the earlier build too, in the same run).
 // - import-2000: 2,000 take-on leases imported from the page, the workbook
 //   raw; the peaks during the import, the memory once the window settled
 //   after it, and beside it a fresh program started on the register the
@@ -214,41 +215,45 @@ const cases = {
     return runs.map((r) => ({ label: `import of 2,000 leases, raw (${r.build}, round ${r.round})`, size, ...r.import }));
   },
   async saves() {
-    return [
-      await withProgram(async (app) => {
-        const company = await activeCompany(app);
-        const reported = new Set([1, 25, 50, 100, 150]);
-        const lines = [];
-        const run = await measured(app, async () => {
-          for (let n = 1; n <= 150; n++) {
-            const input = { ...leaseInput, contract: { ...leaseInput.contract, leaseNumber: `L-${n}` } };
-            const timed = await app.page.evaluate(
-              async ({ input, company, whole }) => {
-                const started = performance.now();
-                const row = await window.__LEDVIK__.invoke('save_lease', {
-                  request: { id: null, activeCompanyId: company, input, followEntityPrime: false, primeSpreadPercent: null },
-                });
-                const saveMs = performance.now() - started;
-                const answerChars = JSON.stringify(row).length;
-                if (!whole) return { saveMs, answerChars };
-                const again = performance.now();
-                const view = await window.__LEDVIK__.invoke('get_leases', {});
-                return { saveMs, answerChars, viewMs: performance.now() - again, viewChars: JSON.stringify(view).length, leases: view.leases.length };
-              },
-              { input, company, whole: reported.has(n) },
-            );
-            if (reported.has(n)) lines.push(timed);
-          }
-          return { outcome: '150 saved' };
-        });
-        console.log('| save | save round trip ms | answer characters | whole view round trip ms | view characters |');
-        console.log('| ---: | ---: | ---: | ---: | ---: |');
-        for (const t of lines) console.log(`| ${t.leases} | ${t.saveMs.toFixed(1)} | ${t.answerChars.toLocaleString('en-ZA')} | ${t.viewMs.toFixed(1)} | ${t.viewChars.toLocaleString('en-ZA')} |`);
-        return { label: '150 saves from the page', size: 0, ...run };
-      }),
-    ];
+    const rows = [await savesFromPage('this build')];
+    if (process.env.LEDVIK_BEFORE_BIN) rows.push(await savesFromPage('earlier build', process.env.LEDVIK_BEFORE_BIN));
+    return rows;
   },
 };
+
+const savesFromPage = (build, programFolder = undefined) =>
+  withProgram(async (app) => {
+    const company = await activeCompany(app);
+    const reported = new Set([1, 25, 50, 100, 150]);
+    const lines = [];
+    const run = await measured(app, async () => {
+      for (let n = 1; n <= 150; n++) {
+        const input = { ...leaseInput, contract: { ...leaseInput.contract, leaseNumber: `L-${n}` } };
+        const timed = await app.page.evaluate(
+          async ({ input, company, whole }) => {
+            const started = performance.now();
+            const row = await window.__LEDVIK__.invoke('save_lease', {
+              request: { id: null, activeCompanyId: company, input, followEntityPrime: false, primeSpreadPercent: null },
+            });
+            const saveMs = performance.now() - started;
+            const answerChars = JSON.stringify(row).length;
+            if (!whole) return { saveMs, answerChars };
+            const again = performance.now();
+            const view = await window.__LEDVIK__.invoke('get_leases', {});
+            return { saveMs, answerChars, viewMs: performance.now() - again, viewChars: JSON.stringify(view).length, leases: view.leases.length };
+          },
+          { input, company, whole: reported.has(n) },
+        );
+        if (reported.has(n)) lines.push(timed);
+      }
+      return { outcome: '150 saved' };
+    });
+    console.log(`${build}:`);
+    console.log('| save | save round trip ms | answer characters | whole view round trip ms | view characters |');
+    console.log('| ---: | ---: | ---: | ---: | ---: |');
+    for (const t of lines) console.log(`| ${t.leases} | ${t.saveMs.toFixed(1)} | ${t.answerChars.toLocaleString('en-ZA')} | ${t.viewMs.toFixed(1)} | ${t.viewChars.toLocaleString('en-ZA')} |`);
+    return { label: `150 saves from the page (${build})`, size: 0, ...run };
+  }, programFolder);
 
 /** One command from the page: its round trip and the characters of its answer. */
 async function timedFromPage(app, name, args) {
