@@ -471,12 +471,16 @@ Result<std::optional<RememberedRegister>> write_whole_register(const fs::path& p
   readings.fetch_add(1);
   RememberedRegister next;
   next.readiness.resize(portfolio.leases.size());
-  // The lease of the register before with the same id, when it is the same lease.
+  // The lease of the register before with the same id, when it is the same
+  // lease and its text or readiness is there to take.
   const auto as_before = [&](const LeaseRecord& lease) -> std::optional<std::size_t> {
     if (!before) return std::nullopt;
     const auto found = before->by_id.find(lease.id);
-    if (found == before->by_id.end() || !(before->portfolio.leases[found->second] == lease)) return std::nullopt;
-    return found->second;
+    if (found == before->by_id.end()) return std::nullopt;
+    const std::size_t at = found->second;
+    if (at >= before->leases.size() && !before->readiness[at]) return std::nullopt;
+    if (!(before->portfolio.leases[at] == lease)) return std::nullopt;
+    return at;
   };
   LEDVIK_TRY(WrittenRegister written,
              write_register(path, portfolio, before ? std::optional<FileIdentity>(before->file) : std::nullopt,
