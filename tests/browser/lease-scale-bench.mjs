@@ -15,9 +15,15 @@
 //   (the bridge, the native save and the page's reading of the answer) at a
 //   few points of the register's growth, beside the round trip of the whole
 //   register view at the same point (what a save answered before it answered
-//   only its lease's row), and the answer's size.
+//   only its lease's row), and the answer's size (with LEDVIK_BEFORE_BIN,
+//   the earlier build too, in the same run).
 // - import-2000: 2,000 take-on leases imported from the page, the workbook
-//   raw; the answer's size and the peaks.
+//   raw; the peaks during the import, the memory once the window settled
+//   after it, and beside it a fresh program started on the register the
+//   import saved (its register listed from the page), settled likewise;
+//   then in each program one new lease saved, its round trip and the
+//   memory settled after it (with LEDVIK_BEFORE_BIN, the earlier build too, alternating; with
+//   LEDVIK_BENCH_ROUNDS, that many rounds).
 // - register-2000: 2,000 leases imported from the page, then the register,
 //   the disclosure tab and back, and the Excel audit pack, each step's
 //   program processor time, wall time, bytes answered to the page, longest
@@ -30,11 +36,11 @@
 //   the archive-and-delete of a lease saved just before, beside the whole
 //   register view's round trip at the same point.
 
-import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, renameSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { measured } from './process-memory.mjs';
+import { descendants, measured, proportionalKiB, residentKiB } from './process-memory.mjs';
 import { workbook } from './stored-workbook.mjs';
 
 const leaseInput = JSON.parse(readFileSync(new URL('./fixtures/lease-guide/ho-2026-01-input.json', import.meta.url), 'utf8'));
@@ -92,6 +98,76 @@ async function importFrom(app, file, activeCompanyId, raw) {
   );
 }
 
+// The program and its browser as they stand once the window has settled:
+// the program's resident size and the browser's proportional set size summed
+// over its processes (as measured() counts them), and the page's script heap
+// in use after a collection.
+async function settledMemory(app, settleMs = 3000) {
+  await app.page.waitForTimeout(settleMs);
+  const session = await app.page.context().newCDPSession(app.page);
+  try {
+    await session.send('HeapProfiler.collectGarbage');
+    await session.send('Performance.enable');
+    const { metrics } = await session.send('Performance.getMetrics');
+    const heap = metrics.find((m) => m.name === 'JSHeapUsedSize')?.value ?? 0;
+    const browserKiB = descendants(app.pid).slice(1).reduce((n, pid) => n + proportionalKiB(pid), 0);
+    return { programMiB: Math.round(residentKiB(app.pid) / 1024), browserMiB: Math.round(browserKiB / 1024), heapMiB: Math.round(heap / 2 ** 20) };
+  } finally {
+    await session.detach();
+  }
+}
+
+// One new lease saved from the page: its round trip, then the memory once
+// the window settled after it.
+async function savedFromPage(app, company, leaseNumber) {
+  const input = { ...leaseInput, contract: { ...leaseInput.contract, leaseNumber } };
+  const { ms } = await timedFromPage(app, 'save_lease', { request: { id: null, activeCompanyId: company, input, followEntityPrime: false, primeSpreadPercent: null } });
+  return { ms: Math.round(ms), ...(await settledMemory(app)) };
+}
+
+// 2,000 leases imported from the page of one program: the peaks during the
+// import and the memory once it settled after it; then, that program
+// stopped, a fresh one on the register it saved, the register listed from
+// its page and the memory once it settled.
+async function importThenFresh(file, size, programFolder) {
+  const iso = isolatedEnvironment();
+  const registerFile = join(iso.env.LOCALAPPDATA, 'com.ledvik.leaseschedules', 'lease_register.json');
+  try {
+    const first = await startProgram({ program: 'ledvik_lease_schedules', isolation: iso, env: iso.env, dialogAnswers: [], programFolder });
+    let imported, after, saved;
+    try {
+      const company = await activeCompany(first);
+      imported = await measured(first, () => importFrom(first, file, company, true));
+      after = await settledMemory(first);
+      // The register as the import saved it, for the fresh program.
+      copyFileSync(registerFile, `${registerFile}.imported`);
+      saved = await savedFromPage(first, company, 'AFTER-IMPORT');
+    } finally {
+      await first.stop();
+    }
+    renameSync(`${registerFile}.imported`, registerFile);
+    const registerBytes = statSync(registerFile).size;
+    const fresh = await startProgram({ program: 'ledvik_lease_schedules', isolation: iso, env: iso.env, dialogAnswers: [], programFolder });
+    try {
+      const listed = await fresh.page.evaluate(async () => (await window.__LEDVIK__.invoke('get_leases', {})).leases.length);
+      if (listed !== 2000) throw new Error(`the fresh program lists ${listed} leases`);
+      const settled = await settledMemory(fresh);
+      const freshSaved = await savedFromPage(fresh, await activeCompany(fresh), 'AFTER-START');
+      return {
+        import: { ...imported, outcome: `${imported.outcome}; register file ${registerBytes.toLocaleString('en-ZA')} bytes` },
+        after,
+        saved,
+        fresh: settled,
+        freshSaved,
+      };
+    } finally {
+      await fresh.stop();
+    }
+  } finally {
+    iso.cleanup();
+  }
+}
+
 const cases = {
   async 'import-10mb'(scratch) {
     const file = join(scratch, 'leases-10mb.xlsx');
@@ -112,49 +188,72 @@ const cases = {
     const file = join(scratch, 'leases-2000.xlsx');
     writeFileSync(file, workbook([{ name: 'Lease Import', rows: importRows(2000) }]));
     const size = readFileSync(file).length;
-    return [
-      await withProgram(async (app) => {
-        const company = await activeCompany(app);
-        return { label: 'import of 2,000 leases, raw', size, ...(await measured(app, () => importFrom(app, file, company, true))) };
-      }),
-    ];
+    const builds = [{ build: 'this build', folder: undefined }];
+    if (process.env.LEDVIK_BEFORE_BIN) builds.push({ build: 'earlier build', folder: process.env.LEDVIK_BEFORE_BIN });
+    const rounds = Number(process.env.LEDVIK_BENCH_ROUNDS ?? 1);
+    const runs = [];
+    for (let round = 1; round <= rounds; round++) {
+      // Alternated, so that neither build always runs on the busier minute.
+      for (const { build, folder } of round % 2 === 1 ? builds : [...builds].reverse()) {
+        runs.push({ round, build, ...(await importThenFresh(file, size, folder)) });
+      }
+    }
+    console.log('program + browser MiB (program + browser); page heap in use MiB after a collection');
+    console.log('| round | build | import s | import peak | after the import | page heap after | fresh program on the saved register | page heap fresh | after / fresh |');
+    console.log('| ---: | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |');
+    const both = (m) => `${m.programMiB + m.browserMiB} (${m.programMiB} + ${m.browserMiB})`;
+    for (const r of runs) {
+      const ratio = (r.after.programMiB + r.after.browserMiB) / (r.fresh.programMiB + r.fresh.browserMiB);
+      console.log(`| ${r.round} | ${r.build} | ${r.import.seconds} | ${both(r.import)} | ${both(r.after)} | ${r.after.heapMiB} | ${both(r.fresh)} | ${r.fresh.heapMiB} | ${ratio.toFixed(2)}× |`);
+    }
+    console.log('then one new lease saved from the page: its round trip ms, and program + browser MiB once settled');
+    console.log('| round | build | save after the import ms | after that save | save in the fresh program ms | after that save |');
+    console.log('| ---: | --- | ---: | ---: | ---: | ---: |');
+    for (const r of runs) {
+      console.log(`| ${r.round} | ${r.build} | ${r.saved.ms} | ${both(r.saved)} | ${r.freshSaved.ms} | ${both(r.freshSaved)} |`);
+    }
+    return runs.map((r) => ({ label: `import of 2,000 leases, raw (${r.build}, round ${r.round})`, size, ...r.import }));
   },
   async saves() {
-    return [
-      await withProgram(async (app) => {
-        const company = await activeCompany(app);
-        const reported = new Set([1, 25, 50, 100, 150]);
-        const lines = [];
-        const run = await measured(app, async () => {
-          for (let n = 1; n <= 150; n++) {
-            const input = { ...leaseInput, contract: { ...leaseInput.contract, leaseNumber: `L-${n}` } };
-            const timed = await app.page.evaluate(
-              async ({ input, company, whole }) => {
-                const started = performance.now();
-                const row = await window.__LEDVIK__.invoke('save_lease', {
-                  request: { id: null, activeCompanyId: company, input, followEntityPrime: false, primeSpreadPercent: null },
-                });
-                const saveMs = performance.now() - started;
-                const answerChars = JSON.stringify(row).length;
-                if (!whole) return { saveMs, answerChars };
-                const again = performance.now();
-                const view = await window.__LEDVIK__.invoke('get_leases', {});
-                return { saveMs, answerChars, viewMs: performance.now() - again, viewChars: JSON.stringify(view).length, leases: view.leases.length };
-              },
-              { input, company, whole: reported.has(n) },
-            );
-            if (reported.has(n)) lines.push(timed);
-          }
-          return { outcome: '150 saved' };
-        });
-        console.log('| save | save round trip ms | answer characters | whole view round trip ms | view characters |');
-        console.log('| ---: | ---: | ---: | ---: | ---: |');
-        for (const t of lines) console.log(`| ${t.leases} | ${t.saveMs.toFixed(1)} | ${t.answerChars.toLocaleString('en-ZA')} | ${t.viewMs.toFixed(1)} | ${t.viewChars.toLocaleString('en-ZA')} |`);
-        return { label: '150 saves from the page', size: 0, ...run };
-      }),
-    ];
+    const rows = [await savesFromPage('this build')];
+    if (process.env.LEDVIK_BEFORE_BIN) rows.push(await savesFromPage('earlier build', process.env.LEDVIK_BEFORE_BIN));
+    return rows;
   },
 };
+
+const savesFromPage = (build, programFolder = undefined) =>
+  withProgram(async (app) => {
+    const company = await activeCompany(app);
+    const reported = new Set([1, 25, 50, 100, 150]);
+    const lines = [];
+    const run = await measured(app, async () => {
+      for (let n = 1; n <= 150; n++) {
+        const input = { ...leaseInput, contract: { ...leaseInput.contract, leaseNumber: `L-${n}` } };
+        const timed = await app.page.evaluate(
+          async ({ input, company, whole }) => {
+            const started = performance.now();
+            const row = await window.__LEDVIK__.invoke('save_lease', {
+              request: { id: null, activeCompanyId: company, input, followEntityPrime: false, primeSpreadPercent: null },
+            });
+            const saveMs = performance.now() - started;
+            const answerChars = JSON.stringify(row).length;
+            if (!whole) return { saveMs, answerChars };
+            const again = performance.now();
+            const view = await window.__LEDVIK__.invoke('get_leases', {});
+            return { saveMs, answerChars, viewMs: performance.now() - again, viewChars: JSON.stringify(view).length, leases: view.leases.length };
+          },
+          { input, company, whole: reported.has(n) },
+        );
+        if (reported.has(n)) lines.push(timed);
+      }
+      return { outcome: '150 saved' };
+    });
+    console.log(`${build}:`);
+    console.log('| save | save round trip ms | answer characters | whole view round trip ms | view characters |');
+    console.log('| ---: | ---: | ---: | ---: | ---: |');
+    for (const t of lines) console.log(`| ${t.leases} | ${t.saveMs.toFixed(1)} | ${t.answerChars.toLocaleString('en-ZA')} | ${t.viewMs.toFixed(1)} | ${t.viewChars.toLocaleString('en-ZA')} |`);
+    return { label: `150 saves from the page (${build})`, size: 0, ...run };
+  }, programFolder);
 
 /** One command from the page: its round trip and the characters of its answer. */
 async function timedFromPage(app, name, args) {

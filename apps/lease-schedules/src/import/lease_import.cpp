@@ -356,6 +356,7 @@ Result<std::string> import_leases(CompanyState& state, std::string_view active_c
                                   std::span<const std::uint8_t> xlsx) {
   LEDVIK_TRY(CompanyProfile company, copy_named_active_company(state, active_company_id, active_company_changed_text));
   LEDVIK_TRY(std::vector<ImportRow> rows, read_lease_import_rows(xlsx));
+  const std::size_t imported = rows.size();
   std::vector<std::string> warnings;
   std::string reply;
   auto locked = with_register_lock([&]() -> Result<void> {
@@ -367,12 +368,16 @@ Result<std::string> import_leases(CompanyState& state, std::string_view active_c
       LEDVIK_TRY(AuditEvent event, import_one_row(rows[i], i + 2, company, portfolio, warnings));
       events.push_back(std::move(event));
     }
+    // Every row is a lease now: their texts are not needed again.
+    std::vector<ImportRow>().swap(rows);
     // The events go into the log only once the register holds their leases;
     // put down first, so that a stop between the two writes leaves what the
     // next start needs to add them.
     LEDVIK_TRY(PendingLeaseEvent pending, PendingLeaseEvent::put_down(events));
     reach_audited_save_step(AuditedSaveStep::EventPutDown);
-    if (auto saved = save_lease_register(portfolio); !saved) {
+    // The register built here becomes the one the process keeps, not a copy
+    // of it beside it.
+    if (auto saved = replace_lease_register(std::move(portfolio)); !saved) {
       pending.settle();
       return saved;
     }
@@ -385,8 +390,12 @@ Result<std::string> import_leases(CompanyState& state, std::string_view active_c
       // The register put back as it was read: no lease stands without its
       // event. When even that fails the pending events stay for the next
       // start, which adds them beside the leases that stand.
-      portfolio.leases.resize(existing);
-      if (auto restored = save_lease_register(portfolio); !restored) {
+      auto restored = [&]() -> Result<void> {
+        LEDVIK_TRY(LeasePortfolio written, load_lease_register());
+        written.leases.resize(existing);
+        return replace_lease_register(std::move(written));
+      }();
+      if (!restored) {
         return fail(std::move(recorded).error() + " The imported leases stay in the register; their audit-log "
                     "entries are added at the next start. " + restored.error());
       }
@@ -395,7 +404,7 @@ Result<std::string> import_leases(CompanyState& state, std::string_view active_c
     }
     reach_audited_save_step(AuditedSaveStep::WorkspaceWritten);
     pending.settle();
-    LEDVIK_TRY(reply, import_answer(rows.size(), warnings, company));
+    LEDVIK_TRY(reply, import_answer(imported, warnings, company));
     return ok();
   });
   if (!locked) return fail(std::move(locked).error());

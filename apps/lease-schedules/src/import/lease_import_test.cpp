@@ -16,6 +16,7 @@
 #include "import/lease_import.hpp"
 #include "import/lease_import_template.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/import/testing/workbook_fixtures.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
@@ -225,6 +226,14 @@ class LeaseImportCommand : public ::testing::Test {
     LeasePortfolio portfolio;
     portfolio.leases = std::move(leases);
     ASSERT_TRUE(save_lease_register(portfolio));
+  }
+  // A register of one lease of the other entity, `id`.
+  void put_other_entity_lease(std::string id) {
+    LeaseRecord other_entity;
+    other_entity.id = std::move(id);
+    other_entity.company_id = "c2";
+    other_entity.input = testing::lease_a();
+    put_register({other_entity});
   }
 
   testing::StorageHome home_;
@@ -471,11 +480,7 @@ TEST_F(LeaseImportCommand, TheWorkbookSentRawImportsLikeTheList) {
 // back as it was; neither leaves a pending event behind.
 TEST_F(LeaseImportCommand, EventsAreLoggedOnlyBesideTheWrittenRegister) {
   const auto tmp = home_.temporary();
-  LeaseRecord other_entity;
-  other_entity.id = "lease-7";
-  other_entity.company_id = "c2";
-  other_entity.input = testing::lease_a();
-  put_register({other_entity});
+  put_other_entity_lease("lease-7");
   const auto before = register_text();
   const fs::path data = *resolve_app_data_dir();
   const auto pending_files = [&] {
@@ -554,11 +559,7 @@ TEST_F(LeaseImportCommand, AmountsInTheSerialRangeStayNumbers) {
 // Rows built within one millisecond, and a clock id the register already
 // holds, take the next free numbers.
 TEST_F(LeaseImportCommand, IdsOfOneMillisecondStayApart) {
-  LeaseRecord existing;
-  existing.id = "lease-1000";
-  existing.company_id = "c2";
-  existing.input = testing::lease_a();
-  put_register({existing});
+  put_other_entity_lease("lease-1000");
   set_import_lease_id_source([] { return std::string("lease-1000"); });
   Answer a = import_rows({headings(), lease_row("L-1"), lease_row("L-2"), lease_row("L-3")});
   ASSERT_TRUE(a.ok) << a.json;
@@ -569,6 +570,43 @@ TEST_F(LeaseImportCommand, IdsOfOneMillisecondStayApart) {
   std::vector<std::string> targets;
   for (const AuditEvent& event : events_on_disk()) targets.push_back(event.target_id);
   EXPECT_EQ(targets, (std::vector<std::string>{"lease-1001", "lease-1002", "lease-1003"}));
+}
+
+// The register an import leaves is the one its file reads as, whatever
+// wrote the register before: the next import and the next save of one of
+// its leases write the whole register, byte for byte as it prints.
+TEST_F(LeaseImportCommand, TheImportedRegisterIsTheOneItsFileHolds) {
+  put_other_entity_lease("lease-7");
+  const auto file_register = [&] {
+    auto read = read_lease_register_text(register_text().value_or(""));
+    EXPECT_TRUE(read) << read.error();
+    return read ? *read : LeasePortfolio();
+  };
+  const auto printed = [](const LeasePortfolio& portfolio) {
+    auto whole = json::to_pretty_text(lease_register_to_value(portfolio));
+    EXPECT_TRUE(whole);
+    return whole ? *whole : "";
+  };
+  const auto kept_as_file = [&](std::size_t leases) {
+    const LeasePortfolio stored = file_register();
+    EXPECT_EQ(stored.leases.size(), leases);
+    EXPECT_EQ(register_text(), printed(stored));
+    auto kept = load_lease_register();
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(*kept, stored);
+  };
+
+  ASSERT_TRUE(import_rows({headings(), lease_row("L-1"), lease_row("L-2"), lease_row("L-3")}).ok);
+  kept_as_file(4);
+
+  LeasePortfolio expected = file_register();
+  expected.leases[2].input.contract.provider = "Edited Lessor";
+  ASSERT_TRUE(put_lease_record(expected.leases[2]));
+  EXPECT_EQ(register_text(), printed(expected));
+
+  ASSERT_TRUE(import_rows({headings(), lease_row("L-4")}).ok);
+  kept_as_file(5);
+  EXPECT_EQ(file_register().leases[2].input.contract.provider, "Edited Lessor");
 }
 
 // ---- The template -------------------------------------------------------------------

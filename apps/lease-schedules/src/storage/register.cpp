@@ -1,6 +1,10 @@
 #include "storage/register.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -82,6 +86,59 @@ std::optional<FileIdentity> identity_of(const fs::path& path) {
                       static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
+// A stretch of the register file: one lease's text.
+struct TextSpan {
+  std::uint64_t offset = 0, size = 0;
+};
+
+// The register file as this process last wrote it, open to read its
+// leases' texts back while the next one is written: only while it is still
+// that file, by its identity, when opened and when the write ends.
+class WrittenFile {
+ public:
+  WrittenFile(const fs::path& path, const std::optional<FileIdentity>& expected) {
+    if (!expected) return;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0 && !unchanged(*expected)) close();
+    if (fd_ >= 0) expected_ = *expected;
+  }
+  WrittenFile(const WrittenFile&) = delete;
+  WrittenFile& operator=(const WrittenFile&) = delete;
+  ~WrittenFile() { close(); }
+
+  [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+  // The text at `span` into `into`; false when it cannot be read whole.
+  bool read(const TextSpan& span, std::string& into) const {
+    if (fd_ < 0 || span.size == 0 || span.offset + span.size > expected_.size) return false;
+    into.resize(span.size);
+    std::uint64_t done = 0;
+    while (done < span.size) {
+      const ssize_t got = ::pread(fd_, into.data() + done, span.size - done, static_cast<off_t>(span.offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      done += static_cast<std::uint64_t>(got);
+    }
+    return true;
+  }
+  // Whether the open file is still the one expected (nothing wrote it since).
+  [[nodiscard]] bool unchanged() const { return fd_ >= 0 && unchanged(expected_); }
+
+ private:
+  [[nodiscard]] bool unchanged(const FileIdentity& expected) const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                        static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim),
+                        nanoseconds(st.st_ctim)} == expected;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  FileIdentity expected_;
+};
+
 // A lease's readiness as worked out under one entity's context.
 struct KeptReadiness {
   LeaseCalculationContext context;
@@ -91,9 +148,11 @@ struct KeptReadiness {
 struct RememberedRegister {
   FileIdentity file;
   LeasePortfolio portfolio;
-  // Each lease's text in the file as this process printed it; empty when the
-  // register was read (its leases are printed at the next save).
-  std::vector<std::string> leases;
+  // Where each lease's text stands in the file as this process wrote it
+  // (read back from there when the lease is written again unchanged, so
+  // that the register is never held twice, parsed and printed); empty when
+  // the register was read (its leases are printed at the next save).
+  std::vector<TextSpan> leases;
   std::unordered_map<std::string, std::size_t> by_id;
   // Each lease's readiness, beside it: worked out when first asked for, and
   // dropped whenever the lease is put, taken out or read afresh, so that it
@@ -137,76 +196,161 @@ Result<const LeasePortfolio*> current_register(const fs::path& path, LeasePortfo
   return &scratch;
 }
 
-// Writes `portfolio` to `path`, lease i's text from `text_of(i)` (which may
-// print it), never larger than `limit`; the identity of the file written.
-Result<std::optional<FileIdentity>> write_register(const fs::path& path, const LeasePortfolio& portfolio,
-                                                   const std::function<Result<const std::string*>(std::size_t)>& text_of,
-                                                   std::uint64_t limit) {
+// Lease i's text for a write: read back from `from` (the file this process
+// last wrote, null when it is gone or was never written) or printed, into
+// `scratch` or held elsewhere.
+using LeaseTextOf = std::function<Result<const std::string*>(std::size_t, const WrittenFile*, std::string& scratch)>;
+
+// The file written: its identity (none when it could not be taken) and
+// where each lease's text stands in it.
+struct WrittenRegister {
+  std::optional<FileIdentity> file;
+  std::vector<TextSpan> leases;
+};
+
+// One attempt of write_register; none when `from` changed while it was read
+// (nothing is then written).
+Result<std::optional<WrittenRegister>> write_register_once(const fs::path& path, const LeasePortfolio& portfolio,
+                                                           const WrittenFile* from, const LeaseTextOf& text_of,
+                                                           std::uint64_t limit) {
   std::optional<std::string> unprintable;
   // A register is never written larger than a register is read: the file
   // would not open again.
   std::uint64_t file_size = 0;
   bool too_large = false;
+  bool source_changed = false;
+  WrittenRegister out;
+  out.leases.reserve(portfolio.leases.size());
+  // The lease text handed to the printer last, placed when the printer puts it.
+  const std::string* pending = nullptr;
+  std::string scratch;
   auto written = files::write_file_atomic_from(path, [&](const files::PieceTaker& write) {
     auto put = [&](std::string_view piece) {
+      if (pending != nullptr) {
+        if (piece.data() == pending->data() && piece.size() == pending->size()) {
+          out.leases.push_back(TextSpan{file_size, piece.size()});
+        }
+        pending = nullptr;
+      }
       file_size += piece.size();
       too_large = file_size > limit;
       return !too_large && write(piece);
     };
     auto printed = print_lease_register(portfolio, put, [&](std::size_t i) -> const std::string* {
-      auto text = text_of(i);
+      auto text = text_of(i, from, scratch);
       if (!text) {
         unprintable = std::move(text).error();
         return nullptr;  // printed again by the printer, which then fails
       }
+      pending = *text;
       return *text;
     });
     if (!printed) {
       if (!unprintable) unprintable = std::move(printed).error();
       return false;
     }
+    // Texts read back from a file someone changed meanwhile are not written.
+    if (*printed && from != nullptr && !from->unchanged()) {
+      source_changed = true;
+      return false;
+    }
     return *printed;
   });
   if (unprintable) return fail("Serialisation error: " + *unprintable);
   if (too_large) return fail(register_too_large_text(limit));
+  if (source_changed) return std::optional<WrittenRegister>();
   if (!written) return fail(std::move(written).error());
   // The file as this process wrote it: its size says no one replaced it since.
-  std::optional<FileIdentity> identity = identity_of(path);
-  if (identity && identity->size != file_size) identity.reset();
-  return identity;
+  out.file = identity_of(path);
+  if (out.file && out.file->size != file_size) out.file.reset();
+  if (!out.file || out.leases.size() != portfolio.leases.size()) out.leases.clear();
+  return std::optional<WrittenRegister>(std::move(out));
+}
+
+// Writes `portfolio` to `path`, lease i's text from `text_of` (reading back
+// from the file this process last wrote, `kept`, while it is still that
+// file, else printing), never larger than `limit`: the file written. When
+// that file changes while its texts are read back, the register is written
+// again with every lease printed.
+Result<WrittenRegister> write_register(const fs::path& path, const LeasePortfolio& portfolio,
+                                       const std::optional<FileIdentity>& kept, const LeaseTextOf& text_of,
+                                       std::uint64_t limit) {
+  {
+    const WrittenFile from(path, kept);
+    LEDVIK_TRY(std::optional<WrittenRegister> written,
+               write_register_once(path, portfolio, from.is_open() ? &from : nullptr, text_of, limit));
+    if (written) return std::move(*written);
+  }
+  LEDVIK_TRY(std::optional<WrittenRegister> printed, write_register_once(path, portfolio, nullptr, text_of, limit));
+  if (!printed) return fail(std::string("Cannot write lease portfolio: the file changed while it was written."));
+  return std::move(*printed);
+}
+
+// Lease i printed into `scratch`.
+Result<const std::string*> printed_into(const LeaseRecord& lease, std::string& scratch) {
+  LEDVIK_TRY(scratch, printed_register_lease(lease));
+  return &scratch;
+}
+
+std::function<void()>& read_back_step() {
+  static std::function<void()> step;
+  return step;
+}
+
+// Lease i of a kept register: read back from where `spans` place it when the
+// file is there to read, else printed.
+Result<const std::string*> kept_text(const LeaseRecord& lease, const std::vector<TextSpan>& spans, std::size_t i,
+                                     const WrittenFile* from, std::string& scratch) {
+  if (from != nullptr && i < spans.size() && from->read(spans[i], scratch)) {
+    if (read_back_step()) read_back_step()();
+    return &scratch;
+  }
+  return printed_into(lease, scratch);
 }
 
 // A register this process does not keep written whole, each lease printed
 // as the file is written.
 Result<std::optional<FileIdentity>> write_unkept_register(const fs::path& path, const LeasePortfolio& portfolio,
                                                           std::uint64_t limit) {
-  std::string text;
-  return write_register(path, portfolio, [&](std::size_t i) -> Result<const std::string*> {
-    LEDVIK_TRY(text, printed_register_lease(portfolio.leases[i]));
-    return &text;
-  }, limit);
+  LEDVIK_TRY(WrittenRegister written,
+             write_register(path, portfolio, std::nullopt,
+                            [&](std::size_t i, const WrittenFile*, std::string& scratch) {
+                              return printed_into(portfolio.leases[i], scratch);
+                            },
+                            limit));
+  return written.file;
 }
 
-// The leases read from the file printed once, then kept beside them.
-Result<void> print_kept_leases(RememberedRegister& known) {
-  if (known.leases.size() == known.portfolio.leases.size()) return ok();
-  known.leases.clear();
-  known.leases.reserve(known.portfolio.leases.size());
-  for (const LeaseRecord& lease : known.portfolio.leases) {
-    auto text = printed_register_lease(lease);
-    if (!text) {
-      known.leases.clear();
-      return fail("Serialisation error: " + text.error());
-    }
-    known.leases.push_back(std::move(*text));
+// Under remembered_mutex: the kept register written to `path` after a
+// change, each lease whose place in the file `spans` gives read back from
+// there (lease i's place `spans[i]`), the others printed; the file written
+// then remembered, or the register forgotten when its identity could not be
+// taken. The register is left as it is when the file cannot be written.
+Result<std::optional<FileIdentity>> write_kept_register(const fs::path& path, RememberedRegister& known,
+                                                        const std::vector<TextSpan>& spans,
+                                                        const std::function<const std::string*(std::size_t)>& own,
+                                                        std::uint64_t limit) {
+  LEDVIK_TRY(WrittenRegister written,
+             write_register(path, known.portfolio, known.file,
+                            [&](std::size_t i, const WrittenFile* from, std::string& scratch)
+                                -> Result<const std::string*> {
+                              if (const std::string* text = own ? own(i) : nullptr) return text;
+                              return kept_text(known.portfolio.leases[i], spans, i, from, scratch);
+                            },
+                            limit));
+  if (!written.file) {
+    remembered.reset();
+    return std::optional<FileIdentity>();
   }
-  return ok();
+  known.file = *written.file;
+  known.leases = std::move(written.leases);
+  return written.file;
 }
 
 // Under remembered_mutex: the lease `id` taken out of the register at `path`
-// and the file written, the others' texts as printed before; false when no
-// lease has the id (nothing is written). The register stays as it was when
-// the file cannot be written.
+// and the file written, the others' texts read back from the file; false
+// when no lease has the id (nothing is written). The register stays as it
+// was when the file cannot be written.
 Result<bool> take_out(const fs::path& path, std::string_view id) {
   LeasePortfolio scratch;
   LEDVIK_TRY(const LeasePortfolio* current, current_register(path, scratch));
@@ -218,31 +362,23 @@ Result<bool> take_out(const fs::path& path, std::string_view id) {
   RememberedRegister& known = *remembered;
   const auto found = known.by_id.find(std::string(id));
   if (found == known.by_id.end()) return false;
-  LEDVIK_TRY_VOID(print_kept_leases(known));
   const std::size_t at = found->second;
+  std::vector<TextSpan> spans = known.leases;
+  if (!spans.empty()) spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(at));
   LeaseRecord taken = std::move(known.portfolio.leases[at]);
-  std::string taken_text = std::move(known.leases[at]);
   std::optional<KeptReadiness> taken_readiness = std::move(known.readiness[at]);
   known.portfolio.leases.erase(known.portfolio.leases.begin() + static_cast<std::ptrdiff_t>(at));
-  known.leases.erase(known.leases.begin() + static_cast<std::ptrdiff_t>(at));
   known.readiness.erase(known.readiness.begin() + static_cast<std::ptrdiff_t>(at));
-  auto rewritten = write_register(path, known.portfolio, [&](std::size_t i) -> Result<const std::string*> {
-    return &known.leases[i];
-  }, lease_register_file_limit);
+  auto rewritten = write_kept_register(path, known, spans, {}, lease_register_file_limit);
   if (!rewritten) {
     known.portfolio.leases.insert(known.portfolio.leases.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken));
-    known.leases.insert(known.leases.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken_text));
     known.readiness.insert(known.readiness.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken_readiness));
     return fail(std::move(rewritten).error());
   }
+  if (!*rewritten) return true;  // forgotten: read afresh next time
   known.by_id.erase(found);
   for (auto& [other, index] : known.by_id) {
     if (index > at) --index;
-  }
-  if (*rewritten) {
-    known.file = **rewritten;
-  } else {
-    remembered.reset();
   }
   return true;
 }
@@ -319,55 +455,78 @@ Result<void> look_at_lease_register(const LeaseCalculationContext& context,
   return look(*current, readiness_of);
 }
 
-Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t limit) {
-  LEDVIK_TRY(fs::path path, lease_register_path());
-  const std::lock_guard hold(remembered_mutex);
+namespace {
+
+// Under remembered_mutex: writes `portfolio` whole and answers what of it
+// the process keeps (where each lease's text stands in the file, its
+// readiness, the file's identity; its leases not yet put in), or none when
+// the register is not kept. A lease as the register last written held it
+// is read back from that file, any other printed, one lease at a time, so
+// that a register of thousands of leases is never held whole as a value or
+// a text.
+Result<std::optional<RememberedRegister>> write_whole_register(const fs::path& path, const LeasePortfolio& portfolio,
+                                                               std::uint64_t limit) {
   std::optional<RememberedRegister> before = std::move(remembered);
   remembered.reset();
   readings.fetch_add(1);
   RememberedRegister next;
   next.readiness.resize(portfolio.leases.size());
-  std::size_t size = 0;
-  bool keep = true;
-  std::string text;
-  // Each lease's text in the file: the one printed before when the lease is
-  // as it was then, else printed now, one lease's value at a time, so that a
-  // register of thousands of leases is never held whole as a value.
-  auto written = write_register(path, portfolio, [&](std::size_t i) -> Result<const std::string*> {
-    const LeaseRecord& lease = portfolio.leases[i];
-    text.clear();
-    if (before && !before->leases.empty()) {
-      const auto found = before->by_id.find(lease.id);
-      if (found != before->by_id.end() && before->portfolio.leases[found->second] == lease) {
-        text = std::move(before->leases[found->second]);
-        next.readiness[i] = std::move(before->readiness[found->second]);
-      }
-    } else if (before) {
-      // Printed texts are not kept yet: a lease as it was keeps its readiness.
-      const auto found = before->by_id.find(lease.id);
-      if (found != before->by_id.end() && before->readiness[found->second] &&
-          before->portfolio.leases[found->second] == lease) {
-        next.readiness[i] = std::move(before->readiness[found->second]);
-      }
-    }
-    if (text.empty()) {
-      LEDVIK_TRY(text, printed_register_lease(lease));
-    }
-    size += text.size() + lease_separator.size();
-    keep = keep && size <= remembered_register_limit;
-    if (!keep) {
-      next.leases.clear();
-      return &text;
-    }
-    next.leases.push_back(std::move(text));
-    return &next.leases.back();
-  }, limit);
-  if (!written) return fail(std::move(written).error());
-  if (keep && *written) {
-    next.file = **written;
-    next.portfolio = portfolio;
-    for (std::size_t i = 0; i < portfolio.leases.size(); ++i) next.by_id.emplace(portfolio.leases[i].id, i);
-    remembered = std::move(next);
+  // The lease of the register before with the same id, when it is the same
+  // lease and its text or readiness is there to take.
+  const auto as_before = [&](const LeaseRecord& lease) -> std::optional<std::size_t> {
+    if (!before) return std::nullopt;
+    const auto found = before->by_id.find(lease.id);
+    if (found == before->by_id.end()) return std::nullopt;
+    const std::size_t at = found->second;
+    if (at >= before->leases.size() && !before->readiness[at]) return std::nullopt;
+    if (!(before->portfolio.leases[at] == lease)) return std::nullopt;
+    return at;
+  };
+  LEDVIK_TRY(WrittenRegister written,
+             write_register(path, portfolio, before ? std::optional<FileIdentity>(before->file) : std::nullopt,
+                            [&](std::size_t i, const WrittenFile* from, std::string& scratch)
+                                -> Result<const std::string*> {
+                              const LeaseRecord& lease = portfolio.leases[i];
+                              const std::optional<std::size_t> same = as_before(lease);
+                              if (!same) return printed_into(lease, scratch);
+                              // (Taken once: a second attempt finds it taken.)
+                              if (!next.readiness[i] && before->readiness[*same]) {
+                                next.readiness[i] = std::move(before->readiness[*same]);
+                              }
+                              return kept_text(lease, before->leases, *same, from, scratch);
+                            },
+                            limit));
+  if (!written.file || written.file->size > remembered_register_limit) return std::optional<RememberedRegister>();
+  next.file = *written.file;
+  next.leases = std::move(written.leases);
+  return std::optional<RememberedRegister>(std::move(next));
+}
+
+void keep_register(RememberedRegister&& next) {
+  for (std::size_t i = 0; i < next.portfolio.leases.size(); ++i) next.by_id.emplace(next.portfolio.leases[i].id, i);
+  remembered = std::move(next);
+}
+
+}  // namespace
+
+Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t limit) {
+  LEDVIK_TRY(fs::path path, lease_register_path());
+  const std::lock_guard hold(remembered_mutex);
+  LEDVIK_TRY(std::optional<RememberedRegister> next, write_whole_register(path, portfolio, limit));
+  if (next) {
+    next->portfolio = portfolio;
+    keep_register(std::move(*next));
+  }
+  return ok();
+}
+
+Result<void> replace_lease_register(LeasePortfolio&& portfolio) {
+  LEDVIK_TRY(fs::path path, lease_register_path());
+  const std::lock_guard hold(remembered_mutex);
+  LEDVIK_TRY(std::optional<RememberedRegister> next, write_whole_register(path, portfolio, lease_register_file_limit));
+  if (next) {
+    next->portfolio = std::move(portfolio);
+    keep_register(std::move(*next));
   }
   return ok();
 }
@@ -391,7 +550,6 @@ Result<std::optional<RegisterFileMark>> put_lease_record(const LeaseRecord& reco
     return write_unkept_register(path, changed, limit);
   }
   RememberedRegister& known = *remembered;
-  LEDVIK_TRY_VOID(print_kept_leases(known));
   LEDVIK_TRY(std::string text, printed_register_lease(record));
   // Kept as its text reads back, as a later reading of the file would hold
   // it: figures print in their shortest form, so a lease kept as the caller
@@ -402,37 +560,31 @@ Result<std::optional<RegisterFileMark>> put_lease_record(const LeaseRecord& reco
   const std::size_t at = added ? known.portfolio.leases.size() : found->second;
   // Put in place, and taken out again when the file cannot be written.
   std::optional<LeaseRecord> replaced;
-  std::string replaced_text;
   std::optional<KeptReadiness> replaced_readiness;
   if (added) {
     known.portfolio.leases.push_back(std::move(as_read));
-    known.leases.push_back(std::move(text));
     known.readiness.emplace_back();
   } else {
     replaced = std::exchange(known.portfolio.leases[at], std::move(as_read));
-    replaced_text = std::exchange(known.leases[at], std::move(text));
     replaced_readiness = std::exchange(known.readiness[at], std::nullopt);
   }
-  auto written = write_register(path, known.portfolio, [&](std::size_t i) -> Result<const std::string*> {
-    return &known.leases[i];
-  }, limit);
-  if (!written || !*written) {
+  const std::vector<TextSpan> spans = known.leases;
+  auto written = write_kept_register(path, known, spans, [&](std::size_t i) { return i == at ? &text : nullptr; },
+                                     limit);
+  if (!written) {
     if (added) {
       known.portfolio.leases.pop_back();
-      known.leases.pop_back();
       known.readiness.pop_back();
     } else {
       known.portfolio.leases[at] = std::move(*replaced);
-      known.leases[at] = std::move(replaced_text);
       known.readiness[at] = std::move(replaced_readiness);
     }
-    if (!written) return fail(std::move(written).error());
-    // Written, but the file is no longer known as this process wrote it.
-    remembered.reset();
-    return std::optional<RegisterFileMark>();
+    return fail(std::move(written).error());
   }
+  // Written, but the file is no longer known as this process wrote it (the
+  // register forgotten, read afresh next time).
+  if (!*written) return std::optional<RegisterFileMark>();
   if (added) known.by_id.emplace(record.id, at);
-  known.file = **written;
   return *written;
 }
 
@@ -450,6 +602,8 @@ Result<bool> take_out_lease_record(std::string_view id) {
   const std::lock_guard hold(remembered_mutex);
   return take_out(path, id);
 }
+
+void set_register_read_back_step(std::function<void()> step) { read_back_step() = std::move(step); }
 
 void remove_company_leases(LeasePortfolio& portfolio, std::string_view company_id) {
   std::erase_if(portfolio.leases, [&](const LeaseRecord& lease) { return lease_belongs_to_entity(lease, company_id); });

@@ -75,6 +75,11 @@ inline constexpr std::uint64_t lease_register_file_limit = std::uint64_t{512} <<
 [[nodiscard]] Result<void> save_lease_register(const LeasePortfolio& portfolio,
                                                std::uint64_t limit = lease_register_file_limit);
 [[nodiscard]] std::string register_too_large_text(std::uint64_t limit = lease_register_file_limit);
+// Replaces the register file as save_lease_register does, the same bytes,
+// and keeps `portfolio` itself as the register (moved from once written; as
+// it was when the file cannot be written) rather than a copy beside it: for
+// a change of many leases at once (an import).
+[[nodiscard]] Result<void> replace_lease_register(LeasePortfolio&& portfolio);
 
 // A register file as one write left it: the same file (every write replaces
 // it by a new one), of that size, last modified and changed at those
@@ -87,8 +92,10 @@ struct RegisterFileMark {
 
 // One lease saved: `record` put in place of the register's lease with its
 // id, or last when none has it, and the file written as save_lease_register
-// writes it, with the texts of the others as printed before: the register is
-// neither copied nor compared, so a save costs what its lease costs. The
+// writes it, with the texts of the others read back from the file as this
+// process wrote it (printed once after a reading of the file): the register is
+// neither copied nor compared nor held printed, so a save prints only its
+// lease. The
 // register stays as it was when the file cannot be written. Take the
 // register lock around the reading and the put.
 // Answers the mark of the file written (none when it could not be taken).
@@ -103,11 +110,15 @@ struct RegisterFileMark {
                                                   const std::optional<RegisterFileMark>& written);
 
 // One lease deleted: the lease `id` taken out of the register and the file
-// written as save_lease_register writes it, the others' texts as printed
-// before, so a deletion costs what a put costs. False when no lease has the
+// written as save_lease_register writes it, the others' texts read back as
+// a put reads them, so a deletion costs what a put costs. False when no lease has the
 // id (nothing is written); the register stays as it was when the file cannot
 // be written. Take the register lock around the reading and the take-out.
 [[nodiscard]] Result<bool> take_out_lease_record(std::string_view id);
+
+// For tests: runs after each lease's text is read back from the register
+// file during a write (nothing when empty).
+void set_register_read_back_step(std::function<void()> step);
 
 // Takes every lease of the entity (its `companyId` equal to `company_id`,
 // byte for byte) out of the register, the rest keeping their order.

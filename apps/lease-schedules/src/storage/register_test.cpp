@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -299,6 +300,136 @@ TEST(LeaseRegisterTakeOut, EachTakeOutWritesTheWholeRegisterAsASaveDoes) {
     auto back = load_lease_register();
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, expected);
+  }
+}
+
+// A register handed over whole (as an import does) is written as a save
+// writes it and kept as it was handed: every later save, put and take-out,
+// mixed in any order with further hand-overs, writes the whole register
+// byte for byte, the leases it no longer holds printed texts for included.
+// A hand-over that cannot be written keeps the register it was given and
+// changes nothing.
+TEST(LeaseRegisterReplace, AHandedOverRegisterIsKeptAndWrittenAsASaveDoes) {
+  StorageHome home;
+  const fs::path file = home.data() / "lease_register.json";
+  LeasePortfolio expected = testing::fixture_register();
+  for (int i = 0; i < 4; ++i) expected.leases.push_back(testing::sealed_lease("lease-" + std::to_string(i), "company-1", 5));
+  const auto replaced = [&](LeasePortfolio& r) {
+    LeasePortfolio handed = r;
+    ASSERT_TRUE(replace_lease_register(std::move(handed)));
+    EXPECT_TRUE(handed.leases.empty());
+  };
+  const auto put = [](const LeaseRecord& lease) { ASSERT_TRUE(put_lease_record(lease)); };
+  const struct {
+    const char* name;
+    std::function<void(LeasePortfolio&)> step;
+  } steps[] = {
+      {"handed over onto no file", replaced},
+      {"one lease put after", [&](LeasePortfolio& r) {
+         r.leases[2].input.contract.provider = "Edited Lessor";
+         put(r.leases[2]);
+       }},
+      {"more leases handed over after a put",
+       [&](LeasePortfolio& r) {
+         r.leases.push_back(testing::sealed_lease("lease-imported-1", "company-2", 4));
+         r.leases.push_back(testing::sealed_lease("lease-imported-2", "company-2", 7));
+         replaced(r);
+       }},
+      {"a lease taken out after",
+       [](LeasePortfolio& r) {
+         const std::string id = r.leases[1].id;
+         std::erase_if(r.leases, [&](const LeaseRecord& l) { return l.id == id; });
+         ASSERT_TRUE(take_out_lease_record(id));
+       }},
+      {"a new lease put after", [&](LeasePortfolio& r) {
+         r.leases.push_back(testing::sealed_lease("lease-new", "company-1", 2));
+         put(r.leases.back());
+       }},
+      {"saved whole, one row changed",
+       [](LeasePortfolio& r) {
+         r.leases[3].result->amortization[1].payment = testing::amount("2.02");
+         ASSERT_TRUE(save_lease_register(r));
+       }},
+      {"handed over unchanged after a save", replaced},
+      {"a lease of the hand-over edited and put", [&](LeasePortfolio& r) {
+         r.leases.back().updated_at = "2027-01-01T00:00:00+00:00";
+         put(r.leases.back());
+       }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.step(expected);
+    EXPECT_EQ(file_text(file), whole_text(expected));
+    auto back = load_lease_register();
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, expected);
+  }
+
+  SCOPED_TRACE("a hand-over that cannot be written");
+  const std::string before = file_text(file);
+  LeasePortfolio broken = expected;
+  broken.leases.push_back(testing::sealed_lease("lease-broken", "company-1", 2));
+  broken.leases.back().updated_at = "2026-05-29T08:15:02\xff";
+  const LeasePortfolio handed = broken;
+  ASSERT_FALSE(replace_lease_register(std::move(broken)));
+  EXPECT_EQ(broken, handed);
+  EXPECT_EQ(file_text(file), before);
+  auto back = load_lease_register();
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, expected);
+  put(expected.leases.front());
+  EXPECT_EQ(file_text(file), before);
+}
+
+// A register file written over in place while a save reads its leases'
+// texts back from it gives none of its texts to the save: the save writes
+// the register as the program holds it, every lease printed, whether it
+// puts one lease, takes one out or saves the whole.
+TEST(LeaseRegisterPut, AFileWrittenOverWhileItIsReadBackGivesNoText) {
+  StorageHome home;
+  const fs::path file = home.data() / "lease_register.json";
+  const struct {
+    const char* name;
+    void (*change)(LeasePortfolio&);
+  } cases[] = {
+      {"a put", [](LeasePortfolio& r) {
+         r.leases.push_back(testing::sealed_lease("lease-new", "company-1", 2));
+         ASSERT_TRUE(put_lease_record(r.leases.back()));
+       }},
+      {"a take-out", [](LeasePortfolio& r) {
+         const std::string id = r.leases[0].id;
+         r.leases.erase(r.leases.begin());
+         ASSERT_TRUE(take_out_lease_record(id));
+       }},
+      {"a whole save", [](LeasePortfolio& r) {
+         r.register_name.text = "Renamed";
+         ASSERT_TRUE(save_lease_register(r));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeasePortfolio mine;
+    for (int i = 0; i < 4; ++i) mine.leases.push_back(testing::sealed_lease("lease-" + std::to_string(i), "company-1", 3));
+    ASSERT_TRUE(save_lease_register(mine));
+    // Every lessor's first letter changed in the file, the same size, the
+    // same file, once the save has read its first text back.
+    LeasePortfolio theirs = mine;
+    for (LeaseRecord& lease : theirs.leases) lease.input.contract.provider[0] = 'X';
+    const std::string other = whole_text(theirs);
+    ASSERT_EQ(other.size(), file_text(file).size());
+    int read_back = 0;
+    set_register_read_back_step([&] {
+      if (read_back++ > 0) return;
+      std::fstream in_place(file, std::ios::binary | std::ios::in | std::ios::out);
+      in_place << other;
+    });
+    c.change(mine);
+    set_register_read_back_step({});
+    EXPECT_GT(read_back, 0);
+    EXPECT_EQ(file_text(file), whole_text(mine));
+    auto back = load_lease_register();
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, mine);
   }
 }
 
