@@ -137,7 +137,9 @@ function readScreen() {
       break;
     }
   }
-  const sideways = document.scrollingElement.scrollWidth - document.scrollingElement.clientWidth;
+  // A program whose main area scrolls beside its menu scrolls the page there.
+  const areas = [...document.querySelectorAll('main')].filter((el) => seen(el) && ['auto', 'scroll'].includes(getComputedStyle(el).overflowX));
+  const sideways = Math.max(document.scrollingElement.scrollWidth - document.scrollingElement.clientWidth, ...areas.map((el) => el.scrollWidth - el.clientWidth));
   return { stamps: [...stamps], keys: [...keys], numbers, close, cut: [...new Set(cut)], sideways };
 }
 
