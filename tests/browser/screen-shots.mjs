@@ -815,7 +815,9 @@ PROGRAMS['asset-ledger-smart-import'] = {
     await page.getByRole('region', { name: 'Staging summary' }).waitFor();
     await page.getByRole('button', { name: /^Commit Valid Assets/ }).click();
     await page.getByRole('region', { name: 'Confirm import' }).getByRole('button', { name: 'Confirm & Commit to Ledger' }).click();
-    await page.getByRole('status', { name: 'Import result' }).getByRole('button', { name: 'Return to register' }).click();
+    const result = page.getByRole('status', { name: 'Import result' });
+    await shot('import-result', () => result.scrollIntoViewIfNeeded());
+    await result.getByRole('button', { name: 'Return to register' }).click();
     await page.getByRole('table', { name: 'Assets' }).waitFor();
     await shot('register-after-smart-import', async (p) => {
       const sideways = await p.evaluate(() => document.scrollingElement.scrollWidth - document.scrollingElement.clientWidth);
@@ -826,6 +828,8 @@ PROGRAMS['asset-ledger-smart-import'] = {
     await page.setViewportSize({ width: 1200, height: 800 });
     await page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: /CE-1\b/ }).first().getByRole('button', { name: 'Dispose' }).click();
     const dispose = page.getByRole('dialog', { name: 'Dispose Asset' });
+    await shot('dispose-wizard');
+    await page.setViewportSize({ width: 1200, height: 800 });
     await dispose.getByRole('button', { name: 'Next: Disposal Details' }).click();
     const date = dispose.getByLabel('Disposal Date', { exact: true });
     await date.fill(takeOnDates().disposalDay.split('-').reverse().join('/'));
