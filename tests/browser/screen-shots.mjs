@@ -215,6 +215,7 @@ const PROGRAMS = {
       await shot('dashboard');
       for (const [label, screen] of [
         ['Purchases', 'purchases'],
+        ['Tanks', 'tanks'],
         ['Assets', 'assets'],
         ['Activities', 'activities'],
         ['Claim periods', 'claim-periods'],

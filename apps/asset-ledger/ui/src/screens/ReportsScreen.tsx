@@ -444,7 +444,7 @@ function DisposedTab({ f, register, saveTarget }: Omit<TabProps, 'options'> & { 
           </div>
         ))}
       </div>
-      <div className="filters" data-print-hide="">
+      <div className="filters report-filters" data-print-hide="">
         <label>
           Asset class{' '}
           <select value={filter.assetClass ?? ''} onChange={(e) => choose('assetClass')(e.target.value)}>
