@@ -805,6 +805,7 @@ PROGRAMS['asset-ledger-smart-import'] = {
     await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Scan with detected columns' }).click();
     await page.getByRole('region', { name: 'Scan summary' }).waitFor();
     await shot('smart-import-scanned');
+    await shot('smart-import-summary', (p) => p.getByRole('region', { name: 'Import summary' }).scrollIntoViewIfNeeded());
     // The download asks a second click when assets stay off the class sheets.
     const download = page.locator('.download button.primary');
     await download.click();
