@@ -12,6 +12,7 @@ import { after, before, describe, it } from 'node:test';
 import ExcelJS from 'exceljs';
 import { openTakeOnRegister } from './asset-ledger-take-on.mjs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { assertApart } from './layout-checks.mjs';
 
 const identifier = 'com.ledvik.assetledger';
 const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
@@ -319,12 +320,26 @@ describe('the asset ledger screens as a user reads them', () => {
     const cost = cells.indexOf('R412 000.00', 10);
     assert.ok(cost > 0, cells.join(' | '));
     assert.deepEqual(cells.slice(cost + 1, cost + 7), Array(6).fill('Not known'));
+    // The report's wide table scrolls in its own box: neither the window nor the page area beside the menu scrolls sideways.
+    const sideways = await page.evaluate(() => {
+      const area = document.querySelector('main.page-area');
+      return [document.documentElement.scrollWidth - document.documentElement.clientWidth, area.scrollWidth - area.clientWidth];
+    });
+    assert.deepEqual(sideways, [0, 0]);
   });
 
   it('opens the deferred-tax gate with the take-on election, the disposed take-on asset covered, to a figure', async () => {
     await nav('Reports');
     await tab('Deferred Tax');
     await main().getByText('Deferred tax is not available yet — 5 assets to resolve').waitFor();
+    // The class's treatment choice, its two buttons and an asset's own choice and button stand apart.
+    const gate = main().locator('.gate-class').filter({ hasText: 'Motor vehicles' });
+    const hilux = gate.getByRole('row', { name: /MOTO0001/ });
+    await assertApart(
+      [gate.getByRole('combobox', { name: 'Tax treatment for Motor vehicles' }), gate.getByRole('button', { name: /^Apply to all/ }), gate.getByRole('button', { name: /^Declare no allowance for all/ })],
+      ['the class choice', 'Apply to all', 'Declare no allowance for all'],
+    );
+    await assertApart([hilux.getByRole('combobox'), hilux.getByRole('button', { name: 'No allowance' })], ["MOTO0001's choice", 'its No allowance']);
     // A disposed asset's own tax position is set from the gate: it is not refused as a locked asset.
     await main().getByRole('row', { name: /MOTO0002/ }).getByRole('button', { name: 'No allowance' }).click();
     await main().getByText('Deferred tax is not available yet — 4 assets to resolve').waitFor();

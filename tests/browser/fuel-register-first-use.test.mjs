@@ -143,7 +143,7 @@ describe('the fuel register screens in the user’s words', () => {
     const date = page.getByLabel('Row 1 date');
     await date.fill('08/07/2026');
     await page.getByLabel('Row 1 asset').fill('TR01');
-    assert.equal(await date.inputValue(), '2026-07-08', 'stored as the date it reads as');
+    assert.equal(await date.inputValue(), '08/07/2026', 'read as a date and shown in the suite form');
     await page.getByLabel('Row 1 litres').fill('40');
     await page.getByLabel('Row 1 activity').selectOption('ORCH');
     const bar = page.locator('.capture-post-bar');

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { documentSaved, julyClaim, menuButton, readJson, seedCompany } from './fuel-register-fixtures.mjs';
 import { isolatedEnvironment, startProgram, stubOpener } from './harness.mjs';
+import { assertApart } from './layout-checks.mjs';
 
 const companyDocument = () =>
   julyClaim({
@@ -128,7 +129,7 @@ describe('the fuel register weekly sheets', () => {
     await page.getByRole('button', { name: 'Paste from Excel' }).click();
     await page.locator('.capture-paste-note').filter({ hasText: 'Pasted 2 draft rows (header row detected).' }).waitFor();
     assert.equal(await page.getByLabel('Row 2 asset').inputValue(), 'BK01');
-    assert.equal(await page.getByLabel('Row 2 date').inputValue(), '2026-07-14');
+    assert.equal(await page.getByLabel('Row 2 date').inputValue(), '14/07/2026');
     assert.equal(await page.getByLabel('Row 2 litres').inputValue(), '1234.5');
     assert.equal(await page.getByLabel('Row 3 asset').inputValue(), 'TR01');
     assert.equal(await page.locator('.capture-grid tbody tr').count(), 3);
@@ -156,6 +157,12 @@ describe('the fuel register weekly sheets', () => {
       /July 2026 covers 13 July 2026, 14 July 2026, 15 July 2026\. Next: Complete company details\. Capture the company name, VAT number, and confirmed diesel-refund registration\./,
     );
     assert.deepEqual(await receipt.getByRole('button').allTextContents(), ['Continue: Company details', 'View posted rows', 'Return to Weekly sheets', 'Why this next step?']);
+    // The four next steps stand apart at both window sizes.
+    for (const size of [{ width: 1200, height: 800 }, { width: 1920, height: 1080 }]) {
+      await page.setViewportSize(size);
+      const steps = receipt.getByRole('button');
+      await assertApart([0, 1, 2, 3].map((i) => steps.nth(i)), await steps.allTextContents());
+    }
     await receipt.getByRole('button', { name: 'Why this next step?' }).click();
     const why = page.getByRole('dialog');
     await why.getByRole('heading', { name: 'Why this is the next step' }).waitFor();
@@ -187,7 +194,7 @@ describe('the fuel register weekly sheets', () => {
     await page.getByLabel('Row 1 date').focus();
     await page.keyboard.press('ControlOrMeta+V');
     await page.locator('.capture-paste-note').filter({ hasText: 'Pasted 1 draft row. Review the rows, then validate the sheet.' }).waitFor();
-    assert.equal(await page.getByLabel('Row 1 date').inputValue(), '2026-07-07');
+    assert.equal(await page.getByLabel('Row 1 date').inputValue(), '07/07/2026');
     assert.equal(await page.getByLabel('Row 1 asset').inputValue(), 'TR01');
     await savedUntil((d) => d.captureRows.some((r) => r.litres === 12));
     await page.getByRole('button', { name: 'Discard this sheet’s draft…' }).click();

@@ -141,7 +141,7 @@ describe('the loan book workspace and rates screens', () => {
       await dialog.waitFor({ state: 'detached' });
       assert.deepEqual(program.dialogRequests().map((r) => r.title), ['Choose the general-ledger export for this loan', 'Choose the general-ledger export for this loan']);
 
-      // A money box: rand at rest, plain text in focus, at most twelve whole-rand digits, and a text that is no amount refused as typed.
+      // A money box: rand at rest, in focus the same grouping without the R, at most twelve whole-rand digits, and a text that is no amount refused as typed.
       await page.getByRole('button', { name: 'Add movement' }).click();
       const movement = page.getByRole('dialog');
       const amount = movement.getByLabel('Amount', { exact: true });
@@ -149,7 +149,7 @@ describe('the loan book workspace and rates screens', () => {
       await amount.press('Tab');
       assert.equal(await amount.inputValue(), 'R 1 234 567.50');
       await amount.focus();
-      assert.equal(await amount.inputValue(), '1234567.50');
+      assert.equal(await amount.inputValue(), '1 234 567.50');
       await amount.fill('123456789012');
       await amount.press('End');
       await amount.press('3');

@@ -60,8 +60,11 @@ function readScreen() {
 
   const stamps = new Set();
   const keys = new Set();
-  for (const text of texts) {
+  // A field shows what it holds: a stored date left in a box is as plain to the eye as one in a sentence.
+  for (const text of [...texts, ...fields]) {
     for (const m of text.matchAll(/(?<![\w/.-])\d{4}-\d{2}-\d{2}(?:[T ]\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?Z?)?(?![\w.-])/g)) stamps.add(m[0]);
+  }
+  for (const text of texts) {
     for (const m of text.matchAll(/(?<![\w/.-])\d{4}-(?:0[1-9]|1[0-2])(?![\w/.-])/g)) keys.add(m[0]);
     for (const m of text.matchAll(/\b(?:exact|manual|unmatched-prior|unmatched-client):\S+/g)) keys.add(m[0]);
     for (const m of text.matchAll(/(?<![\w.@/-])[a-z]{2,}(?:[A-Z][a-z0-9]+)+(?![\w.@/-])/g)) keys.add(m[0]);
@@ -134,7 +137,9 @@ function readScreen() {
       break;
     }
   }
-  const sideways = document.scrollingElement.scrollWidth - document.scrollingElement.clientWidth;
+  // A program whose main area scrolls beside its menu scrolls the page there.
+  const areas = [...document.querySelectorAll('main')].filter((el) => seen(el) && ['auto', 'scroll'].includes(getComputedStyle(el).overflowX));
+  const sideways = Math.max(document.scrollingElement.scrollWidth - document.scrollingElement.clientWidth, ...areas.map((el) => el.scrollWidth - el.clientWidth));
   return { stamps: [...stamps], keys: [...keys], numbers, close, cut: [...new Set(cut)], sideways };
 }
 

@@ -1,8 +1,10 @@
-// The shots walk's number check: each kind of figure in one form on a screen.
+// The shots walk's checks: each kind of figure in one form on a screen, and
+// what a person meets on a page drawn in a real browser.
 
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { numberFindings, numberForm, numberSign } from './screen-findings.mjs';
+import { launchChromium } from './harness.mjs';
+import { numberFindings, numberForm, numberSign, screenFindings } from './screen-findings.mjs';
 
 describe('the form of a figure as written', () => {
   it('tells grouping and sign apart', () => {
@@ -43,5 +45,32 @@ describe('the form of a figure as written', () => {
     assert.deepEqual(numberFindings(money), ['money in two grouping forms: space "R 2 450 000", comma "R 2,450,000.00"']);
     assert.deepEqual(numberFindings(money, ['money: comma+space']), []);
     assert.deepEqual(numberFindings([{ kind: 'money', text: 'R 1,000.00' }, { kind: 'litres', text: '1000 L' }]), []);
+  });
+});
+
+describe('the screen as the eye meets it', () => {
+  // A program's window: a menu beside a main area that scrolls on its own.
+  const windowWith = (main) => `<!doctype html><body style="margin:0;display:flex;height:100vh">
+    <nav style="width:200px">Menu</nav><main style="flex:1;overflow:auto">${main}</main></body>`;
+
+  it('finds a stored date left in a field and a main area that scrolls sideways, and passes their mended forms', async () => {
+    const browser = await launchChromium();
+    try {
+      const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+      const cases = [
+        ['a stored date in a field', '<label>Row 1 date <input value="2026-07-14"></label>', ['a stored date or time stamp: "2026-07-14"']],
+        ['the date in the suite form', '<label>Row 1 date <input value="14/07/2026"></label>', []],
+        ['a table wider than the main area', '<table style="width:1500px"><tr><td>Wide</td></tr></table>', ['the page scrolls 500 px sideways']],
+        ['the table in its own scroll box', '<div style="overflow-x:auto"><table style="width:1500px"><tr><td>Wide</td></tr></table></div>', []],
+      ];
+      const found = [];
+      for (const [what, main] of cases) {
+        await page.setContent(windowWith(main));
+        found.push([what, await screenFindings(page)]);
+      }
+      assert.deepEqual(found, cases.map(([what, , findings]) => [what, findings]));
+    } finally {
+      await browser.close();
+    }
   });
 });

@@ -29,12 +29,12 @@ import { pickerPacket, paper as recordsPaper, scratch as recordsScratch } from '
 import { launchedClient } from './planner-engagement-steps.mjs';
 import { answerDialogs, openPopulations, prepareSection, writeTrialBalance } from './planner-tb-steps.mjs';
 import { openPaper, world as balanceWorld } from './balance-window.mjs';
-import { openFixture as openTaxFixture } from './tax-return-builder-fixture.mjs';
-import { dropFile, openTakeOnRegister } from './asset-ledger-take-on.mjs';
+import { differenceLine, openFixture as openTaxFixture } from './tax-return-builder-fixture.mjs';
+import { dropFile, openTakeOnRegister, takeOnDates } from './asset-ledger-take-on.mjs';
 import { clientAsCompleteLedger, openClientReading, openWithBothSides, TB_HEADER, UNBALANCED_AUDITED, UNBALANCED_CLIENT } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 import { screenFindings } from './screen-findings.mjs';
-import { answerAboutYou, menuButton, movement, openImportReview, returnedDraft, saveWizardTank, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
+import { answerAboutYou, julyClaim, menuButton, movement, openImportReview, returnedDraft, saveWizardTank, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const SIZES = [
   { width: 1200, height: 800 },
@@ -215,6 +215,7 @@ const PROGRAMS = {
       await shot('dashboard');
       for (const [label, screen] of [
         ['Purchases', 'purchases'],
+        ['Tanks', 'tanks'],
         ['Assets', 'assets'],
         ['Activities', 'activities'],
         ['Claim periods', 'claim-periods'],
@@ -237,6 +238,61 @@ const PROGRAMS = {
       await button(page, 'Generate week sheet').click();
       await page.locator('.sheets-message').filter({ hasText: 'Generated sheet' }).waitFor();
       await shot('sheet-generated', (p) => p.locator('.sheets-message').scrollIntoViewIfNeeded());
+    },
+  },
+  // A diesel purchase into the tank, entered through the Purchases page, then
+  // the bakkie's road trip typed into a week's sheet with the farm's common
+  // activities, and that sheet posted: the receipt's next steps.
+  'fuel-purchase': {
+    exe: 'ledvik_fuel_register',
+    start() {
+      const isolation = isolatedEnvironment();
+      seedCompany(
+        isolation,
+        julyClaim({
+          reviewerInitials: 'KF',
+          accounts: [{ id: 'acc-bk01', kind: 'asset', label: 'BK01', active: true, entityId: 'asset-bk01' }],
+          assets: [{ id: 'asset-bk01', code: 'BK01', name: 'Bakkie 1', assetType: 'Bakkie', accountId: 'acc-bk01', defaultUsage: 'review', tankCapacityLitres: 80, active: true }],
+          activities: [],
+        }),
+      );
+      return { isolation, env: isolation.env };
+    },
+    async walk(page, shot) {
+      await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+      await menuButton(page, 'Activities').click();
+      await button(page, 'Add common farming activities').click();
+      await page.getByRole('cell', { name: 'ROAD', exact: true }).first().waitFor();
+      await menuButton(page, 'Purchases').click();
+      await page.getByRole('heading', { name: 'Record a diesel purchase' }).waitFor();
+      await page.getByLabel('Supplier').fill('Karoo Fuels');
+      await page.getByLabel('Invoice number').fill('INV-2041');
+      await page.getByLabel('Litres', { exact: true }).fill('2000');
+      await page.getByLabel('Amount incl. VAT').fill('46000.00');
+      await page.getByLabel('Amount incl. VAT').press('Tab');
+      await page.getByLabel('Destination', { exact: true }).selectOption({ index: 1 });
+      await shot('purchase-form', (p) => p.getByLabel('Destination', { exact: true }).scrollIntoViewIfNeeded());
+      await button(page, 'Save purchase').click();
+      await page.locator('.purchase-list tbody tr', { hasText: 'INV-2041' }).waitFor();
+      await shot('purchase-saved', (p) => p.locator('.purchase-list').scrollIntoViewIfNeeded());
+      await menuButton(page, 'Weekly sheets').click();
+      await page.getByLabel('ISO week').fill('2026-W29');
+      await button(page, 'Generate week sheet').click();
+      await page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W29' }).getByRole('button', { name: 'Fill in manually' }).click();
+      await page.getByRole('heading', { name: 'Weekly sheet capture' }).waitFor();
+      await page.getByLabel('Row 1 date').fill('14/07/2026');
+      await page.getByLabel('Row 1 asset').fill('BK01');
+      await page.getByLabel('Row 1 litres').fill('60');
+      await page.getByLabel('Row 1 activity').selectOption('ROAD');
+      await shot('capture-road', (p) => p.getByLabel('Row 1 activity').scrollIntoViewIfNeeded());
+      const bar = page.locator('.capture-post-bar');
+      await bar.getByRole('button', { name: 'Validate sheet' }).click();
+      const post = bar.getByRole('button', { name: 'Confirm and post to ledger' });
+      await page.waitForFunction((el) => !el.disabled, await post.elementHandle());
+      await post.click();
+      const receipt = page.getByRole('region', { name: 'Posting receipt' });
+      await receipt.waitFor();
+      await shot('posting-receipt', () => receipt.scrollIntoViewIfNeeded());
     },
   },
   // A returned sheet read into a review draft: its rows, one date refused.
@@ -443,6 +499,30 @@ const PROGRAMS = {
       await openTaxFixture(app, 'Karoo Transport Services and Logistics (Pty) Ltd');
       await page.locator('.tax-topbar__identity').waitFor();
       await shot('company-open');
+    },
+  },
+  // The Current Tax page with rows in both differences tables: three stored,
+  // one added from the page and described by hand.
+  'tax-differences': {
+    exe: 'tax_return_builder',
+    allow: ['money: comma+space'],
+    start: () => ({ dialogAnswers: [] }),
+    async walk(page, shot, app) {
+      const amounts = [12500, -48000, 1195000];
+      await openTaxFixture(app, 'Karoo Transport Services and Logistics (Pty) Ltd', {
+        currentTax: {
+          accountingProfit: 2450000,
+          permanentDifferences: amounts.map((a, i) => differenceLine('p', i, a)),
+          temporaryDifferences: amounts.map((a, i) => differenceLine('t', i, -a)),
+        },
+      });
+      await page.getByRole('navigation', { name: 'Tax workpapers' }).getByRole('button', { name: 'Current Tax' }).click();
+      const permanent = page.getByRole('region', { name: 'Permanent differences' });
+      await permanent.getByRole('button', { name: '+ Add permanent difference' }).click();
+      await permanent.getByRole('row').nth(4).waitFor();
+      await shot('permanent-rows', () => permanent.scrollIntoViewIfNeeded());
+      const temporary = page.getByRole('region', { name: 'Temporary differences' });
+      await shot('temporary-rows', () => temporary.scrollIntoViewIfNeeded());
     },
   },
   'set-up': {
@@ -725,6 +805,7 @@ PROGRAMS['asset-ledger-smart-import'] = {
     await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Scan with detected columns' }).click();
     await page.getByRole('region', { name: 'Scan summary' }).waitFor();
     await shot('smart-import-scanned');
+    await shot('smart-import-summary', (p) => p.getByRole('region', { name: 'Import summary' }).scrollIntoViewIfNeeded());
     // The download asks a second click when assets stay off the class sheets.
     const download = page.locator('.download button.primary');
     await download.click();
@@ -736,13 +817,55 @@ PROGRAMS['asset-ledger-smart-import'] = {
     await page.getByRole('region', { name: 'Staging summary' }).waitFor();
     await page.getByRole('button', { name: /^Commit Valid Assets/ }).click();
     await page.getByRole('region', { name: 'Confirm import' }).getByRole('button', { name: 'Confirm & Commit to Ledger' }).click();
-    await page.getByRole('status', { name: 'Import result' }).getByRole('button', { name: 'Return to register' }).click();
+    const result = page.getByRole('status', { name: 'Import result' });
+    await shot('import-result', () => result.scrollIntoViewIfNeeded());
+    await result.getByRole('button', { name: 'Return to register' }).click();
     await page.getByRole('table', { name: 'Assets' }).waitFor();
     await shot('register-after-smart-import', async (p) => {
       const sideways = await p.evaluate(() => document.scrollingElement.scrollWidth - document.scrollingElement.clientWidth);
       console.log(`  the page scrolls ${sideways} px sideways at ${p.viewportSize().width}`);
       await p.getByRole('cell', { name: 'CE-1', exact: true }).scrollIntoViewIfNeeded();
     });
+    // One of the imported assets disposed of, and the register shown again.
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: /CE-1\b/ }).first().getByRole('button', { name: 'Dispose' }).click();
+    const dispose = page.getByRole('dialog', { name: 'Dispose Asset' });
+    await shot('dispose-wizard');
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await dispose.getByRole('button', { name: 'Next: Disposal Details' }).click();
+    const date = dispose.getByLabel('Disposal Date', { exact: true });
+    await date.fill(takeOnDates().disposalDay.split('-').reverse().join('/'));
+    await date.press('Tab');
+    await dispose.getByLabel('Disposal Proceeds (enter 0 if there were none)').fill('5000');
+    await dispose.getByRole('button', { name: 'Next: Financial Impact' }).click();
+    await dispose.getByRole('button', { name: 'Next: Confirmation' }).click();
+    await dispose.getByRole('checkbox').check();
+    await dispose.getByRole('button', { name: 'Confirm Disposal' }).click();
+    await dispose.waitFor({ state: 'detached' });
+    await shot('register-disposed');
+    await nav('Dashboard');
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    await nav('Assets');
+    await page.getByRole('table', { name: 'Assets' }).waitFor();
+    await shot('register-after-disposal');
+    await button(page, 'Got it').click();
+    await shot('register-after-disposal-note-closed');
+    await page.getByRole('button', { name: /^\d+ disposed$/ }).click();
+    await page.getByRole('main').getByRole('row', { name: /CE-1\b/ }).first().waitFor();
+    await shot('disposed-assets');
+    // The year's other reports with the disposal in them.
+    for (const [name, screen] of [
+      ['PPE Note', 'ppe-note'],
+      ['Tax Rundown', 'tax-rundown'],
+      ['Deferred Tax', 'deferred-tax'],
+      ['Leased Assets', 'leased-assets'],
+      ['IAS 8 Disclosure', 'ias-8'],
+    ]) {
+      await page.getByRole('main').getByRole('tab', { name }).click();
+      await page.getByRole('main').getByRole('tab', { name, selected: true }).waitFor();
+      await page.waitForFunction(() => !document.querySelector('main')?.innerText.includes('Loading…'));
+      await shot(screen);
+    }
   },
 };
 
@@ -803,6 +926,8 @@ PROGRAMS['lease-saved'] = {
 // Named with a program, these walks are taken after its own.
 const ALSO = {
   lease: ['lease-saved'],
+  fuel: ['fuel-purchase', 'fuel-import'],
+  tax: ['tax-differences'],
   'set-up': ['set-up-results', 'set-up-dated-column', 'fuel-set-up'],
   'records-review': ['records-review-journals'],
   'ledger-tidy': ['ledger-tidy-review'],

@@ -444,7 +444,7 @@ function DisposedTab({ f, register, saveTarget }: Omit<TabProps, 'options'> & { 
           </div>
         ))}
       </div>
-      <div className="filters" data-print-hide="">
+      <div className="filters report-filters" data-print-hide="">
         <label>
           Asset class{' '}
           <select value={filter.assetClass ?? ''} onChange={(e) => choose('assetClass')(e.target.value)}>
@@ -479,69 +479,71 @@ function DisposedTab({ f, register, saveTarget }: Omit<TabProps, 'options'> & { 
       {shown.rows.length === 0 ? (
         <p className="empty-state">{f.disposals.rows.length === 0 ? 'No disposed assets were recorded in this financial year.' : 'No disposed assets match the selected filters.'}</p>
       ) : (
-        <table className="report-table disposed-table">
-          <thead>
-            <tr>
-              {disposedGroups.map(([g, n]) => (
-                <th key={g} colSpan={n} scope="colgroup">
-                  {g}
-                </th>
-              ))}
-              <th data-print-hide="">Actions</th>
-            </tr>
-            <tr>
-              {disposedColumns.map((c) => (
-                <th key={c} scope="col">
-                  {c}
-                </th>
-              ))}
-              <th data-print-hide="" />
-            </tr>
-          </thead>
-          <tbody>
-            {paged.visible.map((r) => (
-              <tr key={`${r.assetReference}|${r.disposalDate}`}>
-                <td>{r.assetReference}</td>
-                <td>{dash(r.description)}</td>
-                <td>{dash(r.assetClass)}</td>
-                <td>{dayMonthYear(r.purchaseDate)}</td>
-                <td>{dayMonthYear(r.availableForUseDate)}</td>
-                <td>{dayMonthYear(r.disposalDate)}</td>
-                <td>{dash(r.disposalType)}</td>
-                <td>{dash(r.disposalReason)}</td>
-                <td>{dash(r.buyerReference)}</td>
-                {[r.originalCost, r.priorAccumulatedDepreciation, r.currentYearDepreciation, r.accumulatedDepreciationBeforeDisposal, r.carryingAmountBeforeDisposal, r.proceeds, r.bookGain, r.bookLoss].map((v, i) => (
-                  <Td key={i} cell={amountText(v)} />
+        <div className="report-scroll" role="region" aria-label="Disposed assets table" tabIndex={0}>
+          <table className="report-table disposed-table">
+            <thead>
+              <tr>
+                {disposedGroups.map(([g, n]) => (
+                  <th key={g} colSpan={n} scope="colgroup">
+                    {g}
+                  </th>
                 ))}
-                <td>{dash(r.taxTreatment)}</td>
-                {[r.taxCost, r.priorAccumulatedAllowances, r.currentYearAllowance, r.totalAccumulatedAllowances, r.taxValueBeforeDisposal, r.recoupment, r.scrappingAllowance].map((v, i) =>
-                  // Beside the tax cost, an unconfirmed position's allowances and outcome are not known, not nil.
-                  i > 0 && r.taxStatus === 'unconfirmed' ? (
-                    <td key={i} className="amount muted">
-                      Not known
-                    </td>
-                  ) : (
-                    <Td key={i} cell={amountText(v)} />
-                  ),
-                )}
-                <td>
-                  <span className={`badge ${r.taxStatus === 'confirmed' ? 'green' : 'amber'}`}>{r.taxStatus === 'confirmed' ? 'Confirmed' : 'Unconfirmed'}</span>
-                </td>
-                <td>{dash(r.journalReference)}</td>
-                <td data-print-hide="">
-                  <button
-                    type="button"
-                    title="Reverse this disposal"
-                    onClick={() => setReversing(register.assets.find((a) => a.code === r.assetReference) ?? null)}
-                  >
-                    Reverse Disposal
-                  </button>
-                </td>
+                <th data-print-hide="">Actions</th>
               </tr>
-            ))}
-            <Pager page={paged.page} pageCount={paged.pageCount} onPage={setPage} colSpan={disposedColumns.length + 1} />
-          </tbody>
-        </table>
+              <tr>
+                {disposedColumns.map((c) => (
+                  <th key={c} scope="col">
+                    {c}
+                  </th>
+                ))}
+                <th data-print-hide="" />
+              </tr>
+            </thead>
+            <tbody>
+              {paged.visible.map((r) => (
+                <tr key={`${r.assetReference}|${r.disposalDate}`}>
+                  <td>{r.assetReference}</td>
+                  <td>{dash(r.description)}</td>
+                  <td>{dash(r.assetClass)}</td>
+                  <td>{dayMonthYear(r.purchaseDate)}</td>
+                  <td>{dayMonthYear(r.availableForUseDate)}</td>
+                  <td>{dayMonthYear(r.disposalDate)}</td>
+                  <td>{dash(r.disposalType)}</td>
+                  <td>{dash(r.disposalReason)}</td>
+                  <td>{dash(r.buyerReference)}</td>
+                  {[r.originalCost, r.priorAccumulatedDepreciation, r.currentYearDepreciation, r.accumulatedDepreciationBeforeDisposal, r.carryingAmountBeforeDisposal, r.proceeds, r.bookGain, r.bookLoss].map((v, i) => (
+                    <Td key={i} cell={amountText(v)} />
+                  ))}
+                  <td>{dash(r.taxTreatment)}</td>
+                  {[r.taxCost, r.priorAccumulatedAllowances, r.currentYearAllowance, r.totalAccumulatedAllowances, r.taxValueBeforeDisposal, r.recoupment, r.scrappingAllowance].map((v, i) =>
+                    // Beside the tax cost, an unconfirmed position's allowances and outcome are not known, not nil.
+                    i > 0 && r.taxStatus === 'unconfirmed' ? (
+                      <td key={i} className="amount muted">
+                        Not known
+                      </td>
+                    ) : (
+                      <Td key={i} cell={amountText(v)} />
+                    ),
+                  )}
+                  <td>
+                    <span className={`badge ${r.taxStatus === 'confirmed' ? 'green' : 'amber'}`}>{r.taxStatus === 'confirmed' ? 'Confirmed' : 'Unconfirmed'}</span>
+                  </td>
+                  <td>{dash(r.journalReference)}</td>
+                  <td data-print-hide="">
+                    <button
+                      type="button"
+                      title="Reverse this disposal"
+                      onClick={() => setReversing(register.assets.find((a) => a.code === r.assetReference) ?? null)}
+                    >
+                      Reverse Disposal
+                    </button>
+                  </td>
+                </tr>
+              ))}
+              <Pager page={paged.page} pageCount={paged.pageCount} onPage={setPage} colSpan={disposedColumns.length + 1} />
+            </tbody>
+          </table>
+        </div>
       )}
       <p className="report-footnote">
         Depreciation convention: the month of acquisition is apportioned from the purchase date, and the month of disposal is charged in full. An asset disposed of part-way

@@ -1,5 +1,5 @@
-// A money box: at rest it shows the amount as rand; in focus the plain
-// text. A keystroke that would give more than 12 whole-rand digits is
+// A money box: at rest it shows the amount as rand; in focus the same
+// figure grouped the same way without the "R", ready to be typed over. A keystroke that would give more than 12 whole-rand digits is
 // undone. Leaving the box (or Enter) commits the plain form of the amount;
 // a text that does not read as rand and cents stays as typed, marked invalid,
 // and is committed as typed so that the form refuses it.
@@ -31,6 +31,12 @@ function restingText(value: string): string {
   } catch {
     return value;
   }
+}
+
+/** The amount as it reads while the box has focus: "1 200 000.00" for R 1 200 000.00; any other text as it stands. */
+function editingText(value: string): string {
+  const rand = restingText(value);
+  return rand === value ? value : rand.replace(/^(-?)R /, '$1');
 }
 
 export interface MoneyInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange' | 'onBlur' | 'onFocus'> {
@@ -66,7 +72,7 @@ export function MoneyInput({ value, onCommit, onDraft, className, onKeyDown, ...
       value={focused || invalid ? draft : restingText(value)}
       onFocus={() => {
         setFocused(true);
-        if (!invalid) setDraft(value);
+        if (!invalid) setDraft(editingText(value));
       }}
       onChange={(e) => {
         if (wholeRandDigits(e.target.value) > maxWholeRandDigits) return;

@@ -69,6 +69,7 @@ export function DifferencesTable(props: DifferencesTableProps) {
             {match.isManual && (
               <input
                 type="text"
+                className="tax-differences__manual"
                 aria-label="Manual item description"
                 placeholder="Describe the item…"
                 value={text(row.description)}

@@ -49,6 +49,20 @@ describe('the sheet capture screen', () => {
   });
 });
 
+describe("the capture grid's date boxes", () => {
+  it('show a stored date in the suite form and a date not yet read as it was typed', () => {
+    const cases = [
+      ['2026-07-08', '08/07/2026'],
+      ['31/02/2026', '31/02/2026'],
+      ['', ''],
+    ];
+    const rows = cases.map(([date], i) => captureRow('sh-1', i + 1, { date, litres: 10 }));
+    const html = render(withSheets(testDocument(), [sheetOf('sh-1', '2026-W28', 'Printed')], rows), 'sh-1');
+    const shown = cases.map((_, i) => /value="([^"]*)"/.exec(html.slice(html.indexOf(`aria-label="Row ${i + 1} date"`)))?.[1]);
+    expect(shown).toEqual(cases.map(([, seen]) => seen));
+  });
+});
+
 describe("the capture grid's operator choices", () => {
   const operators = [
     { id: 'op-1', code: 'YH', name: 'Yard hand', active: true },

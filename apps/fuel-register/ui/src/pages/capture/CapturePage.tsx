@@ -5,6 +5,7 @@
 import { plural } from '../../rules/review/importRun';
 import { useEffect, useMemo, useRef, useState, type SelectHTMLAttributes } from 'react';
 import './capture.css';
+import { displayDate } from '@ledvik/ui-shared/display';
 import { selectedPeriod, type ClaimPeriod, type DieselDocument } from '../../document/claimDocument';
 import { BlockerCard } from '../../pieces/help/BlockerCard';
 import { startNextPeriodThrough, WeekDoneDialog } from '../../pieces/dialogs/WeekDoneDialog';
@@ -218,6 +219,8 @@ function SheetCapture({
   const [posting, setPosting] = useState(false);
   const [receipt, setReceipt] = useState<Receipt | null>(null);
   const [litresEntry, setLitresEntry] = useState<Record<string, string>>({});
+  // A date as typed, while its box has focus; otherwise the stored date in the suite's form.
+  const [dateEntry, setDateEntry] = useState<Record<string, string>>({});
   const [discardOpen, setDiscardOpen] = useState(false);
   const [wizardOpen, setWizardOpen] = useState(() => (resumePaths?.length ?? 0) > 0);
   const [importing, setImporting] = useState(false);
@@ -712,16 +715,22 @@ function SheetCapture({
                         aria-label={`Row ${row.rowNumber} date`}
                         data-field="date"
                         placeholder="dd/mm/yyyy"
-                        value={row.date}
+                        value={dateEntry[row.id] ?? displayDate(row.date)}
                         disabled={locked}
                         onChange={(e) => {
+                          const text = e.target.value;
                           setSameDate((set) => new Set([...set].filter((id) => id !== row.id)));
-                          editRow(row.id, { date: e.target.value });
+                          setDateEntry((m) => ({ ...m, [row.id]: text }));
+                          editRow(row.id, { date: text });
                         }}
                         onBlur={(e) => {
-                          // Kept as typed until it reads as a date; then stored as YYYY-MM-DD.
+                          // Kept as typed until it reads as a date; then stored as YYYY-MM-DD and shown as DD/MM/YYYY.
                           const read = captureDate(e.target.value);
                           if (read !== null && read !== row.date) editRow(row.id, { date: read });
+                          setDateEntry((m) => {
+                            const { [row.id]: _gone, ...rest } = m;
+                            return rest;
+                          });
                         }}
                       />
                       {sameDate.has(row.id) && <span className="capture-hint">Same date as above</span>}
