@@ -288,19 +288,20 @@ const perLease = (scratch, build, programFolder) =>
       const input = { ...leaseInput, contract: { ...leaseInput.contract, leaseNumber } };
       const answer = await app.invoke('save_lease', { request: { id: null, activeCompanyId: company, input, followEntityPrime: false, primeSpreadPercent: null } });
       if (!answer.ok) throw new Error(JSON.stringify(answer.error));
-      return answer.value.id;
+      return answer.value;
     };
     const run = await measured(app, async () => {
       for (let n = 1; n <= 150; n++) {
-        const id = await save(`L-${n}`);
+        const saved = await save(`L-${n}`);
+        const id = saved.id;
         if (!reported.includes(n)) continue;
         const modification = { modificationType: 'floatingRateChange', effectiveDate: '2027-03-01', newPaymentAmount: 46000, newBorrowingRatePercent: 12 };
-        const modify = await timedFromPage(app, 'modify_lease', { request: { leaseId: id, activeCompanyId: company, modification } });
+        const modify = await timedFromPage(app, 'modify_lease', { request: { leaseId: id, activeCompanyId: company, modification }, readRevision: saved.updatedAt });
         answerNext(join(scratch, `case-${n}.csv`));
         const caseCsv = await timedFromPage(app, 'export_lease_case_csv', { activeCompanyId: company, leaseId: id });
         answerNext(join(scratch, `lease-${n}.xlsx`));
         const excel = await timedFromPage(app, 'export_lease_to_excel', { request: { companyId: company, leaseId: id, reportingDate: '2027-12-31' } });
-        const gone = await save(`GONE-${n}`);
+        const gone = (await save(`GONE-${n}`)).id;
         answerNext(join(scratch, `archive-${n}.csv`));
         const remove = await timedFromPage(app, 'delete_lease_with_archive', { leaseId: gone, activeCompanyId: company });
         const whole = await timedFromPage(app, 'get_leases', {});

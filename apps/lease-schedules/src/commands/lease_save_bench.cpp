@@ -55,14 +55,18 @@ int main(int argc, char** argv) {
       request.active_company_id = company.id;
       request.input = testing::fixture_input("L-" + std::to_string(n));
       request.input.modifications.clear();
+      // An edit names the revision of the lease as it was read.
+      std::optional<std::string> read_revision;
       if (pass == 1) {
         auto stored = load_lease_register();
         if (!stored) return 1;
-        request.id = stored->leases[static_cast<std::size_t>(n - 1)].id;
+        const LeaseRecord& lease = stored->leases[static_cast<std::size_t>(n - 1)];
+        request.id = lease.id;
+        read_revision = lease.updated_at;
         request.input.contract.provider = "Acme Leasing (edited)";
       }
       Result<std::string> answer = fail(std::string());
-      const double save = milliseconds([&] { answer = save_lease(state, request); });
+      const double save = milliseconds([&] { answer = save_lease(state, request, read_revision); });
       if (!answer) {
         std::fprintf(stderr, "save %ld failed: %s\n", n, answer.error().c_str());
         return 1;
