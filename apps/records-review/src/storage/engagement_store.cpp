@@ -70,12 +70,18 @@ bool belongs_to_folder(const Engagement& stored, std::string_view client_name, s
          text::trim_white_space(stored.year_end) == text::trim_white_space(year_end);
 }
 
-Result<papers::HeldLocks, CommandError> take_engagement_locks(const fs::path& engagement_folder) {
-  auto locks = papers::open_engagement_locks(engagement_folder);
+Result<papers::HeldLocks, CommandError> take_engagement_locks(const fs::path& engagement_folder, FolderNeed need) {
+  auto locks = need == FolderNeed::MustExist ? papers::open_existing_engagement_locks(engagement_folder)
+                                             : papers::open_engagement_locks(engagement_folder);
   if (!locks) {
     // A name the system cannot take, or something other than a folder in the
     // engagement's place, is refused as its folder name is; nothing was made.
+    // A folder that is simply not there has no engagement to save.
     const std::string& why = locks.error();
+    std::error_code error;
+    if (why == papers::engagement_unavailable_message && !fs::exists(fs::symlink_status(engagement_folder, error))) {
+      return fail(revision_conflict());
+    }
     if (why == papers::name_too_long_message || why == papers::engagement_unavailable_message) {
       return fail(refused_name(why));
     }
