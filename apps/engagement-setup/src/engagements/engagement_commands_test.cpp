@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
@@ -393,6 +395,23 @@ TEST_F(EngagementCommands, ALinkOutOfTheEngagementsFolderIsNeitherListedNorDelet
   EXPECT_EQ(read_text(outside / "keep.txt"), "keep");
 }
 
+// `count` euro signs: three bytes of UTF-8 each.
+std::string euros(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "\xE2\x82\xAC";
+  return text;
+}
+
+// Every entry below `folder`, relative to it, links not followed.
+std::vector<std::string> entries_below(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    found.push_back(entry.path().lexically_relative(folder).string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 // A refused client name or year end is refused in words before any lock
 // file or folder is made for it.
 TEST_F(EngagementCommands, RefusedNamesLeaveNoLockFileOrFolder) {
@@ -409,6 +428,9 @@ TEST_F(EngagementCommands, RefusedNamesLeaveNoLockFileOrFolder) {
   const Case cases[] = {
       {"creating a client of 300 characters", true, std::string(300, 'A'), "2025-06-30", too_long},
       {"creating a client of 250 words", true, std::string(249, 'A') + " B", "2025-06-30", too_long},
+      {"creating a client of 86 characters and 258 bytes", true, euros(86), "2025-06-30", too_long},
+      {"creating with a NUL in the client", true, std::string("Acme\0x", 6), "2025-06-30", unsafe},
+      {"deleting a client of 86 characters and 258 bytes", false, euros(86), "2025-06-30", too_long},
       {"deleting a client with no engagement", false, "Nobody", "2025-06-30", no_folder},
       {"deleting a client that begins with dots", false, "..Acme", "2025-06-30", no_folder},
       {"deleting a client of 300 characters", false, std::string(300, 'A'), "2025-06-30", too_long},
@@ -432,6 +454,26 @@ TEST_F(EngagementCommands, RefusedNamesLeaveNoLockFileOrFolder) {
     }
     EXPECT_EQ(left, std::vector<std::string>{}) << "nothing is made in the engagements folder";
   }
+}
+
+// A create where a link stands in the engagement's place, or under a papers
+// root whose store lock the system could not name, is refused in words and
+// writes nothing, through the link or beside the root.
+TEST_F(EngagementCommands, ACreateTheLocksCannotTakeWritesNothing) {
+  fs::create_directories(temp.path() / "elsewhere");
+  fs::create_directory_symlink(temp.path() / "elsewhere", papers.engagements() / "Acme-2025-06-30");
+  const std::vector<std::string> before = entries_below(temp.path());
+  const auto through_link = create_engagement(form(), "2025-07-01");
+  EXPECT_EQ(through_link ? std::string("created") : through_link.error(), papers::engagement_unavailable_message);
+  EXPECT_EQ(entries_below(temp.path()), before);
+
+  const fs::path long_root = temp.path() / std::string(240, 'L');
+  fs::create_directories(long_root / "engagements");
+  ScopedVariable root("LEDVIK_PAPERS_ROOT", long_root.string());
+  const std::vector<std::string> beside = entries_below(temp.path());
+  const auto under_long_root = create_engagement(form(), "2025-07-01");
+  EXPECT_EQ(under_long_root ? std::string("created") : under_long_root.error(), papers::name_too_long_message);
+  EXPECT_EQ(entries_below(temp.path()), beside);
 }
 
 TEST_F(EngagementCommands, DeletingTheCurrentClientKeepsItsFileAndAHeldLockRefuses) {

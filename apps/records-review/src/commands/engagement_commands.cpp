@@ -81,7 +81,8 @@ Result<Engagement, CommandError> create_engagement(const fs::path& root, Engagem
 
 Result<Engagement, CommandError> save_engagement(const fs::path& root, Engagement engagement) {
   LEDVIK_TRY(fs::path folder, engagement_folder_path(root, engagement.client_name, engagement.year_end));
-  LEDVIK_TRY(papers::HeldLocks locks, take_engagement_locks(folder));
+  // Only an engagement already stored is saved: a missing one gets no lock file.
+  LEDVIK_TRY(papers::HeldLocks locks, take_engagement_locks(folder, FolderNeed::MustExist));
   LEDVIK_TRY(std::optional<Engagement> stored,
              load_client_engagement(root, engagement.client_name, engagement.year_end));
   if (!stored || stored->revision != engagement.revision) return fail(revision_conflict());

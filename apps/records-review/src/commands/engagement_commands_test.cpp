@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "commands/command_fixtures.hpp"
 #include "ledvik/core/testing/permissions_bind.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/program_kit/engagement_failures.hpp"
 
 namespace ledvik::records_review {
 namespace {
@@ -88,6 +92,85 @@ TEST(CreateEngagement, ANameTooLongForAFolderIsRefusedWithNothingMade) {
     EXPECT_EQ(failure_code(refused), "PATH_NOT_PERMITTED") << refused.json;
     EXPECT_TRUE(fs::is_empty(home.papers() / "engagements")) << "no folder and no lock file";
   }
+}
+
+// Every file and folder below `folder`, links not followed.
+std::vector<fs::path> tree_of(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    found.push_back(it->path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Each command that writes into an engagement folder named by the page
+// refuses a name it cannot use in words, with no folder, lock file or
+// `.locks` folder made anywhere.
+TEST(EngagementCommands, RefusedNamesAreRefusedInWordsWithNothingMade) {
+  std::string euros;
+  for (int i = 0; i < 86; ++i) euros += "\xE2\x82\xAC";  // 86 characters, 258 bytes
+  const std::string generic = program_kit::path_not_permitted().message;
+  struct Name {
+    const char* what;
+    std::string client;
+    std::string year_end;
+    bool long_root;  // a papers root whose store lock name the system cannot take
+    bool link;       // a link where the engagement's folder belongs
+    std::string code;
+    std::string message;
+  };
+  const Name names[] = {
+      {"a year end that climbs out", "Acme", "../../x", false, false, "PATH_NOT_PERMITTED", generic},
+      {"a NUL in the client", std::string("Acme\0Trading", 12), "2025-02-28", false, false, "PATH_NOT_PERMITTED",
+       generic},
+      {"a client of 300 characters", std::string(300, 'A'), "2025-02-28", false, false, "PATH_NOT_PERMITTED",
+       std::string(papers::engagement_name_too_long_message)},
+      {"a client of 258 bytes", euros, "2025-02-28", false, false, "PATH_NOT_PERMITTED",
+       std::string(papers::engagement_name_too_long_message)},
+      {"a link where the folder belongs", "Acme", "2025-02-28", false, true, "PATH_NOT_PERMITTED", generic},
+      {"a papers root of 240 bytes", "Acme", "2025-02-28", true, false, "PATH_NOT_PERMITTED",
+       std::string(papers::name_too_long_message)},
+  };
+  struct Command {
+    const char* name;
+    std::string (*args)(const std::string& client, const std::string& year_end);
+  };
+  const Command commands[] = {
+      {"create_engagement",
+       [](const std::string& c, const std::string& y) { return engagement_args(engagement_json(c, y)); }},
+      {"save_engagement",
+       [](const std::string& c, const std::string& y) { return engagement_args(engagement_json(c, y)); }},
+      {"save_paper", [](const std::string& c, const std::string& y) { return save_paper_args(c, y, paper_json(0)); }},
+      {"start_new_paper_after_damage", [](const std::string& c, const std::string& y) { return client_args(c, y); }},
+      {"restore_paper_from_backup", [](const std::string& c, const std::string& y) { return client_args(c, y); }},
+  };
+  for (const Command& command : commands) {
+    for (const Name& name : names) {
+      SCOPED_TRACE(std::string(command.name) + ", " + name.what);
+      ScratchHome home;
+      const fs::path root = name.long_root ? home.documents() / std::string(240, 'L') : home.papers();
+      fs::create_directories(root / "engagements");
+      set_env("LEDVIK_PAPERS_ROOT", root.string());
+      fs::create_directories(home.root() / "elsewhere");
+      if (name.link) fs::create_directory_symlink(home.root() / "elsewhere", root / "engagements" / "Acme-2025-02-28");
+      const std::vector<fs::path> before = tree_of(home.root());
+      Answer refused = dispatch(command.name, command.args(name.client, name.year_end));
+      EXPECT_FALSE(refused.ok);
+      EXPECT_EQ(failure_code(refused), name.code) << refused.json;
+      EXPECT_EQ(failure_message(refused), name.message);
+      EXPECT_EQ(tree_of(home.root()), before) << "no folder, lock file or .locks folder is made";
+    }
+  }
+  // An engagement save of one that is not stored makes no lock file for it.
+  ScratchHome home;
+  home.use_papers_variable();
+  fs::create_directories(home.papers() / "engagements");
+  Answer missing = dispatch("save_engagement", engagement_args(engagement_json("Nobody", "2025-02-28")));
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(failure_code(missing), "ENGAGEMENT_REVISION_CONFLICT") << missing.json;
+  EXPECT_TRUE(fs::is_empty(home.papers() / "engagements")) << "no lock file or .locks folder";
 }
 
 TEST(CreateEngagement, ADamagedFileIsSetAsideThenTheNextCreateStartsAgain) {

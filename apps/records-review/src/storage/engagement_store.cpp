@@ -28,6 +28,16 @@ StoredDocument engagement_document(const fs::path& file) {
   return {file, engagement_backup_name, engagement_corrupt_name, engagement_file_limit, reads_as_engagement};
 }
 
+// PATH_NOT_PERMITTED for a refused folder name, saying why when the name is
+// too long (shortening it is the way on); otherwise in its usual words.
+CommandError refused_name(std::string_view why) {
+  CommandError refused = path_not_permitted();
+  if (why == papers::engagement_name_too_long_message || why == papers::name_too_long_message) {
+    refused.message = std::string(why);
+  }
+  return refused;
+}
+
 }  // namespace
 
 Result<fs::path, CommandError> command_documents_folder() {
@@ -51,7 +61,7 @@ Result<fs::path, CommandError> engagement_folder_path(const fs::path& root, std:
                                                       std::string_view year_end) {
   if (year_end.find_first_of(forbidden_in_names) != std::string_view::npos) return fail(path_not_permitted());
   auto folder = papers::engagement_folder(root, client_name, year_end);
-  if (!folder) return fail(path_not_permitted());
+  if (!folder) return fail(refused_name(folder.error()));
   return std::move(folder).value();
 }
 
@@ -60,9 +70,23 @@ bool belongs_to_folder(const Engagement& stored, std::string_view client_name, s
          text::trim_white_space(stored.year_end) == text::trim_white_space(year_end);
 }
 
-Result<papers::HeldLocks, CommandError> take_engagement_locks(const fs::path& engagement_folder) {
-  auto locks = papers::open_engagement_locks(engagement_folder);
-  if (!locks) return fail(revision_conflict());
+Result<papers::HeldLocks, CommandError> take_engagement_locks(const fs::path& engagement_folder, FolderNeed need) {
+  auto locks = need == FolderNeed::MustExist ? papers::open_existing_engagement_locks(engagement_folder)
+                                             : papers::open_engagement_locks(engagement_folder);
+  if (!locks) {
+    // A name the system cannot take, or something other than a folder in the
+    // engagement's place, is refused as its folder name is; nothing was made.
+    // A folder that is simply not there has no engagement to save.
+    const std::string& why = locks.error();
+    std::error_code error;
+    if (why == papers::engagement_unavailable_message && !fs::exists(fs::symlink_status(engagement_folder, error))) {
+      return fail(revision_conflict());
+    }
+    if (why == papers::name_too_long_message || why == papers::engagement_unavailable_message) {
+      return fail(refused_name(why));
+    }
+    return fail(revision_conflict());
+  }
   return std::move(locks).value();
 }
 

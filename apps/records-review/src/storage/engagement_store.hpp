@@ -66,9 +66,14 @@ inline constexpr std::string_view engagement_corrupt_name = "engagement.json.cor
                                      std::string_view year_end);
 
 // The engagement lock set of the folder, taken at once or
-// ENGAGEMENT_REVISION_CONFLICT; released when the holder goes.
+// ENGAGEMENT_REVISION_CONFLICT; released when the holder goes. A folder the
+// save is to make need not be there; one that `must_exist` and is not is
+// ENGAGEMENT_REVISION_CONFLICT with no lock file made. A name the system
+// cannot take, or a link or file where the folder belongs, is
+// PATH_NOT_PERMITTED before anything is made.
+enum class FolderNeed { MayBeMade, MustExist };
 [[nodiscard]] Result<papers::HeldLocks, CommandError> take_engagement_locks(
-    const std::filesystem::path& engagement_folder);
+    const std::filesystem::path& engagement_folder, FolderNeed need = FolderNeed::MayBeMade);
 
 // ---- The file ------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/program_kit/file_names/save_choice.hpp"
 
@@ -43,6 +44,8 @@ Result<void> write_balance_export(const std::filesystem::path& target, std::stri
   if ((format == "xlsx" && !starts_with(bytes, "PK\x03\x04"sv)) || (format == "pdf" && !starts_with(bytes, "%PDF-"))) {
     return fail(std::string(export_format_message));
   }
+  // A place the system cannot name is refused in words before anything is made.
+  LEDVIK_TRY_VOID(papers::check_name_room(target, papers::written_file_room, papers::written_file_room));
   return files::write_file_atomic(target, bytes);
 }
 
@@ -68,6 +71,8 @@ Result<ExportName> export_file_name(std::string_view name, std::string_view defa
   }
   std::string kept(text::trim_white_space(safe));
   if (kept.empty()) kept = default_stem;
+  // A stem of few characters may still be too many bytes to name a file.
+  LEDVIK_TRY_VOID(papers::check_name_room(std::filesystem::path(kept + "." + format), papers::written_file_room));
   return ExportName{format, kept + "." + format};
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::workpapers {
@@ -39,6 +40,8 @@ TEST(BalanceExport, ChecksTheNameAndBytesBeforeWritingAndLeavesTheTargetOnFailur
       {"four bytes of %PDF", "Letter.pdf", "pdf", "%PDF", std::string(export_format_message)},
       {"workbook bytes that are no zip", "Book.xlsx", "xlsx", "PK\x03", std::string(export_format_message)},
       {"PDF bytes for a workbook", "Book.xlsx", "xlsx", pdf, std::string(export_format_message)},
+      {"a name leaving no room for its temporary file", std::string(230, 'b') + ".xlsx", "xlsx", xlsx,
+       std::string(papers::name_too_long_message)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,6 +59,17 @@ TEST(BalanceExport, ChecksTheNameAndBytesBeforeWritingAndLeavesTheTargetOnFailur
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
   }
+}
+
+TEST(BalanceExport, AProposedNameTooManyBytesForAFileIsRefusedInWords) {
+  std::string euros;
+  for (int i = 0; i < 100; ++i) euros += "\xE2\x82\xAC";  // 100 characters, 300 bytes
+  auto refused = export_file_name(euros + ".xlsx", "Working paper");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), papers::name_too_long_message);
+  auto kept = export_file_name(std::string(150, 'b') + ".pdf", "Working paper");
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept->file_name, std::string(150, 'b') + ".pdf");
 }
 
 TEST(BalanceExport, TheSizeLimitIsFiveHundredAndTwelveMebibytes) {

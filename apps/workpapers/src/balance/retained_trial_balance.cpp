@@ -115,9 +115,16 @@ Result<json::Value> retained_sources(const std::vector<StagedRetainedReading>& r
 
 Result<json::Value> read_retained_trial_balance(const fs::path& engagement_folder, std::string_view client_name,
                                                 std::string_view year_end) {
-  LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(engagement_folder));
+  auto locks = papers::open_existing_engagement_locks(engagement_folder);
+  std::error_code absent;
+  if (!locks && locks.error() == papers::engagement_unavailable_message &&
+      !fs::exists(fs::symlink_status(engagement_folder, absent))) {
+    // An engagement with no folder has nothing retained, and gets no lock file.
+    return read_locked(engagement_folder, client_name, year_end);
+  }
+  if (!locks) return fail(std::move(locks).error());
   auto reply = read_locked(engagement_folder, client_name, year_end);
-  papers::release_file_locks(locks);
+  papers::release_file_locks(*locks);
   return reply;
 }
 

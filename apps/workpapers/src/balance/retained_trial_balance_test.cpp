@@ -166,6 +166,17 @@ TEST(RetainedTrialBalance, NothingRetainedIsAnEmptyList) {
   }
 }
 
+TEST(RetainedTrialBalance, AnEngagementWithNoFolderIsAnEmptyListWithNoLockFileMade) {
+  RetainedEngagement e;
+  const fs::path engagements = e.folder.parent_path();
+  const fs::path missing = engagements / "Nobody-2025-02-28";
+  auto reply = read_retained_trial_balance(missing, "Nobody", "2025-02-28");
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(compact(*reply), "[]");
+  EXPECT_FALSE(fs::exists(engagements / ".locks" / "Nobody-2025-02-28.lock"));
+  EXPECT_FALSE(fs::exists(missing));
+}
+
 TEST(RetainedTrialBalance, WhatIsNeitherMissingNorTheClientPaperGoesOnToTheLoadAndFailsThere) {
   struct Case {
     std::string name;

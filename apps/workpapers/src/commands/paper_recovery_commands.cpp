@@ -62,7 +62,12 @@ Result<papers::HeldLocks, CommandError> open_for_recovery(const fs::path& papers
   auto built = papers::engagement_folder(papers_root, client_name, year_end);
   if (!built) return fail(no_saved_paper_error());
   folder = *built;
-  auto locks = papers::open_engagement_locks(folder);
+  // An engagement that is not there has no paper to recover, and gets no lock file.
+  auto locks = papers::open_existing_engagement_locks(folder);
+  if (!locks && locks.error() == papers::engagement_unavailable_message) return fail(no_saved_paper_error());
+  if (!locks && locks.error() == papers::name_too_long_message) {
+    return fail(CommandError{engagement_write_failed().code, std::string(papers::name_too_long_message)});
+  }
   if (!locks) return fail(stale_paper_error());
   if (!papers::check_engagement_identity(papers_root, client_name, year_end)) return fail(no_saved_paper_error());
   return std::move(locks).value();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/program_kit/testing/scratch_home.hpp"
 #include "paper/paper_document.hpp"
 #include "paper/paper_save.hpp"
@@ -146,6 +147,49 @@ TEST(PaperRecovery, StartingANewPaperKeepsBothFilesUnderDatedNames) {
   EXPECT_EQ(bak, 1);
   EXPECT_EQ(corrupt, 1);
   EXPECT_EQ(f.restore(), "PAPER_NOT_DAMAGED") << "no paper and no damaged file";
+}
+
+// Recovering the paper of an engagement that is not there, or under a papers
+// root too long for its store lock, is refused in words with no lock file
+// or folder made.
+TEST(PaperRecovery, AnEngagementThatIsNotThereOrCannotBeLockedGetsNoLockFile) {
+  struct Case {
+    const char* what;
+    std::string client;
+    bool long_root;
+    std::string code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a client with no engagement", "Nobody", false, no_saved_paper_error().code, no_saved_paper_error().message},
+      {"a client that begins with dots", "..", false, no_saved_paper_error().code, no_saved_paper_error().message},
+      {"a papers root of 240 bytes", std::string(client), true, "ENGAGEMENT_WRITE_FAILED",
+       std::string(papers::name_too_long_message)},
+  };
+  for (const Case& c : cases) {
+    for (const bool restore : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (restore ? ", restoring" : ", starting anew"));
+      Folder f;
+      const fs::path root = c.long_root ? f.home.root() / std::string(240, 'L') : f.root;
+      if (c.long_root) fs::create_directories(root / "engagements");
+      const auto beside_root = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root.parent_path())) names.insert(entry.path().filename());
+        return names;
+      };
+      const std::set<std::string> before = beside_root();
+      program_kit::CommandError refused{"accepted", ""};
+      if (restore) {
+        if (auto r = restore_paper_from_backup(root, c.client, year_end, revenue); !r) refused = r.error();
+      } else {
+        if (auto r = start_new_paper_after_damage(root, c.client, year_end, revenue); !r) refused = r.error();
+      }
+      EXPECT_EQ(refused.code, c.code);
+      EXPECT_EQ(refused.message, c.message);
+      EXPECT_FALSE(fs::exists(root / "engagements" / ".locks")) << "no lock file or folder";
+      EXPECT_EQ(beside_root(), before) << "no store lock beside the root";
+    }
+  }
 }
 
 }  // namespace LEDVIK_UNITY_ID

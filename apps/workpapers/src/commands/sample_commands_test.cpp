@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "commands/dispatch.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -130,6 +131,12 @@ TEST(SampleCommands, AdoptAuditSampleThroughTheBridge) {
       call("adopt_audit_sample_if_present", R"({"clientName":"Other","yearEnd":"2025-02-28"})");
   ASSERT_TRUE(other.ok) << other.json;
   EXPECT_EQ(other.json, "null");
+  // An engagement with no folder is looked for without a lock file being made for it.
+  const std::filesystem::path locks = base / "papers" / "engagements" / ".locks";
+  std::vector<std::string> lock_files;
+  for (const auto& entry : std::filesystem::directory_iterator(locks)) lock_files.push_back(entry.path().filename());
+  EXPECT_EQ(lock_files, std::vector<std::string>{"Acme-(Pty)-Ltd-2025-02-28.lock"});
+  EXPECT_FALSE(std::filesystem::exists(base / "papers" / "engagements" / "Other-2025-02-28"));
 }
 
 }  // namespace LEDVIK_UNITY_ID

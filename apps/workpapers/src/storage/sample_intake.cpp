@@ -157,7 +157,10 @@ Result<std::optional<PaperContext>, CommandError> adopt_sample_if_present(std::s
   LEDVIK_TRY(fs::path root, papers_root_of(context));
   auto folder = papers::engagement_folder(root, client_name, year_end);
   if (!folder) return fail(engagement_write_failed());
-  auto locks = papers::open_engagement_locks(*folder);
+  // An engagement that has no folder holds no packet: nothing is looked at
+  // further and no lock file is made for it.
+  auto locks = papers::open_existing_engagement_locks(*folder);
+  if (!locks && locks.error() == papers::engagement_unavailable_message) return std::optional<PaperContext>();
   if (!locks) return fail(engagement_write_failed());
   const fs::path packet_path = *folder / context.kind.sample_packet;
   auto read = read_handoff_pair(packet_path, [&]() -> Result<std::optional<std::string>, CommandError> {

@@ -335,6 +335,8 @@ TEST_F(ReaderRuns, AnImportIsRefusedForAPaperTheWindowCouldNotSave) {
     std::string_view message;
   };
   const std::string nul("a\0b", 3);
+  std::string euros;
+  for (int i = 0; i < 86; ++i) euros += "\xE2\x82\xAC";
   const Case cases[] = {
       {"the other trade kind", "creditors", "Acme Trading", "2026-02-28", other_paper_kind_message},
       {"an unknown kind", "x", "Acme Trading", "2026-02-28", unsupported_trade_kind_message},
@@ -345,6 +347,8 @@ TEST_F(ReaderRuns, AnImportIsRefusedForAPaperTheWindowCouldNotSave) {
       {"a client that is an absolute path", "debtors", "/etc/passwd", "2026-02-28", papers::unsafe_engagement_name_message},
       {"a client with a NUL", "debtors", nul, "2026-02-28", papers::unsafe_engagement_name_message},
       {"a client of 5,000 characters", "debtors", std::string(5000, 'c'), "2026-02-28", client_name_too_long_message},
+      {"a client of 86 characters and 258 bytes", "debtors", euros, "2026-02-28",
+       papers::engagement_name_too_long_message},
       {"an empty client", "debtors", "", "2026-02-28", client_name_message},
       {"a year end of no day", "debtors", "Acme Trading", "2025-13-45", year_end_message},
       {"a year end that is a path", "debtors", "Acme Trading", "../", year_end_message},

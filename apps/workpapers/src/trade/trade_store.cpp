@@ -56,7 +56,11 @@ Result<fs::path> resolve_paper_folder(std::string_view client, std::string_view 
   LEDVIK_TRY_VOID(papers::validate_test_session_client(client, year_end));
   if (text::trim_white_space(client).empty()) return fail(std::string(client_name_message));
   if (names_a_path(client)) return fail(std::string(papers::unsafe_engagement_name_message));
-  if (client.size() > client_name_limit) return fail(std::string(client_name_too_long_message));
+  // Counted in characters, as the words say; a name of fewer characters
+  // that is still too many bytes for a folder is refused when the folder is named.
+  const auto characters = static_cast<std::size_t>(
+      std::ranges::count_if(client, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  if (characters > client_name_limit) return fail(std::string(client_name_too_long_message));
   const auto documents = platform::documents_folder();
   if (!documents) return fail(std::string(documents_unavailable_message));
   auto root = program_kit::resolve_client_papers_root(*documents, workpapers_home_variables);

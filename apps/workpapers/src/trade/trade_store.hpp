@@ -34,7 +34,8 @@ inline constexpr std::string_view other_paper_kind_message = "This window belong
 inline constexpr std::string_view other_paper_type_message = "This window belongs to another paper type.";
 inline constexpr std::string_view year_end_message = "Enter a real YYYY-MM-DD year end.";
 inline constexpr std::string_view client_name_message = "Enter the client name.";
-// A client name names one engagement folder: at most this many bytes.
+// A client name names one engagement folder: at most this many characters
+// (and the folder's name at most papers::engagement_folder_name_limit bytes).
 inline constexpr std::size_t client_name_limit = 200;
 inline constexpr std::string_view client_name_too_long_message =
     "Enter a client name of at most 200 characters: a longer one cannot name the engagement's folder.";

@@ -1,6 +1,7 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <system_error>
@@ -242,6 +243,33 @@ std::vector<EngagementEntry> collect_engagements(const fs::path& root) {
     out.push_back(std::move(k.entry));
   }
   return out;
+}
+
+// ---- Room for names ---------------------------------------------------------------
+namespace {
+
+// The most a name and a path may hold, in bytes.
+constexpr std::size_t name_limit = NAME_MAX;
+// PATH_MAX counts the terminating NUL.
+constexpr std::size_t path_limit = PATH_MAX - 1;
+
+}  // namespace
+
+Result<void> check_name_room(const std::filesystem::path& path, std::size_t name_room, std::size_t path_room) {
+  const std::string& text = path.native();
+  if (text.size() + path_room > path_limit) return fail(std::string(name_too_long_message));
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::size_t length = end - start;
+    const bool last = end == text.size();
+    if (length > name_limit || (last && length + name_room > name_limit)) {
+      return fail(std::string(name_too_long_message));
+    }
+    start = end + 1;
+  }
+  return ok();
 }
 
 }  // namespace ledvik::papers

@@ -252,6 +252,38 @@ TEST(EngagementEntry, IsWrittenWithItsJsonNames) {
             (EngagementEntry{"Acme", "2025-02-28"}));
 }
 
+TEST(NameRoom, RefusesANameOrPathTheSystemCouldNotTakeWithRoomForWhatIsAdded) {
+  struct Case {
+    const char* what;
+    std::string path;
+    std::size_t name_room;
+    std::size_t path_room;
+    bool accepted;
+  };
+  const std::string deep = "/" + std::string(200, 'd');
+  std::string near_path_limit;
+  while (near_path_limit.size() + deep.size() < 4095) near_path_limit += deep;
+  near_path_limit += "/" + std::string(4095 - near_path_limit.size() - 1, 'f');  // 4,095 bytes in all
+  const Case cases[] = {
+      {"a name of 255 bytes", "/papers/" + std::string(255, 'a'), 0, 0, true},
+      {"a name of 256 bytes", "/papers/" + std::string(256, 'a'), 0, 0, false},
+      {"a folder name of 256 bytes", "/" + std::string(256, 'a') + "/paper.json", 0, 0, false},
+      {"a name of 215 bytes with 40 to spare", "/papers/" + std::string(215, 'a'), 40, 0, true},
+      {"a name of 216 bytes with 40 to spare", "/papers/" + std::string(216, 'a'), 40, 0, false},
+      {"a name of 300 characters", std::string(300, 'a'), 0, 0, false},
+      {"a path of 4,095 bytes", near_path_limit, 0, 0, true},
+      {"a path of 4,096 bytes", near_path_limit + "f", 0, 0, false},
+      {"a path of 4,095 bytes with 1 to spare", near_path_limit, 0, 1, false},
+      {"a relative name", "paper.json", 40, 40, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto checked = check_name_room(c.path, c.name_room, c.path_room);
+    EXPECT_EQ(checked ? std::string("accepted") : checked.error(),
+              c.accepted ? std::string("accepted") : std::string(name_too_long_message));
+  }
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::papers

@@ -56,9 +56,20 @@ void HeldLocks::release() noexcept {
 
 void release_file_locks(HeldLocks& locks) noexcept { locks.release(); }
 
-Result<platform::FileLock> acquire_document_lock(const fs::path& path, platform::LockMode mode) {
+namespace {
+
+fs::path document_lock_file(const fs::path& path) {
   fs::path lock_file = path;
   lock_file += ".lock";
+  return lock_file;
+}
+
+}  // namespace
+
+Result<platform::FileLock> acquire_document_lock(const fs::path& path, platform::LockMode mode) {
+  const fs::path lock_file = document_lock_file(path);
+  // A lock file the system cannot name is refused before its folder is made.
+  LEDVIK_TRY_VOID(check_name_room(lock_file));
   const fs::path folder = lock_file.parent_path();
   if (!folder.empty()) {
     std::error_code error;
@@ -88,11 +99,20 @@ fs::path canonical_papers_root(const fs::path& papers_root) {
   return rebuilt;
 }
 
-Result<HeldLocks> lock_papers_root_store(const fs::path& papers_root) {
+namespace {
+
+fs::path store_lock_name(const fs::path& papers_root) {
   fs::path store = canonical_papers_root(papers_root);
   store += ".audit-store";
+  return store;
+}
+
+}  // namespace
+
+Result<HeldLocks> lock_papers_root_store(const fs::path& papers_root) {
   HeldLocks held;
-  LEDVIK_TRY(platform::FileLock store_lock, acquire_document_lock(store, platform::LockMode::Shared));
+  LEDVIK_TRY(platform::FileLock store_lock,
+             acquire_document_lock(store_lock_name(papers_root), platform::LockMode::Shared));
   held.add(std::move(store_lock));
   return held;
 }
@@ -113,18 +133,26 @@ Result<HeldLocks> lock_engagement_folder(const fs::path& engagement_folder, bool
   }
   const fs::path engagements = parts.rebuilt(n - 1);
   const fs::path root = parts.rebuilt(n - 2);
-  if (must_exist) {
-    // No lock file is left behind for an engagement that is not there.
-    struct stat info {};
-    if (::lstat(parts.rebuilt(n).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      return fail(std::string(engagement_unavailable_message));
-    }
+  const fs::path folder = parts.rebuilt(n);
+  const fs::path store = store_lock_name(root);
+  const fs::path engagement_lock_path = engagements / ".locks" / name;
+  // Both lock files, and the documents the folder is to hold, must have names
+  // the system takes; otherwise nothing is made, not even the store lock.
+  LEDVIK_TRY_VOID(check_name_room(document_lock_file(store)));
+  LEDVIK_TRY_VOID(check_name_room(document_lock_file(engagement_lock_path)));
+  LEDVIK_TRY_VOID(check_name_room(folder, 0, engagement_document_room));
+  // No lock file is left behind for an engagement that is not there, nor for
+  // something other than a folder (a link, a file) standing in its place.
+  struct stat info {};
+  const bool there = ::lstat(folder.c_str(), &info) == 0;
+  if ((must_exist && !there) || (there && !S_ISDIR(info.st_mode))) {
+    return fail(std::string(engagement_unavailable_message));
   }
 
   LEDVIK_TRY(HeldLocks held, lock_papers_root_store(root));
   // Should this fail, `held` releases the store lock on the way out.
   LEDVIK_TRY(platform::FileLock engagement_lock,
-             acquire_document_lock(engagements / ".locks" / name, platform::LockMode::Exclusive));
+             acquire_document_lock(engagement_lock_path, platform::LockMode::Exclusive));
   held.add(std::move(engagement_lock));
   return held;
 }

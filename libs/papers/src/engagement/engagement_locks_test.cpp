@@ -157,6 +157,13 @@ std::vector<fs::path> entries_under(const fs::path& folder) {
   return found;
 }
 
+// `count` euro signs: three bytes of UTF-8 each.
+std::string euros(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "\xE2\x82\xAC";
+  return text;
+}
+
 TEST(EngagementLocks, RefusedNamesAreRefusedInWordsBeforeAnyLockIsMade) {
   struct Case {
     const char* what;
@@ -173,6 +180,7 @@ TEST(EngagementLocks, RefusedNamesAreRefusedInWordsBeforeAnyLockIsMade) {
       {"a NUL in the client", nul_client, "2025-02-28", unsafe_engagement_name_message},
       {"a NUL in the year end", "Acme", std::string("2025\0-02-28", 11), unsafe_engagement_name_message},
       {"a client of 300 characters", std::string(300, 'A'), "2025-02-28", engagement_name_too_long_message},
+      {"a client of 86 characters and 258 bytes", euros(86), "2025-02-28", engagement_name_too_long_message},
       {"a year end of 300 characters", "Acme", std::string(300, '9'), engagement_name_too_long_message},
   };
   for (const Case& c : cases) {
@@ -209,6 +217,60 @@ TEST(EngagementLocks, RefusedNamesAreRefusedInWordsBeforeAnyLockIsMade) {
   ASSERT_FALSE(linked);
   EXPECT_EQ(linked.error(), engagement_unavailable_message);
   EXPECT_FALSE(fs::exists(engagements / ".locks"));
+}
+
+// The locks of an engagement whose lock files or documents the system could
+// not name are refused in words, with no lock file or folder made: a papers
+// root whose store lock name passes a name's bytes, one so deep that the
+// engagement's documents would pass a path's, and a link or a file where
+// the folder belongs.
+TEST(EngagementLocks, LocksTheSystemCouldNotNameAreRefusedInWordsWithNothingMade) {
+  struct Case {
+    const char* what;
+    fs::path (*root)(const fs::path& temp);  // made, with its `engagements` folder
+    void (*spoil)(const fs::path& folder);
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"a root of 240 bytes", [](const fs::path& t) { return t / std::string(240, 'L'); }, nullptr,
+       name_too_long_message},
+      {"a root of 80 euro signs", [](const fs::path& t) { return t / euros(80); }, nullptr, name_too_long_message},
+      {"a root 3,990 bytes deep",
+       [](const fs::path& t) {
+         fs::path root = t;
+         while (root.native().size() < 3990 - 201) root /= std::string(200, 'd');
+         return root / std::string(3990 - root.native().size() - 1, 'r');
+       },
+       nullptr, name_too_long_message},
+      {"a link where the folder belongs", [](const fs::path& t) { return t / "Ledvik"; },
+       [](const fs::path& f) { fs::create_directory_symlink(f.parent_path().parent_path(), f); },
+       engagement_unavailable_message},
+      {"a file where the folder belongs", [](const fs::path& t) { return t / "Ledvik"; },
+       [](const fs::path& f) { write_text(f, "not a folder"); }, engagement_unavailable_message},
+  };
+  for (const Case& c : cases) {
+    for (const bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (existing ? ", must exist" : ", may be made"));
+      TempFolder temp;
+      const fs::path root = c.root(temp.path());
+      const fs::path engagements = root / "engagements";
+      fs::create_directories(engagements);
+      const fs::path folder = engagements / "Acme-2025-02-28";
+      if (c.spoil != nullptr) c.spoil(folder);
+      if (existing && c.spoil == nullptr) fs::create_directory(folder);
+      const std::vector<fs::path> before = entries_under(temp.path());
+      auto refused = existing ? open_existing_engagement_locks(folder) : open_engagement_locks(folder);
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error(), c.message);
+      EXPECT_EQ(entries_under(temp.path()), before) << "no lock file or folder is made";
+    }
+  }
+  // Just short of those limits the locks are taken.
+  TempFolder temp;
+  const fs::path root = temp / std::string(255 - std::string_view(".audit-store.lock").size(), 'L');
+  fs::create_directories(root / "engagements");
+  auto held = open_engagement_locks(root / "engagements" / "Acme-2025-02-28");
+  EXPECT_TRUE(held) << held.error();
 }
 
 TEST(EngagementLocks, AFolderAboutToBeMadeIsLockedByItsCheckedName) {

@@ -1,5 +1,7 @@
 #include "ledvik/papers/root/papers_root.hpp"
 
+#include "ledvik/papers/engagement/engagement_folder.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -241,7 +243,13 @@ Result<void> validate_papers_folder(const fs::path& folder) {
     return fail("The folder is " + text +
                 ", which is a drive and cannot store a client. Choose a folder you can write.");
   }
-  return ok();
+  // Its store lock is named after it, and its engagements' folders and
+  // documents lie below it: a folder whose name or path leaves no room for
+  // them would take every client's saves only to refuse them.
+  constexpr std::size_t store_lock_suffix = std::string_view(".audit-store.lock").size();
+  constexpr std::size_t engagement_room =
+      1 + engagements_folder_name.size() + 1 + engagement_folder_name_limit + engagement_document_room;
+  return check_name_room(folder, store_lock_suffix, engagement_room);
 }
 
 Result<void> probe_folder_writable(const fs::path& folder) {

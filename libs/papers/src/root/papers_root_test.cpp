@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "papers_test_support.hpp"
 
@@ -239,6 +240,13 @@ TEST_F(ReadSavedPapersRoot, StopsWhenTheDamagedSettingCannotBeSetAside) {
 
 // ---- Choosing ------------------------------------------------------------------
 
+// An absolute folder of `bytes` bytes, in names of at most 200.
+std::string deep_folder(std::size_t bytes) {
+  std::string folder;
+  while (folder.size() + 201 < bytes) folder += "/" + std::string(200, 'd');
+  return folder + "/" + std::string(bytes - folder.size() - 1, 'e');
+}
+
 TEST(ValidatePapersFolder, RefusesNoFolderAndTheRoot) {
   const std::string no_folder = "No folder has been chosen, so a client cannot be added.";
   struct Case {
@@ -261,6 +269,11 @@ TEST(ValidatePapersFolder, RefusesNoFolderAndTheRoot) {
       {"/home/ana/Ledvik ", std::nullopt},
       {"/Ledvik", std::nullopt},
       {"/does/not/exist", std::nullopt},  // existence is not checked
+      {"/home/ana/" + std::string(238, 'L'), std::nullopt},
+      {"/home/ana/" + std::string(239, 'L'), std::string(name_too_long_message)},  // no room for its store lock
+      {deep_folder(3704), std::nullopt},
+      {deep_folder(3705),
+       std::string(name_too_long_message)},  // no room for its engagements below it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.folder + "'");

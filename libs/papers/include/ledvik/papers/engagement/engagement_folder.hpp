@@ -127,4 +127,36 @@ constexpr auto record_schema(records::For<EngagementEntry>) {
 // unreadable `engagements` folder gives an empty list.
 [[nodiscard]] std::vector<EngagementEntry> collect_engagements(const std::filesystem::path& root);
 
+// ---- Room for names ---------------------------------------------------------------
+
+// Whether the system can take a path before anything is made for it.
+//
+// A name the page hands over (a client, a year end, a file or a paper name)
+// ends up in a path; a path the system cannot take fails only at the write,
+// and then in the system's own words ("File name too long"). A command checks
+// the path it is about to write first and refuses it in words:
+//
+//   LEDVIK_TRY_VOID(check_name_room(target, written_file_room, written_file_room));
+//   ... make folders, take locks, write ...
+//
+// Lengths are bytes of the path's text: each name in it at most NAME_MAX
+// (255 on Linux), the whole path shorter than PATH_MAX (4,096).
+
+inline constexpr std::string_view name_too_long_message =
+    "That name is too long to name a file there, so nothing was touched. Shorten the name or choose a folder with a "
+    "shorter path.";
+
+// What a file replaced in one step adds to its own name: its earlier copy's
+// ".bak" and the temporary file's ".<process id>-<count>.tmp" after it.
+inline constexpr std::size_t written_file_room = 40;
+// What the documents of an engagement add to the folder's path: a slash, a
+// sub-folder, the longest document name and its written-file suffixes.
+inline constexpr std::size_t engagement_document_room = 128;
+
+// Accepts `path` when every name in it fits a name, its last name with
+// `name_room` bytes to spare, and the whole path with `path_room` bytes to
+// spare; name_too_long_message otherwise. Touches nothing on disk.
+[[nodiscard]] Result<void> check_name_room(const std::filesystem::path& path, std::size_t name_room = 0,
+                                           std::size_t path_room = 0);
+
 }  // namespace ledvik::papers

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ledvik/core/result.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
 
 namespace ledvik::papers {
@@ -56,8 +57,10 @@ class HeldLocks {
 
 // One lock on the file named `path` with `.lock` appended (its folder created
 // when missing), taken at once or refused: being_saved_message when another
-// handle holds a conflicting lock, "Cannot create lock directory: {e}" or
-// "Cannot open document lock: {e}" otherwise.
+// handle holds a conflicting lock, name_too_long_message (engagement_folder.hpp)
+// before anything is made when the system cannot name the lock file,
+// "Cannot create lock directory: {e}" or "Cannot open document lock: {e}"
+// otherwise.
 [[nodiscard]] Result<platform::FileLock> acquire_document_lock(const std::filesystem::path& path,
                                                       platform::LockMode mode);
 
@@ -67,10 +70,13 @@ class HeldLocks {
 
 // The store lock (shared, as lock_papers_root_store takes it for the folder's
 // papers root) and the engagement lock (exclusive) of the engagement folder,
-// store lock first. On any failure nothing stays locked. A folder name too
-// long to be one is engagement_name_too_long_message before any lock file or
-// folder is made. The folder itself need not be there yet (a save that
-// makes it takes these locks first).
+// store lock first. On any failure nothing stays locked. Before any lock
+// file or folder is made: a folder name too long to be one is
+// engagement_name_too_long_message; a lock file the system cannot name, or a
+// folder path leaving no room for its documents (engagement_document_room),
+// is name_too_long_message; a link or a file standing where the folder
+// belongs is engagement_unavailable_message. The folder itself need not be
+// there yet (a save that makes it takes these locks first).
 [[nodiscard]] Result<HeldLocks> open_engagement_locks(const std::filesystem::path& engagement_folder);
 
 // The same locks for a save into an engagement that must already be there:

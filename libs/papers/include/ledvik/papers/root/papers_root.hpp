@@ -113,7 +113,9 @@ struct PapersRootPreference {
 // ---- Choosing ------------------------------------------------------------------
 
 // Accepts a folder that can be a papers root by its form: an absolute path
-// that is not `/` alone. Its existence is not checked.
+// that is not `/` alone, with room for its store lock's name beside it and
+// for its engagements below it (name_too_long_message otherwise). Its
+// existence is not checked.
 [[nodiscard]] Result<void> validate_papers_folder(const std::filesystem::path& folder);
 
 // Creates `engagements` in the folder and writes and deletes a probe file in
