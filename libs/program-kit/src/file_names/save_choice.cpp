@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
 
 namespace ledvik::program_kit {
@@ -25,6 +26,11 @@ Result<std::optional<fs::path>, CommandError> choose_save_file(const SaveFileDia
 }
 
 Result<void, std::string> write_chosen_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  // A name the system would refuse is told in words before any folder is
+  // made; its temporary copy beside it needs room in the name too.
+  if (auto room = papers::check_name_room(path, papers::written_file_room, papers::written_file_room); !room) {
+    return fail(std::move(room).error());
+  }
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
   if (error) return fail("Cannot create directory: " + error.message());
