@@ -124,9 +124,9 @@ function scriptedCore({ launch = { clientName: null, yearEnd: null }, overrides 
   const calls = [];
   const answers = {
     launch_target: () => launch,
-    load_session: () => null,
+    load_session: () => ({ session: null, revision: null, problem: null }),
     launcher_client_changed: () => null,
-    save_session: () => null,
+    save_session: () => 'a-revision',
     pick_source_workbook: () => opened,
     open_source_workbook: () => opened,
     clear_workbook: () => null,
@@ -368,7 +368,7 @@ describe('ledger tidy page with a scripted bridge', () => {
             savesRunning += 1;
             await new Promise((r) => setTimeout(r, c.save === 'slow' ? 600 : 0));
             savesRunning -= 1;
-            return null;
+            return 'a-revision';
           },
           adopt_launcher_client: () => {
             adoptedWhileSaving = savesRunning > 0;
