@@ -266,6 +266,10 @@ Result<fs::path, CommandError> session_home(const fs::path& program_data_folder,
 }
 
 Result<StoredSession, CommandError> read_session_file(const fs::path& folder) {
+  // A load makes nothing: the folder (and the guard's lock file in it) is
+  // made by the first save.
+  std::error_code error;
+  if (fs::status(folder, error).type() == fs::file_type::not_found) return StoredSession{};
   const program_kit::OwnFile own = own_session_file(folder);
   auto loaded = program_kit::load_own_file(own, program_kit::revision_by_digest);
   if (!loaded) return fail(session_decode_failed());
