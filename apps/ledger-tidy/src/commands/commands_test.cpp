@@ -575,6 +575,42 @@ TEST_F(CommandsTest, ASaveNotNamingTheStoredRevisionIsRefusedAndWritesNothing) {
   EXPECT_EQ(read_file(file.string() + ".bak"), stored);
 }
 
+// A save the disk refuses, at any step of the write, leaves the session and
+// its backup as they were and says why: a full disk as a full disk.
+TEST_F(CommandsTest, ASaveTheDiskRefusesChangesNothingAndSaysAFullDiskIsOne) {
+  const fs::path folder = root_ / "sessions";
+  const fs::path file = folder / "session.json";
+  CleaningSession session;
+  session.source_path = "gl.csv";
+  session.mapping.sheet_name = "Sheet one";
+  ASSERT_TRUE(write_session_file(folder, session, std::nullopt));
+  session.mapping.sheet_name = "Sheet two";
+  auto second = write_session_file(folder, session, program_kit::revision_by_digest({read_file(file)}));
+  ASSERT_TRUE(second);
+  const std::string stored = read_file(file);
+  const std::string backup = read_file(file.string() + ".bak");
+  session.mapping.sheet_name = "Sheet three";
+  using program_kit::SaveStep;
+  using program_kit::SaveStepOutcome;
+  // From the backup step on, the backup is the session stored, as every save keeps it.
+  const std::vector<std::pair<SaveStep, std::string>> steps = {
+      {SaveStep::Locked, backup}, {SaveStep::Checked, backup}, {SaveStep::BackupsKept, stored}, {SaveStep::Staged, stored}};
+  for (const auto& [step, backup_after] : steps) {
+    for (const SaveStepOutcome outcome : {SaveStepOutcome::DiskFull, SaveStepOutcome::Fail}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(step)) + (outcome == SaveStepOutcome::DiskFull ? " full" : " failed"));
+      auto refused = write_session_file(folder, session, *second, [&, step = step](SaveStep at, std::size_t) {
+        return at == step ? outcome : SaveStepOutcome::Continue;
+      });
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error(),
+                outcome == SaveStepOutcome::DiskFull ? session_disk_full() : session_write_failed());
+      EXPECT_EQ(read_file(file), stored);
+      EXPECT_EQ(read_file(file.string() + ".bak"), backup_after);
+    }
+  }
+  EXPECT_NE(session_disk_full().message.find("because the disk is full"), std::string::npos);
+}
+
 // Two windows (two processes) that read the same 8 MiB session save it at
 // once or a little apart, in both orders, through the command's own save:
 // exactly one is told it saved, a third window reads what it saved, and the

@@ -300,7 +300,8 @@ Result<StoredSession, CommandError> read_session_file(const fs::path& folder) {
 }
 
 Result<std::string, CommandError> write_session_file(const fs::path& folder, const CleaningSession& session,
-                                                     const std::optional<std::string>& read_revision) {
+                                                     const std::optional<std::string>& read_revision,
+                                                     const program_kit::SaveProbe& probe) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return fail(session_write_failed());
@@ -308,7 +309,7 @@ Result<std::string, CommandError> write_session_file(const fs::path& folder, con
   if (!text) return fail(session_write_failed());
   const program_kit::OwnFile own = own_session_file(folder);
   const auto compose = [&](const std::optional<std::string>&) -> Result<std::string, std::string> { return *text; };
-  auto saved = program_kit::save_own_file(own, program_kit::revision_by_digest, read_revision, compose);
+  auto saved = program_kit::save_own_file(own, program_kit::revision_by_digest, read_revision, compose, probe);
   if (!saved && saved.error().kind == program_kit::SaveRefusal::StoredDamaged) {
     // A file that is not a session is never written over: it is kept
     // beside, and the session takes its place as a first save there.
@@ -316,7 +317,7 @@ Result<std::string, CommandError> write_session_file(const fs::path& folder, con
     // the window's revision again.)
     const bool kept = set_aside_as_corrupt(own).has_value();
     saved = program_kit::save_own_file(own, program_kit::revision_by_digest, kept ? std::nullopt : read_revision,
-                                       compose);
+                                       compose, probe);
   }
   if (!saved) return fail(save_refusal_error(saved.error()));
   return std::move(saved).value();

@@ -28,6 +28,7 @@
 #include "cache/book_cache.hpp"
 #include "commands/command_error.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 #include "records/layout_records.hpp"
 #include "services/source_services.hpp"
 
@@ -71,10 +72,12 @@ struct StoredSession {
 
 // Over the stored file of `read_revision` (none: while none is stored);
 // answers the new revision. A stale revision is SESSION_REVISION_CONFLICT,
-// a full disk says so, any other failure is SESSION_WRITE_FAILED.
+// a full disk says so, any other failure is SESSION_WRITE_FAILED. (`probe`:
+// for tests, the guard's steps stopped as a failing disk would.)
 [[nodiscard]] Result<std::string, CommandError> write_session_file(const std::filesystem::path& folder,
                                                                    const CleaningSession& session,
-                                                                   const std::optional<std::string>& read_revision);
+                                                                   const std::optional<std::string>& read_revision,
+                                                                   const program_kit::SaveProbe& probe = {});
 
 // The stored session brought up to date against its source file.
 [[nodiscard]] Result<CleaningSession, CommandError> reconcile_loaded_session(const SourceServices& services,
