@@ -616,8 +616,10 @@ TEST_F(CommandsTest, ASaveTheDiskRefusesChangesNothingAndSaysAFullDiskIsOne) {
 // exactly one is told it saved, a third window reads what it saved, and the
 // backup is the session both read.
 TEST_F(CommandsTest, TwoProcessesSavingTheSameReadSessionAreOneSavedOneRefused) {
-  use_client("Acme Ltd", "2025-02-28");
-  const fs::path home = papers_ / "engagements" / "Acme-Ltd-2025-02-28" / "ledger-tidy-session";
+  // No launch client, so no engagement lock stands beside the session's own.
+  core::set_launch_override({"", ""});
+  ::setenv("LEDVIK_LT_HOME", (root_ / "home").c_str(), 1);
+  const fs::path home = root_ / "home";
   const fs::path file = home / "session.json";
   const std::string padding(std::size_t{8} << 20, 'x');
   auto large = [&](const std::string& name) {
@@ -657,6 +659,7 @@ TEST_F(CommandsTest, TwoProcessesSavingTheSameReadSessionAreOneSavedOneRefused) 
       EXPECT_EQ(read_file(file.string() + ".bak"), base_text);
     }
   }
+  ::unsetenv("LEDVIK_LT_HOME");
 }
 
 TEST_F(CommandsTest, LoadReconcilesAgainstTheSourceFile) {
