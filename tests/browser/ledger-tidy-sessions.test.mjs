@@ -4,12 +4,16 @@
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
 const CLIENT = 'Acme Ltd';
 const YEAR_END = '2025-02-28';
+
+/** The revision of a stored session: the SHA-256 of its bytes. */
+const revisionOf = (text) => createHash('sha256').update(text).digest('hex');
 
 /** A balanced CSV ledger of two postings, and the layout that reads it. */
 function writeCsvLedger(folder, clientName) {
@@ -85,25 +89,31 @@ describe('ledger tidy sessions and exports in the real program', () => {
           mapping: { ...mapping, sheetName },
         },
       });
-      assert.deepEqual(await app.invoke('save_session', session('General Ledger')), { ok: true, value: null });
       const file = join(engagement, 'ledger-tidy-session', 'session.json');
+      const firstSave = await app.invoke('save_session', { ...session('General Ledger'), revision: null });
       assert.ok(existsSync(file), 'session.json is in the engagement folder');
       const first = readFileSync(file, 'utf8');
+      assert.deepEqual(firstSave, { ok: true, value: revisionOf(first) });
       const keys = Object.keys(JSON.parse(first));
       assert.deepEqual(keys, [...keys].sort(), 'keys are written in sorted order');
       assert.equal(JSON.parse(first).populationConfirmed, true);
 
-      assert.deepEqual(await app.invoke('save_session', session('Other sheet')), { ok: true, value: null });
+      const secondSave = await app.invoke('save_session', { ...session('Other sheet'), revision: firstSave.value });
+      assert.deepEqual(secondSave, { ok: true, value: revisionOf(readFileSync(file, 'utf8')) });
       assert.equal(readFileSync(`${file}.bak`, 'utf8'), first);
       assert.match(readFileSync(file, 'utf8'), /Other sheet/);
 
       // A damaged session is set aside whole and the session saved before it is put back, both named.
       writeFileSync(file, '{"sourcePath": ');
       assert.deepEqual(await app.invoke('load_session', {}), {
-        ok: false,
-        error: {
-          code: 'SESSION_DECODE_FAILED',
-          message: `The cleaning session could not be read: ${file}. It is kept as ${file}.corrupt, and the session saved before it has been put back. Close Ledger Tidy and open it again to go on from that session.`,
+        ok: true,
+        value: {
+          session: null,
+          revision: revisionOf(first),
+          problem: {
+            code: 'SESSION_DECODE_FAILED',
+            message: `The cleaning session could not be read: ${file}. It is kept as ${file}.corrupt, and the session saved before it has been put back. Close Ledger Tidy and open it again to go on from that session.`,
+          },
         },
       });
       assert.equal(readFileSync(`${file}.corrupt`, 'utf8'), '{"sourcePath": ');

@@ -119,14 +119,16 @@ function reading(mapping, overrides) {
   };
 }
 
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
 /** A scripted native core for the fixture; records every call. */
 function scriptedCore({ launch = { clientName: null, yearEnd: null }, overrides = {} } = {}) {
   const calls = [];
   const answers = {
     launch_target: () => launch,
-    load_session: () => null,
+    load_session: () => ({ session: null, revision: null, problem: null }),
     launcher_client_changed: () => null,
-    save_session: () => null,
+    save_session: () => 'a-revision',
     pick_source_workbook: () => opened,
     open_source_workbook: () => opened,
     clear_workbook: () => null,
@@ -280,6 +282,53 @@ describe('ledger tidy page with a scripted bridge', () => {
     });
   }
 
+  it('names in every save the revision it read or last saved, and shows a stale save in words', async () => {
+    const stale = {
+      code: 'SESSION_REVISION_CONFLICT',
+      message:
+        "Another Ledger Tidy window saved this cleaning session since this window opened it, so nothing was saved here and the other window's work is kept.",
+    };
+    let saved = 0;
+    const core = scriptedCore({
+      overrides: {
+        // A stored session that cannot be brought up to date: not offered, but read.
+        load_session: () => ({
+          session: null,
+          revision: 'read-0',
+          problem: { code: 'SOURCE_CHANGED', message: 'The source workbook changed or cannot be read.' },
+        }),
+        save_session: () => {
+          saved += 1;
+          if (saved >= 3) throw stale;
+          return `saved-${saved}`;
+        },
+      },
+    });
+    const { page, errors, close } = await openPage(core);
+    try {
+      await page.getByRole('alert').filter({ hasText: 'The source workbook changed or cannot be read.' }).waitFor();
+      await page.getByRole('button', { name: 'Open workbook' }).click();
+      await page.getByRole('heading', { name: 'How is this file laid out?' }).waitFor();
+      await page.getByRole('button', { name: 'Column A, Date' }).waitFor();
+      const revisions = async () => core.calls.filter(([n]) => n === 'save_session').map(([, a]) => a.revision);
+      // Each change is saved before the next is made.
+      for (const name of ['Acme', 'Acme Trading', 'Acme Trading Ltd']) {
+        const before = (await revisions()).length;
+        await page.getByLabel('Client name').fill(name);
+        for (let tries = 0; (await revisions()).length === before && tries < 100; tries += 1) await sleep(50);
+      }
+      await page.getByRole('alert').filter({ hasText: stale.message }).waitFor();
+      // A refused save leaves the window on the revision it last saved.
+      const named = await revisions();
+      assert.ok(named.length >= 4, JSON.stringify(named));
+      assert.deepEqual(named, ['read-0', 'saved-1', ...named.slice(2).map(() => 'saved-2')]);
+      assert.ok(await page.getByRole('alert').filter({ hasText: stale.message }).isVisible());
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   it('says nothing can be opened when the page runs without the bridge', async () => {
     for (const size of sizes) {
       const { page, close } = await openPage(null, size);
@@ -368,7 +417,7 @@ describe('ledger tidy page with a scripted bridge', () => {
             savesRunning += 1;
             await new Promise((r) => setTimeout(r, c.save === 'slow' ? 600 : 0));
             savesRunning -= 1;
-            return null;
+            return 'a-revision';
           },
           adopt_launcher_client: () => {
             adoptedWhileSaving = savesRunning > 0;

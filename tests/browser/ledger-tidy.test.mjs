@@ -74,7 +74,7 @@ describe('ledger tidy window', () => {
         'The source could not be read. Please choose an Excel file (.xlsx or .xls) or UTF-8 comma CSV (.csv) and try again.',
     };
     const cases = [
-      ['load_session', { ok: true, value: null }],
+      ['load_session', { ok: true, value: { session: null, revision: null, problem: null } }],
       ['clear_workbook', { ok: true, value: null }],
       ['open_source_workbook', { ok: false, error: readFailed }],
     ];

@@ -343,18 +343,21 @@ int save_sessions(std::uint32_t decisions, const fs::path& work) {
     if (i > 0) overrides += ',';
     overrides += "{\"originalRowNumber\":" + std::to_string(i + 2) + ",\"fate\":\"blocked\"}";
   }
-  const std::string args =
-      "{\"session\":{\"sourcePath\":" + json_text(path) + ",\"sourceFingerprint\":" + json_text(*fingerprint) +
+  const std::string session =
+      "\"session\":{\"sourcePath\":" + json_text(path) + ",\"sourceFingerprint\":" + json_text(*fingerprint) +
       ",\"sourceDigest\":" + json_text(*digest) + ",\"fateOverrides\":[" + overrides +
       R"(],"populationConfirmed":false,"mapping":{"sheetName":"General Ledger","headerRow":1,"kind":"flat","columns":[],)"
-      R"("dateOrder":"iso","wraps":false,"yearEnd":"","clientName":""}}})";
+      R"("dateOrder":"iso","wraps":false,"yearEnd":"","clientName":""}})";
   const auto start = Clock::now();
+  std::string revision = "null";
   for (int round = 0; round < 2; ++round) {  // the second save reads the first back for its backup
-    ledvik::platform::BridgeAnswer saved = bench.call("save_session", args);
+    ledvik::platform::BridgeAnswer saved =
+        bench.call("save_session", "{" + session + ",\"revision\":" + revision + "}");
     if (!saved.ok) {
       std::fprintf(stderr, "save refused: %s\n", saved.json.c_str());
       return 1;
     }
+    revision = saved.json;  // the stored revision, as a JSON text
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("session %.3f %ld\n", seconds / 2, peak_mib());

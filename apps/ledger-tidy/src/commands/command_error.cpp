@@ -19,6 +19,19 @@ CommandError session_write_failed() {
   return {"SESSION_WRITE_FAILED", "The cleaning session could not be saved. Please try again."};
 }
 
+CommandError session_revision_conflict() {
+  return {"SESSION_REVISION_CONFLICT",
+          "Another Ledger Tidy window saved this cleaning session since this window opened it, so nothing was saved "
+          "here and the other window's work is kept. Your changes are kept in this window: note them, then close this "
+          "window and reopen Ledger Tidy to go on from the saved session."};
+}
+
+CommandError session_disk_full() {
+  return {"SESSION_WRITE_FAILED",
+          "The cleaning session could not be saved because the disk is full. Free some space on the disk that holds "
+          "the session, then try again. The session saved before is unchanged."};
+}
+
 CommandError not_ready_to_save(std::string_view reason) {
   return {"MAPPING_INCOMPLETE", "This cleaned ledger is not ready to save yet. " + std::string(reason)};
 }

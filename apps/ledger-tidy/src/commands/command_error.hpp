@@ -23,6 +23,11 @@ using program_kit::CommandError;
 // ---- Error values of the commands ------------------------------------------------
 
 [[nodiscard]] CommandError session_write_failed();
+// SESSION_REVISION_CONFLICT: another window saved the session since this
+// one read it; nothing was saved.
+[[nodiscard]] CommandError session_revision_conflict();
+// SESSION_WRITE_FAILED, told as a full disk; nothing was saved.
+[[nodiscard]] CommandError session_disk_full();
 // MAPPING_INCOMPLETE: "This cleaned ledger is not ready to save yet. {reason}"
 [[nodiscard]] CommandError not_ready_to_save(std::string_view reason);
 

@@ -14,13 +14,13 @@ std::span<const program_kit::CommandEntry> ledger_tidy_commands() {
       command<ReviewedLayoutArguments>("export_cleaned", RunsOn::BlockingPool, "ExportReceipt | null"),
       command<NoArguments>("launch_target", RunsOn::WindowThread, "LaunchTarget"),
       command<NoArguments>("launcher_client_changed", RunsOn::BlockingPool, "CurrentClient | null"),
-      command<NoArguments>("load_session", RunsOn::BlockingPool, "CleaningSession | null"),
+      command<NoArguments>("load_session", RunsOn::BlockingPool, "StoredSession"),
       command<PathArguments>("open_source_workbook", RunsOn::BlockingPool, "OpenedWorkbook"),
       command<NoArguments>("pick_source_workbook", RunsOn::BlockingPool, "OpenedWorkbook | null"),
       command<LayoutArguments>("preview_layout", RunsOn::BlockingPool, "LayoutReading"),
       command<SourceWindowArguments>("preview_source_window", RunsOn::BlockingPool, "SourceWindow"),
       command<ReviewRowsArguments>("review_source_rows", RunsOn::BlockingPool, "SourceRowPage"),
-      command<SessionArguments>("save_session", RunsOn::BlockingPool, "void"),
+      command<SessionArguments>("save_session", RunsOn::BlockingPool, "string"),
   };
   return table;
 }

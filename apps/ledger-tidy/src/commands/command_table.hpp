@@ -25,6 +25,9 @@ struct ClientArguments {
 };
 struct SessionArguments {
   CleaningSession session;
+  // The revision of the stored session the window read or last saved; none
+  // while it found none.
+  std::optional<std::string> revision;
 };
 struct PathArguments {
   std::string path;
@@ -62,7 +65,8 @@ constexpr auto record_schema(r::For<ClientArguments>) {
 constexpr auto record_schema(r::For<SessionArguments>) {
   using A = SessionArguments;
   return r::schema<A>("struct SessionArguments", r::Unknown::Ignore,
-                      r::required("session", &A::session, r::record<CleaningSession>));
+                      r::required("session", &A::session, r::record<CleaningSession>),
+                      r::optional("revision", &A::revision, r::text, r::Absent::Omit));
 }
 constexpr auto record_schema(r::For<PathArguments>) {
   using A = PathArguments;

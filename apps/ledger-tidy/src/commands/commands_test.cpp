@@ -27,6 +27,9 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/publication/publication.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
+#include "ledvik/program_kit/testing/two_process_saves.hpp"
+#include "storage/session_storage.hpp"
 #include "ledvik/ledger_source/testing/test_fixtures.hpp"
 
 namespace ledvik::ledger_source {}
@@ -141,6 +144,26 @@ class CommandsTest : public ::testing::Test {
     EXPECT_TRUE(dispatch_command_in(context_, c));
     if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {false, "timeout"};
     return future.get();
+  }
+
+  // A session save of `args` ({"session":...}) naming `revision`, a JSON text.
+  BridgeAnswer save(const std::string& args, const std::string& revision) {
+    return call("save_session", args.substr(0, args.size() - 1) + R"(,"revision":)" + revision + "}");
+  }
+  // The revision of what `file` holds, as a JSON text; null while it holds nothing.
+  static std::string revision_json(const fs::path& file) {
+    if (!fs::exists(file)) return "null";
+    return "\"" + program_kit::revision_by_digest({read_file(file)}) + "\"";
+  }
+  // A save naming the revision of what `file` holds, answered with the
+  // revision of what it holds after.
+  ::testing::AssertionResult saves_over(const fs::path& file, const std::string& args) {
+    const BridgeAnswer answer = save(args, revision_json(file));
+    if (!answer.ok) return ::testing::AssertionFailure() << "refused: " << answer.json;
+    if (answer.json != revision_json(file)) {
+      return ::testing::AssertionFailure() << "answered " << answer.json << ", stored " << revision_json(file);
+    }
+    return ::testing::AssertionSuccess();
   }
 
   // The client this process works for, with its engagement folder and document.
@@ -362,7 +385,7 @@ TEST_F(CommandsTest, SessionsLiveInTheClientFolderWithBackupAndSetAside) {
            R"(","fateOverrides":[{"originalRowNumber":2,"fate":"blocked"}],"populationConfirmed":true,"mapping":)" +
            mapping_json("Acme Ltd", "2025-02-28").replace(14, 14, sheet) + "}}";
   };
-  ASSERT_EQ(call("save_session", session("Sheet one")), (BridgeAnswer{true, "null"}));
+  ASSERT_TRUE(saves_over(file, session("Sheet one")));
   ASSERT_TRUE(fs::exists(file));
   const std::string first = read_file(file);
   // Keys in ascending byte order at every level; no source open, so nothing is confirmed.
@@ -376,10 +399,10 @@ TEST_F(CommandsTest, SessionsLiveInTheClientFolderWithBackupAndSetAside) {
   EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
   EXPECT_FALSE(fs::exists(file.string() + ".bak"));
 
-  ASSERT_EQ(call("save_session", session("Sheet two")), (BridgeAnswer{true, "null"}));
+  ASSERT_TRUE(saves_over(file, session("Sheet two")));
   EXPECT_EQ(read_file(file.string() + ".bak"), first);
   EXPECT_NE(read_file(file).find("Sheet two"), std::string::npos);
-  EXPECT_TRUE(fs::exists(file.string() + ".lock"));
+  EXPECT_TRUE(fs::exists(program_kit::guard_lock_path(file)));
 
   // A session for another client is refused and writes nothing.
   const std::string before = read_file(file);
@@ -392,19 +415,27 @@ TEST_F(CommandsTest, SessionsLiveInTheClientFolderWithBackupAndSetAside) {
   // A damaged session is named and kept beside; the session saved before it is put back.
   const std::string kept = read_file(file.string() + ".bak");
   write_file(file, "{\"sourcePath\": ");
-  const auto damaged_answer = [&](const std::string& aside, const std::string& rest) {
-    return BridgeAnswer{false, R"({"code":"SESSION_DECODE_FAILED","message":"The cleaning session could not be read: )" +
-                                   file.string() + ". It is kept as " + file.string() + aside + rest + "\"}"};
+  const auto damaged_error = [&](const std::string& aside, const std::string& rest) {
+    return R"({"code":"SESSION_DECODE_FAILED","message":"The cleaning session could not be read: )" + file.string() +
+           ". It is kept as " + file.string() + aside + rest + "\"}";
   };
-  const std::string put_back =
-      ", and the session saved before it has been put back. Close Ledger Tidy and open it again to go on from that "
-      "session.";
-  EXPECT_EQ(call("load_session"), damaged_answer(".corrupt", put_back));
+  // With the backup put back the window is told so, with the revision of
+  // the file now in place, so its saves may replace it.
+  const auto put_back_answer = [&](const std::string& aside) {
+    return BridgeAnswer{true, R"({"session":null,"revision":)" + revision_json(file) + R"(,"problem":)" +
+                                  damaged_error(aside,
+                                                ", and the session saved before it has been put back. Close Ledger "
+                                                "Tidy and open it again to go on from that session.") +
+                                  "}"};
+  };
+  BridgeAnswer loaded = call("load_session");
+  EXPECT_EQ(loaded, put_back_answer(".corrupt"));
   EXPECT_EQ(read_file(file), kept);
   EXPECT_EQ(read_file(file.string() + ".corrupt"), "{\"sourcePath\": ");
   // A second damaged file never replaces the first one kept.
   write_file(file, "null");
-  EXPECT_EQ(call("load_session"), damaged_answer(".corrupt-2", put_back));
+  loaded = call("load_session");
+  EXPECT_EQ(loaded, put_back_answer(".corrupt-2"));
   EXPECT_EQ(read_file(file.string() + ".corrupt"), "{\"sourcePath\": ");
   EXPECT_EQ(read_file(file.string() + ".corrupt-2"), "null");
   EXPECT_EQ(read_file(file), kept);
@@ -412,9 +443,9 @@ TEST_F(CommandsTest, SessionsLiveInTheClientFolderWithBackupAndSetAside) {
   write_file(file.string() + ".bak", "[]");
   write_file(file, "[]");
   EXPECT_EQ(call("load_session"),
-            damaged_answer(".corrupt-3", ". No earlier session could be read, so a new one begins."));
+            (BridgeAnswer{false, damaged_error(".corrupt-3", ". No earlier session could be read, so a new one begins.")}));
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(call("load_session"), (BridgeAnswer{true, "null"}));
+  EXPECT_EQ(call("load_session"), (BridgeAnswer{true, R"({"session":null,"revision":null,"problem":null})"}));
   (void)engagement;
 }
 
@@ -430,8 +461,8 @@ TEST_F(CommandsTest, ASessionOfTheWrongShapeIsKeptAndItsBackupPutBack) {
            R"(","fateOverrides":[],"populationConfirmed":false,"mapping":)" +
            mapping_json("Acme Ltd", "2025-02-28").replace(14, 14, sheet) + "}}";
   };
-  ASSERT_EQ(call("save_session", session("Sheet one")), (BridgeAnswer{true, "null"}));
-  ASSERT_EQ(call("save_session", session("Sheet two")), (BridgeAnswer{true, "null"}));
+  ASSERT_TRUE(saves_over(file, session("Sheet one")));
+  ASSERT_TRUE(saves_over(file, session("Sheet two")));
   const std::string good = read_file(file);
   const std::string kept = read_file(file.string() + ".bak");
   const auto replaced = [&](const std::string& from, const std::string& to) {
@@ -458,8 +489,10 @@ TEST_F(CommandsTest, ASessionOfTheWrongShapeIsKeptAndItsBackupPutBack) {
     write_file(file, bytes);
     if (bytes.empty()) fs::resize_file(file, 64 * 1024 * 1024 + 1);
     const BridgeAnswer loaded = call("load_session");
-    EXPECT_FALSE(loaded.ok);
-    EXPECT_NE(loaded.json.find("The cleaning session could not be read: " + file.string()), std::string::npos)
+    EXPECT_TRUE(loaded.ok);
+    EXPECT_NE(loaded.json.find(R"("problem":{"code":"SESSION_DECODE_FAILED","message":"The cleaning session could not )"
+                               R"(be read: )" + file.string()),
+              std::string::npos)
         << loaded.json;
     EXPECT_EQ(read_file(file), kept);
     if (bytes.empty()) {
@@ -470,10 +503,13 @@ TEST_F(CommandsTest, ASessionOfTheWrongShapeIsKeptAndItsBackupPutBack) {
 
     // A save meeting another damaged file keeps it beside before it writes,
     // the one kept before staying as it was.
+    const std::string read_revision = revision_json(file);
     const std::string again = bytes.empty() ? bytes : bytes + " ";
     write_file(file, again);
     if (bytes.empty()) fs::resize_file(file, 64 * 1024 * 1024 + 1);
-    ASSERT_EQ(call("save_session", session("Sheet three")), (BridgeAnswer{true, "null"}));
+    const BridgeAnswer saved = save(session("Sheet three"), read_revision);
+    ASSERT_EQ(saved, (BridgeAnswer{true, revision_json(file)}));
+    EXPECT_NE(read_file(file).find("Sheet three"), std::string::npos);
     if (bytes.empty()) {
       EXPECT_EQ(fs::file_size(file.string() + ".corrupt-2"), 64u * 1024 * 1024 + 1);
     } else {
@@ -482,6 +518,148 @@ TEST_F(CommandsTest, ASessionOfTheWrongShapeIsKeptAndItsBackupPutBack) {
     }
     EXPECT_EQ(read_file(file.string() + ".bak"), kept);
   }
+}
+
+// Every save names the revision its window read: one naming none (null or
+// absent) while a session is stored, one naming an earlier revision, and one
+// whose revision is not a text are refused in words and write nothing; a
+// save naming none is the first save while none is stored.
+TEST_F(CommandsTest, ASaveNotNamingTheStoredRevisionIsRefusedAndWritesNothing) {
+  use_client("Acme Ltd", "2025-02-28");
+  const fs::path file = papers_ / "engagements" / "Acme-Ltd-2025-02-28" / "ledger-tidy-session" / "session.json";
+  auto session = [&](const std::string& sheet) {
+    return R"({"session":{"sourcePath":"gl.csv","fateOverrides":[],"populationConfirmed":false,"mapping":)" +
+           mapping_json("Acme Ltd", "2025-02-28").replace(14, 14, sheet) + "}}";
+  };
+  const BridgeAnswer first = call("save_session", session("Sheet one"));
+  ASSERT_EQ(first, (BridgeAnswer{true, revision_json(file)})) << first.json;
+  const std::string earlier = first.json;
+  ASSERT_TRUE(saves_over(file, session("Sheet two")));
+  ASSERT_TRUE(fs::exists(file.string() + ".bak"));
+  const std::string stored = read_file(file);
+  const std::string backup = read_file(file.string() + ".bak");
+  const std::string conflict = command_error_json(session_revision_conflict());
+  const std::string wrong_type = "invalid args `revision` for command `save_session`";
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string refusal;  // the answer, or the start of a plain-text one
+  };
+  const std::string base = session("Sheet three");
+  const std::string open = base.substr(0, base.size() - 1);
+  const std::vector<Case> cases = {
+      {"absent", base, conflict},
+      {"null", open + R"(,"revision":null})", conflict},
+      {"empty", open + R"(,"revision":""})", conflict},
+      {"stale", open + R"(,"revision":)" + earlier + "}", conflict},
+      {"another file's digest", open + R"(,"revision":")" + std::string(64, '0') + "\"}", conflict},
+      {"a number", open + R"(,"revision":7})", "\"" + wrong_type},
+      {"a list", open + R"(,"revision":[)" + revision_json(file) + "]}", "\"" + wrong_type},
+      {"a record", open + R"(,"revision":{"revision":)" + revision_json(file) + "}}", "\"" + wrong_type},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BridgeAnswer answer = call("save_session", c.args);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json.rfind(c.refusal, 0), 0u) << answer.json;
+    EXPECT_EQ(read_file(file), stored);
+    EXPECT_EQ(read_file(file.string() + ".bak"), backup);
+  }
+  // The words say what happened and that the window's work is still there.
+  EXPECT_NE(conflict.find("Another Ledger Tidy window saved this cleaning session since this window opened it, so "
+                          "nothing was saved here"),
+            std::string::npos);
+  // Named rightly, the same save goes through.
+  ASSERT_TRUE(saves_over(file, base));
+  EXPECT_NE(read_file(file).find("Sheet three"), std::string::npos);
+  EXPECT_EQ(read_file(file.string() + ".bak"), stored);
+}
+
+// A save the disk refuses, at any step of the write, leaves the session and
+// its backup as they were and says why: a full disk as a full disk.
+TEST_F(CommandsTest, ASaveTheDiskRefusesChangesNothingAndSaysAFullDiskIsOne) {
+  const fs::path folder = root_ / "sessions";
+  const fs::path file = folder / "session.json";
+  CleaningSession session;
+  session.source_path = "gl.csv";
+  session.mapping.sheet_name = "Sheet one";
+  ASSERT_TRUE(write_session_file(folder, session, std::nullopt));
+  session.mapping.sheet_name = "Sheet two";
+  auto second = write_session_file(folder, session, program_kit::revision_by_digest({read_file(file)}));
+  ASSERT_TRUE(second);
+  const std::string stored = read_file(file);
+  const std::string backup = read_file(file.string() + ".bak");
+  session.mapping.sheet_name = "Sheet three";
+  using program_kit::SaveStep;
+  using program_kit::SaveStepOutcome;
+  // From the backup step on, the backup is the session stored, as every save keeps it.
+  const std::vector<std::pair<SaveStep, std::string>> steps = {
+      {SaveStep::Locked, backup}, {SaveStep::Checked, backup}, {SaveStep::BackupsKept, stored}, {SaveStep::Staged, stored}};
+  for (const auto& [step, backup_after] : steps) {
+    for (const SaveStepOutcome outcome : {SaveStepOutcome::DiskFull, SaveStepOutcome::Fail}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(step)) + (outcome == SaveStepOutcome::DiskFull ? " full" : " failed"));
+      auto refused = write_session_file(folder, session, *second, [&, step = step](SaveStep at, std::size_t) {
+        return at == step ? outcome : SaveStepOutcome::Continue;
+      });
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error(),
+                outcome == SaveStepOutcome::DiskFull ? session_disk_full() : session_write_failed());
+      EXPECT_EQ(read_file(file), stored);
+      EXPECT_EQ(read_file(file.string() + ".bak"), backup_after);
+    }
+  }
+  EXPECT_NE(session_disk_full().message.find("because the disk is full"), std::string::npos);
+}
+
+// Two windows (two processes) that read the same 8 MiB session save it at
+// once or a little apart, in both orders, through the command's own save:
+// exactly one is told it saved, a third window reads what it saved, and the
+// backup is the session both read.
+TEST_F(CommandsTest, TwoProcessesSavingTheSameReadSessionAreOneSavedOneRefused) {
+  // No launch client, so no engagement lock stands beside the session's own.
+  core::set_launch_override({"", ""});
+  ::setenv("LEDVIK_LT_HOME", (root_ / "home").c_str(), 1);
+  const fs::path home = root_ / "home";
+  const fs::path file = home / "session.json";
+  const std::string padding(std::size_t{8} << 20, 'x');
+  auto large = [&](const std::string& name) {
+    CleaningSession session;
+    session.source_path = (root_ / "gl.csv").string();
+    session.mapping.sheet_name = name + padding;
+    session.mapping.client_name = "Acme Ltd";
+    session.mapping.year_end = "2025-02-28";
+    return session;
+  };
+  const CleaningSession base = large("Base");
+  const CleaningSession alpha = large("Alpha");
+  const CleaningSession beta = large("Beta");
+  const ShellFolders& folders = context_.folders;
+  for (const int delay : {0, 5, 20, 60, 300}) {
+    for (const bool alpha_first : {true, false}) {
+      SCOPED_TRACE(std::to_string(delay) + " ms apart, " + (alpha_first ? "Alpha" : "Beta") + " first");
+      fs::remove_all(home);
+      auto stored = save_session(folders, services_, cache_, base, std::nullopt);
+      ASSERT_TRUE(stored.has_value());
+      const std::string read = *stored;
+      const std::string base_text = read_file(file);
+      ASSERT_GT(base_text.size(), std::size_t{8} << 20);
+      auto saves = [&](const CleaningSession& session) {
+        return [&, session] { return save_session(folders, services_, cache_, session, read).has_value(); };
+      };
+      const auto outcome = program_kit::testing::save_in_two_processes(
+          saves(alpha_first ? alpha : beta), saves(alpha_first ? beta : alpha), std::chrono::milliseconds(delay));
+      ASSERT_TRUE(outcome.reported);
+      ASSERT_EQ(outcome.first_saved + outcome.second_saved, 1);
+      const bool alpha_saved = (outcome.first_saved == 1) == alpha_first;
+      auto third = read_session_file(home);
+      ASSERT_TRUE(third.has_value());
+      ASSERT_TRUE(third->session.has_value());
+      EXPECT_EQ(third->session->mapping.sheet_name, (alpha_saved ? alpha : beta).mapping.sheet_name);
+      EXPECT_EQ(third->revision, program_kit::revision_by_digest({read_file(file)}));
+      EXPECT_EQ(read_file(file.string() + ".bak"), base_text);
+    }
+  }
+  ::unsetenv("LEDVIK_LT_HOME");
 }
 
 TEST_F(CommandsTest, LoadReconcilesAgainstTheSourceFile) {
@@ -501,7 +679,8 @@ TEST_F(CommandsTest, LoadReconcilesAgainstTheSourceFile) {
                             R"(","sourceFingerprint":")" + fingerprint +
                             R"(","fateOverrides":[{"originalRowNumber":3,"fate":"discardTitle"}],"populationConfirmed":true,"mapping":)" +
                             mapping + "}}";
-  ASSERT_EQ(call("save_session", saved), (BridgeAnswer{true, "null"}));
+  const fs::path file = papers_ / "engagements" / "Acme-Ltd-2025-02-28" / "ledger-tidy-session" / "session.json";
+  ASSERT_TRUE(saves_over(file, saved));
   BridgeAnswer loaded = call("load_session");
   ASSERT_TRUE(loaded.ok) << loaded.json;
   EXPECT_NE(loaded.json.find(R"("populationConfirmed":true)"), std::string::npos) << loaded.json;
@@ -513,8 +692,16 @@ TEST_F(CommandsTest, LoadReconcilesAgainstTheSourceFile) {
   EXPECT_NE(loaded.json.find(R"("fateOverrides":[],"populationConfirmed":false)"), std::string::npos);
   EXPECT_NE(loaded.json.find(R"("sheetName":"General Ledger")"), std::string::npos);
 
+  // A session that cannot be brought up to date is not offered, but the
+  // window is told the revision it read, so its next save replaces it.
   fs::remove(ledger);
-  EXPECT_NE(call("load_session").json.find("SOURCE_CHANGED"), std::string::npos);
+  loaded = call("load_session");
+  EXPECT_TRUE(loaded.ok);
+  EXPECT_EQ(loaded.json.rfind(R"({"session":null,"revision":)" + revision_json(file) +
+                                  R"(,"problem":{"code":"SOURCE_CHANGED",)",
+                              0),
+            0u)
+      << loaded.json;
 }
 
 TEST_F(CommandsTest, ExportWithALaunchClientWritesIntoTheEngagementFolder) {

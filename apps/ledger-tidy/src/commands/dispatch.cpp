@@ -51,14 +51,6 @@ void answer(const Responder& responder, const Result<T, CommandError>& result, W
   }
 }
 
-void answer_void(const Responder& responder, const Result<void, CommandError>& result) {
-  if (result) {
-    responder.resolve("null");
-  } else {
-    responder.reject(command_error_json(result.error()));
-  }
-}
-
 template <class T, class Write>
 auto or_null(Write write) {
   return [write](const std::optional<T>& value) { return value ? write(*value) : std::string("null"); };
@@ -100,14 +92,19 @@ void run_task_command(CommandContext& context, Command command, const std::strin
       return;
     }
     case Command::LoadSession: {
-      answer(responder, load_session(context.folders, context.services),
-             or_null<CleaningSession>([](const CleaningSession& s) { return session_reply_json(s); }));
+      answer(responder, load_session(context.folders, context.services), [](const StoredSession& stored) {
+        std::optional<SessionProblem> problem;
+        if (stored.problem) problem = SessionProblem{stored.problem->code, stored.problem->message};
+        return stored_session_json({stored.session, stored.revision, std::move(problem)});
+      });
       return;
     }
     case Command::SaveSession: {
       auto a = arguments<SessionArguments>(name, args_json, payload, responder);
       if (!a) return;
-      answer_void(responder, save_session(context.folders, context.services, context.cache, std::move(a->session)));
+      answer(responder,
+             save_session(context.folders, context.services, context.cache, std::move(a->session), a->revision),
+             [](const std::string& revision) { return "\"" + revision + "\""; });  // hex digits
       return;
     }
     case Command::OpenSourceWorkbook: {

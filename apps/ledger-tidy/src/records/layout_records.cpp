@@ -33,6 +33,10 @@ std::string session_reply_json(const CleaningSession& session) {
   return records::to_compact_text(session).value_or(std::string("null"));
 }
 
+std::string stored_session_json(const StoredSessionReply& reply) {
+  return records::to_compact_text(reply).value_or(std::string("null"));
+}
+
 std::string layout_mapping_json(const LayoutMapping& mapping) {
   return records::to_compact_text(mapping).value_or(std::string("null"));
 }

@@ -65,6 +65,34 @@ constexpr auto record_schema(records::For<CleaningSession>) {
       r::required("populationConfirmed", &S::population_confirmed, r::boolean));
 }
 
+// What load_session answers: the stored session offered (none: no file, or
+// one not offered), the revision of the file the window read (none: no
+// file), and why a file read is not offered ({code, message}).
+struct SessionProblem {
+  std::string code;
+  std::string message;
+};
+struct StoredSessionReply {
+  std::optional<CleaningSession> session;
+  std::optional<std::string> revision;
+  std::optional<SessionProblem> problem;
+};
+
+constexpr auto record_schema(records::For<SessionProblem>) {
+  namespace r = ledvik::records;
+  using P = SessionProblem;
+  return r::schema<P>("struct SessionProblem", r::Unknown::Refuse, r::required("code", &P::code, r::text),
+                      r::required("message", &P::message, r::text));
+}
+constexpr auto record_schema(records::For<StoredSessionReply>) {
+  namespace r = ledvik::records;
+  using S = StoredSessionReply;
+  return r::schema<S>("struct StoredSession", r::Unknown::Refuse,
+                      r::optional("session", &S::session, r::record<CleaningSession>, r::Absent::WriteNull),
+                      r::optional("revision", &S::revision, r::text, r::Absent::WriteNull),
+                      r::optional("problem", &S::problem, r::record<SessionProblem>, r::Absent::WriteNull));
+}
+
 // ---- Reading -------------------------------------------------------------------
 
 // The bytes of `session.json`: exactly one JSON value, white space around it.
@@ -83,6 +111,7 @@ constexpr auto record_schema(records::For<CleaningSession>) {
 
 // Declaration order, compact, as command replies carry them.
 [[nodiscard]] std::string session_reply_json(const CleaningSession& session);
+[[nodiscard]] std::string stored_session_json(const StoredSessionReply& reply);
 [[nodiscard]] std::string layout_mapping_json(const LayoutMapping& mapping);
 
 }  // namespace ledvik::ledger_tidy

@@ -4,10 +4,9 @@
 #include <system_error>
 
 #include "client_folder/client_folder.hpp"
-#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
-#include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/import/sniff/container_sniff.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 #include "ledvik/platform/environment/environment.hpp"
@@ -16,6 +15,7 @@
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/program_kit/stored_files/damaged_file.hpp"
+#include "ledvik/program_kit/stored_files/save_guard.hpp"
 #include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/source_access.hpp"
@@ -30,12 +30,6 @@ namespace fs = std::filesystem;
 
 // A session holds a layout and row decisions; far below this.
 constexpr std::uint64_t session_file_limit = 64 * 1024 * 1024;
-
-fs::path with_suffix(const fs::path& file, std::string_view suffix) {
-  fs::path out = file;
-  out += std::string(suffix);
-  return out;
-}
 
 std::span<const std::uint8_t> as_bytes(const std::string& bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
@@ -53,14 +47,15 @@ Result<std::string, CommandError> source_file_name(std::string_view source_path)
   return name;
 }
 
-// Moves a damaged session file out of its place, kept beside it under the
-// kit's damaged-copy names (`.corrupt`, `.corrupt-2` ...; an earlier damaged
-// copy is never replaced); gives the name it is kept under, or nothing when
-// it could not be kept.
-std::optional<fs::path> set_aside_as_corrupt(const fs::path& file) {
-  auto kept = program_kit::keep_damaged_file(file, session_file_limit, program_kit::DamagedFile::Move);
-  if (!kept || !*kept) return std::nullopt;
-  return **kept;
+std::optional<std::string> session_fault(std::string_view bytes) {
+  auto read = read_session_text(bytes);
+  if (read) return std::nullopt;
+  return std::move(read).error();
+}
+
+program_kit::OwnFile own_session_file(const fs::path& folder) {
+  const fs::path file = folder / std::string(session_file_name);
+  return program_kit::OwnFile{file, session_file_limit, session_fault, program_kit::backup_path_for(file)};
 }
 
 // The session file could not be read as a session: where it is now, and
@@ -77,6 +72,62 @@ CommandError damaged_session(const fs::path& file, const std::optional<fs::path>
     message += " It is kept as " + aside->string() + ". No earlier session could be read, so a new one begins.";
   }
   return CommandError{std::string(session_decode_failed_code), std::move(message)};
+}
+
+// A refusal of the save guard in the words the page shows.
+CommandError save_refusal_error(const program_kit::SaveFailure& failure) {
+  using program_kit::SaveRefusal;
+  switch (failure.kind) {
+    case SaveRefusal::Stale:
+      return session_revision_conflict();
+    case SaveRefusal::DiskFull:
+      return session_disk_full();
+    case SaveRefusal::Failed:
+      if (program_kit::is_disk_full_reason(failure.reason)) return session_disk_full();
+      break;
+    case SaveRefusal::StoredDamaged:
+    case SaveRefusal::WouldNotRead:
+    case SaveRefusal::TooLarge:
+    case SaveRefusal::Composing:
+      break;
+  }
+  return session_write_failed();
+}
+
+// Moves a damaged session file out of its place, under the lock every save
+// and load of it takes, kept beside it under the kit's damaged-copy names
+// (`.corrupt`, `.corrupt-2` ...; an earlier damaged copy is never replaced).
+// Gives the name it is kept under; none when it could not be kept, or when
+// the file there by now reads as a session (another window put one there),
+// which is then left alone.
+std::optional<fs::path> set_aside_as_corrupt(const program_kit::OwnFile& own) {
+  std::optional<fs::path> aside;
+  auto done = program_kit::with_own_files_locked({own}, [&]() -> Result<void, program_kit::SaveFailure> {
+    auto bytes = platform::read_regular_file(own.path, session_file_limit);
+    if (bytes && !session_fault(*bytes)) return ok();
+    if (!bytes && bytes.error().kind == platform::ReadFailure::NotFound) return ok();
+    auto kept = program_kit::keep_damaged_file(own.path, session_file_limit, program_kit::DamagedFile::Move);
+    if (kept && *kept) aside = **kept;
+    return ok();
+  });
+  if (!done) return std::nullopt;
+  return aside;
+}
+
+// Puts the session kept as the backup back in the place of a damaged one
+// just set aside, through the guard as a first save there; the revision of
+// the restored file, or none when the backup does not read (or another
+// window saved a session there meanwhile).
+std::optional<std::string> restore_backup(const program_kit::OwnFile& own) {
+  auto restored = program_kit::save_own_file(
+      own, program_kit::revision_by_digest, std::nullopt,
+      [&](const std::optional<std::string>&) -> Result<std::string, std::string> {
+        auto backup = platform::read_regular_file(*own.backup, session_file_limit);
+        if (!backup || session_fault(*backup)) return fail(std::string("no backup that reads"));
+        return std::move(backup).value();
+      });
+  if (!restored) return std::nullopt;
+  return std::move(restored).value();
 }
 
 CommandError refusal_error(import::WorkbookRefusal refusal, const import::LimitReached& reached) {
@@ -214,46 +265,62 @@ Result<fs::path, CommandError> session_home(const fs::path& program_data_folder,
   return folder / std::string(session_folder_name);
 }
 
-Result<std::optional<CleaningSession>, CommandError> read_session_file(const fs::path& folder) {
-  const fs::path file = folder / std::string(session_file_name);
-  auto bytes = platform::read_regular_file(file, session_file_limit);
-  if (!bytes && bytes.error().kind == platform::ReadFailure::NotFound) return std::optional<CleaningSession>();
-  std::optional<CleaningSession> session;
-  if (bytes) {
-    if (auto read = read_session_text(*bytes)) session = std::move(read).value();
+Result<StoredSession, CommandError> read_session_file(const fs::path& folder) {
+  // A load makes nothing: the folder (and the guard's lock file in it) is
+  // made by the first save.
+  std::error_code error;
+  if (fs::status(folder, error).type() == fs::file_type::not_found) return StoredSession{};
+  const program_kit::OwnFile own = own_session_file(folder);
+  auto loaded = program_kit::load_own_file(own, program_kit::revision_by_digest);
+  if (!loaded) return fail(session_decode_failed());
+  const std::optional<std::string>& bytes = loaded->bytes.front();
+  if (!bytes && !loaded->faults.front()) return StoredSession{};  // (a file past the limit has no bytes)
+  if (!loaded->faults.front()) {
+    auto session = read_session_text(*bytes);
+    if (!session) return fail(session_decode_failed());
+    return StoredSession{std::move(session).value(), loaded->revision, std::nullopt};
   }
-  if (session) return session;
   // Damaged, too large or of another kind: kept beside, and the last valid
   // session put back when its backup reads.
-  auto lock = papers::acquire_document_lock(file, platform::LockMode::Exclusive);
-  if (!lock) return fail(damaged_session(file, std::nullopt, false));
-  const std::optional<fs::path> aside = set_aside_as_corrupt(file);
-  bool restored = false;
-  if (aside) {
-    if (auto backup = platform::read_regular_file(with_suffix(file, ".bak"), session_file_limit)) {
-      restored = read_session_text(*backup) && files::write_file_atomic(file, *backup);
+  const std::optional<fs::path> aside = set_aside_as_corrupt(own);
+  if (!aside) {
+    // Put right by another window meanwhile, or not to be moved.
+    auto again = program_kit::load_own_file(own, program_kit::revision_by_digest);
+    if (again && again->bytes.front() && !again->faults.front()) {
+      if (auto session = read_session_text(*again->bytes.front())) {
+        return StoredSession{std::move(session).value(), again->revision, std::nullopt};
+      }
     }
+    return fail(damaged_session(own.path, std::nullopt, false));
   }
-  return fail(damaged_session(file, aside, restored));
+  std::optional<std::string> restored = restore_backup(own);
+  if (!restored) return fail(damaged_session(own.path, aside, false));
+  // The window has read the file now in place: its saves may replace it.
+  return StoredSession{std::nullopt, std::move(restored), damaged_session(own.path, aside, true)};
 }
 
-Result<void, CommandError> write_session_file(const fs::path& folder, const CleaningSession& session) {
+Result<std::string, CommandError> write_session_file(const fs::path& folder, const CleaningSession& session,
+                                                     const std::optional<std::string>& read_revision,
+                                                     const program_kit::SaveProbe& probe) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return fail(session_write_failed());
-  const fs::path file = folder / std::string(session_file_name);
-  auto lock = papers::acquire_document_lock(file, platform::LockMode::Exclusive);
-  if (!lock) return fail(session_write_failed());
-  const json::Value value = session_value(session);
-  auto previous = platform::read_regular_file(file, session_file_limit);
-  if (previous && read_session_text(*previous)) {
-    if (!files::write_file_atomic(with_suffix(file, ".bak"), *previous)) return fail(session_write_failed());
-  } else if (previous || previous.error().kind != platform::ReadFailure::NotFound) {
-    // A file that is not a session is never written over: it is kept beside.
-    if (!set_aside_as_corrupt(file)) return fail(session_write_failed());
+  auto text = json::to_pretty_text(session_value(session));
+  if (!text) return fail(session_write_failed());
+  const program_kit::OwnFile own = own_session_file(folder);
+  const auto compose = [&](const std::optional<std::string>&) -> Result<std::string, std::string> { return *text; };
+  auto saved = program_kit::save_own_file(own, program_kit::revision_by_digest, read_revision, compose, probe);
+  if (!saved && saved.error().kind == program_kit::SaveRefusal::StoredDamaged) {
+    // A file that is not a session is never written over: it is kept
+    // beside, and the session takes its place as a first save there.
+    // (When it reads by now, another window saved there: the guard judges
+    // the window's revision again.)
+    const bool kept = set_aside_as_corrupt(own).has_value();
+    saved = program_kit::save_own_file(own, program_kit::revision_by_digest, kept ? std::nullopt : read_revision,
+                                       compose, probe);
   }
-  if (!files::write_json_atomic(file, value)) return fail(session_write_failed());
-  return ok();
+  if (!saved) return fail(save_refusal_error(saved.error()));
+  return std::move(saved).value();
 }
 
 Result<CleaningSession, CommandError> reconcile_loaded_session(const SourceServices& services,
@@ -265,8 +332,7 @@ Result<CleaningSession, CommandError> reconcile_loaded_session(const SourceServi
   return convert_older(std::move(session), bytes);
 }
 
-Result<std::optional<CleaningSession>, CommandError> load_session(const ShellFolders& folders,
-                                                                  const SourceServices& services) {
+Result<StoredSession, CommandError> load_session(const ShellFolders& folders, const SourceServices& services) {
   std::optional<fs::path> program_data = folders.program_data();
   if (!program_data) return fail(session_decode_failed());
   std::optional<fs::path> documents = folders.documents();
@@ -275,30 +341,34 @@ Result<std::optional<CleaningSession>, CommandError> load_session(const ShellFol
   const std::optional<std::string> year_end = core::launch_engagement_year_end();
   LEDVIK_TRY(fs::path home, session_home(*program_data, *documents, client, year_end));
 
-  std::optional<CleaningSession> session;
+  StoredSession stored;
   {
     LEDVIK_TRY(std::optional<papers::HeldLocks> held, hold_client_folder(home, client, year_end));
     const fs::path program_home = program_session_home(*program_data);
-    LEDVIK_TRY(session, read_session_file(home));
-    if (!session && home != program_home) {
-      LEDVIK_TRY(std::optional<CleaningSession> earlier, read_session_file(program_home));
-      if (earlier && client && year_end && earlier->mapping.client_name == *client &&
-          earlier->mapping.year_end == *year_end) {
-        LEDVIK_TRY_VOID(write_session_file(home, *earlier));
-        session = std::move(earlier);
+    LEDVIK_TRY(stored, read_session_file(home));
+    if (!stored.session && !stored.revision && home != program_home) {
+      LEDVIK_TRY(StoredSession earlier, read_session_file(program_home));
+      if (earlier.problem) return StoredSession{std::nullopt, std::nullopt, std::move(earlier.problem)};
+      if (earlier.session && client && year_end && earlier.session->mapping.client_name == *client &&
+          earlier.session->mapping.year_end == *year_end) {
+        LEDVIK_TRY(std::string revision, write_session_file(home, *earlier.session, std::nullopt));
+        stored = StoredSession{std::move(earlier.session), std::move(revision), std::nullopt};
       }
     }
   }  // the engagement locks are released here, before the source is read again
-  if (!session) return std::optional<CleaningSession>();
+  if (!stored.session) return stored;
   auto reconciled = program_kit::on_blocking_pool(
-      [&services, s = std::move(*session)]() mutable { return reconcile_loaded_session(services, std::move(s)); },
+      [&services, s = std::move(*stored.session)]() mutable { return reconcile_loaded_session(services, std::move(s)); },
       session_decode_failed());
-  if (!reconciled) return fail(std::move(reconciled).error());
-  return std::optional<CleaningSession>(std::move(reconciled).value());
+  // A session that cannot be brought up to date is not offered; the window
+  // still read the file, so its saves may replace it.
+  if (!reconciled) return StoredSession{std::nullopt, std::move(stored.revision), std::move(reconciled).error()};
+  return StoredSession{std::move(reconciled).value(), std::move(stored.revision), std::nullopt};
 }
 
-Result<void, CommandError> save_session(const ShellFolders& folders, const SourceServices& services,
-                                        BookCache& cache, CleaningSession session) {
+Result<std::string, CommandError> save_session(const ShellFolders& folders, const SourceServices& services,
+                                               BookCache& cache, CleaningSession session,
+                                               const std::optional<std::string>& read_revision) {
   std::optional<fs::path> program_data = folders.program_data();
   if (!program_data) return fail(session_write_failed());
   std::optional<fs::path> documents = folders.documents();
@@ -340,7 +410,7 @@ Result<void, CommandError> save_session(const ShellFolders& folders, const Sourc
       if (!confirms) session.population_confirmed = false;
     }
   }
-  return write_session_file(home, session);
+  return write_session_file(home, session, read_revision);
 }
 
 }  // namespace ledvik::ledger_tidy

@@ -35,9 +35,7 @@ export function createCommands(bridge: LedvikBridge | undefined = currentBridge(
       call('export_cleaned', { path, mapping, fateOverrides, sourceDigest }),
     reviewSourceRows: (path, mapping, fateOverrides, sourceDigest, kind, offset) =>
       call('review_source_rows', { path, mapping, fateOverrides, sourceDigest, kind, offset }),
-    saveSession: async (session) => {
-      await call('save_session', { session });
-    },
+    saveSession: (session, revision) => call('save_session', { session, revision }),
     loadSession: () => call('load_session'),
     clearWorkbook: async () => {
       await call('clear_workbook');

@@ -67,6 +67,15 @@ export interface CleaningSession {
   populationConfirmed: boolean;
 }
 
+/** What load_session answers: the stored session offered (null: none, or one
+ * not offered), the revision of the file read, which every save names (null:
+ * no file), and why a file read is not offered. */
+export interface StoredSession {
+  session: CleaningSession | null;
+  revision: string | null;
+  problem: { code: string; message: string } | null;
+}
+
 export interface PreviewCell {
   text: string;
   excelSerial?: number | null;

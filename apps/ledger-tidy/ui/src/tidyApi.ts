@@ -12,6 +12,7 @@ import type {
   OpenedWorkbook,
   SourceRowPage,
   SourceWindow,
+  StoredSession,
 } from './records';
 
 /** The typed operations, one per command. */
@@ -33,8 +34,10 @@ export interface LedgerTidyCommands {
     kind: 'blocked' | 'excluded',
     offset: number,
   ): Promise<SourceRowPage>;
-  saveSession(session: CleaningSession): Promise<void>;
-  loadSession(): Promise<CleaningSession | null>;
+  /** Saves over the stored session of `revision` (the one read or last saved;
+   * null while none was found); answers the revision saved. */
+  saveSession(session: CleaningSession, revision: string | null): Promise<string>;
+  loadSession(): Promise<StoredSession>;
   clearWorkbook(): Promise<void>;
   launchTarget(): Promise<LaunchTarget>;
 }

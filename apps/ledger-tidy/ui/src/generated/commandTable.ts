@@ -13,6 +13,7 @@ import type {
   OpenedWorkbook,
   SourceRowPage,
   SourceWindow,
+  StoredSession,
 } from '../records';
 
 /** Each command's arguments, in the order the program reads them, and its reply. */
@@ -43,7 +44,7 @@ export interface LedgerTidyCommandTable {
   };
   load_session: {
     args: Record<string, never>;
-    reply: CleaningSession | null;
+    reply: StoredSession;
   };
   open_source_workbook: {
     args: { path: string };
@@ -66,8 +67,8 @@ export interface LedgerTidyCommandTable {
     reply: SourceRowPage;
   };
   save_session: {
-    args: { session: CleaningSession };
-    reply: void;
+    args: { session: CleaningSession; revision: string | null };
+    reply: string;
   };
 }
 

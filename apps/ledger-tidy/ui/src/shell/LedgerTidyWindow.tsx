@@ -44,12 +44,19 @@ export function LedgerTidyWindow({ commands: given }: Props) {
   const startRequest = useCallback(() => guard.start(), [guard]);
 
   // The session is saved one save at a time; a newer session replaces one still waiting.
+  // Every save names the revision of the stored session this window read or
+  // last saved, so a save after another window's is refused, not written over it.
   const saveWith = useRef(commands);
   saveWith.current = commands;
+  const revision = useRef<string | null>(null);
+  const savedHere = useRef(false);
   const saves = useRef<SaveQueue<CleaningSession> | null>(null);
   if (saves.current === null) {
     saves.current = new SaveQueue<CleaningSession>(
-      (session) => saveWith.current.saveSession(session),
+      async (session) => {
+        revision.current = await saveWith.current.saveSession(session, revision.current);
+        savedHere.current = true;
+      },
       (outcome) =>
         update({
           sessionProblem: outcome.ok
@@ -89,9 +96,14 @@ export function LedgerTidyWindow({ commands: given }: Props) {
     if (!launchKnown) return;
     let live = true;
     commands.loadSession().then(
-      (session) => {
+      (stored) => {
+        if (!live) return;
+        // A save of this window since knows a newer revision.
+        if (!savedHere.current) revision.current = stored.revision;
+        if (stored.problem) update({ sessionProblem: stored.problem.message || 'The cleaning session could not be read.' });
+        const { session } = stored;
         const s = ref.current;
-        if (!live || !session || s.openedHere) return;
+        if (!session || s.openedHere) return;
         if (!sessionBelongsToLaunch(session, { clientName: s.launchClientName, yearEnd: s.launchYearEnd })) return;
         update({ lastSession: session });
       },
