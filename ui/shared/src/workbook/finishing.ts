@@ -202,13 +202,16 @@ interface WrittenPart {
 
 const own = (record: object, name: string) => Object.prototype.hasOwnProperty.call(record, name);
 
+/** A finished part: its text (an XML part) or its bytes. */
+type FinishedPart = { name: string; text: string; data?: undefined } | { name: string; data: Uint8Array; text?: undefined };
+
 /**
  * The parts as they go into the finished package, in the same order: a part
  * named in `replaced` gets that text, a sheet or the styles part the
  * quote-prefix pass changed its new text, a drawing loses `editAs` on its
  * one-cell anchors; every other part stays as written.
  */
-function finishedParts(parts: readonly WrittenPart[], replaced: Readonly<Record<string, string>>): { name: string; data: Uint8Array }[] {
+function finishedParts(parts: readonly WrittenPart[], replaced: Readonly<Record<string, string>>): FinishedPart[] {
   const byName = new Map(parts.map((part) => [part.name, part]));
   const textOf = (name: string): string => {
     if (own(replaced, name)) return replaced[name]!;
@@ -216,17 +219,16 @@ function finishedParts(parts: readonly WrittenPart[], replaced: Readonly<Record<
     return part.text ?? decoder().decode(part.data);
   };
   const quoted = quotedTexts([...byName.keys()], textOf);
-  const encoder = new TextEncoder();
-  return parts.map((part) => {
+  return parts.map((part): FinishedPart => {
     const { name } = part;
-    if (own(quoted, name)) return { name, data: encoder.encode(quoted[name]) };
-    if (own(replaced, name)) return { name, data: encoder.encode(replaced[name]) };
+    if (own(quoted, name)) return { name, text: quoted[name]! };
+    if (own(replaced, name)) return { name, text: replaced[name]! };
     if (drawingPart.test(name)) {
       const xml = textOf(name);
       const mended = dropOneCellEditAs(xml);
-      if (mended !== xml || part.data === undefined) return { name, data: encoder.encode(mended) };
+      if (mended !== xml || part.data === undefined) return { name, text: mended };
     }
-    return { name, data: part.data ?? encoder.encode(part.text) };
+    return part.data !== undefined ? { name, data: part.data } : { name, text: part.text! };
   });
 }
 
@@ -234,7 +236,9 @@ function finishedParts(parts: readonly WrittenPart[], replaced: Readonly<Record<
 function zippedParts(parts: readonly WrittenPart[], replaced: Readonly<Record<string, string>>, options: FinishingOptions): Uint8Array {
   const { entryTime } = options;
   const out: Zippable = {};
-  for (const { name, data } of finishedParts(parts, replaced)) {
+  const encoder = new TextEncoder();
+  for (const { name, text, data: bytes } of finishedParts(parts, replaced)) {
+    const data = bytes ?? encoder.encode(text);
     out[name] = entryTime === undefined ? data : [data, { mtime: entryTime, os: DOS_PLATFORM, attrs: 0 }];
   }
   return zipSync(out, { level: 6 });
@@ -313,20 +317,24 @@ export function shareEqualStyles(book: Workbook): () => void {
 
 const nativeDeflate = typeof CompressionStream === 'function' && typeof Response === 'function' && typeof Blob === 'function';
 
-/** The bytes deflated (raw, at zlib's default level) by the platform's compression stream, with their CRC-32. */
-async function deflatedNatively(data: Uint8Array): Promise<{ deflated: Uint8Array; crc: number }> {
+/**
+ * A part deflated (raw, at zlib's default level) by the platform's
+ * compression stream, with the CRC-32 and the size of its bytes (a text's
+ * in UTF-8, as the platform encodes it).
+ */
+async function deflatedNatively(part: FinishedPart): Promise<{ deflated: Uint8Array; crc: number; size: number }> {
+  const blob = new Blob([(part.text ?? part.data) as BlobPart]);
   // A gzip member is a header, the raw deflated bytes, their CRC-32 and their size: the platform
   // computes the CRC-32 as it deflates.
-  const stream = new Blob([data as BlobPart]).stream().pipeThrough(new CompressionStream('gzip'));
-  const member = new Uint8Array(await new Response(stream).arrayBuffer());
+  const member = new Uint8Array(await new Response(blob.stream().pipeThrough(new CompressionStream('gzip'))).arrayBuffer());
   const view = new DataView(member.buffer, member.byteOffset, member.byteLength);
   // The ten-byte header without optional fields (flags 0), as zlib writes it.
   const plain = member.length >= 18 && member[0] === 0x1f && member[1] === 0x8b && member[2] === 8 && member[3] === 0;
-  if (plain && view.getUint32(member.length - 4, true) === data.length % 2 ** 32) {
-    return { deflated: member.subarray(10, member.length - 8), crc: view.getUint32(member.length - 8, true) };
+  if (plain && view.getUint32(member.length - 4, true) === blob.size % 2 ** 32) {
+    return { deflated: member.subarray(10, member.length - 8), crc: view.getUint32(member.length - 8, true), size: blob.size };
   }
-  const raw = new Blob([data as BlobPart]).stream().pipeThrough(new CompressionStream('deflate-raw'));
-  return { deflated: new Uint8Array(await new Response(raw).arrayBuffer()), crc: crc32(data) };
+  const raw = new Response(blob.stream().pipeThrough(new CompressionStream('deflate-raw')));
+  return { deflated: new Uint8Array(await raw.arrayBuffer()), crc: crc32(new Uint8Array(await blob.arrayBuffer())), size: blob.size };
 }
 
 /** A DOS date and time (local time) of a moment. */
@@ -349,8 +357,9 @@ async function packedNatively(parts: readonly WrittenPart[], replaced: Readonly<
   const directory: Uint8Array[] = [];
   let offset = 0;
   let count = 0;
-  for (const { name: partName, data } of finishedParts(parts, replaced)) {
-    const { deflated, crc } = await deflatedNatively(data);
+  for (const part of finishedParts(parts, replaced)) {
+    const partName = part.name;
+    const { deflated, crc, size: length } = await deflatedNatively(part);
     const name = encoder.encode(partName);
     const unicode = name.length !== partName.length ? 0x800 : 0;
     const local = new DataView(new ArrayBuffer(30));
@@ -362,7 +371,7 @@ async function packedNatively(parts: readonly WrittenPart[], replaced: Readonly<
     local.setUint16(12, date, true);
     local.setUint32(14, crc, true);
     local.setUint32(18, deflated.length, true);
-    local.setUint32(22, data.length, true);
+    local.setUint32(22, length, true);
     local.setUint16(26, name.length, true);
     const central = new DataView(new ArrayBuffer(46));
     central.setUint32(0, 0x02014b50, true);
@@ -375,7 +384,7 @@ async function packedNatively(parts: readonly WrittenPart[], replaced: Readonly<
     central.setUint16(14, date, true);
     central.setUint32(16, crc, true);
     central.setUint32(20, deflated.length, true);
-    central.setUint32(24, data.length, true);
+    central.setUint32(24, length, true);
     central.setUint16(28, name.length, true);
     central.setUint32(42, offset, true);
     pieces.push(new Uint8Array(local.buffer), name, deflated);
