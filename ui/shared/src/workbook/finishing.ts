@@ -185,9 +185,21 @@ function quotedTexts(names: readonly string[], textOf: (name: string) => string)
   return changed;
 }
 
+/** A part deflated raw at zlib's default level, with the CRC-32 and the size of its bytes (a text's in UTF-8). */
+export interface DeflatedPart {
+  deflated: Uint8Array;
+  crc: number;
+  size: number;
+}
+
+/** Deflates a part as `deflatedNatively` does, elsewhere (on other threads, say); several may be asked for at once. */
+export type PartDeflater = (part: string | Uint8Array) => Promise<DeflatedPart>;
+
 export interface FinishingOptions {
   /** The modification time of every entry (DOS time, read as local time by zip tools). */
   entryTime?: Date;
+  /** Where the platform deflates: the parts are then all handed to it at once, rather than deflated here one by one. */
+  deflater?: PartDeflater;
 }
 
 /** The DOS platform code of a zip entry's "version made by". */
@@ -322,8 +334,8 @@ const nativeDeflate = typeof CompressionStream === 'function' && typeof Response
  * compression stream, with the CRC-32 and the size of its bytes (a text's
  * in UTF-8, as the platform encodes it).
  */
-async function deflatedNatively(part: FinishedPart): Promise<{ deflated: Uint8Array; crc: number; size: number }> {
-  const blob = new Blob([(part.text ?? part.data) as BlobPart]);
+export async function deflatedNatively(part: string | Uint8Array): Promise<DeflatedPart> {
+  const blob = new Blob([part as BlobPart]);
   // A gzip member is a header, the raw deflated bytes, their CRC-32 and their size: the platform
   // computes the CRC-32 as it deflates.
   const member = new Uint8Array(await new Response(blob.stream().pipeThrough(new CompressionStream('gzip'))).arrayBuffer());
@@ -350,16 +362,20 @@ function dosStamp(at: Date): { date: number; time: number } {
  * entry stamped with the time of packing and its part deflated by the
  * platform.
  */
-async function packedNatively(parts: readonly WrittenPart[], replaced: Readonly<Record<string, string>>): Promise<Uint8Array> {
+async function packedNatively(parts: readonly WrittenPart[], replaced: Readonly<Record<string, string>>, deflater?: PartDeflater): Promise<Uint8Array> {
   const { date, time } = dosStamp(new Date());
   const encoder = new TextEncoder();
   const pieces: Uint8Array[] = [];
   const directory: Uint8Array[] = [];
   let offset = 0;
   let count = 0;
-  for (const part of finishedParts(parts, replaced)) {
+  const finished = finishedParts(parts, replaced);
+  const handedOver = deflater ? finished.map((part) => deflater(part.text ?? part.data)) : [];
+  // A failure is met where its part is awaited, not reported unhandled while an earlier one is.
+  for (const deflating of handedOver) deflating.catch(() => undefined);
+  for (const [k, part] of finished.entries()) {
     const partName = part.name;
-    const { deflated, crc, size: length } = await deflatedNatively(part);
+    const { deflated, crc, size: length } = await (handedOver[k] ?? deflatedNatively(part.text ?? part.data));
     const name = encoder.encode(partName);
     const unicode = name.length !== partName.length ? 0x800 : 0;
     const local = new DataView(new ArrayBuffer(30));
@@ -529,7 +545,7 @@ export async function writeFinishedWorkbook(
   }
   // Given an entry time the same facts must give the same bytes wherever they are written: fflate's
   // deflate is the same everywhere, a platform's zlib need not be.
-  if (nativeDeflate && options.entryTime === undefined) return packedNatively(parts, replaced);
+  if (options.entryTime === undefined && (nativeDeflate || options.deflater)) return packedNatively(parts, replaced, options.deflater);
   return zippedParts(parts, replaced, options);
 }
 

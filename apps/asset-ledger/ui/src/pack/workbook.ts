@@ -11,6 +11,7 @@ import { brandMarkPng } from '@ledvik/ui-shared/workbook/brand-mark';
 import { writeCoverTitleBand } from '@ledvik/ui-shared/workbook/cover';
 import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
 import { displayTime } from '@ledvik/ui-shared/display';
+import { deflatePool } from './deflatePool';
 import type { AuditPack, CalculationRow, ClassSection } from './model';
 import {
   packFormats,
@@ -837,7 +838,12 @@ export function buildAuditPackWorkbook(pack: AuditPack): ExcelJS.Workbook {
   return book;
 }
 
-/** The finished bytes: the workbook written, its drawings mended and the package deflated again. */
+/** The finished bytes: the workbook written, its drawings mended and its parts deflated side by side where helpers can be had. */
 export async function auditPackBytes(pack: AuditPack): Promise<Uint8Array> {
-  return writeFinishedWorkbook(buildAuditPackWorkbook(pack));
+  const pool = deflatePool();
+  try {
+    return await writeFinishedWorkbook(buildAuditPackWorkbook(pack), {}, pool ? { deflater: pool.deflate } : {});
+  } finally {
+    pool?.close();
+  }
 }
