@@ -1,7 +1,7 @@
 // The last step of every workbook the suite writes with exceljs: the drawing
 // parts lose the `editAs` attribute exceljs puts on one-cell anchors (the
 // attribute belongs to two-cell anchors, and Excel offers to repair a file
-// that carries it there), and the package is deflated again at level 6.
+// that carries it there), and every part is deflated at level 6.
 // A text cell that reads like a formula ("=A1", "+27 82", "-5", "@home")
 // gets the quote-prefix style, a copy of its own style with quotePrefix="1"
 // (exceljs has no such style of its own), so that a spreadsheet keeps it
@@ -12,12 +12,18 @@
 //
 //   const bytes = await writeFinishedWorkbook(book);
 //
-// exceljs is asked to store its parts uncompressed, so the package is
-// deflated once, here, and its parts are never inflated to be deflated again.
-// Where the platform deflates natively (a browser's or Node's compression
-// streams) the parts are deflated there, at zlib's default level 6, and the
-// package is laid out here; elsewhere, and whenever an entry time is given,
-// fflate deflates them.
+// exceljs's own write steps hand their parts here as they make them, in
+// place of its zip: each part is mended as its text comes (a drawing) or
+// once all are in (the quote prefix), deflated once and laid out in the
+// package exceljs would have made (its order, a folder's entry before its
+// first part); no package is zipped, read back and zipped again. Where the
+// platform deflates natively (a browser's or Node's compression streams) the
+// parts are deflated there, at zlib's default level 6, on other threads when
+// the caller hands a deflater that has them; elsewhere, and whenever an
+// entry time is given, fflate deflates them. A book whose write hands over
+// a part this does not read as a zip would (an image in base64 broken into
+// lines) is written through exceljs's own package, stored, and finished the
+// same way.
 //
 // While exceljs writes, cells and rows whose styles are equal share one style
 // object: exceljs keeps the style it found for each style object, and
