@@ -333,26 +333,35 @@ export function shareEqualStyles(book: Workbook): () => void {
   };
 }
 
-const nativeDeflate = typeof CompressionStream === 'function' && typeof Response === 'function' && typeof Blob === 'function';
+const nativeDeflate = typeof CompressionStream === 'function' && typeof Response === 'function';
 
 /**
  * A part deflated (raw, at zlib's default level) by the platform's
  * compression stream, with the CRC-32 and the size of its bytes (a text's
- * in UTF-8, as the platform encodes it).
+ * in UTF-8).
  */
 export async function deflatedNatively(part: string | Uint8Array): Promise<DeflatedPart> {
-  const blob = new Blob([part as BlobPart]);
+  const data = typeof part === 'string' ? new TextEncoder().encode(part) : part;
   // A gzip member is a header, the raw deflated bytes, their CRC-32 and their size: the platform
   // computes the CRC-32 as it deflates.
-  const member = new Uint8Array(await new Response(blob.stream().pipeThrough(new CompressionStream('gzip'))).arrayBuffer());
+  const member = await compressedNatively(data, 'gzip');
   const view = new DataView(member.buffer, member.byteOffset, member.byteLength);
   // The ten-byte header without optional fields (flags 0), as zlib writes it.
   const plain = member.length >= 18 && member[0] === 0x1f && member[1] === 0x8b && member[2] === 8 && member[3] === 0;
-  if (plain && view.getUint32(member.length - 4, true) === blob.size % 2 ** 32) {
-    return { deflated: member.subarray(10, member.length - 8), crc: view.getUint32(member.length - 8, true), size: blob.size };
+  if (plain && view.getUint32(member.length - 4, true) === data.length % 2 ** 32) {
+    return { deflated: member.subarray(10, member.length - 8), crc: view.getUint32(member.length - 8, true), size: data.length };
   }
-  const raw = new Response(blob.stream().pipeThrough(new CompressionStream('deflate-raw')));
-  return { deflated: new Uint8Array(await raw.arrayBuffer()), crc: crc32(new Uint8Array(await blob.arrayBuffer())), size: blob.size };
+  return { deflated: await compressedNatively(data, 'deflate-raw'), crc: crc32(data), size: data.length };
+}
+
+/** The bytes through the platform's compression stream of `format`, written to it directly rather than read from a blob. */
+async function compressedNatively(data: Uint8Array, format: CompressionFormat): Promise<Uint8Array> {
+  const stream = new CompressionStream(format);
+  const writer = stream.writable.getWriter();
+  // The stream's failure, if any, is met as its output is read.
+  writer.write(data as BufferSource).catch(() => undefined);
+  writer.close().catch(() => undefined);
+  return new Uint8Array(await new Response(stream.readable).arrayBuffer());
 }
 
 /** A DOS date and time (local time) of a moment. */
