@@ -100,37 +100,50 @@ type RowStyling = (row: Row, columnCount: number) => void;
  * never a changed one.
  */
 class TableStyles {
-  private readonly made = new Map<RowStyling, Map<string, Partial<Style>>>();
+  /** By row styling: the row height it sets, and by number format ('' for none) the style of a text cell and of a number cell. */
+  private readonly made = new Map<RowStyling, { height: number | undefined; byFormat: Map<string, (Partial<Style> | undefined)[]> }>();
+
+  private looksOf(styling: RowStyling) {
+    let looks = this.made.get(styling);
+    if (looks === undefined) {
+      // The row's height, as the styling sets it on a row of no cells.
+      const sized = { cellCount: 0, getCell: () => ({}) } as unknown as Row;
+      styling(sized, 0);
+      this.made.set(styling, (looks = { height: sized.height, byFormat: new Map() }));
+    }
+    return looks;
+  }
 
   /** The style of a cell of `numFmt` (or none), holding a number or not, in a row styled by `styling`. */
   of(styling: RowStyling, numFmt: string | undefined, number: boolean): Partial<Style> {
-    let styles = this.made.get(styling);
-    if (styles === undefined) this.made.set(styling, (styles = new Map()));
-    const key = `${number ? 'n' : 't'}${numFmt ?? ''}`;
-    let style = styles.get(key);
+    const { byFormat } = this.looksOf(styling);
+    let styles = byFormat.get(numFmt ?? '');
+    if (styles === undefined) byFormat.set(numFmt ?? '', (styles = [undefined, undefined]));
+    let style = styles[number ? 1 : 0];
     if (style === undefined) {
       // The style the real cell's setters would build, built on a row of one cell that is the style itself.
       const made: Partial<Style> = {};
       if (numFmt) made.numFmt = numFmt;
       if (number) made.alignment = { horizontal: 'right' };
       styling({ cellCount: 1, getCell: () => made } as unknown as Row, 1);
-      styles.set(key, (style = made));
+      styles[number ? 1 : 0] = style = made;
     }
     return style;
   }
 
   /** The row filled with `values` and styled as `styling` styles a row `columnCount` wide. */
   fill(row: Row, values: readonly PackCell[], formats: Readonly<Record<number, string>> | null, styling: RowStyling, columnCount: number): void {
-    // The row's height, as the styling sets it.
-    const sized = { cellCount: 0, getCell: () => ({}) } as unknown as Row;
-    styling(sized, 0);
-    if (sized.height !== undefined) row.height = sized.height;
-    values.forEach((value, k) => {
+    const { height } = this.looksOf(styling);
+    if (height !== undefined) row.height = height;
+    for (let k = 0; k < values.length; k += 1) {
+      if (!(k in values)) continue;
+      const value = values[k];
       const cell = row.getCell(k + 1);
-      cell.value = cellValue(value);
+      const stored = cellValue(value);
+      cell.value = stored;
       const numFmt = formats?.[k + 1] || (value instanceof Date ? packFormats.date : undefined);
-      cell.style = this.of(styling, numFmt, typeof cell.value === 'number');
-    });
+      cell.style = this.of(styling, numFmt, typeof stored === 'number');
+    }
     const last = Math.max(columnCount, row.cellCount);
     for (let column = values.length + 1; column <= last; column += 1) row.getCell(column).style = this.of(styling, undefined, false);
   }
