@@ -13,13 +13,16 @@
 // earlier build's program, the same steps run in it too, after this build's,
 // and its figures are printed beside these with the two workbooks' sizes and
 // whether they agree part by part (the core properties' two dates aside, the
-// moment each was written) and the two stored papers byte for byte.
+// moment each was written) and the two stored papers byte for byte. In the
+// same run LibreOffice converts this build's workbook to xlsx (read and
+// written again), after a warm-up conversion, for the peer's time.
 // RR_BENCH_KEEP names a folder that keeps each run's workbook and paper. The
 // packet comes from the journal picker's bench:
 //
 //   LEDVIK_BIN=build/bin JP_BENCH_PACKET_OUT=/tmp/journal-sample.v1.json node tests/browser/journal-picker-bench.mjs
 //   LEDVIK_BIN=build/bin RR_BENCH_PACKET=/tmp/journal-sample.v1.json [RR_BENCH_BASELINE=/tmp/before] node tests/browser/records-review-bench.mjs
 
+import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -237,6 +240,25 @@ if (runs.length === 2) {
   const papersAgree = Buffer.compare(readFileSync(mine.keptPaper), readFileSync(theirs.keptPaper)) === 0;
   console.log(`workbook parts that differ (core dates aside): ${differing.length === 0 ? 'none' : differing.join(', ')}; stored papers byte for byte the same: ${papersAgree ? 'yes' : 'NO'}`);
 }
+// The peer: LibreOffice reading this build's workbook and writing it again as xlsx, after a warm-up
+// conversion that makes its profile.
+const office = mkdtempSync(join(tmpdir(), 'rr-bench-office-'));
+const profile = `-env:UserInstallation=file://${join(office, 'profile')}`;
+const soffice = (file) => {
+  const started = performance.now();
+  const run = spawnSync('soffice', [profile, '--headless', '--convert-to', 'xlsx', '--outdir', join(office, 'out'), file], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`soffice failed: ${run.stderr}`);
+  return (performance.now() - started) / 1000;
+};
+writeFileSync(join(office, 'warm.csv'), 'a,b\n1,2\n');
+soffice(join(office, 'warm.csv'));
+const copy = join(office, 'workbook.xlsx');
+copyFileSync(runs[0].keptWorkbook, copy);
+const officeSeconds = soffice(copy);
+rmSync(office, { recursive: true, force: true });
+console.log(
+  `LibreOffice ${spawnSync('soffice', ['--version'], { encoding: 'utf8' }).stdout.trim()} converting this build's workbook to xlsx: ${officeSeconds.toFixed(2)} s (ratio this build's export / this ${(runs[0].exportSeconds / officeSeconds).toFixed(2)})`,
+);
 if (KEEP === null) rmSync(kept, { recursive: true, force: true });
 else console.log(`kept: ${kept}`);
 console.log(`load average: ${readFileSync('/proc/loadavg', 'utf8').trim()}`);

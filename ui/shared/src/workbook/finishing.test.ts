@@ -156,6 +156,52 @@ describe('finishing a workbook package', () => {
     expect(sheet.getCell('A2').font).toEqual({ size: 10, color: { argb: 'FF112233' } });
   });
 
+  // Books that use each step of exceljs's write: images given as base64 (also
+  // wrapped in lines, as a zip reads it but strict base64 does not) and as
+  // bytes, a table, a note, a hyperlink and merged cells.
+  const books: readonly [string, () => ExcelJS.Workbook, string[]][] = [
+    ['images', bookWithImages, ['xl/media/', 'xl/drawings/_rels/drawing2.xml.rels']],
+    [
+      'a table, a note, a hyperlink and a merge',
+      () => {
+        const book = new ExcelJS.Workbook();
+        const sheet = book.addWorksheet('Lead');
+        sheet.addTable({ name: 'Amounts', ref: 'A1', columns: [{ name: 'Account' }, { name: 'Amount' }], rows: [['1000', 12.5], ['=2000', 7]] });
+        sheet.getCell('D1').note = 'Checked — 4 January';
+        sheet.getCell('D2').value = { text: 'Ledvik', hyperlink: 'https://example.org/a?b=1&c=2' };
+        sheet.mergeCells('D4:F5');
+        sheet.getCell('D4').value = 'Ünïcode ✓ & <merged>';
+        book.addWorksheet('Second').getCell('A1').value = 'Account';
+        return book;
+      },
+      ['xl/tables/', 'xl/comments1.xml', 'xl/drawings/vmlDrawing1.vml', 'xl/worksheets/_rels/sheet1.xml.rels'],
+    ],
+    [
+      'an image as bytes and one as base64 in lines',
+      () => {
+        const book = new ExcelJS.Workbook();
+        const sheet = book.addWorksheet('Marks');
+        const bytes = Uint8Array.from(atob(brandMarkPng128), (c) => c.charCodeAt(0));
+        const fromBytes = book.addImage({ buffer: bytes as never, extension: 'png' });
+        const inLines = book.addImage({ base64: `data:image/png;base64,${brandMarkPng128.replace(/(.{76})/g, '$1\n')}`, extension: 'png' });
+        sheet.addImage(fromBytes, { tl: { col: 0, row: 0 }, ext: { width: 20, height: 20 } } as never);
+        sheet.addImage(inLines, { tl: { col: 2, row: 2 }, br: { col: 4, row: 4 } } as never);
+        return book;
+      },
+      ['xl/media/image1.png', 'xl/media/image2.png'],
+    ],
+  ];
+
+  it.each(books)('writes %s as the parts of exceljs\'s own package, finished, in its order with its folders', async (_name, make, among) => {
+    const core = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<cp:coreProperties/>';
+    const replaced = { 'docProps/core.xml': core };
+    const written = unzipSync(await writeFinishedWorkbook(make(), replaced));
+    const expected = unzipSync(finishWorkbookPackage(new Uint8Array(await make().xlsx.writeBuffer()), replaced));
+    expect(Object.keys(written)).toEqual(Object.keys(expected));
+    expect(Object.keys(written)).toEqual(expect.arrayContaining(among));
+    expect(written).toEqual(expected);
+  });
+
   it("deflates each part once, with the directory's sizes and checksums true to the parts", async () => {
     const written = await writeFinishedWorkbook(bookWithImages());
     const parts = unzipSync(written);

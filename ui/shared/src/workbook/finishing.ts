@@ -1,7 +1,7 @@
 // The last step of every workbook the suite writes with exceljs: the drawing
 // parts lose the `editAs` attribute exceljs puts on one-cell anchors (the
 // attribute belongs to two-cell anchors, and Excel offers to repair a file
-// that carries it there), and the package is deflated again at level 6.
+// that carries it there), and every part is deflated at level 6.
 // A text cell that reads like a formula ("=A1", "+27 82", "-5", "@home")
 // gets the quote-prefix style, a copy of its own style with quotePrefix="1"
 // (exceljs has no such style of its own), so that a spreadsheet keeps it
@@ -12,12 +12,18 @@
 //
 //   const bytes = await writeFinishedWorkbook(book);
 //
-// exceljs is asked to store its parts uncompressed, so the package is
-// deflated once, here, and its parts are never inflated to be deflated again.
-// Where the platform deflates natively (a browser's or Node's compression
-// streams) the parts are deflated there, at zlib's default level 6, and the
-// package is laid out here; elsewhere, and whenever an entry time is given,
-// fflate deflates them.
+// exceljs's own write steps hand their parts here as they make them, in
+// place of its zip: each part is mended as its text comes (a drawing) or
+// once all are in (the quote prefix), deflated once and laid out in the
+// package exceljs would have made (its order, a folder's entry before its
+// first part); no package is zipped, read back and zipped again. Where the
+// platform deflates natively (a browser's or Node's compression streams) the
+// parts are deflated there, at zlib's default level 6, on other threads when
+// the caller hands a deflater that has them; elsewhere, and whenever an
+// entry time is given, fflate deflates them. A book whose write hands over
+// a part this does not read as a zip would (an image in base64 broken into
+// lines) is written through exceljs's own package, stored, and finished the
+// same way.
 //
 // While exceljs writes, cells and rows whose styles are equal share one style
 // object: exceljs keeps the style it found for each style object, and
@@ -32,6 +38,7 @@
 import type { Workbook } from 'exceljs';
 import { unzipSync, zipSync, type Zippable } from 'fflate';
 import { looksLikeFormula } from './workbookLook';
+import { base64ToBytes } from '../bytes/base64';
 import { crc32 } from '../zip/crc32';
 import { joinedBytes } from '../zip/joinedBytes';
 import { readZipDirectory } from '../zip/packageCheck';
@@ -139,20 +146,24 @@ export function sharesFormulaLikeText(strings: Uint8Array): boolean {
  * no cell needs it.
  */
 export function quotedFormulaTexts(parts: Readonly<Record<string, Uint8Array>>): Record<string, string> {
-  const strings = parts[stringsPart];
+  return quotedTexts(Object.keys(parts), (name) => decoder().decode(parts[name]!));
+}
+
+/** quotedFormulaTexts over the parts `names`, each read as text by `textOf` when it is needed. */
+function quotedTexts(names: readonly string[], textOf: (name: string) => string): Record<string, string> {
   const shared: boolean[] = [];
-  if (strings) {
-    for (const item of decoder().decode(strings).matchAll(/<si\b[^>]*?(?:\/>|>([\s\S]*?)<\/si>)/g)) {
+  if (names.includes(stringsPart)) {
+    for (const item of textOf(stringsPart).matchAll(/<si\b[^>]*?(?:\/>|>([\s\S]*?)<\/si>)/g)) {
       shared.push(needsQuotePrefix(itemText(item[1] ?? '')));
     }
   }
   const anyShared = shared.includes(true);
-  const styles = parts[stylesPart];
+  const hasStyles = names.includes(stylesPart);
   let formats: QuotedFormats | null | undefined;
   const changed: Record<string, string> = {};
-  for (const [name, data] of Object.entries(parts)) {
+  for (const name of names) {
     if (!sheetPart.test(name)) continue;
-    const xml = decoder().decode(data);
+    const xml = textOf(name);
     if (!anyShared && !xml.includes('t="inlineStr"')) continue;
     let touched = false;
     const mended = xml.replace(/<c\b([^>]*?)(\/>|>([\s\S]*?)<\/c>)/g, (cell: string, attributes: string, _end: string, body?: string) => {
@@ -166,7 +177,7 @@ export function quotedFormulaTexts(parts: Readonly<Record<string, Uint8Array>>):
         formulaLike = needsQuotePrefix(itemText(/<is>([\s\S]*?)<\/is>/.exec(body)?.[1] ?? ''));
       }
       if (!formulaLike) return cell;
-      if (formats === undefined) formats = styles ? QuotedFormats.of(decoder().decode(styles)) : null;
+      if (formats === undefined) formats = hasStyles ? QuotedFormats.of(textOf(stylesPart)) : null;
       if (formats === null) return cell;
       const style = /\ss="([0-9]+)"/.exec(attributes);
       const quoted = formats.of(style ? Number(style[1]) : 0);
@@ -180,13 +191,76 @@ export function quotedFormulaTexts(parts: Readonly<Record<string, Uint8Array>>):
   return changed;
 }
 
+/** A part deflated raw at zlib's default level, with the CRC-32 and the size of its bytes (a text's in UTF-8). */
+export interface DeflatedPart {
+  deflated: Uint8Array;
+  crc: number;
+  size: number;
+}
+
+/** Deflates a part as `deflatedNatively` does, elsewhere (on other threads, say); several may be asked for at once. */
+export type PartDeflater = (part: string | Uint8Array) => Promise<DeflatedPart>;
+
 export interface FinishingOptions {
   /** The modification time of every entry (DOS time, read as local time by zip tools). */
   entryTime?: Date;
+  /** Where the platform deflates: the parts are then all handed to it at once, rather than deflated here one by one. */
+  deflater?: PartDeflater;
 }
 
 /** The DOS platform code of a zip entry's "version made by". */
 const DOS_PLATFORM = 0;
+
+/** A part of a package: exceljs's text for its XML parts, the bytes of the others. */
+interface WrittenPart {
+  name: string;
+  text?: string;
+  data?: Uint8Array;
+}
+
+const own = (record: object, name: string) => Object.prototype.hasOwnProperty.call(record, name);
+
+/** A finished part: its text (an XML part) or its bytes. */
+type FinishedPart = { name: string; text: string; data?: undefined } | { name: string; data: Uint8Array; text?: undefined };
+
+/**
+ * The parts as they go into the finished package, in the same order: a part
+ * named in `replaced` gets that text, a sheet or the styles part the
+ * quote-prefix pass changed its new text, a drawing loses `editAs` on its
+ * one-cell anchors; every other part stays as written.
+ */
+function finishedParts(parts: readonly WrittenPart[], replaced: Readonly<Record<string, string>>): FinishedPart[] {
+  const byName = new Map(parts.map((part) => [part.name, part]));
+  const textOf = (name: string): string => {
+    if (own(replaced, name)) return replaced[name]!;
+    const part = byName.get(name)!;
+    return part.text ?? decoder().decode(part.data);
+  };
+  const quoted = quotedTexts([...byName.keys()], textOf);
+  return parts.map((part): FinishedPart => {
+    const { name } = part;
+    if (own(quoted, name)) return { name, text: quoted[name]! };
+    if (own(replaced, name)) return { name, text: replaced[name]! };
+    if (drawingPart.test(name)) {
+      const xml = textOf(name);
+      const mended = dropOneCellEditAs(xml);
+      if (mended !== xml || part.data === undefined) return { name, text: mended };
+    }
+    return part.data !== undefined ? { name, data: part.data } : { name, text: part.text! };
+  });
+}
+
+/** The parts finished and deflated by fflate at level 6, in order, each stamped with `entryTime` (DOS attributes) if given. */
+function zippedParts(parts: readonly WrittenPart[], replaced: Readonly<Record<string, string>>, options: FinishingOptions): Uint8Array {
+  const { entryTime } = options;
+  const out: Zippable = {};
+  const encoder = new TextEncoder();
+  for (const { name, text, data: bytes } of finishedParts(parts, replaced)) {
+    const data = bytes ?? encoder.encode(text);
+    out[name] = entryTime === undefined ? data : [data, { mtime: entryTime, os: DOS_PLATFORM, attrs: 0 }];
+  }
+  return zipSync(out, { level: 6 });
+}
 
 /**
  * The package with its drawing parts mended and every part deflated at
@@ -197,33 +271,7 @@ export function finishWorkbookPackage(
   replaced: Readonly<Record<string, string>> = {},
   options: FinishingOptions = {},
 ): Uint8Array {
-  const parts = unzipSync(bytes);
-  const given: Record<string, Uint8Array> = { ...parts };
-  for (const name of Object.keys(parts)) {
-    if (Object.prototype.hasOwnProperty.call(replaced, name)) given[name] = new TextEncoder().encode(replaced[name]);
-  }
-  const quoted = quotedFormulaTexts(given);
-  const out: Zippable = {};
-  for (const [name, data] of Object.entries(parts)) {
-    if (Object.prototype.hasOwnProperty.call(quoted, name)) {
-      out[name] = new TextEncoder().encode(quoted[name]);
-    } else if (Object.prototype.hasOwnProperty.call(replaced, name)) {
-      out[name] = given[name]!;
-    } else if (drawingPart.test(name)) {
-      const xml = new TextDecoder('utf-8', { fatal: true }).decode(data);
-      const mended = dropOneCellEditAs(xml);
-      out[name] = mended === xml ? data : new TextEncoder().encode(mended);
-    } else {
-      out[name] = data;
-    }
-  }
-  const { entryTime } = options;
-  if (entryTime === undefined) return zipSync(out, { level: 6 });
-  const stamped: Zippable = {};
-  for (const [name, data] of Object.entries(out)) {
-    stamped[name] = [data as Uint8Array, { mtime: entryTime, os: DOS_PLATFORM, attrs: 0 }];
-  }
-  return zipSync(stamped, { level: 6 });
+  return zippedParts(Object.entries(unzipSync(bytes)).map(([name, data]) => ({ name, data })), replaced, options);
 }
 
 // exceljs's cell value types that decide a style's number format (its ValueType).
@@ -285,12 +333,35 @@ export function shareEqualStyles(book: Workbook): () => void {
   };
 }
 
-const nativeDeflate = typeof CompressionStream === 'function' && typeof Response === 'function' && typeof Blob === 'function';
+const nativeDeflate = typeof CompressionStream === 'function' && typeof Response === 'function';
 
-/** The bytes deflated (raw, at zlib's default level) by the platform's compression stream. */
-async function deflatedNatively(data: Uint8Array): Promise<Uint8Array> {
-  const stream = new Blob([data as BlobPart]).stream().pipeThrough(new CompressionStream('deflate-raw'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+/**
+ * A part deflated (raw, at zlib's default level) by the platform's
+ * compression stream, with the CRC-32 and the size of its bytes (a text's
+ * in UTF-8).
+ */
+export async function deflatedNatively(part: string | Uint8Array): Promise<DeflatedPart> {
+  const data = typeof part === 'string' ? new TextEncoder().encode(part) : part;
+  // A gzip member is a header, the raw deflated bytes, their CRC-32 and their size: the platform
+  // computes the CRC-32 as it deflates.
+  const member = await compressedNatively(data, 'gzip');
+  const view = new DataView(member.buffer, member.byteOffset, member.byteLength);
+  // The ten-byte header without optional fields (flags 0), as zlib writes it.
+  const plain = member.length >= 18 && member[0] === 0x1f && member[1] === 0x8b && member[2] === 8 && member[3] === 0;
+  if (plain && view.getUint32(member.length - 4, true) === data.length % 2 ** 32) {
+    return { deflated: member.subarray(10, member.length - 8), crc: view.getUint32(member.length - 8, true), size: data.length };
+  }
+  return { deflated: await compressedNatively(data, 'deflate-raw'), crc: crc32(data), size: data.length };
+}
+
+/** The bytes through the platform's compression stream of `format`, written to it directly rather than read from a blob. */
+async function compressedNatively(data: Uint8Array, format: CompressionFormat): Promise<Uint8Array> {
+  const stream = new CompressionStream(format);
+  const writer = stream.writable.getWriter();
+  // The stream's failure, if any, is met as its output is read.
+  writer.write(data as BufferSource).catch(() => undefined);
+  writer.close().catch(() => undefined);
+  return new Uint8Array(await new Response(stream.readable).arrayBuffer());
 }
 
 /** A DOS date and time (local time) of a moment. */
@@ -302,44 +373,26 @@ function dosStamp(at: Date): { date: number; time: number } {
 }
 
 /**
- * A stored package finished as `finishWorkbookPackage` finishes one, each
+ * The parts finished as `finishWorkbookPackage` finishes a package's, each
  * entry stamped with the time of packing and its part deflated by the
- * platform; null when a part is not stored (the package is then finished
- * the other way).
+ * platform.
  */
-async function finishStoredPackage(bytes: Uint8Array, replaced: Readonly<Record<string, string>>): Promise<Uint8Array | null> {
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const entries = readZipDirectory(bytes, Number.MAX_SAFE_INTEGER);
-  if (entries.some((entry) => entry.method !== 0)) return null;
+async function packedNatively(parts: readonly WrittenPart[], replaced: Readonly<Record<string, string>>, deflater?: PartDeflater): Promise<Uint8Array> {
   const { date, time } = dosStamp(new Date());
   const encoder = new TextEncoder();
-  const storedPart = (entry: (typeof entries)[number]) => {
-    const start = entry.localOffset + 30 + view.getUint16(entry.localOffset + 26, true) + view.getUint16(entry.localOffset + 28, true);
-    return bytes.subarray(start, start + entry.compressedSize);
-  };
-  // The parts as given (a replaced one in its new text), for the quote-prefix pass.
-  const given: Record<string, Uint8Array> = {};
-  for (const entry of entries) {
-    given[entry.name] = Object.prototype.hasOwnProperty.call(replaced, entry.name) ? encoder.encode(replaced[entry.name]) : storedPart(entry);
-  }
-  const quoted = quotedFormulaTexts(given);
   const pieces: Uint8Array[] = [];
   const directory: Uint8Array[] = [];
   let offset = 0;
-  for (const entry of entries) {
-    const stored = storedPart(entry);
-    let data = stored;
-    if (Object.prototype.hasOwnProperty.call(quoted, entry.name)) data = encoder.encode(quoted[entry.name]);
-    else if (Object.prototype.hasOwnProperty.call(replaced, entry.name)) data = given[entry.name]!;
-    else if (drawingPart.test(entry.name)) {
-      const xml = new TextDecoder('utf-8', { fatal: true }).decode(stored);
-      const mended = dropOneCellEditAs(xml);
-      if (mended !== xml) data = encoder.encode(mended);
-    }
-    const crc = data === stored ? entry.crc : crc32(data);
-    const deflated = await deflatedNatively(data);
-    const name = encoder.encode(entry.name);
-    const unicode = name.length !== entry.name.length ? 0x800 : 0;
+  let count = 0;
+  const finished = finishedParts(parts, replaced);
+  const handedOver = deflater ? finished.map((part) => deflater(part.text ?? part.data)) : [];
+  // A failure is met where its part is awaited, not reported unhandled while an earlier one is.
+  for (const deflating of handedOver) deflating.catch(() => undefined);
+  for (const [k, part] of finished.entries()) {
+    const partName = part.name;
+    const { deflated, crc, size: length } = await (handedOver[k] ?? deflatedNatively(part.text ?? part.data));
+    const name = encoder.encode(partName);
+    const unicode = name.length !== partName.length ? 0x800 : 0;
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true);
     local.setUint16(4, 20, true);
@@ -349,7 +402,7 @@ async function finishStoredPackage(bytes: Uint8Array, replaced: Readonly<Record<
     local.setUint16(12, date, true);
     local.setUint32(14, crc, true);
     local.setUint32(18, deflated.length, true);
-    local.setUint32(22, data.length, true);
+    local.setUint32(22, length, true);
     local.setUint16(26, name.length, true);
     const central = new DataView(new ArrayBuffer(46));
     central.setUint32(0, 0x02014b50, true);
@@ -362,27 +415,132 @@ async function finishStoredPackage(bytes: Uint8Array, replaced: Readonly<Record<
     central.setUint16(14, date, true);
     central.setUint32(16, crc, true);
     central.setUint32(20, deflated.length, true);
-    central.setUint32(24, data.length, true);
+    central.setUint32(24, length, true);
     central.setUint16(28, name.length, true);
     central.setUint32(42, offset, true);
     pieces.push(new Uint8Array(local.buffer), name, deflated);
     directory.push(new Uint8Array(central.buffer), name);
     offset += 30 + name.length + deflated.length;
+    count += 1;
   }
   const size = directory.reduce((sum, piece) => sum + piece.length, 0);
   const end = new DataView(new ArrayBuffer(22));
   end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, entries.length, true);
-  end.setUint16(10, entries.length, true);
+  end.setUint16(8, count, true);
+  end.setUint16(10, count, true);
   end.setUint32(12, size, true);
   end.setUint32(16, offset, true);
   return joinedBytes([...pieces, ...directory, new Uint8Array(end.buffer)]);
 }
 
+/** Where exceljs's package writer puts a part. */
+interface PartSink {
+  append(data: unknown, options: { name: string; base64?: boolean }): void;
+}
+
+/** The steps of exceljs's xlsx write, each putting its parts into the package writer it is given. */
+interface ExcelPackageSteps {
+  workbook: { model: unknown };
+  prepareModel(model: unknown, options: object): void;
+  addContentTypes(sink: PartSink, model: unknown): Promise<void>;
+  addOfficeRels(sink: PartSink, model: unknown): Promise<void>;
+  addWorkbookRels(sink: PartSink, model: unknown): Promise<void>;
+  addWorksheets(sink: PartSink, model: unknown): Promise<void>;
+  addSharedStrings(sink: PartSink, model: unknown): Promise<void>;
+  addDrawings(sink: PartSink, model: unknown): void;
+  addTables(sink: PartSink, model: unknown): void;
+  addThemes(sink: PartSink, model: unknown): Promise<void>;
+  addStyles(sink: PartSink, model: unknown): Promise<void>;
+  addMedia(sink: PartSink, model: unknown): Promise<void>;
+  addApp(sink: PartSink, model: unknown): Promise<void>;
+  addCore(sink: PartSink, model: unknown): Promise<void>;
+  addWorkbook(sink: PartSink, model: unknown): Promise<void>;
+}
+
+const packageSteps: (keyof ExcelPackageSteps)[] = [
+  'prepareModel',
+  'addContentTypes',
+  'addOfficeRels',
+  'addWorkbookRels',
+  'addWorksheets',
+  'addSharedStrings',
+  'addDrawings',
+  'addTables',
+  'addThemes',
+  'addStyles',
+  'addMedia',
+  'addApp',
+  'addCore',
+  'addWorkbook',
+];
+
 /**
- * The workbook as exceljs writes it, its parts stored, then finished as
- * `finishWorkbookPackage` finishes a package: the one write of every
- * workbook the suite makes with exceljs.
+ * The parts exceljs writes for the book, in the order and with the folder
+ * entries of the package it would make (a folder's entry before its first
+ * part), its XML as text: exceljs's own write steps, each handing its parts
+ * here rather than to a zip. Null where exceljs offers other steps, or hands
+ * over a part this does not read as its zip would (it is then written
+ * through exceljs's own package).
+ */
+async function writtenParts(book: Workbook): Promise<WrittenPart[] | null> {
+  const steps = book.xlsx as unknown as ExcelPackageSteps;
+  if (packageSteps.some((step) => typeof steps[step] !== 'function') || typeof steps.workbook !== 'object') return null;
+  const parts: WrittenPart[] = [];
+  const at = new Map<string, number>();
+  let unread = false;
+  const put = (part: WrittenPart) => {
+    // The zip keeps a part written again where it first stood.
+    const known = at.get(part.name);
+    if (known !== undefined) parts[known] = part;
+    else at.set(part.name, parts.push(part) - 1);
+  };
+  const sink: PartSink = {
+    append(data, { name, base64 }) {
+      for (let cut = name.indexOf('/'); cut > 0 && cut < name.length - 1; cut = name.indexOf('/', cut + 1)) {
+        const folder = name.slice(0, cut + 1);
+        if (!at.has(folder)) put({ name: folder, data: new Uint8Array(0) });
+      }
+      if (base64 === true) {
+        const bytes = typeof data === 'string' ? base64ToBytes(data) : null;
+        if (bytes === null) unread = true;
+        else put({ name, data: bytes });
+      } else if (typeof data === 'string') put({ name, text: data });
+      else if (data instanceof Uint8Array) put({ name, data: new Uint8Array(data.buffer, data.byteOffset, data.byteLength) });
+      else if (data instanceof ArrayBuffer) put({ name, data: new Uint8Array(data) });
+      else unread = true;
+    },
+  };
+  const { model } = steps.workbook;
+  steps.prepareModel(model, {});
+  await steps.addContentTypes(sink, model);
+  await steps.addOfficeRels(sink, model);
+  await steps.addWorkbookRels(sink, model);
+  await steps.addWorksheets(sink, model);
+  await steps.addSharedStrings(sink, model);
+  steps.addDrawings(sink, model);
+  steps.addTables(sink, model);
+  await Promise.all([steps.addThemes(sink, model), steps.addStyles(sink, model)]);
+  await steps.addMedia(sink, model);
+  await Promise.all([steps.addApp(sink, model), steps.addCore(sink, model)]);
+  await steps.addWorkbook(sink, model);
+  return unread ? null : parts;
+}
+
+/** The parts of a package whose parts are all stored, in order; null when one is not. */
+function storedParts(bytes: Uint8Array): WrittenPart[] | null {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const entries = readZipDirectory(bytes, Number.MAX_SAFE_INTEGER);
+  if (entries.some((entry) => entry.method !== 0)) return null;
+  return entries.map((entry) => {
+    const start = entry.localOffset + 30 + view.getUint16(entry.localOffset + 26, true) + view.getUint16(entry.localOffset + 28, true);
+    return { name: entry.name, data: bytes.subarray(start, start + entry.compressedSize) };
+  });
+}
+
+/**
+ * The workbook as exceljs writes it, finished as `finishWorkbookPackage`
+ * finishes a package: the one write of every workbook the suite makes with
+ * exceljs. Its parts are taken as exceljs makes them, never zipped first.
  */
 export async function writeFinishedWorkbook(
   book: Workbook,
@@ -390,17 +548,20 @@ export async function writeFinishedWorkbook(
   options: FinishingOptions = {},
 ): Promise<Uint8Array> {
   const ownStyles = shareEqualStyles(book);
-  let written: ArrayBuffer;
+  let parts: WrittenPart[] | null;
   try {
-    written = (await book.xlsx.writeBuffer({ zip: { compression: 'STORE' } })) as ArrayBuffer;
+    parts = await writtenParts(book);
+    if (parts === null) {
+      const stored = new Uint8Array((await book.xlsx.writeBuffer({ zip: { compression: 'STORE' } })) as ArrayBuffer);
+      parts = storedParts(stored) ?? Object.entries(unzipSync(stored)).map(([name, data]) => ({ name, data }));
+    }
   } finally {
     ownStyles();
   }
-  const stored = new Uint8Array(written);
   // Given an entry time the same facts must give the same bytes wherever they are written: fflate's
   // deflate is the same everywhere, a platform's zlib need not be.
-  const finished = nativeDeflate && options.entryTime === undefined ? await finishStoredPackage(stored, replaced) : null;
-  return finished ?? finishWorkbookPackage(stored, replaced, options);
+  if (options.entryTime === undefined && (nativeDeflate || options.deflater)) return packedNatively(parts, replaced, options.deflater);
+  return zippedParts(parts, replaced, options);
 }
 
 /**

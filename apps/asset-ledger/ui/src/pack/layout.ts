@@ -7,7 +7,7 @@
 //   let at = writeSheetTitle(sheet, 'Leased Assets', 'Acme — assets held under lease at 28 February 2026.');
 //   at = writeTable(sheet, at, ['Asset code', 'Cost'], [['LV01', 1200]], { formats: { 2: packFormats.money } });
 
-import type { Cell, CellValue, Row, Worksheet } from 'exceljs';
+import type { Cell, CellValue, Row, Style, Worksheet } from 'exceljs';
 import { defaultRowHeight, palette as suitePalette, safeText, sheetPage, styleBodyRow, styleHeaderRow, styleTotalRow } from '@ledvik/ui-shared/workbook';
 
 /** ARGB colours of the pack: the suite's, and the callouts' amber, red and green. */
@@ -89,15 +89,64 @@ export interface TableOptions {
   merge?: { from: number; to?: number };
 }
 
-function fillRow(row: Row, values: readonly PackCell[], formats: Readonly<Record<number, string>> | null): void {
-  values.forEach((value, k) => {
-    const cell = row.getCell(k + 1);
-    cell.value = cellValue(value);
-    if (value instanceof Date) cell.numFmt = packFormats.date;
-    const format = formats?.[k + 1];
-    if (format) cell.numFmt = format;
-    if (typeof cell.value === 'number') cell.alignment = { horizontal: 'right' };
-  });
+/** How the suite styles a header, body or total row's cells (and sets the row's height). */
+type RowStyling = (row: Row, columnCount: number) => void;
+
+/**
+ * The styles of a table's cells, each made once for its row styling, number
+ * format and whether it holds a number, and then shared by every cell alike.
+ * A cell's style is what filling it and styling its row would give it; the
+ * style object is shared, so a cell styled afterwards is given a new object,
+ * never a changed one.
+ */
+class TableStyles {
+  /** By row styling: the row height it sets, and by number format ('' for none) the style of a text cell and of a number cell. */
+  private readonly made = new Map<RowStyling, { height: number | undefined; byFormat: Map<string, (Partial<Style> | undefined)[]> }>();
+
+  private looksOf(styling: RowStyling) {
+    let looks = this.made.get(styling);
+    if (looks === undefined) {
+      // The row's height, as the styling sets it on a row of no cells.
+      const sized = { cellCount: 0, getCell: () => ({}) } as unknown as Row;
+      styling(sized, 0);
+      this.made.set(styling, (looks = { height: sized.height, byFormat: new Map() }));
+    }
+    return looks;
+  }
+
+  /** The style of a cell of `numFmt` (or none), holding a number or not, in a row styled by `styling`. */
+  of(styling: RowStyling, numFmt: string | undefined, number: boolean): Partial<Style> {
+    const { byFormat } = this.looksOf(styling);
+    let styles = byFormat.get(numFmt ?? '');
+    if (styles === undefined) byFormat.set(numFmt ?? '', (styles = [undefined, undefined]));
+    let style = styles[number ? 1 : 0];
+    if (style === undefined) {
+      // The style the real cell's setters would build, built on a row of one cell that is the style itself.
+      const made: Partial<Style> = {};
+      if (numFmt) made.numFmt = numFmt;
+      if (number) made.alignment = { horizontal: 'right' };
+      styling({ cellCount: 1, getCell: () => made } as unknown as Row, 1);
+      styles[number ? 1 : 0] = style = made;
+    }
+    return style;
+  }
+
+  /** The row filled with `values` and styled as `styling` styles a row `columnCount` wide. */
+  fill(row: Row, values: readonly PackCell[], formats: Readonly<Record<number, string>> | null, styling: RowStyling, columnCount: number): void {
+    const { height } = this.looksOf(styling);
+    if (height !== undefined) row.height = height;
+    for (let k = 0; k < values.length; k += 1) {
+      if (!(k in values)) continue;
+      const value = values[k];
+      const cell = row.getCell(k + 1);
+      const stored = cellValue(value);
+      cell.value = stored;
+      const numFmt = formats?.[k + 1] || (value instanceof Date ? packFormats.date : undefined);
+      cell.style = this.of(styling, numFmt, typeof stored === 'number');
+    }
+    const last = Math.max(columnCount, row.cellCount);
+    for (let column = values.length + 1; column <= last; column += 1) row.getCell(column).style = this.of(styling, undefined, false);
+  }
 }
 
 /** A table: the header row, its rows (or the empty message), the total row; the next free row after one blank. */
@@ -112,28 +161,22 @@ export function writeTable(
   const merge = (r: number) => {
     if (options.merge) sheet.mergeCells(r, options.merge.from, r, options.merge.to ?? 5);
   };
-  const header = sheet.getRow(at);
-  fillRow(header, headers, null);
-  styleHeaderRow(header, count);
+  const styles = new TableStyles();
+  styles.fill(sheet.getRow(at), headers, null, styleHeaderRow, count);
   merge(at);
   let r = at + 1;
   if (rows.length === 0) {
-    const body = sheet.getRow(r);
-    fillRow(body, [options.emptyMessage ?? 'No records in this scope.'], null);
-    styleBodyRow(body, count);
+    styles.fill(sheet.getRow(r), [options.emptyMessage ?? 'No records in this scope.'], null, styleBodyRow, count);
     r += 1;
   } else {
+    const formats = options.formats ?? {};
     for (const values of rows) {
-      const body = sheet.getRow(r);
-      fillRow(body, values, options.formats ?? {});
-      styleBodyRow(body, count);
+      styles.fill(sheet.getRow(r), values, formats, styleBodyRow, count);
       merge(r);
       r += 1;
     }
     if (options.total) {
-      const total = sheet.getRow(r);
-      fillRow(total, options.total, options.formats ?? {});
-      styleTotalRow(total, count);
+      styles.fill(sheet.getRow(r), options.total, formats, styleTotalRow, count);
       r += 1;
     }
   }

@@ -166,6 +166,8 @@ describe('cells', () => {
     expect([good.value, cover.getCell(first + 1, 4).value]).toEqual(['Agrees', 0.01]);
     expect(good.font?.bold).not.toBe(true);
     expect(good.fill).toMatchObject({ fgColor: { argb: 'FFDCFCE7' } });
+    // Only the result cells are coloured: the labels and amounts beside them, styled alike, keep no fill.
+    expect([1, 2, 3, 4].flatMap((c) => [first, first + 1].map((r) => cover.getCell(r, c).fill))).toEqual(new Array(8).fill({ type: 'pattern', pattern: 'none' }));
   });
 
   it('gives an empty disposals list its sheet and message, without filter or frozen pane', async () => {

@@ -10,8 +10,8 @@ import ExcelJS, { type Worksheet } from 'exceljs';
 import { brandMarkPng } from '@ledvik/ui-shared/workbook/brand-mark';
 import { writeCoverTitleBand } from '@ledvik/ui-shared/workbook/cover';
 import { writeFinishedWorkbook } from '@ledvik/ui-shared/workbook/finishing';
-import { shareCellStyles } from '@ledvik/ui-shared/workbook';
 import { displayTime } from '@ledvik/ui-shared/display';
+import { deflatePool } from './deflatePool';
 import type { AuditPack, CalculationRow, ClassSection } from './model';
 import {
   packFormats,
@@ -110,6 +110,9 @@ function coverSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string, she
   sheet.addImage(mark, { tl: { col: 0.12, row: 0.15 }, ext: { width: 54, height: 54 }, editAs: 'oneCell' } as never);
   sheet.getRow(1).height = 26;
   sheet.getRow(2).height = 26;
+  // The mark's cells, empty, so that its two rows span from column A.
+  sheet.getCell('A1');
+  sheet.getCell('A2');
   const brand = sheet.getCell('B1');
   brand.value = 'Ledvik';
   brand.font = { bold: true, size: 20, color: { argb: packPalette.navy } };
@@ -177,8 +180,9 @@ function coverSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string, she
   );
   pack.tieOuts.forEach((t, k) => {
     const result = sheet.getCell(firstCheck + k, 5);
-    result.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: t.agrees ? packPalette.green : packPalette.red } };
-    if (!t.agrees) result.font = { ...result.font, bold: true };
+    // The table's cells share their styles: this one gets a style of its own.
+    const fill = { type: 'pattern' as const, pattern: 'solid' as const, fgColor: { argb: t.agrees ? packPalette.green : packPalette.red } };
+    result.style = { ...result.style, fill, ...(t.agrees ? {} : { font: { ...result.font, bold: true } }) };
   });
 
   at = writeSectionHeading(sheet, at, 'Contents');
@@ -834,9 +838,12 @@ export function buildAuditPackWorkbook(pack: AuditPack): ExcelJS.Workbook {
   return book;
 }
 
-/** The finished bytes: the workbook written, its drawings mended and the package deflated again. */
+/** The finished bytes: the workbook written, its drawings mended and its parts deflated side by side where helpers can be had. */
 export async function auditPackBytes(pack: AuditPack): Promise<Uint8Array> {
-  const book = buildAuditPackWorkbook(pack);
-  shareCellStyles(book);
-  return writeFinishedWorkbook(book);
+  const pool = deflatePool();
+  try {
+    return await writeFinishedWorkbook(buildAuditPackWorkbook(pack), {}, pool ? { deflater: pool.deflate } : {});
+  } finally {
+    pool?.close();
+  }
 }
