@@ -472,6 +472,18 @@ const PROGRAMS = {
       await page.getByTestId('busy-indicator').waitFor({ state: 'detached' });
       await shot('merged-title-refused', (p) => p.getByText(/^The sheet begins/).scrollIntoViewIfNeeded());
       console.log(`    ${await page.getByText(/^The sheet begins/).textContent()}`);
+      // A batch listing whose one entry sits in an open batch: refused, counting the one entry left out.
+      const openBatch = join(dirname(merged), 'Open batch.csv');
+      writeFileSync(openBatch, [
+        'Company A', 'G/L Batch Listing', 'From Batch Number,1', 'Status,Posted', 'Batch Number,1,Status,Open',
+        'Entry Number,1,Posting Date,2025-02-03,Document Date,2025-02-03', 'Account Number,Account Description,Debit,Credit,Srce.',
+        '1000,Bank,100.00,,GL', '6100,Rent,,100.00,GL', 'Entry Total,,100.00,100.00', 'Batch Total,,100.00,100.00', '',
+      ].join('\r\n'));
+      await page.getByLabel('Journal report workbook').setInputFiles(openBatch);
+      await page.getByText('File: Open batch.csv').waitFor();
+      await page.getByTestId('busy-indicator').waitFor({ state: 'detached' });
+      await shot('one-entry-excluded');
+      console.log(`    ${await page.getByText(/^Excluded \d+ entr/).textContent()}`);
     },
   },
   'planner-materiality': {
