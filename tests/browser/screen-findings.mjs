@@ -72,10 +72,15 @@ function readScreen() {
   }
 
   // ---- Amounts and litres, as written.
+  // A figure in brackets is a negative when it stands alone, as in a cell; inside a sentence the brackets are an aside ("Posted 1 row (60 L).").
   const numbers = [];
+  const figure = (m, text) => {
+    const t = m[0].trim();
+    return /^\(.*\)$/.test(t) && t !== text ? t.slice(1, -1) : t;
+  };
   for (const text of [...texts, ...fields]) {
-    for (const m of text.matchAll(/\(?-?R ?-?\d[\d ,.\u00a0]*\d\)?|\bR ?\d\b/g)) numbers.push({ kind: 'money', text: m[0].trim() });
-    for (const m of text.matchAll(/\(?-?\d[\d ,.\u00a0]*\s?L\b\)?/g)) numbers.push({ kind: 'litres', text: m[0].trim() });
+    for (const m of text.matchAll(/\(?-?R ?-?\d[\d ,.\u00a0]*\d\)?|\bR ?\d\b/g)) numbers.push({ kind: 'money', text: figure(m, text) });
+    for (const m of text.matchAll(/\(?-?\d[\d ,.\u00a0]*\s?L\b\)?/g)) numbers.push({ kind: 'litres', text: figure(m, text) });
   }
 
   // ---- Controls: none closer than 4 px to another, none whose words are cut.

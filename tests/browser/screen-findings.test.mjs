@@ -53,7 +53,7 @@ describe('the screen as the eye meets it', () => {
   const windowWith = (main) => `<!doctype html><body style="margin:0;display:flex;height:100vh">
     <nav style="width:200px">Menu</nav><main style="flex:1;overflow:auto">${main}</main></body>`;
 
-  it('finds a stored date left in a field and a main area that scrolls sideways, and passes their mended forms', async () => {
+  it('finds a stored date left in a field, a main area that scrolls sideways and a negative in two forms, and passes their mended forms and a figure in an aside', async () => {
     const browser = await launchChromium();
     try {
       const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
@@ -62,6 +62,9 @@ describe('the screen as the eye meets it', () => {
         ['the date in the suite form', '<label>Row 1 date <input value="14/07/2026"></label>', []],
         ['a table wider than the main area', '<table style="width:1500px"><tr><td>Wide</td></tr></table>', ['the page scrolls 500 px sideways']],
         ['the table in its own scroll box', '<div style="overflow-x:auto"><table style="width:1500px"><tr><td>Wide</td></tr></table></div>', []],
+        ['a shortage in brackets beside one with a minus', '<table><tr><td>(1,650 L)</td><td>-30 L</td></tr></table>', ['litres in two sign forms: brackets "(1,650 L)", minus "-30 L"']],
+        ['litres named in an aside beside a shortage', '<p>Posted 1 row (60 L). Capture rows are read-only.</p><p>-30 L</p>', []],
+        ['money in an aside beside a negative in brackets', '<p>Paid in full (R 1,200.00).</p><p>-R 50.00</p>', []],
       ];
       const found = [];
       for (const [what, main] of cases) {

@@ -18,6 +18,7 @@
 
 import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
+import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
 import { newProjectWithWorkbook } from './data-scrubber-bench-steps.mjs';
@@ -293,6 +294,21 @@ const PROGRAMS = {
       const receipt = page.getByRole('region', { name: 'Posting receipt' });
       await receipt.waitFor();
       await shot('posting-receipt', () => receipt.scrollIntoViewIfNeeded());
+      // The week's closing dip 30 L short of what the ledger expects: previewed, then accepted.
+      const checkIn = page.locator('.week-check-in');
+      const dip = checkIn.getByLabel('Physical closing dip (L)');
+      await dip.fill('1');
+      const expected = checkIn.locator('.week-check-in-preview dt', { hasText: 'Expected closing' });
+      await expected.waitFor();
+      const litres = Number((await expected.evaluate((dt) => dt.nextElementSibling.textContent)).replace(/[^0-9.-]/g, ''));
+      await dip.fill(String(litres - 30));
+      await checkIn.locator('.week-check-in-preview dt', { hasText: 'Stock adjustment if accepted' }).waitFor();
+      await shot('week-check-in-variance', () => checkIn.scrollIntoViewIfNeeded());
+      await checkIn.getByLabel('I reviewed this exact variance and accept the adjustment shown above.').check();
+      await checkIn.getByRole('button', { name: 'Accept closing dip' }).click();
+      const accepted = checkIn.locator('.week-check-in-accepted');
+      await accepted.waitFor();
+      await shot('week-check-in-accepted', () => accepted.scrollIntoViewIfNeeded());
     },
   },
   // A returned sheet read into a review draft: its rows, one date refused.
@@ -442,6 +458,32 @@ const PROGRAMS = {
       await page.getByRole('heading', { name: 'This report is not readable as a journal listing.', exact: true }).waitFor();
       await page.getByTestId('busy-indicator').waitFor({ state: 'detached' });
       await shot('csv-refused');
+      // A trial balance whose title is merged across its columns: refused, the title said once in what the sheet begins with.
+      const book = new ExcelJS.Workbook();
+      const sheet = book.addWorksheet('TB');
+      sheet.addRow(['Acme (Pty) Ltd trial balance at 28 February 2025']);
+      sheet.mergeCells('A1:H1');
+      sheet.addRow(['Account', 'Description', 'Opening', 'Debit', 'Credit', 'Closing', 'Prior year', 'Notes']);
+      sheet.addRow(['1000', 'Bank', 100, 50, 20, 130, 90, '']);
+      const merged = join(mkdtempSync(join(tmpdir(), 'ledvik-walk-')), 'Merged title.xlsx');
+      writeFileSync(merged, Buffer.from(await book.xlsx.writeBuffer()));
+      await page.getByLabel('Journal report workbook').setInputFiles(merged);
+      await page.getByText('File: Merged title.xlsx').waitFor();
+      await page.getByTestId('busy-indicator').waitFor({ state: 'detached' });
+      await shot('merged-title-refused', (p) => p.getByText(/^The sheet begins/).scrollIntoViewIfNeeded());
+      console.log(`    ${await page.getByText(/^The sheet begins/).textContent()}`);
+      // A batch listing whose one entry sits in an open batch: refused, counting the one entry left out.
+      const openBatch = join(dirname(merged), 'Open batch.csv');
+      writeFileSync(openBatch, [
+        'Company A', 'G/L Batch Listing', 'From Batch Number,1', 'Status,Posted', 'Batch Number,1,Status,Open',
+        'Entry Number,1,Posting Date,2025-02-03,Document Date,2025-02-03', 'Account Number,Account Description,Debit,Credit,Srce.',
+        '1000,Bank,100.00,,GL', '6100,Rent,,100.00,GL', 'Entry Total,,100.00,100.00', 'Batch Total,,100.00,100.00', '',
+      ].join('\r\n'));
+      await page.getByLabel('Journal report workbook').setInputFiles(openBatch);
+      await page.getByText('File: Open batch.csv').waitFor();
+      await page.getByTestId('busy-indicator').waitFor({ state: 'detached' });
+      await shot('one-entry-excluded');
+      console.log(`    ${await page.getByText(/^Excluded \d+ entr/).textContent()}`);
     },
   },
   'planner-materiality': {
@@ -878,7 +920,10 @@ PROGRAMS['lease-saved'] = {
   start() {
     const isolation = isolatedEnvironment();
     writePrimeWorld(leaseData(isolation), []);
-    return { isolation };
+    // The lease's Excel export is saved in a folder of a long name, as a user's folders are.
+    const folder = join(isolation.root, 'Documents', 'Lease audit packs for the year ended 28 February 2026');
+    mkdirSync(folder, { recursive: true });
+    return { isolation, dialogAnswers: [join(folder, 'lease-V-1-2026-02-28.xlsx')] };
   },
   async walk(page, shot) {
     const acme = page.getByRole('button', { name: /^01 Acme/ });
@@ -920,6 +965,9 @@ PROGRAMS['lease-saved'] = {
       await results.getByRole('tab', { name: tab, exact: true, selected: true }).waitFor();
       await shot(screen);
     }
+    await results.getByRole('button', { name: 'Export Excel' }).click();
+    await results.getByText(/^Excel saved to /).waitFor({ timeout: 60000 });
+    await shot('excel-saved');
   },
 };
 
