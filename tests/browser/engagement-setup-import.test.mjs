@@ -50,6 +50,33 @@ async function waitFor(check, what) {
 const HEADER = ['Account', 'Description', 'Balance 28 Feb 2023'];
 
 describe('the import overlay', () => {
+  it('tells a password-protected trial balance as protected, with how to go on', async () => {
+    const world = papersRoot();
+    // Excel writes a protected workbook as a compound document whose directory
+    // names the encrypted package in UTF-16.
+    const head = Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]);
+    const file = join(world.papers, 'client-tb.xlsx');
+    writeFileSync(file, Buffer.concat([head, Buffer.alloc(1016), Buffer.from('EncryptedPackage', 'utf16le'), Buffer.alloc(2048)]));
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file] });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+      await page.getByRole('button', { name: 'Import client source' }).first().click();
+      const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
+      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+      await overlay
+        .getByText(
+          'That workbook is protected with a password, so it cannot be read. Open it in Excel, remove the password (File, Info, Protect Workbook, Encrypt with Password, then clear the password), save it and choose it again.',
+        )
+        .waitFor();
+      assert.equal(await overlay.getByText('That workbook could not be read as an Excel workbook.').count(), 0);
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
   it('reads a prior trial balance, keeps a decision through a saved draft and accepts it into the paper', async () => {
     const world = papersRoot();
     const file = writeWorkbook(join(world.papers, 'prior-tb.xlsx'), [

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/import/testing/container_fixtures.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "opening_balance/commands/workbook_store.hpp"
 #include "opening_balance/source/validation_fixtures.hpp"
@@ -974,6 +975,11 @@ class WorkbookCommands : public SetupCommands {
 
 const std::string kZip = std::string("PK\x03\x04", 4) + "rest";
 
+std::string compound_document(const std::vector<import::testing::CompoundStream>& streams) {
+  const import::testing::Bytes bytes = import::testing::build_compound(streams);
+  return {bytes.begin(), bytes.end()};
+}
+
 TEST_F(WorkbookCommands, TypesSizesAndSignatures) {
   struct Case {
     const char* name;
@@ -989,6 +995,12 @@ TEST_F(WorkbookCommands, TypesSizesAndSignatures) {
       {"three bytes", "three.xlsx", "PK\x03", "WORKBOOK_MALFORMED"},
       {"empty", "empty.xlsx", "", "WORKBOOK_MALFORMED"},
       {"not a zip", "text.xlsx", "hello world", "WORKBOOK_MALFORMED"},
+      {"protected with a password", "locked.xlsx",
+       compound_document({{"EncryptionInfo", import::testing::Bytes(64, 4)},
+                          {"EncryptedPackage", import::testing::Bytes(5000, 7)}}),
+       "WORKBOOK_PROTECTED"},
+      {"a compound document holding no encrypted package", "old.xlsx",
+       compound_document({{"Other", import::testing::Bytes(10, 0)}}), "WORKBOOK_MALFORMED"},
       {"at the limit", "limit.xlsx", kZip + std::string(workbook_size_limit - kZip.size(), 'x'), ""},
       {"one byte over", "over.xlsx", kZip + std::string(workbook_size_limit - kZip.size() + 1, 'x'),
        "WORKBOOK_TOO_LARGE"},

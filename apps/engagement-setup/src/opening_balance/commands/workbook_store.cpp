@@ -20,6 +20,20 @@ bool is_xlsx(const std::filesystem::path& path) {
   return true;
 }
 
+// A password-protected .xlsx is no zip package but a compound document
+// holding the encrypted package under this stream name (UTF-16 in its
+// directory), as the page tells it apart too, so it can say how to go on.
+bool is_protected_workbook(std::string_view content) {
+  static constexpr std::string_view compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  if (!content.starts_with(compound)) return false;
+  std::string stream_name;
+  for (const char c : std::string_view("EncryptedPackage")) {
+    stream_name += c;
+    stream_name += '\0';
+  }
+  return content.find(stream_name) != std::string_view::npos;
+}
+
 }  // namespace
 
 Result<PickedWorkbook> SelectedWorkbookStore::keep(const std::filesystem::path& path, std::string_view canonical_root,
@@ -32,7 +46,7 @@ Result<PickedWorkbook> SelectedWorkbookStore::keep(const std::filesystem::path& 
   }
   const std::string& content = *bytes;
   if (content.size() < 4 || content.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0)
-    return fail(std::string("WORKBOOK_MALFORMED"));
+    return fail(std::string(is_protected_workbook(content) ? "WORKBOOK_PROTECTED" : "WORKBOOK_MALFORMED"));
   const std::string basename = path.filename().string();
   if (!text::is_valid_utf8(basename)) return fail(std::string("WORKBOOK_READ_FAILED"));
   const std::uint64_t number = counter_.fetch_add(1);
