@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/program_kit/testing/two_process_saves.hpp"
+#include "storage/document_changes.hpp"
 #include "storage/state_files.hpp"
 #include "storage/workspace_store.hpp"
 
@@ -74,6 +76,12 @@ TEST_F(FuelGuardedSaves, EverySaveNamesTheRevisionItRead) {
                                         R"("allowUnregisteredEntity":false,"document":)" +
                                             doc + revision_member + "}");
   };
+  const auto save_changes = [&](const std::string& revision_member) {
+    return call("save_diesel_document_changes", R"({"entityId":"ent-1","expectedWorkspaceRevision":4,)"
+                                                R"("allowUnregisteredEntity":false,)"
+                                                R"("changes":[{"path":["business","name"],"value":"Sent"}])" +
+                                                    revision_member + "}");
+  };
   const auto save_workspace = [&](const std::string& revision_member) {
     return call("save_diesel_workspace", R"({"workspace":)" + workspace_text + revision_member + "}");
   };
@@ -90,6 +98,13 @@ TEST_F(FuelGuardedSaves, EverySaveNamesTheRevisionItRead) {
       {"document, stale", [&] { return save_document(R"(,"expectedDocumentRevision":")" + std::string(64, 'a') + "\""); },
        "Another Ledvik window saved this company's file"},
       {"document, wrong type", [&] { return save_document(R"(,"expectedDocumentRevision":7)"); }, "expectedDocumentRevision"},
+      {"changes, null", [&] { return save_changes(R"(,"expectedDocumentRevision":null)"); }, "expectedDocumentRevision"},
+      {"changes, absent", [&] { return save_changes(""); }, "expectedDocumentRevision"},
+      {"changes, empty over a stored file", [&] { return save_changes(R"(,"expectedDocumentRevision":"")"); },
+       "Another Ledvik window saved this company's file"},
+      {"changes, stale", [&] { return save_changes(R"(,"expectedDocumentRevision":")" + std::string(64, 'a') + "\""); },
+       "Another Ledvik window saved this company's file"},
+      {"changes, wrong type", [&] { return save_changes(R"(,"expectedDocumentRevision":7)"); }, "expectedDocumentRevision"},
       {"workspace, null", [&] { return save_workspace(R"(,"expectedRevision":null)"); }, "expectedRevision"},
       {"workspace, absent", [&] { return save_workspace(""); }, "expectedRevision"},
       {"workspace, stale", [&] { return save_workspace(R"(,"expectedRevision":3)"); }, "changed in another open Ledvik window"},
@@ -105,8 +120,11 @@ TEST_F(FuelGuardedSaves, EverySaveNamesTheRevisionItRead) {
     EXPECT_EQ(read_text(document()), document_before);
     EXPECT_EQ(read_text(backup()), backup_before);
   }
-  // The revision it read saves.
-  EXPECT_TRUE(save_document(R"(,"expectedDocumentRevision":")" + document_revision + "\"").ok);
+  // The revision it read saves, whole or as its changes.
+  EXPECT_TRUE(save_changes(R"(,"expectedDocumentRevision":")" + document_revision + "\"").ok);
+  EXPECT_EQ(*json::read_strict_json_value(read_text(document())), *json::read_strict_json_value(doc));
+  const std::string changed_revision = core::source_sha256_hex(read_text(document())).value();
+  EXPECT_TRUE(save_document(R"(,"expectedDocumentRevision":")" + changed_revision + "\"").ok);
 }
 
 // A document of at least `bytes` that names `marker`.
@@ -119,7 +137,8 @@ std::string large_document(const std::string& marker, std::size_t bytes) {
   return text + "]}";
 }
 
-// Two windows that read the same revisions save at once or a little apart:
+// Two windows that read the same revisions save at once or a little apart,
+// each its whole document or only what it changed in the large stored one:
 // exactly one is told it saved, and a third window reads what that one sent.
 TEST_F(FuelGuardedSaves, TwoProcessesSavingTheSameDocument) {
   write_text(data() / "workspace.json", workspace_text);
@@ -128,27 +147,43 @@ TEST_F(FuelGuardedSaves, TwoProcessesSavingTheSameDocument) {
   struct Round {
     std::chrono::milliseconds delay;
     bool first_leads;
+    bool changes;  // only what changed, over the stored document
   };
   std::vector<Round> rounds;
-  for (const auto delay : {0ms, 5ms, 20ms, 60ms, 300ms}) {
-    for (const bool first_leads : {true, false}) rounds.push_back({delay, first_leads});
+  // The whole documents first: the changes then go over a large stored one.
+  for (const bool changes : {false, true}) {
+    for (const auto delay : {0ms, 5ms, 20ms, 60ms, 300ms}) {
+      for (const bool first_leads : {true, false}) rounds.push_back({delay, first_leads, changes});
+    }
   }
   for (std::size_t n = 0; n < rounds.size(); ++n) {
     const Round& round = rounds[n];
-    SCOPED_TRACE(std::to_string(round.delay.count()) + " ms, " + (round.first_leads ? "first" : "second") + " leads");
-    // Each round's documents differ from every stored one.
-    const auto in_round = [&](const std::string& text) {
-      return *json::read_strict_json_value(R"({"round":)" + std::to_string(n) + "," + text.substr(1));
-    };
-    const json::Value first_doc = in_round(first_text);
-    const json::Value second_doc = in_round(second_text);
+    SCOPED_TRACE(std::to_string(round.delay.count()) + " ms, " + (round.first_leads ? "first" : "second") + " leads" +
+                 (round.changes ? ", changes" : ", whole"));
     const std::string read_at = read_text(document()).empty() ? "" : core::source_sha256_hex(read_text(document())).value();
-    const auto save = [&](const json::Value& doc) {
+    const auto changes_to = [&](const std::string& name) {
+      return *json::read_strict_json_value(R"([{"path":["round"],"value":)" + std::to_string(n) +
+                                           R"(},{"path":["business","name"],"value":")" + name + R"("}])");
+    };
+    // Each round's documents differ from every stored one.
+    const auto in_round = [&](const std::string& text, const std::string& name) {
+      if (!round.changes) return *json::read_strict_json_value(R"({"round":)" + std::to_string(n) + "," + text.substr(1));
+      json::Value doc = *json::read_strict_json_value(read_text(document()));
+      EXPECT_TRUE(apply_document_changes(doc, changes_to(name)).has_value());
+      return doc;
+    };
+    const json::Value first_doc = in_round(first_text, "First");
+    const json::Value second_doc = in_round(second_text, "Second");
+    const auto save = [&](const std::string& name, const json::Value& doc) -> std::function<bool()> {
+      if (round.changes) {
+        const json::Value changes = changes_to(name);
+        return [&, changes] { return save_diesel_document_changes(data(), "ent-1", 4, false, changes, read_at).has_value(); };
+      }
       return [&, doc] { return save_diesel_document(data(), "ent-1", 4, false, doc, read_at).has_value(); };
     };
     const auto outcome = round.first_leads
-                             ? program_kit::testing::save_in_two_processes(save(first_doc), save(second_doc), round.delay)
-                             : program_kit::testing::save_in_two_processes(save(second_doc), save(first_doc), round.delay);
+                             ? program_kit::testing::save_in_two_processes(save("First", first_doc), save("Second", second_doc), round.delay)
+                             : program_kit::testing::save_in_two_processes(save("Second", second_doc), save("First", first_doc), round.delay);
     ASSERT_TRUE(outcome.reported);
     ASSERT_EQ(outcome.first_saved + outcome.second_saved, 1);
     const bool first_saved = round.first_leads ? outcome.first_saved == 1 : outcome.second_saved == 1;
