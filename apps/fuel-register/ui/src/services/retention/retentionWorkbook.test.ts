@@ -163,6 +163,26 @@ describe('collecting retained files', () => {
     ]);
   });
 
+  // A recovery copy the page holds byte for byte is taken from the page;
+  // held bytes that differ from the inventory's in size or digest are not,
+  // and the file is read.
+  it.each([
+    ['the same bytes', '{"a": 1}', []],
+    ['other bytes of the same size', '{"a": 2}', ['document.json.bak']],
+    ['bytes of another size', '{"a": 10}', ['document.json.bak']],
+    ['none', null, ['document.json.bak']],
+  ] as const)('takes the recovery copy the page holds: %s', async (_, held, reads) => {
+    const stored = encode('{"a": 1}');
+    const read: string[] = [];
+    const files = await collectEntityRetentionFiles('ent-1', doc(), {
+      ...store([{ relativePath: 'document.json.bak', mimeType: 'application/json', sha256: await sha256Hex(stored), sizeBytes: stored.length }], {}),
+      readEntityRetentionFile: async (_id, path) => (read.push(path), stored),
+      heldRetentionFile: async (_id, path) => (held !== null && path === 'document.json.bak' ? encode(held) : null),
+    });
+    expect(read).toEqual(reads);
+    expect(files.map((f) => [f.storedPath, new TextDecoder().decode(f.bytes)])).toEqual([['document.json.bak', '{"a": 1}']]);
+  });
+
   it('refuses what it cannot prove', async () => {
     const ok = { relativePath: 'evidence/a.pdf', mimeType: 'application/pdf', sha256: '0'.repeat(64), sizeBytes: 1 };
     const cases: Array<[unknown, Record<string, unknown>, string]> = [

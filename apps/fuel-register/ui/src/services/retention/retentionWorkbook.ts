@@ -653,6 +653,8 @@ export interface RetentionStore {
   readonly isNative: boolean;
   listEntityRetentionFiles(entityId: string): Promise<RetainedFile[]>;
   readEntityRetentionFile(entityId: string, relativePath: string): Promise<Uint8Array>;
+  /** The bytes the page expects a retained file to hold where it holds them itself; none otherwise. */
+  heldRetentionFile?(entityId: string, relativePath: string): Promise<Uint8Array | null>;
 }
 
 const quoted = (path: string) => `"${path}"`;
@@ -725,6 +727,13 @@ export async function collectEntityRetentionFiles(
   }
   const out: RetentionFile[] = [];
   for (const entry of entries) {
+    // A file the page already holds byte for byte (its size and SHA-256 are
+    // the inventory's) is not read again across the bridge.
+    const held = (await store.heldRetentionFile?.(id, entry.relativePath)) ?? null;
+    if (held !== null && held.length === entry.sizeBytes && (await sha256Hex(held)) === entry.sha256) {
+      out.push(retainedFileOf(document, entry, held));
+      continue;
+    }
     const bytes: unknown = await store.readEntityRetentionFile(id, entry.relativePath);
     if (!(bytes instanceof Uint8Array)) {
       throw new Error(`The native retention reader returned invalid bytes for ${quoted(entry.relativePath)}.`);
@@ -735,17 +744,21 @@ export async function collectEntityRetentionFiles(
     if ((await sha256Hex(bytes)) !== entry.sha256) {
       throw new Error(`Stored file ${quoted(entry.relativePath)} no longer matches its inventory SHA-256.`);
     }
-    const linked = linkedEvidence(document, entry.relativePath, entry.sha256);
-    out.push({
-      storedPath: entry.relativePath,
-      evidenceId: linked?.id ?? UNLINKED_EVIDENCE_ID,
-      originalFilename: linked?.filename ?? entry.relativePath.split('/').pop() ?? entry.relativePath,
-      mimeType: entry.mimeType,
-      sha256: entry.sha256,
-      bytes,
-    });
+    out.push(retainedFileOf(document, entry, bytes));
   }
   return out;
+}
+
+function retainedFileOf(document: DieselDocument, entry: RetainedFile, bytes: Uint8Array): RetentionFile {
+  const linked = linkedEvidence(document, entry.relativePath, entry.sha256);
+  return {
+    storedPath: entry.relativePath,
+    evidenceId: linked?.id ?? UNLINKED_EVIDENCE_ID,
+    originalFilename: linked?.filename ?? entry.relativePath.split('/').pop() ?? entry.relativePath,
+    mimeType: entry.mimeType,
+    sha256: entry.sha256,
+    bytes,
+  };
 }
 
 export interface RetentionExportResult {
