@@ -1,21 +1,32 @@
 // Benchmark (run by hand, not a test): the fuel register's complete company
 // Excel backup ("Backup & remove…") of a year at the users' size (ten tanks
 // with a posted weekly sheet each week, 520 sheets of fifty issues, 26,000
-// issues to 200 machines, twelve monthly periods) in the real window, from
-// the press of OK to "Company removed only after the complete Excel backup
-// was saved to …". Each run has a 50 ms timer in the page whose longest gap
-// is how long the window could not answer, and samples the program's
-// resident memory and its browser's (proportional, summed over its
-// processes) every 50 ms. Two runs in one go: the backup built in the
-// background worker, and built on the window's thread as before the worker
-// (the page started with no Worker, so the client builds it itself). In the
-// same go, LibreOffice reads the saved workbook and writes it again as xlsx
-// (headless, after a warm-up conversion that makes its profile). Prints
-// the figures, the stages the page showed, the bytes that crossed the
-// bridge each way (per command: the arguments as sent, raw bytes at their
-// length, and the replies as JSON text), and the load.
+// issues to 200 machines, twelve monthly periods, stored as the program
+// stores it) in the real window, from the press of OK to "Company removed
+// only after the complete Excel backup was saved to …", on two roads: the
+// backup alone, and the backup after the December draft workbook was
+// exported (its export event stored in the company's file first). Each run
+// has a 50 ms timer in the page whose longest gap is how long the window
+// could not answer, and samples the program's resident memory and its
+// browser's (proportional, summed over its processes) every 50 ms. The
+// page's clock is fixed, so the saved files of two builds compare.
 //
-//   LEDVIK_BIN=$PWD/build/bin node tests/browser/fuel-register-backup-bench.mjs
+// Each round runs both roads in the background worker; with
+// FUEL_BENCH_BEFORE_BIN=<folder> both roads of the program in that folder
+// (a copy of an earlier build/bin) beside them, and each saved file
+// compared with the earlier build's; with FUEL_BENCH_WINDOW_THREAD=1 the
+// backup alone built on the window's thread too (the page started with no
+// Worker, so the client builds it itself). In the same round, LibreOffice
+// reads each road's saved workbook and writes it again as xlsx (headless,
+// after a warm-up conversion that makes its profile). Prints the figures,
+// the stages the page showed, the bytes that crossed the bridge each way
+// for the draft and for the backup (per command: the arguments as sent, raw
+// bytes at their length, and the replies as JSON text), and the load.
+// FUEL_BENCH_ROUNDS sets the rounds (1); FUEL_BENCH_KEEP=<folder> keeps the
+// saved files there.
+//
+//   FUEL_BENCH_ROUNDS=3 FUEL_BENCH_BEFORE_BIN=/tmp/before-bin \
+//     LEDVIK_BIN=$PWD/build/bin node tests/browser/fuel-register-backup-bench.mjs
 
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -205,9 +216,10 @@ const soffice = (bytes, name = 'backup.xlsx') => {
 soffice('a,b\n1,2\n', 'warm.csv');
 
 // Each round: the backup alone and the backup after a draft workbook, in
-// the background worker, then on the window's thread; with
-// FUEL_BENCH_BEFORE_BIN, the same two roads of the build in that folder
-// beside them; and LibreOffice converting the round's first workbook.
+// the background worker; with FUEL_BENCH_BEFORE_BIN, the same two roads of
+// the build in that folder beside them; with FUEL_BENCH_WINDOW_THREAD=1,
+// the backup built on the window's thread too; and LibreOffice converting
+// the round's workbook of each road.
 const before = process.env.FUEL_BENCH_BEFORE_BIN;
 const runs = [];
 const offices = [];
@@ -224,7 +236,11 @@ for (let round = 0; round < Number(process.env.FUEL_BENCH_ROUNDS ?? 1); round +=
   }
   if (process.env.FUEL_BENCH_WINDOW_THREAD === '1') roads.push({ label: 'backup alone, on the window thread (no worker, as before)', withWorker: false });
   for (const road of roads) runs.push({ round, ...(await runWindow(road)) });
-  offices.push(soffice(runs.find((r) => r.round === round).saved));
+  // LibreOffice converting each road's workbook (the backup alone, and after the draft).
+  for (const draftFirst of [false, true]) {
+    const made = runs.find((r) => r.round === round && !!r.draft === draftFirst);
+    offices.push([draftFirst ? 'after the draft' : 'alone', soffice(made.saved)]);
+  }
   console.log(`round ${round + 1}: load average ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
 }
 const officeSeconds = offices;
@@ -281,5 +297,5 @@ if (before) {
       (r.draft ? `; draft workbook ${same(r.draft.workbook, old.draft.workbook)}; stored document ${same(r.draft.document, old.draft.document)}` : ''));
   }
 }
-console.log(`LibreOffice ${spawnSync('soffice', ['--version'], { encoding: 'utf8' }).stdout.trim()}: soffice --headless --convert-to xlsx of each round's saved workbook: ${officeSeconds.map((t) => `${t.toFixed(2)} s`).join(', ')}`);
+console.log(`LibreOffice ${spawnSync('soffice', ['--version'], { encoding: 'utf8' }).stdout.trim()}: soffice --headless --convert-to xlsx of each round's saved workbooks: ${officeSeconds.map(([road, t]) => `${road} ${t.toFixed(2)} s`).join(', ')}`);
 console.log(`load average ${loadavg().map((n) => n.toFixed(2)).join(' ')} on ${cpus().length} CPUs`);
