@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { documentChanges, type DocumentChange } from './documentChanges';
+import { documentChanges, documentUndo, undoneDocument, type DocumentChange } from './documentChanges';
+import { storedDocumentText } from './storedText';
 
 // The steps as the desktop program applies them to the stored JSON.
 function applied(stored: unknown, changes: DocumentChange[]): unknown {
@@ -41,6 +42,27 @@ describe('what changed in a document', () => {
     const found = documentChanges(stored, next);
     expect(found).toEqual(changes);
     expect(applied(stored, found)).toEqual(JSON.parse(JSON.stringify(next)));
+    // Taken back, the changes give the stored document's text again, and
+    // leave the document they start from as it was.
+    const text = storedDocumentText(next);
+    expect(storedDocumentText(undoneDocument(next, documentUndo(stored, found)))).toBe(storedDocumentText(stored));
+    expect(storedDocumentText(next)).toBe(text);
+  });
+
+  it('takes back appended elements, added members and a whole document', () => {
+    const stored = { events: events(3), c: { d: 'x' } };
+    const cases: unknown[] = [
+      { events: events(6), c: { d: 'x', e: [1, { f: 2 }] }, g: 'new' },
+      { events: [...events(3), 'x', null], c: {} },
+      [1, 2, 3],
+      'text',
+    ];
+    for (const next of cases) {
+      const before = JSON.stringify(next);
+      const undo = documentUndo(stored, documentChanges(stored, next));
+      expect(storedDocumentText(undoneDocument(next, undo))).toBe(storedDocumentText(stored));
+      expect(JSON.stringify(next)).toBe(before);
+    }
   });
 
   it('leaves alone what the documents share', () => {

@@ -13,6 +13,7 @@ import {
   type KeyValueStorage,
 } from './documentStore';
 import { storedDocumentText } from './storedText';
+import { undoneDocument } from './documentChanges';
 
 const NOW = new Date('2027-01-02T08:00:00.000Z');
 const clock = () => NOW;
@@ -187,6 +188,20 @@ describe('native store', () => {
       // Read again, the window no longer knows what the recovery copy holds.
       await t.store.loadDocument('a');
       expect(await t.store.heldRetentionFile!('a', 'document.json.bak')).toBeNull();
+    });
+
+    it('holds the steps back from the document it saved to the recovery copy, for that document only', async () => {
+      const t = setUp(() => ({ revision: 'r2' }));
+      await t.store.loadDocument('a');
+      expect(t.store.heldRetentionSteps!('a', 'document.json.bak', stored)).toBeNull();
+      await t.store.saveDocument('a', next, 4);
+      const undo = t.store.heldRetentionSteps!('a', 'document.json.bak', next);
+      expect(storedDocumentText(undoneDocument(next, undo!))).toBe(storedDocumentText(stored));
+      expect(t.store.heldRetentionSteps!('a', 'document.json.bak', { ...next })).toBeNull();
+      expect(t.store.heldRetentionSteps!('a', 'evidence/w1.pdf', next)).toBeNull();
+      expect(t.store.heldRetentionSteps!('b', 'document.json.bak', next)).toBeNull();
+      await t.store.loadDocument('a');
+      expect(t.store.heldRetentionSteps!('a', 'document.json.bak', next)).toBeNull();
     });
   });
 });

@@ -13,7 +13,7 @@ import type {
   StoredEvidenceRemoval,
   WorkspaceLoadResult,
 } from '../../records';
-import { documentChanges } from './documentChanges';
+import { documentChanges, documentUndo, type DocumentUndo } from './documentChanges';
 import { storedDocumentTextInSteps } from './storedText';
 import { createEmptyWorkspace, errorText, MAX_WORKSPACE_REVISION, normaliseWorkspace } from './workspace';
 
@@ -81,6 +81,13 @@ export interface DocumentStore {
    * otherwise. They stand for the file only once its size and SHA-256 match.
    */
   heldRetentionFile?(entityId: string, relativePath: string): Promise<Uint8Array | null>;
+  /**
+   * The steps that take `document` back to what a retained file holds, where
+   * this window saved `document` itself and the file is the recovery copy
+   * that save left; none otherwise. The file is made from them in the
+   * backup's worker, and stands only once its size and SHA-256 match.
+   */
+  heldRetentionSteps?(entityId: string, relativePath: string, document: unknown): DocumentUndo[] | null;
   deleteEntityStorage(entityId: string, backup: RetentionBackup, nextWorkspace: DieselWorkspace): Promise<EntityRemovalResult>;
   stripEntityStoredFiles(entityId: string): Promise<StoredEvidenceRemoval>;
   deleteEntityStorageWithoutBackup(entityId: string, nextWorkspace: DieselWorkspace): Promise<EntityRemovalResult>;
@@ -104,7 +111,9 @@ export function createNativeDocumentStore(commands: StoreCommands, clock: () => 
   const stored = new Map<string, { document: unknown }>();
   // The document the file held before this window's last save of it, which
   // the native save keeps as the recovery copy.
-  const kept = new Map<string, { document: unknown }>();
+  // With the steps back from the document saved to it, where the save sent
+  // only what changed.
+  const kept = new Map<string, { document: unknown; saved?: unknown; undo?: DocumentUndo[] }>();
   return {
     isNative: true,
     async loadWorkspace() {
@@ -131,15 +140,18 @@ export function createNativeDocumentStore(commands: StoreCommands, clock: () => 
       const expectedDocumentRevision = revisions.get(entityId) ?? '';
       const base = expectedDocumentRevision === '' ? undefined : stored.get(entityId);
       let reply: DocumentSaveResult | null = null;
+      let undo: DocumentUndo[] | undefined;
       if (base) {
         try {
+          const changes = documentChanges(base.document, document);
           reply = await commands.call<DocumentSaveResult>(SAVE_DIESEL_DOCUMENT_CHANGES_COMMAND, {
             entityId,
             expectedWorkspaceRevision,
             allowUnregisteredEntity,
-            changes: documentChanges(base.document, document),
+            changes,
             expectedDocumentRevision,
           });
+          undo = documentUndo(base.document, changes);
         } catch (error) {
           if (!(errorText(error) ?? '').includes(CHANGES_DO_NOT_FIT_MESSAGE)) throw error;
         }
@@ -153,7 +165,7 @@ export function createNativeDocumentStore(commands: StoreCommands, clock: () => 
       });
       if (typeof reply?.revision !== 'string') throw new Error('The native document save returned no revision.');
       revisions.set(entityId, reply.revision);
-      if (base) kept.set(entityId, base);
+      if (base) kept.set(entityId, undo ? { document: base.document, saved: document, undo } : base);
       else kept.delete(entityId);
       stored.set(entityId, { document });
     },
@@ -175,6 +187,10 @@ export function createNativeDocumentStore(commands: StoreCommands, clock: () => 
     async heldRetentionFile(entityId, relativePath) {
       const before = relativePath === DOCUMENT_BACKUP_FILE ? kept.get(entityId) : undefined;
       return before ? new TextEncoder().encode(await storedDocumentTextInSteps(before.document)) : null;
+    },
+    heldRetentionSteps(entityId, relativePath, document) {
+      const before = relativePath === DOCUMENT_BACKUP_FILE ? kept.get(entityId) : undefined;
+      return before?.undo && before.saved === document ? before.undo : null;
     },
     deleteEntityStorage(entityId, backup, nextWorkspace) {
       return commands.call<EntityRemovalResult>('delete_diesel_entity', {
