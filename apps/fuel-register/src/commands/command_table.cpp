@@ -60,6 +60,22 @@ constexpr auto record_schema(r::For<SaveDocumentArgs>) {
       r::required("document", &SaveDocumentArgs::document, program_kit::json_value),
       r::required("expectedDocumentRevision", &SaveDocumentArgs::expected_document_revision, r::text));
 }
+struct SaveDocumentChangesArgs {
+  std::string entity_id;
+  std::uint64_t expected_workspace_revision = 0;
+  bool allow_unregistered_entity = false;
+  json::Value changes;
+  std::string expected_document_revision;
+};
+constexpr auto record_schema(r::For<SaveDocumentChangesArgs>) {
+  return r::schema<SaveDocumentChangesArgs>(
+      "struct SaveDocumentChangesArgs", r::Unknown::Ignore,
+      r::required("entityId", &SaveDocumentChangesArgs::entity_id, r::text),
+      r::required("expectedWorkspaceRevision", &SaveDocumentChangesArgs::expected_workspace_revision, r::u64),
+      r::required("allowUnregisteredEntity", &SaveDocumentChangesArgs::allow_unregistered_entity, r::boolean),
+      r::required("changes", &SaveDocumentChangesArgs::changes, program_kit::json_value),
+      r::required("expectedDocumentRevision", &SaveDocumentChangesArgs::expected_document_revision, r::text));
+}
 struct RemoveWithBackupArgs {
   std::string entity_id, backup_path;
   std::uint64_t expected_backup_bytes = 0;
@@ -160,6 +176,15 @@ Reply save_document_body(const SaveDocumentArgs& args) {
   LEDVIK_TRY(std::string revision, save_diesel_document(folder, args.entity_id, args.expected_workspace_revision,
                                                         args.allow_unregistered_entity, args.document,
                                                         args.expected_document_revision));
+  return "{\"revision\":" + platform::json_quote(revision) + "}";
+}
+
+Reply save_document_changes_body(const SaveDocumentChangesArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(std::string revision,
+             save_diesel_document_changes(folder, args.entity_id, args.expected_workspace_revision,
+                                          args.allow_unregistered_entity, args.changes,
+                                          args.expected_document_revision));
   return "{\"revision\":" + platform::json_quote(revision) + "}";
 }
 
@@ -381,6 +406,8 @@ std::span<const FuelCommand> fuel_command_table() {
       fuel_command<SaveWorkspaceArgs, &save_workspace_body>("save_diesel_workspace", inline_, "DieselWorkspace"),
       fuel_command<EntityArgs, &load_document_body>("load_diesel_document", inline_, "DocumentLoadResult"),
       fuel_command<SaveDocumentArgs, &save_document_body>("save_diesel_document", inline_, "DocumentSaveResult"),
+      fuel_command<SaveDocumentChangesArgs, &save_document_changes_body>("save_diesel_document_changes", inline_,
+                                                                       "DocumentSaveResult"),
       fuel_command<RemoveWithBackupArgs, &delete_with_backup_body>("delete_diesel_entity", inline_,
                                                                    "EntityRemovalResult"),
       fuel_command<RemoveArgs, &delete_without_backup_body>("delete_diesel_entity_without_backup", inline_,

@@ -27,6 +27,7 @@ using program_kit::test_support::Answer;
 const std::vector<std::string> all_names = {
     "load_diesel_workspace",           "save_diesel_workspace",
     "load_diesel_document",            "save_diesel_document",
+    "save_diesel_document_changes",
     "delete_diesel_entity",            "delete_diesel_entity_without_backup",
     "get_diesel_data_dir",             "list_ldg_registers",
     "read_ldg_register",               "save_sheet_print_html",
@@ -94,20 +95,20 @@ TEST(FuelCommandTable, PageCommandTypesMatchTheTable) {
   EXPECT_EQ(text.str(), expected) << file;
 }
 
-// The 21 names in order: the table, the manifest, the capability, the page's
+// The 22 names in order: the table, the manifest, the capability, the page's
 // types and the dispatcher agree; nine run inline.
-TEST(FuelCommandTable, TwentyOneNamesEverywhere) {
+TEST(FuelCommandTable, TwentyTwoNamesEverywhere) {
   std::vector<std::string> table;
   std::size_t inline_count = 0;
   for (const program_kit::CommandEntry& e : fuel_commands()) {
     table.emplace_back(e.name);
     if (e.runs == program_kit::RunsOn::WindowThread) {
       ++inline_count;
-      EXPECT_LT(table.size(), 10u) << e.name << " runs inline after the task commands";
+      EXPECT_LT(table.size(), 11u) << e.name << " runs inline after the task commands";
     }
   }
   EXPECT_EQ(table, all_names);
-  EXPECT_EQ(inline_count, 9u);
+  EXPECT_EQ(inline_count, 10u);
 
   const platform::AppConfig config = build_application_config();
   std::vector<std::string> manifest;
@@ -118,7 +119,7 @@ TEST(FuelCommandTable, TwentyOneNamesEverywhere) {
   }
   EXPECT_EQ(manifest, all_names);
   const std::vector<std::string> set = diesel_app_commands_permissions();
-  EXPECT_EQ(set.size(), 21u);
+  EXPECT_EQ(set.size(), 22u);
   EXPECT_TRUE(std::find(set.begin(), set.end(), "allow-delete-diesel-entity-stored-evidence") != set.end());
 
   const std::string page = page_command_table();
@@ -296,6 +297,9 @@ TEST_F(FuelDispatch, EveryNameArgumentRefusesNulSeparatorsAndDotDot) {
         {"load_diesel_document", "{" + entity + "}"},
         {"save_diesel_document",
          "{" + entity + R"(,"expectedWorkspaceRevision":3,"allowUnregisteredEntity":true,"document":{},)"
+                     R"("expectedDocumentRevision":""})"},
+        {"save_diesel_document_changes",
+         "{" + entity + R"(,"expectedWorkspaceRevision":3,"allowUnregisteredEntity":true,"changes":[],)"
                      R"("expectedDocumentRevision":""})"},
         {"delete_diesel_entity_without_backup", "{" + entity + R"(,"nextWorkspace":)" + workspace_json() + "}"},
         {"store_returned_weekly_sheet_pdf",

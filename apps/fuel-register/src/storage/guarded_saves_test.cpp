@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/program_kit/testing/two_process_saves.hpp"
+#include "storage/document_changes.hpp"
 #include "storage/state_files.hpp"
 #include "storage/workspace_store.hpp"
 
@@ -53,6 +55,14 @@ class FuelGuardedSaves : public ::testing::Test {
     return value && value->as_text() ? *value->as_text() : "not a text: " + answer.json;
   }
 
+  [[nodiscard]] std::string revision() const { return core::source_sha256_hex(read_text(document())).value(); }
+  // The company's document stored as `text`, with no backup beside it.
+  void store(const std::string& text) {
+    write_text(data() / "workspace.json", workspace_text);
+    write_text(document(), text);
+    fs::remove(backup());
+  }
+
   TempFolder temp;
 
  private:
@@ -74,6 +84,12 @@ TEST_F(FuelGuardedSaves, EverySaveNamesTheRevisionItRead) {
                                         R"("allowUnregisteredEntity":false,"document":)" +
                                             doc + revision_member + "}");
   };
+  const auto save_changes = [&](const std::string& revision_member) {
+    return call("save_diesel_document_changes", R"({"entityId":"ent-1","expectedWorkspaceRevision":4,)"
+                                                R"("allowUnregisteredEntity":false,)"
+                                                R"("changes":[{"path":["business","name"],"value":"Sent"}])" +
+                                                    revision_member + "}");
+  };
   const auto save_workspace = [&](const std::string& revision_member) {
     return call("save_diesel_workspace", R"({"workspace":)" + workspace_text + revision_member + "}");
   };
@@ -90,6 +106,13 @@ TEST_F(FuelGuardedSaves, EverySaveNamesTheRevisionItRead) {
       {"document, stale", [&] { return save_document(R"(,"expectedDocumentRevision":")" + std::string(64, 'a') + "\""); },
        "Another Ledvik window saved this company's file"},
       {"document, wrong type", [&] { return save_document(R"(,"expectedDocumentRevision":7)"); }, "expectedDocumentRevision"},
+      {"changes, null", [&] { return save_changes(R"(,"expectedDocumentRevision":null)"); }, "expectedDocumentRevision"},
+      {"changes, absent", [&] { return save_changes(""); }, "expectedDocumentRevision"},
+      {"changes, empty over a stored file", [&] { return save_changes(R"(,"expectedDocumentRevision":"")"); },
+       "Another Ledvik window saved this company's file"},
+      {"changes, stale", [&] { return save_changes(R"(,"expectedDocumentRevision":")" + std::string(64, 'a') + "\""); },
+       "Another Ledvik window saved this company's file"},
+      {"changes, wrong type", [&] { return save_changes(R"(,"expectedDocumentRevision":7)"); }, "expectedDocumentRevision"},
       {"workspace, null", [&] { return save_workspace(R"(,"expectedRevision":null)"); }, "expectedRevision"},
       {"workspace, absent", [&] { return save_workspace(""); }, "expectedRevision"},
       {"workspace, stale", [&] { return save_workspace(R"(,"expectedRevision":3)"); }, "changed in another open Ledvik window"},
@@ -105,8 +128,11 @@ TEST_F(FuelGuardedSaves, EverySaveNamesTheRevisionItRead) {
     EXPECT_EQ(read_text(document()), document_before);
     EXPECT_EQ(read_text(backup()), backup_before);
   }
-  // The revision it read saves.
-  EXPECT_TRUE(save_document(R"(,"expectedDocumentRevision":")" + document_revision + "\"").ok);
+  // The revision it read saves, whole or as its changes.
+  EXPECT_TRUE(save_changes(R"(,"expectedDocumentRevision":")" + document_revision + "\"").ok);
+  EXPECT_EQ(*json::read_strict_json_value(read_text(document())), *json::read_strict_json_value(doc));
+  const std::string changed_revision = core::source_sha256_hex(read_text(document())).value();
+  EXPECT_TRUE(save_document(R"(,"expectedDocumentRevision":")" + changed_revision + "\"").ok);
 }
 
 // A document of at least `bytes` that names `marker`.
@@ -119,7 +145,8 @@ std::string large_document(const std::string& marker, std::size_t bytes) {
   return text + "]}";
 }
 
-// Two windows that read the same revisions save at once or a little apart:
+// Two windows that read the same revisions save at once or a little apart,
+// each its whole document or only what it changed in the large stored one:
 // exactly one is told it saved, and a third window reads what that one sent.
 TEST_F(FuelGuardedSaves, TwoProcessesSavingTheSameDocument) {
   write_text(data() / "workspace.json", workspace_text);
@@ -128,27 +155,43 @@ TEST_F(FuelGuardedSaves, TwoProcessesSavingTheSameDocument) {
   struct Round {
     std::chrono::milliseconds delay;
     bool first_leads;
+    bool changes;  // only what changed, over the stored document
   };
   std::vector<Round> rounds;
-  for (const auto delay : {0ms, 5ms, 20ms, 60ms, 300ms}) {
-    for (const bool first_leads : {true, false}) rounds.push_back({delay, first_leads});
+  // The whole documents first: the changes then go over a large stored one.
+  for (const bool changes : {false, true}) {
+    for (const auto delay : {0ms, 5ms, 20ms, 60ms, 300ms}) {
+      for (const bool first_leads : {true, false}) rounds.push_back({delay, first_leads, changes});
+    }
   }
   for (std::size_t n = 0; n < rounds.size(); ++n) {
     const Round& round = rounds[n];
-    SCOPED_TRACE(std::to_string(round.delay.count()) + " ms, " + (round.first_leads ? "first" : "second") + " leads");
-    // Each round's documents differ from every stored one.
-    const auto in_round = [&](const std::string& text) {
-      return *json::read_strict_json_value(R"({"round":)" + std::to_string(n) + "," + text.substr(1));
-    };
-    const json::Value first_doc = in_round(first_text);
-    const json::Value second_doc = in_round(second_text);
+    SCOPED_TRACE(std::to_string(round.delay.count()) + " ms, " + (round.first_leads ? "first" : "second") + " leads" +
+                 (round.changes ? ", changes" : ", whole"));
     const std::string read_at = read_text(document()).empty() ? "" : core::source_sha256_hex(read_text(document())).value();
-    const auto save = [&](const json::Value& doc) {
+    const auto changes_to = [&](const std::string& name) {
+      return *json::read_strict_json_value(R"([{"path":["round"],"value":)" + std::to_string(n) +
+                                           R"(},{"path":["business","name"],"value":")" + name + R"("}])");
+    };
+    // Each round's documents differ from every stored one.
+    const auto in_round = [&](const std::string& text, const std::string& name) {
+      if (!round.changes) return *json::read_strict_json_value(R"({"round":)" + std::to_string(n) + "," + text.substr(1));
+      json::Value doc = *json::read_strict_json_value(read_text(document()));
+      EXPECT_TRUE(apply_document_changes(doc, changes_to(name)).has_value());
+      return doc;
+    };
+    const json::Value first_doc = in_round(first_text, "First");
+    const json::Value second_doc = in_round(second_text, "Second");
+    const auto save = [&](const std::string& name, const json::Value& doc) -> std::function<bool()> {
+      if (round.changes) {
+        const json::Value changes = changes_to(name);
+        return [&, changes] { return save_diesel_document_changes(data(), "ent-1", 4, false, changes, read_at).has_value(); };
+      }
       return [&, doc] { return save_diesel_document(data(), "ent-1", 4, false, doc, read_at).has_value(); };
     };
     const auto outcome = round.first_leads
-                             ? program_kit::testing::save_in_two_processes(save(first_doc), save(second_doc), round.delay)
-                             : program_kit::testing::save_in_two_processes(save(second_doc), save(first_doc), round.delay);
+                             ? program_kit::testing::save_in_two_processes(save("First", first_doc), save("Second", second_doc), round.delay)
+                             : program_kit::testing::save_in_two_processes(save("Second", second_doc), save("First", first_doc), round.delay);
     ASSERT_TRUE(outcome.reported);
     ASSERT_EQ(outcome.first_saved + outcome.second_saved, 1);
     const bool first_saved = round.first_leads ? outcome.first_saved == 1 : outcome.second_saved == 1;
@@ -189,6 +232,101 @@ TEST_F(FuelGuardedSaves, TwoProcessesSavingTheWorkspace) {
       EXPECT_EQ(stored->entities.front().name, a_saved ? "A" : "B");
     }
   }
+}
+
+// A company's document saved as only what changed: the file then holds byte
+// for byte what the save of the whole changed document writes, with the
+// same backup; changes that do not fit the stored file write nothing.
+
+json::Value parsed(const std::string& text) { return *json::read_strict_json_value(text); }
+
+// Stored compact, as an older save or a seed may have left it: a save
+// writes it again in the program's own form.
+const std::string stored_text =
+    R"({"business":{"name":"Karoo","vat":"4123"},"claimSupportExportEvents":[{"id":"e1","mode":"final"}],)"
+    R"("checklist":{"exportedAt":"2026-12-01","note":"x"},"rate":1.25,"movements":[{"id":"m1","litresMl":5}]})";
+
+TEST_F(FuelGuardedSaves, ChangesWriteWhatTheWholeSaveWrites) {
+  struct Case {
+    const char* name;
+    const char* changes;
+    const char* whole;  // the changed document
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", "[]", stored_text.c_str()},
+      {"an appended event and a new member",
+       R"([{"path":["claimSupportExportEvents",1],"value":{"id":"e2","mode":"draft"}},)"
+       R"({"path":["updatedAt"],"value":"2027-01-04T06:00:00.000Z"}])",
+       R"({"business":{"name":"Karoo","vat":"4123"},"claimSupportExportEvents":[{"id":"e1","mode":"final"},)"
+       R"({"id":"e2","mode":"draft"}],"checklist":{"exportedAt":"2026-12-01","note":"x"},"rate":1.25,)"
+       R"("movements":[{"id":"m1","litresMl":5}],"updatedAt":"2027-01-04T06:00:00.000Z"})"},
+      {"a member removed, an element and a deep member replaced, in order",
+       R"([{"path":["checklist","exportedAt"]},{"path":["movements",0],"value":{"id":"m9","litresMl":7.5}},)"
+       R"({"path":["movements",0,"litresMl"],"value":8},{"path":["business","name"],"value":"Karoo \u00e9 \"B\""}])",
+       R"({"business":{"name":"Karoo \u00e9 \"B\"","vat":"4123"},"claimSupportExportEvents":[{"id":"e1","mode":"final"}],)"
+       R"("checklist":{"note":"x"},"rate":1.25,"movements":[{"id":"m9","litresMl":8}]})"},
+      {"the whole document", R"([{"path":[],"value":{"business":{"name":"New"}}}])", R"({"business":{"name":"New"}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store(stored_text);
+    ASSERT_TRUE(save_diesel_document(data(), "ent-1", 4, false, parsed(c.whole), revision()).has_value());
+    const std::string whole_file = read_text(document());
+    const std::string whole_backup = read_text(backup());
+    store(stored_text);
+    auto saved = save_diesel_document_changes(data(), "ent-1", 4, false, parsed(c.changes), revision());
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    EXPECT_EQ(read_text(document()), whole_file);
+    EXPECT_EQ(read_text(backup()), whole_backup);
+    EXPECT_EQ(*saved, revision());
+  }
+}
+
+TEST_F(FuelGuardedSaves, ChangesThatDoNotFitWriteNothing) {
+  const std::string misfit(changes_do_not_fit_message);
+  struct Case {
+    const char* name;
+    const char* changes;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"not a list", R"({"path":[]})", misfit},
+      {"a step without a path", R"([{"value":1}])", misfit},
+      {"a step with another member", R"([{"path":["rate"],"value":2,"op":"add"}])", misfit},
+      {"a place above the last missing", R"([{"path":["period","start"],"value":"2026-01-01"}])", misfit},
+      {"an element past one beyond the end", R"([{"path":["movements",2],"value":{}}])", misfit},
+      {"an element named by text", R"([{"path":["movements","0"],"value":{}}])", misfit},
+      {"a member named by index", R"([{"path":["business",0],"value":"x"}])", misfit},
+      {"removing a missing member", R"([{"path":["business","phone"]}])", misfit},
+      {"removing an element", R"([{"path":["movements",0]}])", misfit},
+      {"removing the whole document", R"([{"path":[]}])", misfit},
+      {"into a text", R"([{"path":["business","name","first"],"value":"x"}])", misfit},
+      {"a later step not fitting after one that does",
+       R"([{"path":["rate"],"value":2},{"path":["missing","x"],"value":1}])", misfit},
+      {"a document that is not a claim document", R"([{"path":[],"value":[1,2]}])", "would not open again"},
+  };
+  store(stored_text);
+  write_text(backup(), R"({"business":{"name":"Older"}})");
+  const std::string file_before = read_text(document());
+  const std::string backup_before = read_text(backup());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto saved = save_diesel_document_changes(data(), "ent-1", 4, false, parsed(c.changes), revision());
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_NE(saved.error().find(c.words), std::string::npos) << saved.error();
+    EXPECT_EQ(read_text(document()), file_before);
+    EXPECT_EQ(read_text(backup()), backup_before);
+  }
+}
+
+// With no file stored there is nothing to change: no file is made.
+TEST_F(FuelGuardedSaves, ChangesWithNoStoredFile) {
+  write_text(data() / "workspace.json", workspace_text);
+  auto saved = save_diesel_document_changes(data(), "ent-1", 4, false, parsed("[]"), "");
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error(), changes_do_not_fit_message);
+  EXPECT_FALSE(fs::exists(document()));
+  EXPECT_FALSE(fs::exists(backup()));
 }
 
 }  // namespace LEDVIK_UNITY_ID

@@ -180,6 +180,31 @@ Result<std::string> save_state_with_backup(const fs::path& path, const json::Val
   return std::move(*saved);
 }
 
+Result<std::string> save_state_change(const fs::path& path, const StateChange& change, std::string_view missing_text,
+                                      StateCheck check, std::string_view what, std::string_view expected_revision) {
+  LEDVIK_TRY_VOID(remove_stale_temp_file(path));
+  std::optional<std::string> read_at;
+  if (!expected_revision.empty()) read_at = std::string(expected_revision);
+  // The guard has read the stored bytes as the program's own before it asks
+  // for the new ones, and reads what is composed back the same way.
+  auto saved = program_kit::save_own_file(
+      state_own_file(path, check, what), program_kit::revision_by_digest, read_at,
+      [&](const std::optional<std::string>& stored) -> Result<std::string, std::string> {
+        if (!stored) return fail(std::string(missing_text));
+        auto value = json::read_strict_json_value(*stored);
+        if (!value) return fail("Failed to save Fuel Register state safely: " + value.error());
+        if (auto changed = change(*value); !changed) return fail(std::move(changed).error());
+        auto text = state_file_text(*value);
+        if (!text) return fail("Failed to save Fuel Register state safely: " + text.error());
+        return std::move(*text);
+      });
+  if (!saved) {
+    if (saved.error().kind == program_kit::SaveRefusal::Composing) return fail(std::move(saved).error().reason);
+    return fail(state_save_failure_text(path, saved.error()));
+  }
+  return std::move(*saved);
+}
+
 namespace {
 
 // The text a backup is restored with: the text a save writes, held to the

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,6 +117,19 @@ inline constexpr std::string_view stale_file_message =
 [[nodiscard]] Result<std::string> save_state_with_backup(const std::filesystem::path& path, const json::Value& value,
                                                          StateCheck check = nullptr, std::string_view what = "",
                                                          std::optional<std::string_view> expected_revision = std::nullopt);
+
+// A change to a state file's stored value, in place; a failure's text is
+// told as it is and nothing is written.
+using StateChange = std::function<Result<void>(json::Value&)>;
+
+// Writes the stored value with `change` applied, as save_state_with_backup
+// writes a value (the same text, the same checks and backup), over the
+// stored revision `expected_revision` only. With no file stored there is
+// nothing to change: `missing_text` is told and nothing is written.
+[[nodiscard]] Result<std::string> save_state_change(const std::filesystem::path& path, const StateChange& change,
+                                                    std::string_view missing_text, StateCheck check = nullptr,
+                                                    std::string_view what = "",
+                                                    std::string_view expected_revision = "");
 
 struct StateLoad {
   std::optional<json::Value> value;  // none: neither the file nor its backup exists

@@ -16,6 +16,7 @@
 #include "ledvik/core/text/unicode.hpp"
 #include "storage/claim_document_check.hpp"
 #include "storage/company_folders.hpp"
+#include "storage/document_changes.hpp"
 #include "storage/removal.hpp"
 #include "storage/state_files.hpp"
 
@@ -332,26 +333,49 @@ Result<void> ensure_regular_folder(const fs::path& folder, std::string_view labe
 
 }  // namespace
 
+namespace {
+
+// Under the storage lock: the company's document file once the durable
+// workspace is at the revision the window read and lists the company (or the
+// window may save a company it does not list yet), its folders made.
+Result<fs::path> document_file_to_save(const fs::path& data_dir, const std::string& id,
+                                       std::uint64_t expected_workspace_revision, bool allow_unregistered_entity) {
+  LEDVIK_TRY(DieselWorkspace durable, load_durable_workspace(data_dir / "workspace.json", "saving the company document"));
+  if (durable.revision != expected_workspace_revision) return fail(std::string(stale_workspace_message));
+  const bool listed = std::any_of(durable.entities.begin(), durable.entities.end(),
+                                  [&](const WorkspaceEntityMeta& e) { return e.id == id; });
+  if (!listed && !allow_unregistered_entity) {
+    return fail(std::string("That company is no longer in the durable workspace. No stale company data was saved."));
+  }
+  LEDVIK_TRY_VOID(ensure_regular_folder(data_dir / entities_folder_name, "Diesel entities"));
+  LEDVIK_TRY_VOID(ensure_regular_folder(data_dir / entities_folder_name / id, "company"));
+  LEDVIK_TRY(fs::path folder, resolve_company_folder(data_dir, id));
+  return folder / "document.json";
+}
+
+}  // namespace
+
 Result<std::string> save_diesel_document(const fs::path& data_dir, std::string_view entity_id,
                                          std::uint64_t expected_workspace_revision, bool allow_unregistered_entity,
                                          const json::Value& document, std::string_view expected_document_revision) {
   LEDVIK_TRY(std::string id, validate_company_id(entity_id));
   return with_storage_lock<std::string>(data_dir, [&]() -> Result<std::string> {
-           LEDVIK_TRY(DieselWorkspace durable,
-                      load_durable_workspace(data_dir / "workspace.json", "saving the company document"));
-           if (durable.revision != expected_workspace_revision) return fail(std::string(stale_workspace_message));
-           const bool listed = std::any_of(durable.entities.begin(), durable.entities.end(),
-                                           [&](const WorkspaceEntityMeta& e) { return e.id == id; });
-           if (!listed && !allow_unregistered_entity) {
-             return fail(std::string(
-                 "That company is no longer in the durable workspace. No stale company data was saved."));
-           }
-           LEDVIK_TRY_VOID(ensure_regular_folder(data_dir / entities_folder_name, "Diesel entities"));
-           LEDVIK_TRY_VOID(ensure_regular_folder(data_dir / entities_folder_name / id, "company"));
-           LEDVIK_TRY(fs::path folder, resolve_company_folder(data_dir, id));
-           return save_state_with_backup(folder / "document.json", document, claim_document_fault,
-                                         claim_document_words, expected_document_revision);
-         });
+    LEDVIK_TRY(fs::path file, document_file_to_save(data_dir, id, expected_workspace_revision, allow_unregistered_entity));
+    return save_state_with_backup(file, document, claim_document_fault, claim_document_words, expected_document_revision);
+  });
+}
+
+Result<std::string> save_diesel_document_changes(const fs::path& data_dir, std::string_view entity_id,
+                                                 std::uint64_t expected_workspace_revision,
+                                                 bool allow_unregistered_entity, const json::Value& changes,
+                                                 std::string_view expected_document_revision) {
+  LEDVIK_TRY(std::string id, validate_company_id(entity_id));
+  return with_storage_lock<std::string>(data_dir, [&]() -> Result<std::string> {
+    LEDVIK_TRY(fs::path file, document_file_to_save(data_dir, id, expected_workspace_revision, allow_unregistered_entity));
+    return save_state_change(
+        file, [&](json::Value& document) { return apply_document_changes(document, changes); },
+        changes_do_not_fit_message, claim_document_fault, claim_document_words, expected_document_revision);
+  });
 }
 
 }  // namespace ledvik::fuel_register

@@ -86,4 +86,14 @@ inline constexpr std::string_view claim_document_words = "a company's claim docu
                                                        bool allow_unregistered_entity, const json::Value& document,
                                                        std::string_view expected_document_revision);
 
+// The same save with only what changed since the file's stored revision
+// (see document_changes.hpp) applied to the stored document: the file then
+// holds what the save of the whole changed document would have written.
+[[nodiscard]] Result<std::string> save_diesel_document_changes(const std::filesystem::path& data_dir,
+                                                               std::string_view entity_id,
+                                                               std::uint64_t expected_workspace_revision,
+                                                               bool allow_unregistered_entity,
+                                                               const json::Value& changes,
+                                                               std::string_view expected_document_revision);
+
 }  // namespace ledvik::fuel_register

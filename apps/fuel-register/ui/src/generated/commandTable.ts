@@ -33,6 +33,10 @@ export interface FuelCommandTable {
     args: { entityId: string; expectedWorkspaceRevision: number; allowUnregisteredEntity: boolean; document: unknown; expectedDocumentRevision: string };
     reply: DocumentSaveResult;
   };
+  save_diesel_document_changes: {
+    args: { entityId: string; expectedWorkspaceRevision: number; allowUnregisteredEntity: boolean; changes: unknown; expectedDocumentRevision: string };
+    reply: DocumentSaveResult;
+  };
   delete_diesel_entity: {
     args: { entityId: string; backupPath: string; expectedBackupBytes: number; expectedBackupSha256: string; nextWorkspace: DieselWorkspace };
     reply: EntityRemovalResult;
@@ -111,6 +115,7 @@ export const FuelCommandTableNames: readonly FuelCommandTableName[] = [
   'save_diesel_workspace',
   'load_diesel_document',
   'save_diesel_document',
+  'save_diesel_document_changes',
   'delete_diesel_entity',
   'delete_diesel_entity_without_backup',
   'get_diesel_data_dir',

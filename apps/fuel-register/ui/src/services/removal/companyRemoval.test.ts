@@ -335,4 +335,31 @@ describe('retentionExporter', () => {
     expect(asked).toEqual(['list ent-2', 'read ent-2 evidence/w.pdf', `save ${result.filename} true`]);
     expect(result.savedPath).toBe(`/b/${result.filename}`);
   });
+
+  // The recovery copy the window can make is not read; one that comes out
+  // other than the stored file is read, and the backup still saved.
+  it.each([
+    ['the stored bytes', 'was', []],
+    ['other bytes', 'wax', ['read ent-2 document.json.bak']],
+  ] as const)('makes the recovery copy where it comes out as %s, and reads it otherwise', async (_, note, reads) => {
+    const { retentionExporter } = await import('./companyRemoval');
+    const { sha256Hex } = await import('../retention/retentionWorkbook');
+    const { storedDocumentText } = await import('../store/storedText');
+    const d = { ...newClaimDocument(NOW), note: 'now' };
+    const copy = new TextEncoder().encode(storedDocumentText({ ...d, note: 'was' }));
+    const asked: string[] = [];
+    const exporter = retentionExporter(
+      {
+        isNative: true,
+        listEntityRetentionFiles: async () => [
+          { relativePath: 'document.json.bak', mimeType: 'application/json', sha256: await sha256Hex(copy), sizeBytes: copy.length },
+        ],
+        readEntityRetentionFile: async (id, path) => (asked.push(`read ${id} ${path}`), copy),
+        heldRetentionSteps: (_id, path, document) => (path === 'document.json.bak' && document === d ? [{ path: ['note'], value: note }] : null),
+      },
+      async (_bytes, name) => (asked.push(`save ${name}`), `/b/${name}`),
+    );
+    const result = await exporter('ent-2', d);
+    expect(asked).toEqual([...reads, `save ${result.filename}`]);
+  });
 });

@@ -358,7 +358,16 @@ export function retentionExporter(
     const { pageRetentionClient } = await import('../retention/retentionClient');
     const { retentionProgressText } = await import('../retention/retentionJob');
     return retention.exportDocumentExcelForRetention(document, save, (d) => retention.collectEntityRetentionFiles(companyId, d, store), {
-      build: (d, files, now) => pageRetentionClient.build(d, files, now, (step) => progress(retentionProgressText(step))),
+      build: async (d, files, now) => {
+        const built = (held: typeof files) => pageRetentionClient.build(d, held, now, (step) => progress(retentionProgressText(step)));
+        try {
+          return await built(files);
+        } catch (error) {
+          // A file the window made that differs from the stored one is read instead.
+          if (!(error instanceof Error) || error.message !== retention.HELD_FILE_DIFFERS_MESSAGE) throw error;
+          return built(await retention.collectEntityRetentionFiles(companyId, d, store, { made: false }));
+        }
+      },
     });
   };
 }

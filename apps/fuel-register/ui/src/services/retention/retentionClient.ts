@@ -6,7 +6,7 @@
 import { BackgroundClient, type BackgroundMessage, type BackgroundWorkerFactory } from '@ledvik/ui-shared/background';
 import type { DieselDocument } from '../../document/claimDocument';
 import { builtRetentionWorkbook, type RetentionProgress, type RetentionReply, type RetentionRequest, type RetentionRequestBody } from './retentionJob';
-import type { RetentionFile } from './retentionWorkbook';
+import type { CollectedRetentionFile } from './retentionWorkbook';
 
 export type RetentionWorkerFactory = BackgroundWorkerFactory<RetentionRequest, BackgroundMessage<RetentionReply, RetentionProgress>>;
 
@@ -25,7 +25,7 @@ export class RetentionWorkbookClient {
 
   async build(
     document: DieselDocument,
-    files: readonly RetentionFile[],
+    files: readonly CollectedRetentionFile[],
     now: Date,
     onProgress: (progress: RetentionProgress) => void = () => {},
   ): Promise<Uint8Array> {

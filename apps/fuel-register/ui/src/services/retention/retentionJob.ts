@@ -7,9 +7,9 @@
 import type { BackgroundAnswer } from '@ledvik/ui-shared/background/serve';
 import type { DieselDocument } from '../../document/claimDocument';
 import { retentionClaimFigures } from './retentionClaim';
-import { buildDocumentRetentionWorkbookBytes, type RetentionBuildStep, type RetentionFile } from './retentionWorkbook';
+import { buildDocumentRetentionWorkbookBytes, retentionFileBytes, type CollectedRetentionFile, type RetentionBuildStep } from './retentionWorkbook';
 
-export type RetentionRequestBody = { kind: 'retention'; document: DieselDocument; files: readonly RetentionFile[]; now: Date };
+export type RetentionRequestBody = { kind: 'retention'; document: DieselDocument; files: readonly CollectedRetentionFile[]; now: Date };
 export type RetentionRequest = RetentionRequestBody & { id: number };
 
 export type BuiltRetention = { ok: true; bytes: Uint8Array } | { ok: false; message: string };
@@ -34,13 +34,13 @@ export function retentionProgressText(progress: RetentionProgress): string {
 /** The workbook's proved bytes as the page builds them, each stage told as it begins. */
 export async function builtRetentionWorkbook(
   document: DieselDocument,
-  files: readonly RetentionFile[],
+  files: readonly CollectedRetentionFile[],
   now: Date,
   onProgress: (progress: RetentionProgress) => void = () => {},
 ): Promise<Uint8Array> {
   onProgress({ step: 'figures' });
   const claim = retentionClaimFigures(document, now);
-  return buildDocumentRetentionWorkbookBytes(document, files, claim, now, (step) => onProgress({ step }));
+  return buildDocumentRetentionWorkbookBytes(document, await retentionFileBytes(document, files), claim, now, (step) => onProgress({ step }));
 }
 
 /** The worker's answer to one request: the bytes, or the failure's message. */

@@ -13,15 +13,19 @@ import {
   collectEntityRetentionFiles,
   documentJsonText,
   exportDocumentExcelForRetention,
+  HELD_FILE_DIFFERS_MESSAGE,
   proveRetentionWorkbook,
   RETENTION_FILE_ARCHIVE_HEADERS,
   RETENTION_WORKBOOK_SHEET_NAMES,
   retentionExcelFilename,
+  retentionFileBytes,
   sha256Hex,
   UNLINKED_EVIDENCE_ID,
   type RetentionFile,
   type RetentionStore,
 } from './retentionWorkbook';
+import type { DocumentUndo } from '../store/documentChanges';
+import { storedDocumentText } from '../store/storedText';
 
 const NOW = new Date('2027-01-02T06:30:00.000Z');
 const doc = (name = 'Riverside Farm'): DieselDocument => {
@@ -161,6 +165,62 @@ describe('collecting retained files', () => {
       ['document.json.bak', UNLINKED_EVIDENCE_ID, 'document.json.bak', await sha256Hex(encode('{}'))],
       ['evidence/w01.pdf', 'ev-7', 'Week 1.pdf', sha],
     ]);
+  });
+
+  // A recovery copy the page holds byte for byte is taken from the page;
+  // held bytes that differ from the inventory's in size or digest are not,
+  // and the file is read.
+  it.each([
+    ['the same bytes', '{"a": 1}', []],
+    ['other bytes of the same size', '{"a": 2}', ['document.json.bak']],
+    ['bytes of another size', '{"a": 10}', ['document.json.bak']],
+    ['none', null, ['document.json.bak']],
+  ] as const)('takes the recovery copy the page holds: %s', async (_, held, reads) => {
+    const stored = encode('{"a": 1}');
+    const read: string[] = [];
+    const files = await collectEntityRetentionFiles('ent-1', doc(), {
+      ...store([{ relativePath: 'document.json.bak', mimeType: 'application/json', sha256: await sha256Hex(stored), sizeBytes: stored.length }], {}),
+      readEntityRetentionFile: async (_id, path) => (read.push(path), stored),
+      heldRetentionFile: async (_id, path) => (held !== null && path === 'document.json.bak' ? encode(held) : null),
+    });
+    expect(read).toEqual(reads);
+    expect(files.map((f) => [f.storedPath, 'bytes' in f ? new TextDecoder().decode(f.bytes) : null])).toEqual([['document.json.bak', '{"a": 1}']]);
+  });
+
+  // The recovery copy the window can make from the backup's document is made
+  // where the workbook is built and stands only where its size and SHA-256
+  // are the stored file's; otherwise the build fails in words, and the file
+  // collected without the steps is read.
+  it.each([
+    ['steps that make the stored bytes', [{ path: ['note'], value: 'was' }], null],
+    ['steps that make other bytes of the same size', [{ path: ['note'], value: 'wax' }], HELD_FILE_DIFFERS_MESSAGE],
+    ['steps that make bytes of another size', [{ path: ['note'], absent: true }], HELD_FILE_DIFFERS_MESSAGE],
+    ['steps whose path leads nowhere', [{ path: ['gone', 'deep'], value: 1 }], HELD_FILE_DIFFERS_MESSAGE],
+  ] as const)('makes the recovery copy from the document: %s', async (_, undo, failure) => {
+    const document = { ...doc(), note: 'now' } as ReturnType<typeof doc>;
+    const stored = encode(storedDocumentText({ ...document, note: 'was' }));
+    const read: string[] = [];
+    const theStore = {
+      ...store([{ relativePath: 'document.json.bak', mimeType: 'application/json', sha256: await sha256Hex(stored), sizeBytes: stored.length }], {}),
+      readEntityRetentionFile: async (_id: string, path: string) => (read.push(path), stored),
+      heldRetentionSteps: (_id: string, path: string, d: unknown) => (path === 'document.json.bak' && d === document ? (undo as unknown as DocumentUndo[]) : null),
+    };
+    const files = await collectEntityRetentionFiles('ent-1', document, theStore);
+    expect(read).toEqual([]);
+    expect(files.map((f) => [f.storedPath, 'bytes' in f])).toEqual([['document.json.bak', false]]);
+    const made = retentionFileBytes(document, files);
+    if (failure === null) {
+      expect((await made).map((f) => [f.storedPath, f.sha256, new TextDecoder().decode(f.bytes)])).toEqual([
+        ['document.json.bak', await sha256Hex(stored), new TextDecoder().decode(stored)],
+      ]);
+    } else {
+      await expect(made).rejects.toThrow(failure);
+      const again = await collectEntityRetentionFiles('ent-1', document, theStore, { made: false });
+      expect(read).toEqual(['document.json.bak']);
+      expect(again.map((f) => ('bytes' in f ? new TextDecoder().decode(f.bytes) : null))).toEqual([new TextDecoder().decode(stored)]);
+    }
+    // The document the backup is built from is left as it was.
+    expect(document.note).toBe('now');
   });
 
   it('refuses what it cannot prove', async () => {

@@ -18,6 +18,8 @@ import { unzipSync } from 'fflate';
 import type { DieselDocument, StoredRecord } from '../../document/claimDocument';
 import { selectedPeriod } from '../../document/claimDocument';
 import type { RetainedFile } from '../../records';
+import { undoneDocument, type DocumentUndo } from '../store/documentChanges';
+import { storedDocumentText } from '../store/storedText';
 import { retentionClaimFigures } from './retentionClaim';
 
 export const RETENTION_CHUNK_UNITS = 30_000;
@@ -91,6 +93,34 @@ export interface RetentionFile {
   mimeType: string;
   sha256: string;
   bytes: Uint8Array;
+}
+
+/**
+ * A retained file the window can make itself: the stored text of the
+ * backup's document taken back by `undo`, which must come to `sizeBytes`
+ * bytes of the file's SHA-256.
+ */
+export type HeldRetentionFile = Omit<RetentionFile, 'bytes'> & { undo: DocumentUndo[]; sizeBytes: number };
+export type CollectedRetentionFile = RetentionFile | HeldRetentionFile;
+
+/** The failure where a file the window made differs from the stored one: the file is then read. */
+export const HELD_FILE_DIFFERS_MESSAGE = 'A retained file this window made differs from the stored file.';
+
+/** Each file's bytes, made where the window holds them, checked against the stored file's size and SHA-256. */
+export async function retentionFileBytes(document: DieselDocument, files: readonly CollectedRetentionFile[]): Promise<RetentionFile[]> {
+  const out: RetentionFile[] = [];
+  for (const file of files) {
+    if ('bytes' in file) {
+      out.push(file);
+      continue;
+    }
+    const { undo, sizeBytes, ...rest } = file;
+    const before = undoneDocument(document, undo);
+    const bytes = before === null ? null : new TextEncoder().encode(storedDocumentText(before));
+    if (bytes === null || bytes.length !== sizeBytes || (await sha256Hex(bytes)) !== file.sha256) throw new Error(HELD_FILE_DIFFERS_MESSAGE);
+    out.push({ ...rest, bytes });
+  }
+  return out;
 }
 
 export type RetentionCell = string | number | null;
@@ -653,6 +683,10 @@ export interface RetentionStore {
   readonly isNative: boolean;
   listEntityRetentionFiles(entityId: string): Promise<RetainedFile[]>;
   readEntityRetentionFile(entityId: string, relativePath: string): Promise<Uint8Array>;
+  /** The bytes the page expects a retained file to hold where it holds them itself; none otherwise. */
+  heldRetentionFile?(entityId: string, relativePath: string): Promise<Uint8Array | null>;
+  /** The steps that take the backup's document back to a retained file where the window can make it; none otherwise. */
+  heldRetentionSteps?(entityId: string, relativePath: string, document: DieselDocument): DocumentUndo[] | null;
 }
 
 const quoted = (path: string) => `"${path}"`;
@@ -690,7 +724,8 @@ export async function collectEntityRetentionFiles(
   companyId: string,
   document: DieselDocument,
   store: RetentionStore,
-): Promise<RetentionFile[]> {
+  options: { made?: boolean } = {},
+): Promise<CollectedRetentionFile[]> {
   if (!store.isNative) {
     throw new Error('Complete company retention is available only in the native desktop app. No company data was changed.');
   }
@@ -723,8 +758,23 @@ export async function collectEntityRetentionFiles(
       throw new Error('The native retention inventory repeats a stored file path.');
     }
   }
-  const out: RetentionFile[] = [];
+  const out: CollectedRetentionFile[] = [];
   for (const entry of entries) {
+    // A file the window can make from the backup's document is made where
+    // the workbook is built (its size and SHA-256 checked there).
+    const undo = options.made === false ? null : (store.heldRetentionSteps?.(id, entry.relativePath, document) ?? null);
+    if (undo !== null) {
+      const { bytes: _none, ...linked } = retainedFileOf(document, entry, new Uint8Array(0));
+      out.push({ ...linked, undo, sizeBytes: entry.sizeBytes });
+      continue;
+    }
+    // A file the page already holds byte for byte (its size and SHA-256 are
+    // the inventory's) is not read again across the bridge.
+    const held = (await store.heldRetentionFile?.(id, entry.relativePath)) ?? null;
+    if (held !== null && held.length === entry.sizeBytes && (await sha256Hex(held)) === entry.sha256) {
+      out.push(retainedFileOf(document, entry, held));
+      continue;
+    }
     const bytes: unknown = await store.readEntityRetentionFile(id, entry.relativePath);
     if (!(bytes instanceof Uint8Array)) {
       throw new Error(`The native retention reader returned invalid bytes for ${quoted(entry.relativePath)}.`);
@@ -735,17 +785,21 @@ export async function collectEntityRetentionFiles(
     if ((await sha256Hex(bytes)) !== entry.sha256) {
       throw new Error(`Stored file ${quoted(entry.relativePath)} no longer matches its inventory SHA-256.`);
     }
-    const linked = linkedEvidence(document, entry.relativePath, entry.sha256);
-    out.push({
-      storedPath: entry.relativePath,
-      evidenceId: linked?.id ?? UNLINKED_EVIDENCE_ID,
-      originalFilename: linked?.filename ?? entry.relativePath.split('/').pop() ?? entry.relativePath,
-      mimeType: entry.mimeType,
-      sha256: entry.sha256,
-      bytes,
-    });
+    out.push(retainedFileOf(document, entry, bytes));
   }
   return out;
+}
+
+function retainedFileOf(document: DieselDocument, entry: RetainedFile, bytes: Uint8Array): RetentionFile {
+  const linked = linkedEvidence(document, entry.relativePath, entry.sha256);
+  return {
+    storedPath: entry.relativePath,
+    evidenceId: linked?.id ?? UNLINKED_EVIDENCE_ID,
+    originalFilename: linked?.filename ?? entry.relativePath.split('/').pop() ?? entry.relativePath,
+    mimeType: entry.mimeType,
+    sha256: entry.sha256,
+    bytes,
+  };
 }
 
 export interface RetentionExportResult {
@@ -763,7 +817,7 @@ export interface RetentionExportResult {
 export type RetentionSave = (bytes: Uint8Array, filename: string) => Promise<string | null | undefined>;
 
 /** Builds the workbook's proved bytes of the document and its files at `now` (the background worker's build, for one). */
-export type RetentionBuild = (document: DieselDocument, files: readonly RetentionFile[], now: Date) => Promise<Uint8Array>;
+export type RetentionBuild = (document: DieselDocument, files: readonly CollectedRetentionFile[], now: Date) => Promise<Uint8Array>;
 
 /**
  * Builds, proves, digests and saves the workbook of the document with the
@@ -773,7 +827,7 @@ export type RetentionBuild = (document: DieselDocument, files: readonly Retentio
 export async function exportDocumentExcelForRetention(
   document: DieselDocument,
   save: RetentionSave,
-  collector: (document: DieselDocument) => Promise<RetentionFile[]>,
+  collector: (document: DieselDocument) => Promise<CollectedRetentionFile[]>,
   options: { now?: Date; claim?: RetentionClaimFigures; build?: RetentionBuild } = {},
 ): Promise<RetentionExportResult> {
   const now = options.now ?? new Date();
@@ -781,7 +835,7 @@ export async function exportDocumentExcelForRetention(
   const files = await collector(document);
   const bytes = options.build
     ? await options.build(document, files, now)
-    : await buildDocumentRetentionWorkbookBytes(document, files, options.claim ?? retentionClaimFigures(document, now), now);
+    : await buildDocumentRetentionWorkbookBytes(document, await retentionFileBytes(document, files), options.claim ?? retentionClaimFigures(document, now), now);
   const sha256 = await sha256Hex(bytes);
   const saved = await save(bytes, filename);
   const result: RetentionExportResult = { filename, byteLength: bytes.length, sha256 };

@@ -2,14 +2,18 @@ import { describe, expect, it } from 'vitest';
 import type { DieselWorkspace } from '../../records';
 import {
   BROWSER_REFUSAL,
+  CHANGES_DO_NOT_FIT_MESSAGE,
   createBrowserDocumentStore,
   createNativeDocumentStore,
   DOCUMENT_STORAGE_KEY,
   documentStorageKey,
+  STALE_DOCUMENT_MESSAGE,
   STALE_WORKSPACE_MESSAGE,
   WORKSPACE_STORAGE_KEY,
   type KeyValueStorage,
 } from './documentStore';
+import { storedDocumentText } from './storedText';
+import { undoneDocument } from './documentChanges';
 
 const NOW = new Date('2027-01-02T08:00:00.000Z');
 const clock = () => NOW;
@@ -93,6 +97,7 @@ describe('native store', () => {
       delete_diesel_entity_stored_evidence: { removedFiles: 2, removedBytes: 10, extra: 1 },
       load_diesel_document: { document: null, recoveryNotice: null, recoveredFromBackup: false, dataDir: '/data', revision: 'r1' },
       save_diesel_document: { revision: 'r2' },
+      save_diesel_document_changes: { revision: 'r3' },
     };
     const store = createNativeDocumentStore(
       { call: async <T,>(name: string, args?: Record<string, unknown>) => (calls.push([name, args]), replies[name] as T) },
@@ -108,10 +113,95 @@ describe('native store', () => {
     await store.saveDocument('b', { d: 2 }, 4);
     expect(calls.at(-1)?.[1]).toMatchObject({ entityId: 'b', expectedDocumentRevision: 'r1' });
     await store.saveDocument('b', { d: 3 }, 4);
-    expect(calls.at(-1)?.[1]).toMatchObject({ entityId: 'b', expectedDocumentRevision: 'r2' });
+    expect(calls.at(-1)).toEqual([
+      'save_diesel_document_changes',
+      { entityId: 'b', expectedWorkspaceRevision: 4, allowUnregisteredEntity: false, changes: [{ path: ['d'], value: 3 }], expectedDocumentRevision: 'r2' },
+    ]);
     await expect(store.readEntityRetentionFile('a', 'x')).rejects.toThrow(
       'The native retention-file reader returned an invalid binary response.',
     );
     expect(await store.stripEntityStoredFiles('a')).toEqual({ removedFiles: 2, removedBytes: 10 });
+  });
+
+  // A company document a window read (or saved) is saved as what changed
+  // since; the whole document goes only where there is nothing stored to
+  // change or the native side finds the changes do not fit; any other
+  // refusal stands.
+  describe('saving only what changed', () => {
+    const stored = { business: { name: 'Karoo' }, events: [{ id: 'e1' }], note: 'x' };
+    const next = { business: { name: 'Karoo' }, events: [{ id: 'e1' }, { id: 'e2' }] };
+    const setUp = (changes: (args: Record<string, unknown>) => unknown) => {
+      const calls: [string, Record<string, unknown>][] = [];
+      const replies: Record<string, (args: Record<string, unknown>) => unknown> = {
+        load_diesel_document: () => ({ document: stored, recoveryNotice: null, recoveredFromBackup: false, dataDir: '/d', revision: 'r1' }),
+        save_diesel_document: () => ({ revision: 'whole' }),
+        save_diesel_document_changes: changes,
+      };
+      const store = createNativeDocumentStore(
+        { call: async <T,>(name: string, args: Record<string, unknown> = {}) => (calls.push([name, args]), replies[name]!(args) as T) },
+        clock,
+      );
+      return { store, calls, names: () => calls.map(([name]) => name) };
+    };
+
+    it.each([
+      ['the changes fit', () => ({ revision: 'changed' }), ['load_diesel_document', 'save_diesel_document_changes'], null],
+      [
+        'the changes do not fit',
+        () => Promise.reject(new Error(CHANGES_DO_NOT_FIT_MESSAGE)),
+        ['load_diesel_document', 'save_diesel_document_changes', 'save_diesel_document'],
+        null,
+      ],
+      ['another window saved first', () => Promise.reject(new Error(STALE_DOCUMENT_MESSAGE)), ['load_diesel_document', 'save_diesel_document_changes'], STALE_DOCUMENT_MESSAGE],
+    ] as const)('%s', async (_, changes, names, refusal) => {
+      const t = setUp(changes);
+      await t.store.loadDocument('a');
+      const outcome = await t.store.saveDocument('a', next, 4).then(
+        () => null,
+        (error: Error) => error.message,
+      );
+      expect(outcome).toBe(refusal);
+      expect(t.names()).toEqual(names);
+      expect(t.calls[1]![1]).toEqual({
+        entityId: 'a',
+        expectedWorkspaceRevision: 4,
+        allowUnregisteredEntity: false,
+        changes: [{ path: ['note'] }, { path: ['events', 1], value: { id: 'e2' } }],
+        expectedDocumentRevision: 'r1',
+      });
+      // The whole document, where it is sent, over the same revision.
+      expect(t.calls.slice(2).map(([, args]) => [args.document, args.expectedDocumentRevision])).toEqual(names.length === 3 ? [[next, 'r1']] : []);
+    });
+
+    it('holds the recovery copy its own save left, and nothing it did not see written', async () => {
+      const t = setUp(() => ({ revision: 'r2' }));
+      await t.store.loadDocument('a');
+      expect(await t.store.heldRetentionFile!('a', 'document.json.bak')).toBeNull();
+      await t.store.saveDocument('a', next, 4);
+      // The recovery copy is the file before the save: the document as read.
+      expect(new TextDecoder().decode((await t.store.heldRetentionFile!('a', 'document.json.bak'))!)).toBe(storedDocumentText(stored));
+      expect(await t.store.heldRetentionFile!('a', 'evidence/w1.pdf')).toBeNull();
+      expect(await t.store.heldRetentionFile!('b', 'document.json.bak')).toBeNull();
+      await t.store.saveDocument('a', { ...next, note: 'y' }, 4);
+      expect(t.calls.at(-1)![1]).toMatchObject({ changes: [{ path: ['note'], value: 'y' }], expectedDocumentRevision: 'r2' });
+      expect(new TextDecoder().decode((await t.store.heldRetentionFile!('a', 'document.json.bak'))!)).toBe(storedDocumentText(next));
+      // Read again, the window no longer knows what the recovery copy holds.
+      await t.store.loadDocument('a');
+      expect(await t.store.heldRetentionFile!('a', 'document.json.bak')).toBeNull();
+    });
+
+    it('holds the steps back from the document it saved to the recovery copy, for that document only', async () => {
+      const t = setUp(() => ({ revision: 'r2' }));
+      await t.store.loadDocument('a');
+      expect(t.store.heldRetentionSteps!('a', 'document.json.bak', stored)).toBeNull();
+      await t.store.saveDocument('a', next, 4);
+      const undo = t.store.heldRetentionSteps!('a', 'document.json.bak', next);
+      expect(storedDocumentText(undoneDocument(next, undo!))).toBe(storedDocumentText(stored));
+      expect(t.store.heldRetentionSteps!('a', 'document.json.bak', { ...next })).toBeNull();
+      expect(t.store.heldRetentionSteps!('a', 'evidence/w1.pdf', next)).toBeNull();
+      expect(t.store.heldRetentionSteps!('b', 'document.json.bak', next)).toBeNull();
+      await t.store.loadDocument('a');
+      expect(t.store.heldRetentionSteps!('a', 'document.json.bak', next)).toBeNull();
+    });
   });
 });

@@ -13,6 +13,8 @@ import type {
   StoredEvidenceRemoval,
   WorkspaceLoadResult,
 } from '../../records';
+import { documentChanges, documentUndo, type DocumentUndo } from './documentChanges';
+import { storedDocumentTextInSteps } from './storedText';
 import { createEmptyWorkspace, errorText, MAX_WORKSPACE_REVISION, normaliseWorkspace } from './workspace';
 
 export const WORKSPACE_STORAGE_KEY = 'ledvik-diesel-workspace:v1';
@@ -24,6 +26,13 @@ export const LIST_DIESEL_RETENTION_FILES_COMMAND = 'list_diesel_retention_files'
 export const READ_DIESEL_RETENTION_FILE_COMMAND = 'read_diesel_retention_file';
 export const DELETE_DIESEL_ENTITY_STORED_EVIDENCE_COMMAND = 'delete_diesel_entity_stored_evidence';
 export const DELETE_DIESEL_ENTITY_WITHOUT_BACKUP_COMMAND = 'delete_diesel_entity_without_backup';
+
+export const SAVE_DIESEL_DOCUMENT_CHANGES_COMMAND = 'save_diesel_document_changes';
+/** The native refusal of changes that do not fit the stored file; the whole document is sent instead. */
+export const CHANGES_DO_NOT_FIT_MESSAGE =
+  "The changes this window sent do not fit the company's stored file, so nothing was saved.";
+/** The recovery copy the native save keeps beside a company's document. */
+export const DOCUMENT_BACKUP_FILE = 'document.json.bak';
 
 export const STALE_WORKSPACE_MESSAGE =
   'The Diesel workspace changed in another open Ledvik window. No stale data was saved. Reload Ledvik before continuing.';
@@ -66,6 +75,19 @@ export interface DocumentStore {
   ): Promise<void>;
   listEntityRetentionFiles(entityId: string): Promise<RetainedFile[]>;
   readEntityRetentionFile(entityId: string, relativePath: string): Promise<Uint8Array>;
+  /**
+   * The bytes this window expects a retained file to hold, where it holds
+   * them itself (the document's recovery copy after its own save); none
+   * otherwise. They stand for the file only once its size and SHA-256 match.
+   */
+  heldRetentionFile?(entityId: string, relativePath: string): Promise<Uint8Array | null>;
+  /**
+   * The steps that take `document` back to what a retained file holds, where
+   * this window saved `document` itself and the file is the recovery copy
+   * that save left; none otherwise. The file is made from them in the
+   * backup's worker, and stands only once its size and SHA-256 match.
+   */
+  heldRetentionSteps?(entityId: string, relativePath: string, document: unknown): DocumentUndo[] | null;
   deleteEntityStorage(entityId: string, backup: RetentionBackup, nextWorkspace: DieselWorkspace): Promise<EntityRemovalResult>;
   stripEntityStoredFiles(entityId: string): Promise<StoredEvidenceRemoval>;
   deleteEntityStorageWithoutBackup(entityId: string, nextWorkspace: DieselWorkspace): Promise<EntityRemovalResult>;
@@ -84,6 +106,14 @@ export function createNativeDocumentStore(commands: StoreCommands, clock: () => 
   // Each company file's revision as this window last read or saved it: a
   // save names it, so a file another window saved since is not replaced.
   const revisions = new Map<string, string>();
+  // The document each company file holds at that revision (as read, or as
+  // this window saved it): a save sends only what changed since.
+  const stored = new Map<string, { document: unknown }>();
+  // The document the file held before this window's last save of it, which
+  // the native save keeps as the recovery copy.
+  // With the steps back from the document saved to it, where the save sent
+  // only what changed.
+  const kept = new Map<string, { document: unknown; saved?: unknown; undo?: DocumentUndo[] }>();
   return {
     isNative: true,
     async loadWorkspace() {
@@ -99,19 +129,45 @@ export function createNativeDocumentStore(commands: StoreCommands, clock: () => 
     async loadDocument(entityId) {
       const reply = await commands.call<DocumentLoadResult>('load_diesel_document', { entityId });
       dataDir = reply.dataDir;
-      revisions.set(entityId, typeof reply.revision === 'string' ? reply.revision : '');
+      const revision = typeof reply.revision === 'string' ? reply.revision : '';
+      revisions.set(entityId, revision);
+      kept.delete(entityId);
+      if (revision !== '' && reply.document != null) stored.set(entityId, { document: reply.document });
+      else stored.delete(entityId);
       return { document: reply.document ?? null, recoveryNotice: reply.recoveryNotice ?? null, dataDir: reply.dataDir };
     },
     async saveDocument(entityId, document, expectedWorkspaceRevision, allowUnregisteredEntity = false) {
-      const reply = await commands.call<DocumentSaveResult>('save_diesel_document', {
+      const expectedDocumentRevision = revisions.get(entityId) ?? '';
+      const base = expectedDocumentRevision === '' ? undefined : stored.get(entityId);
+      let reply: DocumentSaveResult | null = null;
+      let undo: DocumentUndo[] | undefined;
+      if (base) {
+        try {
+          const changes = documentChanges(base.document, document);
+          reply = await commands.call<DocumentSaveResult>(SAVE_DIESEL_DOCUMENT_CHANGES_COMMAND, {
+            entityId,
+            expectedWorkspaceRevision,
+            allowUnregisteredEntity,
+            changes,
+            expectedDocumentRevision,
+          });
+          undo = documentUndo(base.document, changes);
+        } catch (error) {
+          if (!(errorText(error) ?? '').includes(CHANGES_DO_NOT_FIT_MESSAGE)) throw error;
+        }
+      }
+      reply ??= await commands.call<DocumentSaveResult>('save_diesel_document', {
         entityId,
         expectedWorkspaceRevision,
         allowUnregisteredEntity,
         document,
-        expectedDocumentRevision: revisions.get(entityId) ?? '',
+        expectedDocumentRevision,
       });
       if (typeof reply?.revision !== 'string') throw new Error('The native document save returned no revision.');
       revisions.set(entityId, reply.revision);
+      if (base) kept.set(entityId, undo ? { document: base.document, saved: document, undo } : base);
+      else kept.delete(entityId);
+      stored.set(entityId, { document });
     },
     listEntityRetentionFiles(entityId) {
       return commands.call<RetainedFile[]>(LIST_DIESEL_RETENTION_FILES_COMMAND, { entityId });
@@ -127,6 +183,14 @@ export function createNativeDocumentStore(commands: StoreCommands, clock: () => 
         return Uint8Array.from(reply as number[]);
       }
       throw new Error('The native retention-file reader returned an invalid binary response.');
+    },
+    async heldRetentionFile(entityId, relativePath) {
+      const before = relativePath === DOCUMENT_BACKUP_FILE ? kept.get(entityId) : undefined;
+      return before ? new TextEncoder().encode(await storedDocumentTextInSteps(before.document)) : null;
+    },
+    heldRetentionSteps(entityId, relativePath, document) {
+      const before = relativePath === DOCUMENT_BACKUP_FILE ? kept.get(entityId) : undefined;
+      return before?.undo && before.saved === document ? before.undo : null;
     },
     deleteEntityStorage(entityId, backup, nextWorkspace) {
       return commands.call<EntityRemovalResult>('delete_diesel_entity', {
