@@ -51,6 +51,16 @@ describe('the tax program on a long workbook', () => {
   const tab = (name) => page.getByRole('navigation', { name: 'Tax workpapers' }).getByRole('button', { name });
   const drawnScheduleRows = () => page.locator('[data-guide-deferred-row-id]').count();
 
+  // Scrolled to the foot as a user would, again as the drawn rows' measured
+  // heights lengthen the table, until no row is left below.
+  const scrollToFoot = () =>
+    page.waitForFunction(() => {
+      const box = document.querySelector('[data-windowed-list]:has(table[aria-label="Deferred tax rows"])');
+      box.scrollTo(0, box.scrollHeight);
+      const bodies = [...box.querySelectorAll('tbody[data-window-key]')];
+      return bodies.at(-1)?.dataset.windowKey === 'row-198' && !bodies.at(-1).nextElementSibling?.hasAttribute('data-window-spacer');
+    }, null, { polling: 100 });
+
   it('draws a few of the 200 schedule rows, counts them all, and reaches the last by scrolling', async () => {
     await tab('Deferred Tax').click();
     const table = page.getByRole('table', { name: 'Deferred tax rows' });
@@ -63,13 +73,7 @@ describe('the tax program on a long workbook', () => {
     const places = () => table.locator('tr[aria-rowindex]').evaluateAll((rows) => rows.map((row) => Number(row.getAttribute('aria-rowindex'))));
     const top = await places();
     assert.deepEqual(top, top.map((_, k) => k + 2));
-    // Scrolled to the foot as a user would, again as the drawn rows' measured heights lengthen the table, until no row is left below.
-    await page.waitForFunction(() => {
-      const box = document.querySelector('[data-windowed-list]:has(table[aria-label="Deferred tax rows"])');
-      box.scrollTo(0, box.scrollHeight);
-      const bodies = [...box.querySelectorAll('tbody[data-window-key]')];
-      return bodies.at(-1)?.dataset.windowKey === 'row-198' && !bodies.at(-1).nextElementSibling?.hasAttribute('data-window-spacer');
-    }, null, { polling: 100 });
+    await scrollToFoot();
     const last = table.locator(`[data-row-id="row-${ROWS - 2}"]`);
     const foot = await places();
     assert.equal(Math.max(...foot), rowCount);
@@ -82,8 +86,7 @@ describe('the tax program on a long workbook', () => {
     const table = page.getByRole('table', { name: 'Deferred tax rows' });
     const box = page.locator('[data-windowed-list]').filter({ has: table });
     const description = table.locator(`[data-row-id="row-${ROWS - 2}"]`).getByRole('textbox', { name: 'Description' });
-    await box.evaluate((element) => element.scrollTo(0, element.scrollHeight));
-    await description.waitFor();
+    await scrollToFoot();
     await description.focus();
     await page.keyboard.press('End');
     await page.keyboard.type(' (typed)');
@@ -94,7 +97,7 @@ describe('the tax program on a long workbook', () => {
     await tab('Current Tax').click();
     await tab('Deferred Tax').click();
     await table.locator('[data-row-id="row-0"]').waitFor();
-    await box.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+    await scrollToFoot();
     assert.equal(await description.inputValue(), `Schedule row ${ROWS - 2} (typed)`);
   });
 
