@@ -18,9 +18,10 @@ const kind = { LEDVIK_STATEMENT_KIND: 'disclosure-checklist' };
 function scratch() {
   const iso = isolatedEnvironment();
   const papers = join(iso.root, 'papers');
-  mkdirSync(join(papers, 'engagements'), { recursive: true });
   Object.assign(iso.env, { LEDVIK_PAPERS_ROOT: papers });
   const folder = (client, yearEnd) => join(papers, 'engagements', `${client}-${yearEnd}`);
+  // The stored engagements, as folders without their records: a checklist opens only for one of them.
+  for (const [client, yearEnd] of [['Acme', '2025-02-28'], ['Birch', '2025-06-30']]) mkdirSync(folder(client, yearEnd), { recursive: true });
   const paperFile = (client, yearEnd) => join(folder(client, yearEnd), 'disclosure-checklist-paper.json');
   return { iso, papers, folder, paperFile };
 }
@@ -55,6 +56,13 @@ describe('disclosure checklist window', () => {
       const { page } = app;
       assert.equal(await page.title(), 'Disclosure Checklist WP');
       await page.getByRole('heading', { name: 'Which file?' }).waitFor();
+      // A client with no stored engagement is refused in words, and no folder is made for it.
+      await page.getByLabel('Client').fill('Nobody');
+      await page.getByLabel('Year end').fill('28/02/2025');
+      await page.getByRole('button', { name: 'Open the checklist' }).click();
+      await page.getByText('No saved paper was found for this client and year end on this machine.', { exact: false }).waitFor();
+      assert.equal(existsSync(world.folder('Nobody', '2025-02-28')), false);
+      assert.equal(existsSync(join(world.papers, 'engagements', '.locks')), false);
       await page.getByLabel('Client').fill('  Acme ');
       await page.getByLabel('Year end').fill('28/02/2025');
       await page.getByRole('button', { name: 'Open the checklist' }).click();

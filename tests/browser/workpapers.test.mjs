@@ -17,6 +17,7 @@ const statementTitles = new Set(['Workpapers', 'Cost of Sales WP', 'Other Income
 // The file papers with a screen of their own open on their engagement: without
 // one on the machine the window says why in an alert.
 const noEngagement = 'This client has no engagement yet. Create it in the Engagement Setup first.';
+const noSavedPaper = 'No saved paper was found for this client and year end on this machine.';
 const fileScreens = new Set(['analytical-review', 'cash-and-bank', 'capital-and-reserves', 'borrowings-and-loans']);
 
 /** Starts the program for `value` (undefined: the variable unset) and waits for the routed page. */
@@ -166,9 +167,14 @@ describe('workpapers routing', () => {
         } else {
           assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
           assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
-          // These screens write the year end day first.
-          const yearEnd = '28/02/2025';
-          await page.getByText(`Acme Trading (Pty) Ltd · year end ${yearEnd}`).waitFor();
+          if (value === 'disclosure-checklist') {
+            // The launch engagement is not stored here, so its checklist is refused in words.
+            await page.getByRole('alert').filter({ hasText: noSavedPaper }).first().waitFor();
+          } else {
+            // These screens write the year end day first.
+            const yearEnd = '28/02/2025';
+            await page.getByText(`Acme Trading (Pty) Ltd · year end ${yearEnd}`).waitFor();
+          }
         }
         const kind = await app.invoke('statement_kind', {});
         assert.deepEqual(kind, { ok: true, value }, value);

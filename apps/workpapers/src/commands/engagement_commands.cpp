@@ -44,11 +44,16 @@ bool is_date_shaped(std::string_view text) {
   return true;
 }
 
+enum class FolderNeed { MayBeNew, MustExist };
+
 // The engagement folder's locks, held for the read-check-write of one command.
-Result<papers::HeldLocks, CommandError> lock_engagement(const fs::path& papers_root, const Engagement& engagement) {
+// A save needs the engagement stored: one that is not gets no lock file.
+Result<papers::HeldLocks, CommandError> lock_engagement(const fs::path& papers_root, const Engagement& engagement,
+                                                        FolderNeed need) {
   auto folder = papers::engagement_folder(papers_root, engagement.client_name, engagement.year_end);
   if (!folder) return fail(path_not_permitted_error());
-  auto locks = papers::open_engagement_locks(*folder);
+  auto locks = need == FolderNeed::MustExist ? papers::open_existing_engagement_locks(*folder)
+                                             : papers::open_engagement_locks(*folder);
   if (!locks) return fail(stale_engagement_error());
   return std::move(locks).value();
 }
@@ -167,7 +172,7 @@ Result<Engagement, CommandError> checked_new_engagement(Engagement engagement) {
 }
 
 Result<Engagement, CommandError> create_engagement_in(const fs::path& papers_root, Engagement engagement) {
-  LEDVIK_TRY(papers::HeldLocks locks, lock_engagement(papers_root, engagement));
+  LEDVIK_TRY(papers::HeldLocks locks, lock_engagement(papers_root, engagement, FolderNeed::MayBeNew));
   LEDVIK_TRY(std::optional<Engagement> stored,
              read_client_engagement(papers_root, engagement.client_name, engagement.year_end));
   if (stored) return fail(engagement_exists_error());
@@ -178,7 +183,7 @@ Result<Engagement, CommandError> create_engagement_in(const fs::path& papers_roo
 }
 
 Result<Engagement, CommandError> save_engagement_in(const fs::path& papers_root, Engagement engagement) {
-  LEDVIK_TRY(papers::HeldLocks locks, lock_engagement(papers_root, engagement));
+  LEDVIK_TRY(papers::HeldLocks locks, lock_engagement(papers_root, engagement, FolderNeed::MustExist));
   LEDVIK_TRY(std::optional<Engagement> stored,
              read_client_engagement(papers_root, engagement.client_name, engagement.year_end));
   if (!stored || stored->revision != engagement.revision) return fail(stale_engagement_error());

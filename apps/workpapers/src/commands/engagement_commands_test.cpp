@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "commands/dispatch.hpp"
@@ -114,6 +115,37 @@ TEST(SaveEngagement, OneSavePerRevisionAndTheStoredConfirmationStays) {
   ASSERT_TRUE(held);
   e.revision = 2;
   EXPECT_EQ(outcome(save_engagement_in(root, e)), "ENGAGEMENT_REVISION_CONFLICT|" + stale_message);
+}
+
+// A save of an engagement that is not stored (no folder for its year end, a
+// link in its folder's place) is refused in its words with nothing made.
+TEST(SaveEngagement, AnEngagementThatIsNotStoredGetsNoLockFile) {
+  struct Case {
+    const char* what;
+    std::string year_end;
+    bool link;
+  };
+  const Case cases[] = {{"a year end with no folder", "2024-02-27", false},
+                        {"a link where the folder belongs", "2024-02-29", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchHome home{"workpapers"};
+    const fs::path root = home.papers();
+    ASSERT_EQ(outcome(create_engagement_in(root, engagement_of("Acme", "2024-02-28"))), "rev 1");
+    const fs::path stored = papers::engagement_folder(root, "Acme", "2024-02-28").value();
+    if (c.link) fs::create_directory_symlink(stored, papers::engagement_folder(root, "Acme", c.year_end).value());
+    const auto everything = [&] {
+      std::set<std::string> names;
+      for (const auto& entry : fs::recursive_directory_iterator(home.root())) names.insert(entry.path());
+      return names;
+    };
+    fs::remove_all(root / "engagements" / ".locks");
+    const std::set<std::string> before = everything();
+    Engagement e = engagement_of("Acme", c.year_end);
+    e.revision = 1;
+    EXPECT_EQ(outcome(save_engagement_in(root, e)), "ENGAGEMENT_REVISION_CONFLICT|" + stale_message);
+    EXPECT_EQ(everything(), before) << "no lock file or folder";
+  }
 }
 
 TEST(OpenEngagement, ByClientAndByPath) {

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/program_kit/testing/scratch_home.hpp"
 #include "paper/paper_document.hpp"
 #include "paper/paper_save.hpp"
+#include "tool_commands/disclosure_commands.hpp"
 
 namespace ledvik::workpapers {
 namespace {
@@ -149,45 +151,81 @@ TEST(PaperRecovery, StartingANewPaperKeepsBothFilesUnderDatedNames) {
   EXPECT_EQ(f.restore(), "PAPER_NOT_DAMAGED") << "no paper and no damaged file";
 }
 
-// Recovering the paper of an engagement that is not there, or under a papers
-// root too long for its store lock, is refused in words with no lock file
-// or folder made.
+// Recovering the paper, or opening or changing the disclosure checklist, of
+// an engagement that is not stored (or under a papers root too long for its
+// store lock) is refused in words with no folder, lock file or paper made.
 TEST(PaperRecovery, AnEngagementThatIsNotThereOrCannotBeLockedGetsNoLockFile) {
+  const std::string no_paper = no_saved_paper_error().message;
+  const std::string unsafe(papers::unsafe_engagement_name_message);
   struct Case {
     const char* what;
     std::string client;
-    bool long_root;
+    std::string year_end;
+    enum Place { plain, long_root, link } place;
     std::string code;
     std::string message;
+    std::string disclosure;  // what the disclosure checklist answers
   };
   const Case cases[] = {
-      {"a client with no engagement", "Nobody", false, no_saved_paper_error().code, no_saved_paper_error().message},
-      {"a client that begins with dots", "..", false, no_saved_paper_error().code, no_saved_paper_error().message},
-      {"a papers root of 240 bytes", std::string(client), true, "ENGAGEMENT_WRITE_FAILED",
+      {"a client with no engagement", "Nobody", std::string(year_end), Case::plain, no_saved_paper_error().code,
+       no_paper, no_paper},
+      {"a client that begins with dots", "..", std::string(year_end), Case::plain, no_saved_paper_error().code,
+       no_paper, no_paper},
+      {"a year end that climbs out", std::string(client), "2026-02-28/../../Elsewhere", Case::plain,
+       no_saved_paper_error().code, no_paper, unsafe},
+      {"a client holding a NUL", std::string("Acme\0Trading", 12), std::string(year_end), Case::plain,
+       no_saved_paper_error().code, no_paper, unsafe},
+      {"a client of 300 characters", std::string(300, 'x'), std::string(year_end), Case::plain,
+       no_saved_paper_error().code, no_paper, std::string(papers::engagement_name_too_long_message)},
+      {"a link where the folder belongs", "Linked", std::string(year_end), Case::link, no_saved_paper_error().code,
+       no_paper, no_paper},
+      {"a papers root of 240 bytes", std::string(client), std::string(year_end), Case::long_root,
+       "ENGAGEMENT_WRITE_FAILED", std::string(papers::name_too_long_message),
        std::string(papers::name_too_long_message)},
   };
+  enum class Action { restore, start_new, disclosure_open, disclosure_adopt };
+  const std::pair<Action, const char*> actions[] = {{Action::restore, ", restoring"},
+                                                    {Action::start_new, ", starting anew"},
+                                                    {Action::disclosure_open, ", opening the disclosure checklist"},
+                                                    {Action::disclosure_adopt, ", adopting the engagement's framework"}};
   for (const Case& c : cases) {
-    for (const bool restore : {true, false}) {
-      SCOPED_TRACE(std::string(c.what) + (restore ? ", restoring" : ", starting anew"));
+    for (const auto& [action, doing] : actions) {
+      SCOPED_TRACE(std::string(c.what) + doing);
       Folder f;
-      const fs::path root = c.long_root ? f.home.root() / std::string(240, 'L') : f.root;
-      if (c.long_root) fs::create_directories(root / "engagements");
-      const auto beside_root = [&] {
+      const fs::path root = c.place == Case::long_root ? f.home.root() / std::string(240, 'L') : f.root;
+      if (c.place == Case::long_root) fs::create_directories(root / "engagements");
+      if (c.place == Case::link) fs::create_directory_symlink(f.folder, root / "engagements" / "Linked-2026-02-28");
+      const auto everything = [&] {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(root.parent_path())) names.insert(entry.path().filename());
+        for (const auto& entry : fs::recursive_directory_iterator(f.home.root())) names.insert(entry.path());
         return names;
       };
-      const std::set<std::string> before = beside_root();
+      const std::set<std::string> before = everything();
       program_kit::CommandError refused{"accepted", ""};
-      if (restore) {
-        if (auto r = restore_paper_from_backup(root, c.client, year_end, revenue); !r) refused = r.error();
-      } else {
-        if (auto r = start_new_paper_after_damage(root, c.client, year_end, revenue); !r) refused = r.error();
+      std::string expected_code = c.code;
+      std::string expected = c.message;
+      switch (action) {
+        case Action::restore:
+          if (auto r = restore_paper_from_backup(root, c.client, c.year_end, revenue); !r) refused = r.error();
+          break;
+        case Action::start_new:
+          if (auto r = start_new_paper_after_damage(root, c.client, c.year_end, revenue); !r) refused = r.error();
+          break;
+        case Action::disclosure_open:
+        case Action::disclosure_adopt: {
+          const DisclosureChange change =
+              action == Action::disclosure_open ? DisclosureChange(open_paper) : adopt_engagement_framework(root);
+          expected_code = "refused";
+          expected = c.disclosure;
+          if (auto r = change_disclosure_paper(root, std::nullopt, c.client, c.year_end, change); !r) {
+            refused = {"refused", r.error()};
+          }
+          break;
+        }
       }
-      EXPECT_EQ(refused.code, c.code);
-      EXPECT_EQ(refused.message, c.message);
-      EXPECT_FALSE(fs::exists(root / "engagements" / ".locks")) << "no lock file or folder";
-      EXPECT_EQ(beside_root(), before) << "no store lock beside the root";
+      EXPECT_EQ(refused.code, expected_code);
+      EXPECT_EQ(refused.message, expected);
+      EXPECT_EQ(everything(), before) << "no folder, lock file or paper made";
     }
   }
 }

@@ -63,6 +63,8 @@ BridgeAnswer refusal(std::string_view message) { return {false, "\"" + std::stri
 struct Desk {
   explicit Desk(std::string end = "2025-12-31") : year_end(std::move(end)) {
     set_env("LEDVIK_PAPERS_ROOT", home.papers().string());
+    // A stored engagement: its folder, the record written where a test needs it.
+    fs::create_directories(folder());
   }
 
   std::string args(std::string_view rest = "") const {

@@ -15,9 +15,11 @@
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/program_kit/command_table.hpp"
 #include "lib/command_failures.hpp"
+#include "paper/paper_files.hpp"
 #include "tool_commands/disclosure_answers.hpp"
 
 namespace ledvik::workpapers {
@@ -131,6 +133,12 @@ Result<ChecklistView> change_disclosure_paper(const fs::path& papers_root,
   LEDVIK_TRY(fs::path folder, papers::engagement_folder(papers_root, client_name, year_end));
   const std::shared_ptr<std::mutex> lock = engagement_lock(folder);
   const std::lock_guard<std::mutex> hold(*lock);
+  // Only a stored engagement has a paper: one with no folder (or a link in
+  // its place) is refused before any lock file, folder or paper is made.
+  auto locks = papers::open_existing_engagement_locks(folder);
+  if (!locks && locks.error() == papers::engagement_unavailable_message) return fail(no_saved_paper_error().message);
+  if (!locks) return fail(std::move(locks).error());
+  const papers::HeldLocks held = std::move(locks).value();
   LEDVIK_TRY(disclosure::Paper paper, disclosure::load_disclosure_paper(papers_root, client_name, year_end));
   std::optional<std::string_view> local = as_view(local_checklist);
   // Held for the command, its own bytes are found again without comparing

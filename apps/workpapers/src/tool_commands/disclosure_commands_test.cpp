@@ -82,7 +82,11 @@ std::string byte_list(std::string_view bytes) {
   return out + "]";
 }
 
+// A stored engagement: its folder, the record written where a test needs it.
+void store_engagement_folder(const ScratchHome& home) { fs::create_directories(paper_file(home).parent_path()); }
+
 Result<ChecklistView> change(const ScratchHome& home, const DisclosureChange& change) {
+  store_engagement_folder(home);
   return change_disclosure_paper(home.papers(), std::nullopt, kClient, kYearEnd, change);
 }
 
@@ -94,6 +98,7 @@ TEST(DisclosureFrame, OpensMakingThePaperOnceAndRefusesAMissingYearEnd) {
   EXPECT_EQ(missing.json, R"("command disclosure_open missing required key yearEnd")");
   EXPECT_FALSE(fs::exists(home.papers() / "engagements"));
 
+  store_engagement_folder(home);
   const BridgeAnswer first = call("disclosure_open", client_args());
   ASSERT_TRUE(first.ok) << first.json;
   EXPECT_EQ(first.json.rfind(R"({"banner":"","frameworkConflict":null,"localLibrary":false,"clientName":"Acme Trading (Pty) Ltd")", 0), 0U);
@@ -114,6 +119,7 @@ TEST(DisclosureFrame, APointerToDeletedContentUsesTheBuiltInChecklist) {
   const std::string bytes = checklist_file("Show cash flows.");
   const std::string sha = core::source_sha256_hex(bytes).value();
   ASSERT_TRUE(install_disclosure_checklist(base, bytes, sha));
+  store_engagement_folder(home);
   const BridgeAnswer local = call("disclosure_open", client_args());
   ASSERT_TRUE(local.ok) << local.json;
   EXPECT_NE(local.json.find(R"("localLibrary":true)"), std::string::npos);

@@ -105,6 +105,8 @@ int main() {
     return true;
   };
   const fs::path papers_root = root / "papers";
+  // Only a stored engagement's paper is opened: the engagement's folder first.
+  fs::create_directories(papers_root / "engagements" / (client + "-" + year_end));
   if (!workpapers::change_disclosure_paper(papers_root, local, client, year_end, answer_all)) return 1;
   const fs::path data = workpapers::program_data_folder().value();
   if (!workpapers::install_disclosure_checklist(data, bytes, core::source_sha256_hex(bytes).value())) return 1;
