@@ -286,7 +286,10 @@ describe('the workpapers windows that ask which client', () => {
     it(`holds "${button}" while the year end shows 31/02/2025, then opens the year end typed after`, async () => {
       const iso = isolatedEnvironment();
       const papers = join(iso.root, 'papers');
-      mkdirSync(join(papers, 'engagements'), { recursive: true });
+      // Acme's year to 28/02/2025 is stored; the window opens only a stored engagement.
+      const stored = join(papers, 'engagements', 'Acme-2025-02-28');
+      mkdirSync(stored, { recursive: true });
+      writeFileSync(join(stored, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28' }));
       Object.assign(iso.env, { LEDVIK_PAPERS_ROOT: papers });
       const app = await startProgram({ program: 'ledvik_workpapers', env: { LEDVIK_STATEMENT_KIND: kind }, isolation: iso });
       try {
