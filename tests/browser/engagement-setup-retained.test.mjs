@@ -292,6 +292,10 @@ describe('the retained-earnings tab', () => {
       // refused there, in its form, and the checks cannot be confirmed with it.
       await bridgeOf(page).getByRole('button', { name: 'Detailed bridge and AFS check' }).click();
       const detail = detailOf(page);
+      // Its comparisons name each line as a person does, never by the mapping's own key.
+      await detail.getByText('Nominal Prior row only: prior -30, client 0, difference 30').waitFor();
+      await detail.getByText('Nominal Client row only: prior 0, client 20, difference 20').waitFor();
+      assert.doesNotMatch(await detail.innerText(), /exact:|unmatched-(prior|client):/);
       await fillAfs(detail, '60');
       await detail.getByLabel('Confirmed by').fill('Thandi Mokoena');
       // Enter leaves the refused text and its refusal showing (Escape would drop both).

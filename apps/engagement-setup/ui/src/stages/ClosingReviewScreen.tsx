@@ -523,7 +523,7 @@ export function ClosingReviewScreen(props: StageScreenProps) {
           <p>Client equivalent less prior equivalent: {check(comparison?.checks.clientVsPrior)}</p>
           <p>{comparison ? comparison.nominalObservation : 'Raw nominal comparison unavailable while mapping is stale.'}</p>
           {comparison?.nominalLines.map((line) => (
-            <p key={line.id}>{`Nominal ${line.id}: prior ${line.priorTotal}, client ${line.clientTotal}, difference ${line.difference}`}</p>
+            <p key={line.id}>{`Nominal ${movementGroupName(line.id)}: prior ${line.priorTotal}, client ${line.clientTotal}, difference ${line.difference}`}</p>
           ))}
           {comparison?.rawGroups
             .filter((g) => g.difference !== '0')
