@@ -256,6 +256,9 @@ describe('the retained-earnings tab', () => {
       assert.deepEqual(await row('Comparable opening retained income'), ['—', '(60.00)']);
       await bridge.getByLabel('Reviewed by').fill('Thandi Mokoena');
       const confirm = bridge.getByRole('button', { name: 'Confirm this bridge' });
+      // The reviewer's box and the button beside it stand apart.
+      const [box, button] = [await bridge.getByLabel('Reviewed by').boundingBox(), await confirm.boundingBox()];
+      assert.ok(button.x - (box.x + box.width) >= 4 || button.y - (box.y + box.height) >= 4, `${JSON.stringify({ box, button })}`);
       assert.equal(await confirm.isDisabled(), true);
       await bridge.getByText('Answer the question above first.').waitFor();
 
@@ -295,6 +298,8 @@ describe('the retained-earnings tab', () => {
       // Its comparisons name each line as a person does, never by the mapping's own key.
       await detail.getByText('Nominal Prior row only: prior -30, client 0, difference 30').waitFor();
       await detail.getByText('Nominal Client row only: prior 0, client 20, difference 20').waitFor();
+      const [note, confirmedBy] = [await detail.getByLabel('Review note').boundingBox(), await detail.getByLabel('Confirmed by').boundingBox()];
+      assert.ok(confirmedBy.x - (note.x + note.width) >= 4 || confirmedBy.y - (note.y + note.height) >= 4, `${JSON.stringify({ note, confirmedBy })}`);
       assert.doesNotMatch(await detail.innerText(), /exact:|unmatched-(prior|client):/);
       await fillAfs(detail, '60');
       await detail.getByLabel('Confirmed by').fill('Thandi Mokoena');
